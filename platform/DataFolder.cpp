@@ -1,0 +1,84 @@
+#include "DataFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace hlm {
+
+QString resolveDataFolder(const QStringList& arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a == QLatin1String("--data") && i + 1 < arguments.size())
+            return QDir::cleanPath(QDir::current().absoluteFilePath(arguments.at(i + 1)));
+        if (a.startsWith(QLatin1String("--data=")))
+            return QDir::cleanPath(QDir::current().absoluteFilePath(a.mid(7)));
+    }
+    const QString env = qEnvironmentVariable("HLM_DATA");
+    if (!env.isEmpty())
+        return QDir::cleanPath(QDir::current().absoluteFilePath(env));
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir::cleanPath(base + QStringLiteral("/Hollowmere"));
+}
+
+void checkDataFolder(const QString& folder, bool createIfMissing)
+{
+    if (folder.isEmpty())
+        throw DataFolderError(QStringLiteral("No data folder was given."));
+    QFileInfo info(folder);
+    if (!info.exists()) {
+        if (!createIfMissing)
+            throw DataFolderError(QStringLiteral("The data folder \"%1\" does not exist.").arg(folder));
+        if (!QDir().mkpath(folder))
+            throw DataFolderError(QStringLiteral("The data folder \"%1\" cannot be created.").arg(folder));
+        info.refresh();
+    }
+    if (!info.isDir())
+        throw DataFolderError(QStringLiteral("\"%1\" is not a folder.").arg(folder));
+    if (!info.isReadable() || !info.isExecutable())
+        throw DataFolderError(QStringLiteral("The data folder \"%1\" cannot be read.").arg(folder));
+    if (!info.isWritable())
+        throw DataFolderError(QStringLiteral("The data folder \"%1\" cannot be written.").arg(folder));
+}
+
+QString sqliteDatabasePath(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("Hollowmere.db"));
+}
+
+QString connectionSettingsFile(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("Connection.ini"));
+}
+
+ConnectionSettings connectionSettingsFor(const QString& folder)
+{
+    const QString file = connectionSettingsFile(folder);
+    if (!QFileInfo::exists(file))
+        return ConnectionSettings::sqlite(sqliteDatabasePath(folder));
+
+    QSettings ini(file, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        throw DataFolderError(QStringLiteral("The connection setting \"%1\" cannot be read.").arg(file));
+    ini.beginGroup(QStringLiteral("Database"));
+    const QString engine = ini.value(QStringLiteral("Engine"), QStringLiteral("SQLite")).toString().trimmed();
+    if (engine.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        return ConnectionSettings::sqlite(sqliteDatabasePath(folder));
+    if (engine.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) != 0)
+        throw DataFolderError(QStringLiteral("The connection setting names an unknown engine \"%1\".").arg(engine));
+
+    bool portOk = false;
+    const int port = ini.value(QStringLiteral("Port"), 5432).toInt(&portOk);
+    if (!portOk || port <= 0 || port > 65535)
+        throw DataFolderError(QStringLiteral("The connection setting has an invalid port."));
+    ConnectionSettings s = ConnectionSettings::postgres(
+        ini.value(QStringLiteral("Host"), QStringLiteral("127.0.0.1")).toString(), port,
+        ini.value(QStringLiteral("Name"), QStringLiteral("hollowmere")).toString(),
+        ini.value(QStringLiteral("User")).toString());
+    s.options = ini.value(QStringLiteral("Options")).toString();
+    return s;
+}
+
+} // namespace hlm

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace hlm {
+
+// The folder that holds the database, logs and installation settings. Both
+// programs find it the same way: "--data DIR" on the command line, else the
+// HLM_DATA environment variable, else the user's XDG data location.
+QString resolveDataFolder(const QStringList& arguments);
+
+// Throws DataFolderError with a message a person can act on when the folder is
+// missing (and may not be made), is not a folder, or cannot be read or written.
+void checkDataFolder(const QString& folder, bool createIfMissing);
+
+// The SQLite file of the default installation.
+QString sqliteDatabasePath(const QString& folder);
+
+// Name of the connection setting file in the data folder. Without it the
+// database is the SQLite file; with "Engine=PostgreSQL" it names a server.
+// The password is never kept there: libpq's own password file or PGPASSWORD serve.
+QString connectionSettingsFile(const QString& folder);
+ConnectionSettings connectionSettingsFor(const QString& folder);
+
+} // namespace hlm

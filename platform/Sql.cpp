@@ -1,0 +1,122 @@
+#include "Sql.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QTime>
+
+namespace hlm::sql {
+
+QVariant bindable(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return QVariant(QMetaType(QMetaType::QString));
+        return dt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(QMetaType(QMetaType::QString));
+    }
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("HH:mm:ss"))) : QVariant(QMetaType(QMetaType::QString));
+    }
+    default:
+        return value;
+    }
+}
+
+QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), sql);
+    for (const QVariant& p : params)
+        q.addBindValue(bindable(p));
+    if (!q.exec())
+        throw DbError(q.lastError().text(), sql);
+    return q;
+}
+
+int execAffected(QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = exec(db, sql, params);
+    return q.numRowsAffected();
+}
+
+QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = exec(db, sql, params);
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+void execBatch(QSqlDatabase& db, const QStringList& statements)
+{
+    for (const QString& s : statements) {
+        if (s.trimmed().isEmpty())
+            continue;
+        QSqlQuery q(db);
+        if (!q.exec(s))
+            throw DbError(q.lastError().text(), s);
+    }
+}
+
+QString placeholders(int n)
+{
+    QString out;
+    out.reserve(n * 2);
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += QLatin1Char('?');
+    }
+    return out;
+}
+
+QString inList(const QString& column, int n)
+{
+    if (n <= 0)
+        return QStringLiteral("1=0");
+    return QStringLiteral("%1 IN (%2)").arg(column, placeholders(n));
+}
+
+bool isPlainIdentifier(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_#][A-Za-z0-9_#]{0,62}$"));
+    return re.match(name).hasMatch();
+}
+
+Transaction::Transaction(QSqlDatabase& db) : m_db(db)
+{
+    if (!m_db.transaction())
+        throw DbError(QStringLiteral("Cannot start a transaction: %1").arg(m_db.lastError().text()));
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    if (!m_open)
+        return;
+    if (!m_db.commit()) {
+        const QString err = m_db.lastError().text();
+        m_db.rollback();
+        m_open = false;
+        throw DbError(QStringLiteral("Cannot commit: %1").arg(err));
+    }
+    m_open = false;
+}
+
+} // namespace hlm::sql

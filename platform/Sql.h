@@ -1,0 +1,48 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+namespace hlm::sql {
+
+// Every value reaches the engine as a bound parameter. Dates and times are bound
+// as ISO text in the agency's local time so that both engines store the same thing.
+QVariant bindable(const QVariant& value);
+
+// Prepares, binds and runs; throws DbError on failure. The query is positioned
+// before the first row.
+QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+int execAffected(QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+// First column of the first row, or an invalid QVariant when there is no row.
+QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+// Runs a batch of statements one after the other (no parameters).
+void execBatch(QSqlDatabase& db, const QStringList& statements);
+
+// "?,?,?" for n values.
+QString placeholders(int n);
+// "column IN (?,?)" for a list bound as values; an empty list selects nothing.
+QString inList(const QString& column, int n);
+
+// Identifiers come from code or the catalogue; this rejects anything else.
+bool isPlainIdentifier(const QString& name);
+
+// All or nothing: rolled back unless commit() is reached.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    QSqlDatabase& m_db;
+    bool m_open = false;
+};
+
+} // namespace hlm::sql
