@@ -5,6 +5,9 @@
 # PostgreSQL when the test run provides a server (HLM_TEST_PG_HOST).
 function(hlm_add_test)
   cmake_parse_arguments(T "DB" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    get_filename_component(T_LABEL ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test hlm_testsupport ${T_LIBS})
   set(env "QT_QPA_PLATFORM=offscreen;QT_QPA_OFFSCREEN_NO_GLX=1;LC_ALL=C.UTF-8;TZ=Europe/London")
