@@ -1,0 +1,226 @@
+#include "DataFolder.h"
+#include "Database.h"
+#include "Guid.h"
+#include "Sql.h"
+#include "TDBWithSession.h"
+#include "TestDb.h"
+#include "UKFormat.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace hlm;
+
+class TstDatabase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sessionsHoldSeparateConnections();
+    void sessionOpensLazilyAndMoves();
+    void valuesRoundTripUnchanged_data();
+    void valuesRoundTripUnchanged();
+    void listsAreBoundAndEmptySelectsNothing();
+    void transactionRollsBackUnlessCommitted();
+    void datesRoundTrip();
+    void badSqlRaisesDbError();
+    void dataFolderErrors();
+    void connectionSetting();
+};
+
+void TstDatabase::sessionsHoldSeparateConnections()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession a;
+    TDBWithSession b;
+    QVERIFY(a.connectionName() != b.connectionName());
+    sql::exec(a.db(), Database::dialect().createTempTable(QStringLiteral("Scratch"), QStringLiteral("N INTEGER")));
+    sql::exec(a.db(), QStringLiteral("INSERT INTO Scratch (N) VALUES (?)"), {42});
+    QCOMPARE(sql::scalar(a.db(), QStringLiteral("SELECT N FROM Scratch")).toInt(), 42);
+    QVERIFY(Database::dialect().tableExists(a.db(), QStringLiteral("Scratch")));
+    QVERIFY(!Database::dialect().tableExists(b.db(), QStringLiteral("Scratch")));
+    QVERIFY_THROWS_EXCEPTION(DbError, sql::exec(b.db(), QStringLiteral("SELECT N FROM Scratch")));
+
+    // The temporary table dies with its session.
+    a = TDBWithSession();
+    TDBWithSession c;
+    QVERIFY(!Database::dialect().tableExists(c.db(), QStringLiteral("Scratch")));
+}
+
+void TstDatabase::sessionOpensLazilyAndMoves()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession a;
+    QVERIFY(!a.isOpen());
+    const QString name = a.connectionName();
+    QVERIFY(!QSqlDatabase::contains(name));
+    a.db();
+    QVERIFY(a.isOpen());
+    QVERIFY(QSqlDatabase::contains(name));
+    {
+        TDBWithSession moved(std::move(a));
+        QVERIFY(moved.isOpen());
+        QCOMPARE(moved.connectionName(), name);
+        QCOMPARE(sql::scalar(moved.db(), QStringLiteral("SELECT 1")).toInt(), 1);
+    }
+    QVERIFY(!QSqlDatabase::contains(name));
+}
+
+void TstDatabase::valuesRoundTripUnchanged_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("apostrophe") << QStringLiteral("O'Brien's house");
+    QTest::newRow("injection") << QStringLiteral("x'); DROP TABLE Notes; --");
+    QTest::newRow("keywords") << QStringLiteral("SELECT * FROM Users WHERE 1=1 OR \"GUID\" LIKE '%'");
+    QTest::newRow("quotes") << QStringLiteral("\"double\" and 'single' and `back`");
+    QTest::newRow("non-ascii") << QStringLiteral("Zoë Ünal, Ōsaka — £250,000 ✓");
+    QTest::newRow("newlines") << QStringLiteral("line 1\nline 2\r\n\ttabbed");
+    QTest::newRow("backslash") << QStringLiteral("C:\\Docs\\100%_done\\");
+    QTest::newRow("empty") << QStringLiteral("");
+}
+
+void TstDatabase::valuesRoundTripUnchanged()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    QFETCH(QString, value);
+    TDBWithSession s;
+    sql::exec(s.db(), QStringLiteral("CREATE TABLE Notes (\"GUID\" VARCHAR(38), Memo TEXT)"));
+    const QString key = NewGuid();
+    sql::exec(s.db(), QStringLiteral("INSERT INTO Notes (\"GUID\", Memo) VALUES (?, ?)"), {key, value});
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT Memo FROM Notes WHERE \"GUID\" = ?"), {key}).toString(), value);
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT \"GUID\" FROM Notes WHERE Memo = ?"), {value}).toString(), key);
+    QCOMPARE(sql::execAffected(s.db(), QStringLiteral("UPDATE Notes SET Memo = ? WHERE Memo = ?"), {value + value, value}), 1);
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Notes")).toInt(), 1);
+    QVERIFY(Database::dialect().tableExists(s.db(), QStringLiteral("Notes")));
+}
+
+void TstDatabase::listsAreBoundAndEmptySelectsNothing()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    sql::exec(s.db(), QStringLiteral("CREATE TABLE Codes (Code VARCHAR(20))"));
+    const QStringList codes = {QStringLiteral("A'1"), QStringLiteral("B;2"), QStringLiteral("C) OR (1=1")};
+    for (const QString& c : codes)
+        sql::exec(s.db(), QStringLiteral("INSERT INTO Codes (Code) VALUES (?)"), {c});
+
+    const QVariantList two = {codes.at(0), codes.at(2)};
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Codes WHERE ") + sql::inList(QStringLiteral("Code"), 2), two)
+                 .toInt(),
+             2);
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Codes WHERE ") + sql::inList(QStringLiteral("Code"), 0))
+                 .toInt(),
+             0);
+}
+
+void TstDatabase::transactionRollsBackUnlessCommitted()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    sql::exec(s.db(), QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    try {
+        sql::Transaction tx(s.db());
+        sql::exec(s.db(), QStringLiteral("INSERT INTO T (N) VALUES (1)"));
+        sql::exec(s.db(), QStringLiteral("INSERT INTO NoSuchTable (N) VALUES (2)"));
+        tx.commit();
+        QFAIL("the second statement should have failed");
+    } catch (const DbError&) {
+    }
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
+    {
+        sql::Transaction tx(s.db());
+        sql::exec(s.db(), QStringLiteral("INSERT INTO T (N) VALUES (3)"));
+        tx.commit();
+    }
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
+}
+
+void TstDatabase::datesRoundTrip()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    sql::exec(s.db(), QStringLiteral("CREATE TABLE D (\"Date\" DATE, Stamp TIMESTAMP)"));
+    // A summer time and a winter time, so an engine converting to UTC would show.
+    const QList<QDateTime> stamps = {QDateTime(QDate(2026, 7, 1), QTime(9, 30, 15)),
+                                     QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59))};
+    for (const QDateTime& dt : stamps) {
+        sql::exec(s.db(), QStringLiteral("DELETE FROM D"));
+        sql::exec(s.db(), QStringLiteral("INSERT INTO D (\"Date\", Stamp) VALUES (?, ?)"), {dt.date(), dt});
+        QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT \"Date\", Stamp FROM D WHERE Stamp = ?"), {dt});
+        QVERIFY(q.next());
+        QCOMPARE(VariantToDate(q.value(0)), dt.date());
+        QCOMPARE(VariantToDateTime(q.value(1)), dt);
+    }
+}
+
+void TstDatabase::badSqlRaisesDbError()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    try {
+        sql::exec(s.db(), QStringLiteral("SELEKT nothing"));
+        QFAIL("no error raised");
+    } catch (const DbError& e) {
+        QCOMPARE(e.statement(), QStringLiteral("SELEKT nothing"));
+        QVERIFY(!e.message().isEmpty());
+    }
+}
+
+void TstDatabase::dataFolderErrors()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    QVERIFY_THROWS_EXCEPTION(DataFolderError, checkDataFolder(missing, false));
+    checkDataFolder(missing, true);
+    QVERIFY(QFileInfo(missing).isDir());
+
+    const QString file = dir.filePath(QStringLiteral("plain-file"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY_THROWS_EXCEPTION(DataFolderError, checkDataFolder(file, true));
+    QVERIFY_THROWS_EXCEPTION(DataFolderError, checkDataFolder(QString(), true));
+
+    // Opening a database that is not there is an error, not a new empty file.
+    Database::configure(ConnectionSettings::sqlite(dir.filePath(QStringLiteral("missing/Hollowmere.db"))));
+    TDBWithSession s;
+    QVERIFY_THROWS_EXCEPTION(DbError, s.db());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing/Hollowmere.db"))));
+
+    // Resolution order: --data, then HLM_DATA, then the user's data location.
+    qputenv("HLM_DATA", dir.path().toUtf8());
+    QCOMPARE(resolveDataFolder({QStringLiteral("HLM"), QStringLiteral("--data"), missing}), missing);
+    QCOMPARE(resolveDataFolder({QStringLiteral("HLM"), QStringLiteral("--data=") + missing}), missing);
+    QCOMPARE(resolveDataFolder({QStringLiteral("HLM")}), QDir::cleanPath(dir.path()));
+    qunsetenv("HLM_DATA");
+    QVERIFY(resolveDataFolder({QStringLiteral("HLM")}).endsWith(QStringLiteral("/Hollowmere")));
+}
+
+void TstDatabase::connectionSetting()
+{
+    QTemporaryDir dir;
+    QCOMPARE(connectionSettingsFor(dir.path()).engine, Engine::SQLite);
+    QCOMPARE(connectionSettingsFor(dir.path()).sqlitePath, dir.filePath(QStringLiteral("Hollowmere.db")));
+
+    auto write = [&](const QByteArray& text) {
+        QFile f(connectionSettingsFile(dir.path()));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    write("[Database]\nEngine=PostgreSQL\nHost=db.example\nPort=6543\nName=agency\nUser=hlm\n");
+    const ConnectionSettings pg = connectionSettingsFor(dir.path());
+    QCOMPARE(pg.engine, Engine::PostgreSQL);
+    QCOMPARE(pg.host, QStringLiteral("db.example"));
+    QCOMPARE(pg.port, 6543);
+    QCOMPARE(pg.databaseName, QStringLiteral("agency"));
+    QCOMPARE(pg.userName, QStringLiteral("hlm"));
+    QVERIFY(pg.password.isEmpty());
+
+    write("[Database]\nEngine=Oracle\n");
+    QVERIFY_THROWS_EXCEPTION(DataFolderError, connectionSettingsFor(dir.path()));
+    write("[Database]\nEngine=PostgreSQL\nPort=notaport\n");
+    QVERIFY_THROWS_EXCEPTION(DataFolderError, connectionSettingsFor(dir.path()));
+}
+
+QTEST_GUILESS_MAIN(TstDatabase)
+#include "tst_database.moc"
