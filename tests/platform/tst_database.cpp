@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace hlm;
 
@@ -25,6 +26,7 @@ private slots:
     void transactionRollsBackUnlessCommitted();
     void datesRoundTrip();
     void badSqlRaisesDbError();
+    void sqliteFunctionsOnEveryConnection();
     void dataFolderErrors();
     void connectionSetting();
 };
@@ -164,6 +166,25 @@ void TstDatabase::badSqlRaisesDbError()
         QCOMPARE(e.statement(), QStringLiteral("SELEKT nothing"));
         QVERIFY(!e.message().isEmpty());
     }
+}
+
+void TstDatabase::sqliteFunctionsOnEveryConnection()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    if (tdb.engine() != Engine::SQLite)
+        QSKIP("stored routines of the server are made with the schema");
+    Database::addSqliteFunctions(QStringLiteral("test.twice"), [](sqlite3* h) {
+        sqlite3_create_function_v2(
+            h, "Twice", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+            [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+                sqlite3_result_int64(ctx, 2 * sqlite3_value_int64(argv[0]));
+            },
+            nullptr, nullptr, nullptr);
+    });
+    TDBWithSession a;
+    TDBWithSession b;
+    QCOMPARE(sql::scalar(a.db(), QStringLiteral("SELECT Twice(?)"), {21}).toInt(), 42);
+    QCOMPARE(sql::scalar(b.db(), QStringLiteral("SELECT Twice(Twice(5))")).toInt(), 20);
 }
 
 void TstDatabase::dataFolderErrors()
