@@ -1,0 +1,52 @@
+#include "HWColour.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hlm {
+
+namespace {
+
+// share of amount for percent, rounded half up (both are non-negative)
+int shareOf(int amount, int percent)
+{
+    return (amount * percent + 50) / 100;
+}
+
+int clampPercent(int percent)
+{
+    return std::clamp(percent, 0, 100);
+}
+
+} // namespace
+
+QColor LightenColour(const QColor& colour, int percent)
+{
+    if (!colour.isValid())
+        return QColor(255, 255, 255);
+    const int p = clampPercent(percent);
+    const auto up = [p](int c) { return c + shareOf(255 - c, p); };
+    return QColor(up(colour.red()), up(colour.green()), up(colour.blue()));
+}
+
+QColor DarkenColour(const QColor& colour, int percent)
+{
+    if (!colour.isValid())
+        return QColor(0, 0, 0);
+    const int p = clampPercent(percent);
+    const auto down = [p](int c) { return c - shareOf(c, p); };
+    return QColor(down(colour.red()), down(colour.green()), down(colour.blue()));
+}
+
+QColor ContrastShade(const QColor& colour)
+{
+    if (!colour.isValid())
+        return QColor(192, 192, 192);
+    const double r = colour.red();
+    const double g = colour.green();
+    const double b = colour.blue();
+    const double brightness = std::sqrt(0.299 * r * r + 0.587 * g * g + 0.114 * b * b);
+    return brightness <= 127.5 ? LightenColour(colour, 5) : DarkenColour(colour, 5);
+}
+
+} // namespace hlm
