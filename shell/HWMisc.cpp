@@ -1,0 +1,107 @@
+#include "HWMisc.h"
+
+#include "DialogRunner.h"
+#include "HLMMessageFrm.h"
+#include "WarningDlgOkFrm.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QScreen>
+
+namespace hlm {
+
+// ---------------------------------------------------------------------------
+// Message dialog, input query and window placement
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Shows the dialog modally, then hides it and lets the screen repaint at once,
+// before the caller goes on with what may be a long piece of work.
+int runAndHide(QDialog& dlg)
+{
+    const int result = RunModal(dlg);
+    dlg.hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return result;
+}
+
+QRect screenRect(const QWidget& w)
+{
+    return w.isWindow() ? w.frameGeometry() : QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
+}
+
+void moveToScreenPoint(QWidget& w, const QPoint& topLeft)
+{
+    if (w.isWindow() || !w.parentWidget())
+        w.move(topLeft);
+    else
+        w.move(w.parentWidget()->mapFromGlobal(topLeft));
+}
+
+// The program's main window, or the screen when there is none.
+QRect mainWindowRect(const QWidget& form)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+            return w->frameGeometry();
+    }
+    const QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+int ShowMessageDlg(QWidget* owner, const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int helpCtx,
+                   const QStringList& yesNoStrings, bool hideGlyphs)
+{
+    THLMMessageForm dlg(owner, msg, dlgType, buttons, helpCtx, yesNoStrings, hideGlyphs);
+    return runAndHide(dlg);
+}
+
+bool InputQueryDlg(QWidget* owner, const QString& caption, const QString& prompt, QString& value)
+{
+    THLMMessageForm dlg(owner, prompt, mtConfirmation, {mbOK, mbCancel});
+    dlg.showEditor(caption, value);
+    if (runAndHide(dlg) != mrOk)
+        return false;
+    value = dlg.editor()->toPlainText();
+    return true;
+}
+
+bool InputQueryWithDefault(QWidget* owner, const QString& caption, const QString& prompt,
+                           const QString& defaultValue, QString& value)
+{
+    value = defaultValue;
+    return InputQueryDlg(owner, caption, prompt, value);
+}
+
+bool ShowWarningDlgOk(QWidget* owner, const QString& msg)
+{
+    TWarningDlgOkForm dlg(owner, msg);
+    return runAndHide(dlg) == mrYes;
+}
+
+void CentreFormOnControl(QWidget* form, QWidget* control)
+{
+    if (!form)
+        return;
+    const QRect f = screenRect(*form);
+    // A control that is not on the screen has no place to centre on.
+    if (!control || !control->isVisible()) {
+        const QRect m = mainWindowRect(*form);
+        if (m.isValid())
+            moveToScreenPoint(*form, QPoint(m.left() + (m.width() - f.width()) / 2,
+                                            m.top() + (m.height() - f.height()) / 2));
+        return;
+    }
+    const QRect c = screenRect(*control);
+    // Integer division rounds towards zero; a form larger than the control
+    // lines its edge up with the control's instead.
+    const int dx = (c.width() - f.width()) / 2;
+    const int dy = (c.height() - f.height()) / 2;
+    moveToScreenPoint(*form, QPoint(dx >= 0 ? c.left() + dx : c.left(), dy > 0 ? c.top() + dy : c.top()));
+}
+
+} // namespace hlm
