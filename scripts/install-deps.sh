@@ -9,7 +9,7 @@ packages=(
   qt6-charts-dev qt6-svg-dev qt6-pdf-dev libgl-dev
   libsqlite3-dev libsodium-dev libcurl4-openssl-dev libzip-dev
   libbenchmark-dev
-  postgresql python3 python3-aiosmtpd
+  postgresql python3 python3-aiosmtpd openssl
   fonts-dejavu-core fonts-liberation2 xvfb xauth
 )
 missing=()
