@@ -1,5 +1,7 @@
 #include "InstallSettings.h"
 
+#include "Secrets.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -31,7 +33,17 @@ QString InstallSettings::value(const QString& name, const QString& defaultValue)
     const QString text = (raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(','))
                                                                  : raw.toString())
                              .trimmed();
-    return text.isEmpty() ? defaultValue : text;
+    if (text.isEmpty())
+        return defaultValue;
+    if (!SecretBox::isSealed(text))
+        return text;
+    // A sealed value opens only with this installation's key; one that does not
+    // open is treated as unset rather than handed on as cipher text.
+    try {
+        return SecretBox::forDataFolder(m_dataFolder).open(text).value_or(defaultValue);
+    } catch (const std::exception&) {
+        return defaultValue;
+    }
 }
 
 bool InstallSettings::isSecretName(const QString& name)
