@@ -14,6 +14,15 @@ namespace hlm {
 
 namespace {
 
+// A name made from a table name as written in SQL (bare, or in double quotes for
+// a name kept with its case) and a suffix, quoted like the table.
+QString suffixedName(const QString& table, const QString& suffix)
+{
+    if (table.startsWith(QLatin1Char('"')) && table.endsWith(QLatin1Char('"')))
+        return table.chopped(1) + suffix + QLatin1Char('"');
+    return table + suffix;
+}
+
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
@@ -71,9 +80,11 @@ public:
     QStringList recRvTriggerSql(const QString& table) const override
     {
         // Recursive triggers are off, so the inner UPDATE does not fire this again.
-        return {QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_RecRv\" AFTER UPDATE ON %1 FOR EACH ROW "
-                               "BEGIN UPDATE %1 SET RecRv = COALESCE(OLD.RecRv, 0) + 1 WHERE rowid = NEW.rowid; END")
-                    .arg(table)};
+        QString bare = table;
+        bare.remove(QLatin1Char('"'));
+        return {QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_RecRv\" AFTER UPDATE ON %2 FOR EACH ROW "
+                               "BEGIN UPDATE %2 SET RecRv = COALESCE(OLD.RecRv, 0) + 1 WHERE rowid = NEW.rowid; END")
+                    .arg(bare, table)};
     }
 
     QString autoIncColumn(const QString& quotedName) const override
@@ -137,9 +148,9 @@ public:
     {
         return {QStringLiteral("CREATE OR REPLACE FUNCTION hlm_recrv_bump() RETURNS trigger AS $$ "
                                "BEGIN NEW.recrv := COALESCE(OLD.recrv, 0) + 1; RETURN NEW; END $$ LANGUAGE plpgsql"),
-                QStringLiteral("DROP TRIGGER IF EXISTS %1_recrv ON %1").arg(table),
-                QStringLiteral("CREATE TRIGGER %1_recrv BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION hlm_recrv_bump()")
-                    .arg(table)};
+                QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(suffixedName(table, QStringLiteral("_recrv")), table),
+                QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION hlm_recrv_bump()")
+                    .arg(suffixedName(table, QStringLiteral("_recrv")), table)};
     }
 
     QString autoIncColumn(const QString& quotedName) const override

@@ -53,6 +53,7 @@ public:
     virtual QString localDateExpr() const = 0;
 
     // Row versions: a RecRv column raised by the engine on every update of the row.
+    // The table is named as written in SQL: bare, or in double quotes.
     virtual QString recRvColumnType() const = 0;
     virtual QStringList recRvTriggerSql(const QString& table) const = 0;
 

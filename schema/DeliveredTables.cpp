@@ -1,0 +1,36 @@
+#include "DeliveredTables.h"
+
+#include "CreateDB.h"
+#include "Database.h"
+#include "ScreenSize.h"
+#include "Sql.h"
+#include "TableDDL.h"
+#include "UpdateProgress.h"
+
+namespace hlm {
+
+QStringList CreateDeliveredTables(QSqlDatabase& db, UpdateProgress* progress, const Catalogue& delivered)
+{
+    const Dialect& d = dialectOf(db);
+    QStringList created;
+    for (const QString& name : delivered.order()) {
+        const TableDef* t = delivered.find(name);
+        if (!t || d.tableExists(db, t->name))
+            continue;
+        if (progress)
+            progress->WriteLog(QStringLiteral("Creating Table ") + t->name);
+        sql::Transaction tx(db);
+        sql::execBatch(db, createStatements(*t, d, defaultScreenSize().screenSize()));
+        for (const FileValue& f : t->fileValues) {
+            const ColumnDef* col = t->column(f.column);
+            const ColumnDef* key = t->column(f.keyColumn);
+            sql::exec(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(t->sqlName(), col->sqlName(), key->sqlName()),
+                      {f.data, f.keyValue});
+        }
+        tx.commit();
+        created << t->name;
+    }
+    return created;
+}
+
+} // namespace hlm
