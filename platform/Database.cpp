@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "CaptureFlag.h"
+
 #include <QAtomicInteger>
 #include <QFileInfo>
 #include <QMap>
@@ -269,6 +271,7 @@ QSqlDatabase Database::openConnection(const QString& connectionName)
     }
     try {
         d.prepareConnection(db);
+        initCaptureFlag(db);
     } catch (...) {
         db.close();
         db = QSqlDatabase();
