@@ -376,7 +376,8 @@ void rebuild(QSqlDatabase& db, const Dialect& d, const TableDef& t, QSize screen
                               .arg(n)
                               .arg(oc->type, newType);
         }
-        carried << Carried{c.sqlName(), conv.expr};
+        // An older row version may be empty; the column is NOT NULL now.
+        carried << Carried{c.sqlName(), c.type == ColumnType::RecRev ? QStringLiteral("COALESCE(%1, 0)").arg(conv.expr) : conv.expr};
     }
     if (carried.isEmpty() &&
         sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(t.sqlName())).toLongLong() > 0)

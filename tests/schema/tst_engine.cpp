@@ -188,6 +188,7 @@ private slots:
     void counterNeverReused();
     void screenSizeDefaults_data();
     void screenSizeDefaults();
+    void hooksAroundEachTable();
     void wholeCatalogue();
     void deliveredTables();
 };
@@ -420,6 +421,55 @@ void TestEngine::screenSizeDefaults()
     QCOMPARE(QString("%1 %2 %3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt()), expected);
     // Without a screen (no GUI here) the smallest supported one is taken.
     QCOMPARE(PrimaryScreenSize().screenSize(), QSize(1024, 768));
+}
+
+namespace {
+
+class RecordingSteps final : public TableSteps {
+public:
+    bool RemoveLetterImages(QSqlDatabase&) override
+    {
+        calls << "RemoveLetterImages";
+        return true;
+    }
+    void PreProcess(const QString& table, QSqlDatabase&) override { calls << "PreProcess " + table; }
+    void FillCommBranches(QSqlDatabase&) override { calls << "FillCommBranches"; }
+    void ConvertClassifications(QSqlDatabase&, bool existed) override
+    {
+        calls << QString("ConvertClassifications %1").arg(existed);
+    }
+    void FillSalesNotes(QSqlDatabase&) override { calls << "FillSalesNotes"; }
+    QStringList calls;
+};
+
+} // namespace
+
+void TestEngine::hooksAroundEachTable()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    const QStringList order{"CustomerLetters", "Comm", "NewClasses", "SalesNotes", "Offers"};
+    QList<QPair<QString, QString>> files;
+    for (const QString& t : order)
+        files.append({t + ".tbl", QString("table %1\ncolumn \"GUID\" GUID DEFAULT NEWGUID\n").arg(t)});
+    const Catalogue cat = Catalogue::fromTexts(files, order);
+
+    auto run = [&](RecordingProgress& progress) {
+        RecordingSteps steps;
+        FixedScreenSize screen({1024, 768});
+        CreateDB engine(cat, progress, screen, &steps);
+        engine.CreateUpdateAllTables(db);
+        return steps.calls;
+    };
+    RecordingProgress first;
+    QCOMPARE(run(first), QStringList({"FillCommBranches", "ConvertClassifications 0", "FillSalesNotes"}));
+    RecordingProgress second;
+    QCOMPARE(run(second), QStringList({"RemoveLetterImages", "PreProcess CustomerLetters", "FillCommBranches",
+                                       "ConvertClassifications 1", "PreProcess Offers"}));
+    QCOMPARE(second.log.mid(0, 5), QStringList({"Packing CustomerLetters Table", "Pre-Processing CustomerLetters",
+                                                "Finished Pre-Processing CustomerLetters", "Post-Processing CustomerLetters",
+                                                "Finished Post-Processing CustomerLetters"}));
 }
 
 void TestEngine::wholeCatalogue()
