@@ -34,6 +34,13 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& params)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // Without values the statement runs as it is: the PostgreSQL driver prepares
+    // server-side, and the server cannot prepare DDL.
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            throw DbError(q.lastError().text(), sql);
+        return q;
+    }
     if (!q.prepare(sql))
         throw DbError(q.lastError().text(), sql);
     for (const QVariant& p : params)
