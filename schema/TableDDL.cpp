@@ -138,4 +138,13 @@ QString rebuildTableStatement(const TableDef& t, const Dialect& d, QSize screen)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.prefixedSqlName(kRebuildPrefix), columnList(t, d, screen, true));
 }
 
+QString addColumnStatement(const TableDef& table, const QString& declaration, const Dialect& dialect)
+{
+    const TableDef parsed = parseTableFile(table.name, QStringLiteral("table %1\ncolumn %2\n").arg(table.sqlName(), declaration));
+    const ColumnDef& c = parsed.columns.first();
+    if (c.type == ColumnType::AutoInc || c.type == ColumnType::RecRev)
+        throw CatalogueError(table.name, 0, QStringLiteral("a %1 column is made by the restructure, not added").arg(c.typeName));
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table.sqlName(), columnDefinition(c, dialect, {1024, 768}, false));
+}
+
 } // namespace hlm

@@ -46,4 +46,10 @@ QStringList scratchStatements(const TableDef& table, const Dialect& dialect, QSi
 // The table a restructure fills: the scratch copy's columns, a permanent table.
 QString rebuildTableStatement(const TableDef& table, const Dialect& dialect, QSize screen);
 
+// "ALTER TABLE T ADD COLUMN ..." for a column declared as in a catalogue file
+// ("HouseGUID GUID", "RefNo INTEGER DEFAULT 0"): for the migrations that add the new
+// columns of an older table before it is restructured. Throws CatalogueError for a
+// declaration the catalogue would refuse, and for AUTOINC and RECREV columns.
+QString addColumnStatement(const TableDef& table, const QString& declaration, const Dialect& dialect);
+
 } // namespace hlm

@@ -83,6 +83,12 @@ void TestCatalogue::sqlForBothEngines()
     QVERIFY(targets.quoted);
     QCOMPARE(targets.sqlName(), QString("\"AdminTargets\""));
     QCOMPARE(targets.indexSqlName(targets.indexes.first()), "\"AdminTargets_" + targets.indexes.first().name + "\"");
+
+    const TableDef& offers = *Catalogue::builtIn().find("Offers");
+    QCOMPARE(addColumnStatement(offers, "HouseGUID GUID", dialectFor(Engine::PostgreSQL)),
+             QString("ALTER TABLE Offers ADD COLUMN HouseGUID VARCHAR(38)"));
+    QCOMPARE(addColumnStatement(targets, "RefNo INTEGER DEFAULT 0", dialectFor(Engine::SQLite)),
+             QString("ALTER TABLE \"AdminTargets\" ADD COLUMN RefNo INTEGER DEFAULT 0"));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)
