@@ -1,0 +1,302 @@
+#include "DataFolder.h"
+#include "Database.h"
+#include "FolderCleanUp.h"
+#include "Sql.h"
+#include "TDBWithSession.h"
+#include "TestDb.h"
+#include "UpdateLog.h"
+#include "UpdateRun.h"
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace hlm;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// A data folder for the run: the SQLite file of the test database, or a
+// connection setting naming the PostgreSQL test database.
+void prepareFolder(const test::TestDb& tdb, const QString& folder)
+{
+    if (tdb.engine() != Engine::PostgreSQL)
+        return;
+    QFile f(connectionSettingsFile(folder));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const ConnectionSettings& s = tdb.settings();
+    f.write(QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nPort=%2\nName=%3\nUser=%4\n")
+                .arg(s.host)
+                .arg(s.port)
+                .arg(s.databaseName, s.userName)
+                .toUtf8());
+}
+
+RunResult runUpdate(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(HLM_UPDATE_BINARY), args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QStringList logTexts(const QString& folder)
+{
+    QFile f(UpdateLogFile::fileName(folder));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        texts << line.mid(20); // "dd/MM/yyyy HH:mm:ss "
+    return texts;
+}
+
+int count(const QString& sqlText)
+{
+    TDBWithSession s;
+    return sql::scalar(s.db(), sqlText).toInt();
+}
+
+// Rows that a run makes once; a second run or a resumed one must not add to them.
+void verifyCompleteDatabase()
+{
+    TDBWithSession s;
+    for (const QString& t : {QStringLiteral("Houses"), QStringLiteral("Admin"), QStringLiteral("MaxRefs"),
+                             QStringLiteral("Portals"), QStringLiteral("PLBranches")})
+        QVERIFY2(Database::dialect().tableExists(s.db(), t), qPrintable(t));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Admin")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM \"AdminTargets\"")), 14);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM NewClasses")), 17);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SubClasses")), 92);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MaxRefs")), 3);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Carousel")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SyncOptions")), 1);
+}
+
+} // namespace
+
+class TstUpdate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void installOnEmptyFolder_data();
+    void installOnEmptyFolder();
+    void secondRunChangesOnlyWhatEveryRunChanges();
+    void lowerCaseInstallUpgrades();
+    void badStartChangesNothing_data();
+    void badStartChangesNothing();
+    void killedRunIsFinishedByTheNext();
+    void cleanUpFolder();
+    void windowShowsTheRunAndCannotCloseDuringIt();
+};
+
+void TstUpdate::installOnEmptyFolder_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("INSTALL") << QStringList{QStringLiteral("INSTALL")};
+    QTest::newRow("no argument") << QStringList{};
+}
+
+void TstUpdate::installOnEmptyFolder()
+{
+    QFETCH(QStringList, args);
+    HLM_REQUIRE_TESTDB(tdb);
+    prepareFolder(tdb, tdb.folder());
+    const RunResult r = runUpdate(args << QStringLiteral("--data") << tdb.folder());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    const QStringList log = logTexts(tdb.folder());
+    QCOMPARE(log.value(0), QStringLiteral("Update Started"));
+    QCOMPARE(log.value(log.size() - 1), QStringLiteral("Finished"));
+    QVERIFY(log.contains(QStringLiteral("Installing new database")));
+    QVERIFY(log.contains(QStringLiteral("Creating Table Houses")));
+    QVERIFY(log.indexOf(QStringLiteral("Creating Table rbFolder")) < log.indexOf(QStringLiteral("Creating Table MaxRefs")));
+    for (const QString& line : log)
+        QVERIFY2(!line.endsWith(QLatin1String(" Table")) || !line.startsWith(QLatin1String("Restructuring ")), qPrintable(line));
+    const QStringList order = {QStringLiteral("Deleting unnecessary tables"), QStringLiteral("Dropping Triggers"),
+                               QStringLiteral("Installing new database"), QStringLiteral("Creating/Updating tables"),
+                               QStringLiteral("Restructuring Addresses"), QStringLiteral("Updating Names and Addresses"),
+                               QStringLiteral("Geocoding Latitude/Longitude"), QStringLiteral("Updating HLM Settings"),
+                               QStringLiteral("Updating Standard Letters Merge Fields"),
+                               QStringLiteral("Creating Database Triggers"), QStringLiteral("Finished")};
+    int at = -1;
+    for (const QString& step : order) {
+        const int i = log.indexOf(step);
+        QVERIFY2(i > at, qPrintable(step));
+        at = i;
+    }
+    QVERIFY(r.out.contains(QStringLiteral("Hollowmere database has been successfully installed.")));
+
+    verifyCompleteDatabase();
+    // Update's own writes are never captured for the other branches.
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SyncLocal")), 0);
+}
+
+void TstUpdate::secondRunChangesOnlyWhatEveryRunChanges()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    prepareFolder(tdb, tdb.folder());
+    QCOMPARE(runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()}).exitCode, 0);
+    const RunResult r = runUpdate({QStringLiteral("--data"), tdb.folder()});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QStringList log = logTexts(tdb.folder());
+    QVERIFY(log.contains(QStringLiteral("Upgrading existing database")));
+    QStringList restructured;
+    for (const QString& line : log) {
+        QVERIFY2(!line.startsWith(QLatin1String("Creating Table")), qPrintable(line));
+        if (line.startsWith(QLatin1String("Restructuring ")) && line.endsWith(QLatin1String(" Table")))
+            restructured << line;
+    }
+    QCOMPARE(restructured, (QStringList{QStringLiteral("Restructuring Branches Table"),
+                                        QStringLiteral("Restructuring Diary Table")}));
+    QVERIFY(r.out.contains(QStringLiteral("Hollowmere has been successfully upgraded to the latest version.")));
+    verifyCompleteDatabase();
+}
+
+void TstUpdate::lowerCaseInstallUpgrades()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    prepareFolder(tdb, tdb.folder());
+    QCOMPARE(runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()}).exitCode, 0);
+    QCOMPARE(runUpdate({QStringLiteral("install"), QStringLiteral("--data"), tdb.folder()}).exitCode, 0);
+    QVERIFY(logTexts(tdb.folder()).contains(QStringLiteral("Upgrading existing database")));
+}
+
+void TstUpdate::badStartChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("unknown argument") << "argument";
+    QTest::newRow("folder is a file") << "file";
+}
+
+void TstUpdate::badStartChangesNothing()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    RunResult r;
+    if (kind == QLatin1String("argument")) {
+        r = runUpdate({QStringLiteral("--bogus"), QStringLiteral("--data"), dir.path()});
+    } else {
+        const QString file = dir.filePath(QStringLiteral("not-a-folder"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        r = runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), file + QStringLiteral("/data")});
+    }
+    QVERIFY(r.exitCode != 0);
+    QVERIFY(!r.err.trimmed().isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+             kind == QLatin1String("file") ? 1 : 0);
+}
+
+void TstUpdate::killedRunIsFinishedByTheNext()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    prepareFolder(tdb, tdb.folder());
+    // Stop the first run dead somewhere among the tables.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(HLM_UPDATE_BINARY), {QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
+    QVERIFY(p.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000 && p.state() == QProcess::Running) {
+        if (logTexts(tdb.folder()).contains(QStringLiteral("Creating Table Houses"))) {
+            p.kill();
+            break;
+        }
+        QThread::msleep(1);
+    }
+    p.waitForFinished();
+
+    const RunResult r = runUpdate({QStringLiteral("--data"), tdb.folder()});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    verifyCompleteDatabase();
+    const RunResult again = runUpdate({QStringLiteral("--data"), tdb.folder()});
+    QCOMPARE(again.exitCode, 0);
+    verifyCompleteDatabase();
+}
+
+void TstUpdate::cleanUpFolder()
+{
+    QTemporaryDir dir;
+    QDir d(dir.path());
+    auto touch = [&](const QString& name) {
+        QFile f(d.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    };
+    d.mkdir(QStringLiteral("Dictionaries"));
+    d.mkdir(QStringLiteral("Template"));
+    touch(QStringLiteral("Template/old.dot"));
+    touch(QStringLiteral("a.adl"));
+    touch(QStringLiteral("b.adl"));
+    touch(QStringLiteral("Dictionaries/b.adl"));
+    touch(QStringLiteral("Setup.exe"));
+    touch(QStringLiteral("unins000.exe"));
+    touch(QStringLiteral("Update.exe"));
+    touch(QStringLiteral("british.adm"));
+    QStringList lines;
+    CleanUpFolder(dir.path(), [&](const QString& l) { lines << l; });
+    QVERIFY(lines.contains(QStringLiteral("Moved 2 *.adl files")));
+    QVERIFY(lines.contains(QStringLiteral("Moved 0 *.adu files")));
+    QVERIFY(!d.exists(QStringLiteral("Template")));
+    QVERIFY(!d.exists(QStringLiteral("a.adl")) && !d.exists(QStringLiteral("b.adl")));
+    QVERIFY(d.exists(QStringLiteral("Dictionaries/a.adl")) && d.exists(QStringLiteral("Dictionaries/b.adl")));
+    QVERIFY(!d.exists(QStringLiteral("Setup.exe")));
+    QVERIFY(d.exists(QStringLiteral("unins000.exe")) && d.exists(QStringLiteral("Update.exe")));
+    QVERIFY(!d.exists(QStringLiteral("british.adm")));
+}
+
+void TstUpdate::windowShowsTheRunAndCannotCloseDuringIt()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    prepareFolder(tdb, tdb.folder());
+    UpdateOptions options;
+    options.dataFolder = tdb.folder();
+    options.install = true;
+    TUpdateForm form(tdb.folder());
+    UpdateRun run(options, form);
+    form.setRun(&run);
+    QString error;
+    QVERIFY2(run.Open(error), qPrintable(error));
+    form.show();
+    QCOMPARE(form.Label2->text(), QStringLiteral("Starting Update"));
+    QVERIFY(!form.btnOk->isVisible());
+
+    QCloseEvent early;
+    QApplication::sendEvent(&form, &early);
+    QVERIFY(!early.isAccepted());
+
+    run.RunUpdate();
+    form.runFinished();
+    QCOMPARE(form.Label1->text(), QStringLiteral("Hollowmere database has been successfully installed."));
+    QCOMPARE(form.Overall->value(), form.Overall->maximum());
+    QCOMPARE(form.Overall->maximum(), 87);
+    QVERIFY(form.btnOk->isVisible());
+    QVERIFY(!form.Label2->isVisible());
+
+    QSignalSpy continued(&form, &TUpdateForm::continued);
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+    QCOMPARE(continued.count(), 1);
+    QVERIFY(!form.isVisible());
+}
+
+QTEST_MAIN(TstUpdate)
+#include "tst_update.moc"

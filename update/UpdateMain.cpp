@@ -1,0 +1,114 @@
+#include "UpdateMain.h"
+
+#include "DbError.h"
+#include "HWMisc.h"
+#include "StoredRoutines.h"
+#include "Unit1.h"
+#include "UpdateConsole.h"
+#include "UpdateRun.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+namespace hlm {
+
+namespace {
+
+enum ExitCode { Ok = 0, RunFailed = 1, BadStart = 2, RestructureFailed = 3 };
+
+QString errorText(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&e))
+        return db->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+int runHeadless(const UpdateOptions& options)
+{
+    UpdateConsole console(options.dataFolder);
+    UpdateRun run(options, console);
+    QString error;
+    if (!run.Open(error)) {
+        std::fprintf(stderr, "%s Application will be terminated\n", qPrintable(error));
+        return BadStart;
+    }
+    try {
+        run.RunUpdate();
+    } catch (const std::exception& e) {
+        const QString msg = errorText(e);
+        console.WriteLog(msg);
+        std::fprintf(stderr, "%s\n", qPrintable(msg));
+        return RunFailed;
+    }
+    if (run.RestructureProb()) {
+        std::fprintf(stderr, "%s\n", qPrintable(UpdateRun::problemMessage()));
+        return RestructureFailed;
+    }
+    return Ok;
+}
+
+int runWindow(const UpdateOptions& options)
+{
+    TUpdateForm form(options.dataFolder);
+    UpdateRun run(options, form);
+    form.setRun(&run);
+    QString error;
+    if (!run.Open(error)) {
+        ShowMessageDlg(nullptr, error + QStringLiteral(" Application will be terminated"), mtError, {mbOK});
+        return BadStart;
+    }
+    form.show();
+    int code = Ok;
+    QTimer::singleShot(0, &form, [&] {
+        try {
+            run.RunUpdate();
+            form.runFinished();
+            if (run.RestructureProb())
+                code = RestructureFailed;
+        } catch (const std::exception& e) {
+            const QString msg = errorText(e);
+            form.WriteLog(msg);
+            form.hide();
+            ShowMessageDlg(nullptr, msg, mtError, {mbOK});
+            code = RunFailed;
+            QCoreApplication::exit(code);
+        }
+    });
+    QObject::connect(&form, &TUpdateForm::continued, [&] { QCoreApplication::exit(code); });
+    const int loop = QApplication::exec();
+    return loop != 0 ? loop : code;
+}
+
+} // namespace
+
+bool UpdateRunsHeadless()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform == "offscreen" || platform == "minimal")
+        return true;
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int UpdateProgramMain(int argc, char* argv[])
+{
+    const bool headless = UpdateRunsHeadless();
+    std::unique_ptr<QCoreApplication> app;
+    if (headless)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Update"));
+
+    UpdateOptions options;
+    QString error;
+    if (!ParseUpdateArguments(QCoreApplication::arguments(), options, error)) {
+        std::fprintf(stderr, "Update: %s\n", qPrintable(error));
+        return BadStart;
+    }
+    RegisterSqliteRoutines();
+    return headless ? runHeadless(options) : runWindow(options);
+}
+
+} // namespace hlm

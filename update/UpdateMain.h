@@ -1,0 +1,14 @@
+#pragma once
+
+namespace hlm {
+
+// The Update program: parses the command line, opens the database, runs the
+// upgrade in its window, or on standard output where there is no display.
+// Returns 0 on success, 1 when the run failed, 2 for a bad command line or data
+// folder, 3 when a table could not be restructured.
+int UpdateProgramMain(int argc, char* argv[]);
+
+// True when the program has no screen to show a window on.
+bool UpdateRunsHeadless();
+
+} // namespace hlm

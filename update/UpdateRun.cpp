@@ -1,0 +1,224 @@
+#include "UpdateRun.h"
+
+#include "CreateDB.h"
+#include "DataFolder.h"
+#include "Database.h"
+#include "DeliveredTables.h"
+#include "FolderCleanUp.h"
+#include "Migrations.h"
+#include "Sql.h"
+#include "Triggers.h"
+
+#include <QSqlQuery>
+
+namespace hlm {
+
+bool ParseUpdateArguments(const QStringList& arguments, UpdateOptions& options, QString& error)
+{
+    QString folderArg;
+    bool install = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a == QLatin1String("--data")) {
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("--data needs a folder.");
+                return false;
+            }
+            folderArg = arguments.at(++i);
+        } else if (a.startsWith(QLatin1String("--data="))) {
+            folderArg = a.mid(7);
+        } else if (a == QLatin1String(UpdateOptions::InstallArgument)) {
+            install = true;
+        } else if (a.compare(QLatin1String(UpdateOptions::InstallArgument), Qt::CaseInsensitive) == 0) {
+            // Only the exact upper-case word makes a new database; other spellings upgrade.
+        } else {
+            error = QStringLiteral("Unknown argument \"%1\". Use INSTALL to create a new database, "
+                                   "--data DIR to name the data folder, or nothing to upgrade.")
+                        .arg(a);
+            return false;
+        }
+    }
+    QStringList forResolve = {arguments.value(0)};
+    if (!folderArg.isEmpty())
+        forResolve << QStringLiteral("--data") << folderArg;
+    options.dataFolder = resolveDataFolder(forResolve);
+    options.install = install;
+    return true;
+}
+
+const QStringList& UpdateRun::obsoleteTables()
+{
+    static const QStringList names = {QStringLiteral("InternalActions"), QStringLiteral("Actions"),
+                                      QStringLiteral("AdmActions"),      QStringLiteral("AdmTasks"),
+                                      QStringLiteral("DiaryLog"),        QStringLiteral("PDFWordLog")};
+    return names;
+}
+
+QString UpdateRun::problemMessage()
+{
+    return QStringLiteral("There was a problem restructuring one or more tables. Please contact Technical Support");
+}
+
+UpdateRun::UpdateRun(const UpdateOptions& options, UpdateReporter& reporter, UpdateRunSteps* steps)
+    : m_options(options), m_reporter(reporter), m_steps(steps ? steps : &m_noSteps),
+      m_connection(Database::uniqueConnectionName(QStringLiteral("update"))), m_upgrading(!options.install)
+{
+}
+
+bool UpdateRun::Open(QString& error)
+{
+    try {
+        checkDataFolder(m_options.dataFolder, true);
+        ConnectionSettings settings = connectionSettingsFor(m_options.dataFolder);
+        settings.createIfMissing = true;
+        Database::configure(settings);
+        QSqlDatabase db = Database::openConnection(m_connection);
+        if (m_upgrading && !Database::dialect().tableExists(db, QStringLiteral("Houses")))
+            m_upgrading = false;
+        return true;
+    } catch (const DataFolderError& e) {
+        error = e.message();
+    } catch (const DbError& e) {
+        error = e.message();
+        m_reporter.WriteLog(QStringLiteral("Failed to open database (%1) \"%2\"").arg(m_options.dataFolder, error));
+    }
+    return false;
+}
+
+QString UpdateRun::finalMessage() const
+{
+    return m_upgrading ? QStringLiteral("Hollowmere has been successfully upgraded to the latest version.")
+                       : QStringLiteral("Hollowmere database has been successfully installed.");
+}
+
+void UpdateRun::advance()
+{
+    m_reporter.advanceOverall();
+}
+
+void UpdateRun::readBranchState(QSqlDatabase& db)
+{
+    if (Database::dialect().tableExists(db, QStringLiteral("Branches"))) {
+        m_thisBranchRef = sql::scalar(db, QStringLiteral("SELECT Mnem FROM Branches WHERE ThisBranch = ? LIMIT 1"), {true})
+                              .toString()
+                              .left(3);
+        m_branchCount = sql::scalar(db, QStringLiteral("SELECT COUNT(Mnem) FROM Branches")).toInt();
+    }
+    // Whole bathrooms only, on the table as it was before this run.
+    const QStringList houseColumns = Database::dialect().columnNames(db, QStringLiteral("Houses"));
+    if (houseColumns.contains(QStringLiteral("NumBaths"), Qt::CaseInsensitive))
+        sql::exec(db, QStringLiteral("UPDATE Houses SET NumBaths = ROUND(NumBaths) WHERE NumBaths <> ROUND(NumBaths)"));
+    // An older Admin row may lack these flags; both then stay false.
+    try {
+        QSqlQuery q = sql::exec(db, QStringLiteral("SELECT AllBranchesInOneDatabase, SyncCustomerLetters FROM Admin "
+                                                   "WHERE Options = 'OPTIONS'"));
+        if (q.next()) {
+            m_allBranchesInOneDatabase = q.value(0).toBool();
+            m_doLetters = q.value(1).toBool();
+        }
+    } catch (const DbError&) {
+        m_allBranchesInOneDatabase = false;
+        m_doLetters = false;
+    }
+}
+
+void UpdateRun::calculateDiaryRanges(QSqlDatabase& db)
+{
+    if (sql::scalar(db, QStringLiteral("SELECT COUNT(ActualStartTime) FROM Diary")).toInt() != 0)
+        return;
+    m_reporter.WriteLogAndPanel(QStringLiteral("Calculating Diary Start/Finish Ranges"));
+    // A single appointment spans its own start and end; a recurring series
+    // (EventType 1) spans from its first start to the end of its last occurrence.
+    sql::Transaction tx(db);
+    sql::exec(db, QStringLiteral("UPDATE Diary SET ActualStartTime = StartTime, ActualEndTime = EndTime "
+                                 "WHERE ActualStartTime IS NULL"));
+    tx.commit();
+}
+
+void UpdateRun::RunUpdate()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("The database is not open."));
+
+    // 1-3
+    m_reporter.setMessage(
+        m_upgrading ? QStringLiteral("This program is now updating the database to the latest version of Hollowmere. "
+                                     "This may take some time to run - please do not abort...")
+                    : QStringLiteral("This program is now creating a default database for Hollowmere. "
+                                     "This may take some time to run - please do not abort..."));
+    m_reporter.log().remove();
+    m_reporter.WriteLogAndPanel(QStringLiteral("Update Started"));
+    m_reporter.startOverall(CreateDB::TableCount() + 12);
+
+    // 4. Tables of earlier releases.
+    m_reporter.WriteLogAndPanel(QStringLiteral("Deleting unnecessary tables"));
+    for (const QString& t : obsoleteTables()) {
+        if (Database::dialect().tableExists(db, t))
+            sql::exec(db, QStringLiteral("DROP TABLE ") + t);
+    }
+    advance();
+
+    // 5. From here until the triggers are made again, no change is captured.
+    m_reporter.WriteLogAndPanel(QStringLiteral("Dropping Triggers"));
+    DropAllTriggers(db);
+
+    // 6-7
+    m_reporter.WriteLogAndPanel(m_upgrading ? QStringLiteral("Upgrading existing database")
+                                            : QStringLiteral("Installing new database"));
+    m_branchCount = 0;
+    if (m_upgrading)
+        readBranchState(db);
+
+    // 8
+    m_reporter.WriteLogAndPanel(QStringLiteral("Creating/Updating tables"));
+    {
+        UpdateSteps steps(m_reporter, UpdateRunState{m_thisBranchRef, m_branchCount, m_allBranchesInOneDatabase});
+        CreateDB engine(Catalogue::builtIn(), m_reporter, defaultScreenSize(), &steps);
+        engine.CreateUpdateAllTables(db);
+        m_restructureProb = engine.RestructureProb();
+        m_housesRestructured = engine.HousesRestructured();
+        CreateDeliveredTables(db, &m_reporter);
+    }
+
+    // 9-14
+    m_reporter.WriteLogAndPanel(QStringLiteral("Restructuring Addresses"));
+    m_steps->RestructureAddresses(db);
+    advance();
+    m_reporter.WriteLogAndPanel(QStringLiteral("Updating Names and Addresses"));
+    m_steps->UpdateNamesAndAddresses(db);
+    advance();
+    sql::exec(db, QStringLiteral("DELETE FROM WordTemp WHERE Name = ?"), {QStringLiteral("HLM Floorplan")});
+    advance();
+    m_reporter.WriteLogAndPanel(QStringLiteral("Geocoding Latitude/Longitude"));
+    m_steps->GeocodeStoredRows(db);
+    advance();
+    m_reporter.WriteLogAndPanel(QStringLiteral("Updating HLM Settings"));
+    m_steps->UpgradeSettings(db);
+    advance();
+    m_reporter.WriteLogAndPanel(QStringLiteral("Updating Standard Letters Merge Fields"));
+    m_steps->UpgradeLetterMergeFields(db);
+    advance();
+
+    // 15
+    calculateDiaryRanges(db);
+    advance();
+
+    // 16
+    m_reporter.WriteLogAndPanel(QStringLiteral("Creating Database Triggers"));
+    CreateRoutinesAndTriggers(db, m_allBranchesInOneDatabase, m_branchCount, m_doLetters, m_reporter);
+
+    // 17
+    db = QSqlDatabase();
+    Database::closeConnection(m_connection);
+    advance();
+
+    // 18-19
+    CleanUpFolder(m_options.dataFolder, [this](const QString& line) { m_reporter.WriteLog(line); });
+    m_reporter.finishOverall();
+    m_reporter.WriteLogAndPanel(QStringLiteral("Finished"));
+    m_updating = false;
+    m_reporter.setMessage(finalMessage());
+}
+
+} // namespace hlm
