@@ -1,5 +1,7 @@
 #include "DataFolder.h"
 #include "Database.h"
+#include "CaptureFlag.h"
+#include "StoredRoutines.h"
 #include "TDBWithSession.h"
 
 #include <QApplication>
@@ -15,6 +17,9 @@ int main(int argc, char* argv[])
         const QString folder = hlm::resolveDataFolder(QApplication::arguments());
         hlm::checkDataFolder(folder, false);
         hlm::Database::configure(hlm::connectionSettingsFor(folder));
+        // Every change made here reaches the other branches.
+        hlm::SetCaptureDefault(true);
+        hlm::RegisterSqliteRoutines();
         hlm::TDBWithSession probe;
         probe.db();
     } catch (const std::exception& e) {
