@@ -1,10 +1,8 @@
 #include "HttpClient.h"
 
-#include <QLoggingCategory>
+#include "CurlHandle.h"
 
-#include <curl/curl.h>
-#include <memory>
-#include <mutex>
+#include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcHttp, "hlm.http")
 
@@ -14,13 +12,6 @@ namespace {
 
 constexpr int kDefaultConnectTimeoutMs = 5000;
 constexpr int kDefaultTotalTimeoutMs = 20000;
-
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 struct BodySink {
     QByteArray body;
@@ -38,12 +29,6 @@ size_t appendBody(char* data, size_t size, size_t count, void* userData)
     }
     sink->body.append(data, length);
     return size_t(length);
-}
-
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 bool hasLineBreak(const QByteArray& text)
@@ -116,21 +101,15 @@ HttpResponse HttpClient::send(const HttpRequest& request)
     }
 
     initialiseCurlOnce();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    CurlEasy curl(curl_easy_init());
     if (!curl) {
         response.error = QStringLiteral("The HTTP client could not start");
         return response;
     }
     CURL* h = curl.get();
 
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
-    auto addHeader = [&headers](const QByteArray& line) {
-        // On success the list's head stays the same, or is the new first item.
-        curl_slist* head = curl_slist_append(headers.get(), line.constData());
-        if (head && !headers)
-            headers.reset(head);
-        return head != nullptr;
-    };
+    CurlList headers;
+    auto addHeader = [&headers](const QByteArray& line) { return headers.append(line.constData()); };
     for (const auto& [name, value] : request.headers) {
         if (name.isEmpty() || name.contains(':') || hasLineBreak(name) || hasLineBreak(value)) {
             response.error = QStringLiteral("A request header is not well formed");
