@@ -1,0 +1,92 @@
+#include "RefNumbers.h"
+
+#include "DbError.h"
+#include "Sql.h"
+#include "StoredRoutines.h"
+#include "TDBWithSession.h"
+
+#include <QSqlQuery>
+#include <array>
+
+namespace hlm {
+
+namespace {
+
+struct RefKind {
+    const char* code;
+    const char* table;
+    const char* column;
+};
+
+constexpr std::array<RefKind, 3> kinds = {{{"H", "Houses", "HouseRef"},
+                                           {"P", "Prospects", "ProspRef"},
+                                           {"C", "Clients", "ClientRef"}}};
+
+const RefKind* kindFor(const QString& code)
+{
+    for (const RefKind& k : kinds) {
+        if (code == QLatin1String(k.code))
+            return &k;
+    }
+    return nullptr;
+}
+
+void raiseCounter(QSqlDatabase& db, const RefKind& kind, const QString& prefix)
+{
+    const QString code = QString::fromLatin1(kind.code);
+    const QVariant current = sql::scalar(db, QStringLiteral("SELECT RefNo FROM MaxRefs WHERE Tbl = ?"), {code});
+    const int counter = current.isValid() && !current.isNull() ? current.toInt() : -1;
+
+    // Only references below one million (number starting with 0) count.
+    const QString table = QString::fromLatin1(kind.table);
+    const QString column = QString::fromLatin1(kind.column);
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT COUNT(%1), MAX(%1) FROM %2 WHERE %1 LIKE ?").arg(column, table),
+                            {prefix + QStringLiteral("0%")});
+    int highest = 0;
+    if (q.next() && q.value(0).toInt() >= 1)
+        highest = q.value(1).toString().left(10).mid(3).toInt();
+    q.finish();
+
+    if (counter < highest || counter < 0) {
+        if (sql::execAffected(db, QStringLiteral("UPDATE MaxRefs SET RefNo = ? WHERE Tbl = ?"), {highest, code}) == 0)
+            sql::exec(db, QStringLiteral("INSERT INTO MaxRefs (Tbl, RefNo) VALUES (?, ?)"), {code, highest});
+    }
+}
+
+} // namespace
+
+QString GetNextRefNo(const QString& prefix, const QString& tableCode)
+{
+    const RefKind* kind = kindFor(tableCode);
+    if (!kind)
+        throw DbError(QStringLiteral("\"%1\" is not a kind of reference.").arg(tableCode));
+    TDBWithSession session;
+    std::optional<int> number = GetNextRef(session.db(), tableCode);
+    if (!number) {
+        sql::Transaction tx(session.db());
+        raiseCounter(session.db(), *kind, prefix);
+        tx.commit();
+        number = GetNextRef(session.db(), tableCode);
+        if (!number)
+            throw DbError(QStringLiteral("No reference number could be taken for \"%1\".").arg(tableCode));
+    }
+    return prefix + QStringLiteral("%1").arg(*number, 7, 10, QLatin1Char('0'));
+}
+
+void ReturnRefNo(const QString& tableCode, int number)
+{
+    TDBWithSession session;
+    sql::exec(session.db(), QStringLiteral("UPDATE MaxRefs SET RefNo = RefNo - 1 WHERE Tbl = ? AND RefNo = ?"),
+              {tableCode, number});
+}
+
+void UpdateMaxRefs(const QString& prefix)
+{
+    TDBWithSession session;
+    sql::Transaction tx(session.db());
+    for (const RefKind& k : kinds)
+        raiseCounter(session.db(), k, prefix);
+    tx.commit();
+}
+
+} // namespace hlm
