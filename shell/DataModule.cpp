@@ -1,0 +1,319 @@
+#include "DataModule.h"
+
+#include "CaptureFlag.h"
+#include "CredentialStore.h"
+#include "DataFolder.h"
+#include "DbError.h"
+#include "DialogRunner.h"
+#include "HWMisc.h"
+#include "LoginDlgFrm.h"
+#include "LoginLock.h"
+#include "RecordValues.h"
+#include "Sql.h"
+#include "StoredRoutines.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace hlm {
+
+THWDataModule* HWDataModule = nullptr;
+
+namespace {
+
+const QString kServerMessage = QStringLiteral("The Hollowmere Server is either not running or incorrectly configured!");
+
+// A name typed by a person becomes one folder name and nothing more.
+QString safeFolderName(const QString& name)
+{
+    QString out;
+    for (const QChar c : name.toUpper()) {
+        const bool plain = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c.isDigit()
+            || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(' ');
+        out += plain ? c : QLatin1Char('_');
+    }
+    out = out.trimmed();
+    return out.isEmpty() ? QStringLiteral("_") : out;
+}
+
+} // namespace
+
+THWDataModule::THWDataModule(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("HWDataModule"));
+    HWDataModule = this;
+    DefineSharedPickLists(m_pickLists);
+    LocalDBFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                        .filePath(QStringLiteral("Hollowmere"));
+
+    memTblClasses.SetName(QStringLiteral("memTblClasses"));
+    memTblClasses.AddField(QStringLiteral("ClassID"), ftInteger);
+    memTblClasses.AddField(QStringLiteral("ClassName"), ftString, 20);
+    memTblClasses.CreateDataSet();
+    memTblSubClasses.SetName(QStringLiteral("memTblSubClasses"));
+    memTblSubClasses.AddField(QStringLiteral("ClassID"), ftInteger);
+    memTblSubClasses.AddField(QStringLiteral("SubID"), ftInteger);
+    memTblSubClasses.AddField(QStringLiteral("SubName"), ftString, 40);
+    memTblSubClasses.AddField(QStringLiteral("Def"), ftBoolean);
+    memTblSubClasses.AddField(QStringLiteral("Map"), ftInteger);
+    memTblSubClasses.CreateDataSet();
+}
+
+THWDataModule::~THWDataModule()
+{
+    HWDataModuleDestroy();
+    if (HWDataModule == this)
+        HWDataModule = nullptr;
+}
+
+void THWDataModule::DataModuleCreate(const QStringList& arguments)
+{
+    Session.LoginGUID = NoUserGUID;
+    SplashForm = nullptr;
+    ProblemOpeningDatabase = false;
+    CanViewOtherBranchesProps = false;
+    CanViewOtherBranchesApps = false;
+    ViewYTD = false;
+
+    // A failure anywhere here only means that the database is not open.
+    try {
+        DataFolder = resolveDataFolder(arguments);
+        checkDataFolder(DataFolder, false);
+        Database::configure(connectionSettingsFor(DataFolder));
+        RegisterSqliteRoutines();
+        // Every change this program makes is recorded for the branch exchange.
+        SetCaptureDefault(true);
+        m_session = std::make_unique<TDBWithSession>();
+        QSqlDatabase& db = m_session->db();
+        // An empty or foreign database is as good as none.
+        m_databaseOpen = Database::dialect().tableExists(db, QStringLiteral("Admin"));
+    } catch (const std::exception& e) {
+        qWarning("The database could not be opened: %s", e.what());
+        m_databaseOpen = false;
+    }
+
+    Session.ShowStartTimings = false;
+    for (const QString& arg : arguments) {
+        if (arg.toUpper() == QLatin1String("/SHOWTIMINGS"))
+            Session.ShowStartTimings = true;
+    }
+
+    if (m_databaseOpen) {
+        QSqlDatabase& db = m_session->db();
+        m_tblAdmin = std::make_unique<TTable>(db, QStringLiteral("Admin"));
+        m_tblAdmin->SetName(QStringLiteral("tblAdmin"));
+        m_tblUsersLookup = std::make_unique<TTable>(db, QStringLiteral("Users"));
+        m_tblUsersLookup->SetName(QStringLiteral("tblUsersLookup"));
+        m_tblUsersLookup->SetReadOnly(true);
+        m_qRMLU = std::make_unique<TQuery>(db, QStringLiteral("SELECT * FROM RMClasses ORDER BY \"Group\", Type"));
+        m_qRMLU->SetName(QStringLiteral("qRMLU"));
+        m_qRMLU->SetReadOnly(true);
+    } else {
+        m_session.reset();
+        QApplication::beep();
+        ShowMessageDlg(nullptr, kServerMessage, mtError, {mbOK});
+        ProblemOpeningDatabase = true;
+    }
+}
+
+void THWDataModule::HWDataModuleDestroy()
+{
+    ReleaseLoginLock();
+    m_qRMLU.reset();
+    m_tblUsersLookup.reset();
+    m_tblAdmin.reset();
+    m_session.reset();
+    m_databaseOpen = false;
+    BranchList.clear();
+    BranchMnemList.clear();
+    UserList.clear();
+    BannerImageStream.clear();
+}
+
+void THWDataModule::OpenAllTables()
+{
+    m_tblAdmin->Open();
+    m_tblUsersLookup->Open();
+    m_qRMLU->Open();
+}
+
+void THWDataModule::CloseAllTables()
+{
+    if (m_tblAdmin)
+        m_tblAdmin->Close();
+    if (m_tblUsersLookup)
+        m_tblUsersLookup->Close();
+    if (m_qRMLU)
+        m_qRMLU->Close();
+}
+
+QSqlDatabase& THWDataModule::dbHollowmere()
+{
+    if (!m_session)
+        throw DbError(QStringLiteral("The database is not open."));
+    return m_session->db();
+}
+
+// --- login -------------------------------------------------------------------------------
+
+int THWDataModule::RealUserCount()
+{
+    TDBWithSession s;
+    return sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserName IS NOT NULL "
+                                              "AND UPPER(UserName) <> 'TEMPACC' AND UPPER(UserName) <> 'ADMIN'"))
+        .toInt();
+}
+
+bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
+{
+    SendEmailsInThreads = false;
+    Session.IsFloating = false;
+    Session.AbortedLogin = false;
+
+    const int users = RealUserCount();
+    {
+        TDBWithSession s;
+        Session.AllBranchesInOneDatabase =
+            sql::scalar(s.db(), QStringLiteral("SELECT AllBranchesInOneDatabase FROM Admin WHERE Options = ?"),
+                        {QStringLiteral("OPTIONS")})
+                .toBool();
+    }
+
+    bool result = false;
+    if (users == 0) {
+        // A new installation: in without a dialog, as the administrator.
+        Session.LoginUserName = QStringLiteral("Default");
+        Session.AdminAccessRights = 2;
+        PrepareTempFolder(Session.LoginUserName);
+        result = true;
+    } else {
+        TLoginRules rules(Session.AllBranchesInOneDatabase);
+        TLoginDlg dlg(owner, rules, notice);
+        result = RunModal(dlg) == QDialog::Accepted && !rules.UserGUID().isEmpty();
+        if (result) {
+            m_loginLock = rules.TakeLock();
+            PrepareTempFolder(rules.UserName());
+            Session.AbsoluteTimingsBegin = QDateTime::currentDateTime();
+            Session.Timings.StartTimingsBegin = Session.AbsoluteTimingsBegin;
+            Session.Timings.StartTimingsString.clear();
+            checkpoint(0);
+            checkpoint(1);
+            result = LoadLoginUser(rules.UserGUID());
+            if (!result)
+                ReleaseLoginLock(); // the user's row went away meanwhile
+            checkpoint(2);
+            checkpoint(3);
+            checkpoint(4);
+        }
+        Session.AbortedLogin = !result;
+    }
+    if (result)
+        LoadUserList();
+    return result;
+}
+
+bool THWDataModule::checkpoint(int step)
+{
+    if (!Session.ShowStartTimings)
+        return false;
+    return Session.Timings.Checkpoint(step, QDateTime::currentDateTime());
+}
+
+bool THWDataModule::LoadLoginUser(const QString& userGUID)
+{
+    TDBWithSession s;
+    QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT * FROM Users WHERE \"GUID\" = ?"), {userGUID});
+    if (!q.next())
+        return false;
+    copyUserRecord(q.record());
+    return true;
+}
+
+void THWDataModule::copyUserRecord(const QSqlRecord& r)
+{
+    Session.LoginUserName = RecordText(r, "UserName", 20);
+    Session.LoginGUID = RecordText(r, "GUID");
+    UserGUID = Session.LoginGUID;
+    Session.LoginUserEmail = RecordText(r, "UserEmail", 100);
+    Session.UserFullName = RecordText(r, "FullName", 30);
+    Session.UserTitle = RecordText(r, "Title", 50);
+    Session.LoginInits = RecordText(r, "Initials", 4);
+    ThisUserBranchRef = RecordText(r, "UserBranch", 3);
+    DefSaleTypeInt = RecordInt(r, "DefSaleType");
+    ViewYTD = RecordFlag(r, "ViewYTD");
+    CanViewOtherBranchesApps = RecordFlag(r, "CanViewOtherBranchesApps");
+    CanViewOtherBranchesProps = RecordFlag(r, "CanViewOtherBranchesProps");
+    CanEditDatedNotes = RecordFlag(r, "CanEditDatedNotes");
+    Session.AdminAccessRights = RecordInt(r, "AdminAccessRights");
+    Session.DefaultAppTab = RecordInt(r, "DefaultAppTab");
+    Session.PMAccess = RecordInt(r, "PMAccess");
+    Session.PLAccess = RecordInt(r, "PLAccess");
+    if (Session.LoginUserName.toUpper() == QLatin1String("ADMIN")) {
+        Session.PMAccess = 3;
+        Session.PLAccess = 2;
+    }
+    Session.CanEditPropStat = RecordFlag(r, "CanEditPropStat");
+    Session.CANeditArchived = RecordFlag(r, "CanEditArchived");
+    Session.ShowNotesAmendDT = RecordFlag(r, "ShowNotesAmendDT");
+    ValidatedEmailUsername = RecordText(r, "ValidatedEmailUsername", 40);
+    ValidatedEmailPassword = credential(RecordText(r, "ValidatedEmailPassword"), "Users.ValidatedEmailPassword");
+    ValidatedEncryptionMethod = RecordInt(r, "ValidatedEncryptionMethod");
+    Session.ShowAllDiaryUsers = RecordFlag(r, "ShowAllDiaryUsers");
+    Session.ShowDashboard = RecordFlag(r, "ShowDashboard");
+    SendEmailsInThreads = RecordFlag(r, "SendEmailInThread");
+    ShowWhenEmailSent = RecordFlag(r, "ShowWhenEmailSent");
+    PinNotification = RecordFlag(r, "PinNotification");
+    DebugEmails = RecordFlag(r, "DebugEmails");
+    CanChangeBranch = RecordFlag(r, "CanChangeBranch");
+    CanSkipAppValidation = RecordFlag(r, "CanSkipAppValidation");
+    CanDelAllApps = RecordFlag(r, "CanDelAllApps");
+    Session.IsFloating = RecordFlag(r, "IsFloating");
+    Session.TemplateMethod = RecordInt(r, "TemplateMethod");
+    Session.ActiveSkinName = RecordText(r, "SkinName");
+}
+
+void THWDataModule::PrepareTempFolder(const QString& loginName)
+{
+    const QString folder = QDir(LocalDBFolder).filePath(QStringLiteral("TEMP/") + safeFolderName(loginName));
+    QDir dir(folder);
+    if (dir.exists())
+        dir.removeRecursively();
+    QDir().mkpath(folder);
+    Session.MyTempFolder = folder + QLatin1Char('/');
+}
+
+void THWDataModule::ReleaseLoginLock()
+{
+    m_loginLock.reset();
+}
+
+QString THWDataModule::credential(const QString& stored, const char* what) const
+{
+    bool ok = true;
+    const QString plain = UnprotectCredential(stored, InstallationKeyFile(DataFolder), &ok);
+    if (!ok)
+        qWarning("The stored credential %s cannot be opened with this installation's key", what);
+    return plain;
+}
+
+QVariant THWDataModule::SubClassName(int classID, int subID)
+{
+    return memTblSubClasses.Lookup(QStringLiteral("ClassID;SubID"), QVariantList{classID, subID},
+                                   QStringLiteral("SubName"));
+}
+
+QColor ColorFromTColor(qint64 value)
+{
+    const auto v = quint32(value);
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+QColor StatusTextColor(const QColor& background)
+{
+    auto part = [](int c) { return c < 65 ? 255 : 0; };
+    return QColor(part(background.red()), part(background.green()), part(background.blue()));
+}
+
+} // namespace hlm

@@ -1,0 +1,88 @@
+#include "ShellFixture.h"
+
+#include "Catalogue.h"
+#include "CreateDB.h"
+#include "DataFolder.h"
+#include "DeliveredTables.h"
+#include "Guid.h"
+#include "PasswordHash.h"
+#include "ScreenSize.h"
+#include "Sql.h"
+#include "UpdateProgress.h"
+
+#include <QSettings>
+
+namespace hlm::test {
+
+void CreateFullDatabase(QSqlDatabase& db)
+{
+    NullUpdateProgress progress;
+    const FixedScreenSize screen(QSize(1920, 1080));
+    CreateDB(Catalogue::builtIn(), progress, screen).CreateUpdateAllTables(db);
+    CreateDeliveredTables(db, &progress);
+}
+
+void ResetSettingsTables(QSqlDatabase& db)
+{
+    for (const char* table : {"Users", "Branches", "Comm", "PLBranches", "NewClasses", "SubClasses", "DefAddresses",
+                              "SearchDef", "SearchDefLettings", "Admin", "SyncOptions"})
+        sql::exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    sql::exec(db, QStringLiteral("INSERT INTO Admin (Options) VALUES ('OPTIONS')"));
+    sql::exec(db, QStringLiteral("INSERT INTO SyncOptions (RecType) VALUES ('TIMING')"));
+}
+
+QString InsertRow(QSqlDatabase& db, const QString& table, const QVariantMap& values)
+{
+    const TableDef* def = Catalogue::builtIn().find(table);
+    QVariantMap row = values;
+    QString guid;
+    if (def && def->column(QStringLiteral("GUID"))) {
+        guid = row.value(QStringLiteral("GUID"), NewGuid()).toString();
+        row.insert(QStringLiteral("GUID"), guid);
+    }
+    QStringList columns;
+    QVariantList params;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        columns << sql::ident(it.key());
+        params << it.value();
+    }
+    sql::exec(db,
+              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(sql::ident(table), columns.join(QStringLiteral(", ")), sql::placeholders(int(params.size()))),
+              params);
+    return guid;
+}
+
+QString AddUser(QSqlDatabase& db, const QString& name, const QString& branch, const QString& password, QVariantMap extra)
+{
+    extra.insert(QStringLiteral("UserName"), name);
+    extra.insert(QStringLiteral("UserBranch"), branch);
+    if (!extra.contains(QStringLiteral("Password")))
+        extra.insert(QStringLiteral("Password"), password.isEmpty() ? QString() : HashPassword(password));
+    return InsertRow(db, QStringLiteral("Users"), extra);
+}
+
+QString AddBranch(QSqlDatabase& db, const QString& name, const QString& mnem, bool thisBranch, QVariantMap extra)
+{
+    extra.insert(QStringLiteral("BranchName"), name);
+    extra.insert(QStringLiteral("Mnem"), mnem);
+    extra.insert(QStringLiteral("ThisBranch"), thisBranch);
+    return InsertRow(db, QStringLiteral("Branches"), extra);
+}
+
+void WriteConnectionSettings(const TestDb& tdb)
+{
+    if (tdb.engine() != Engine::PostgreSQL)
+        return;
+    QSettings ini(connectionSettingsFile(tdb.folder()), QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Database"));
+    ini.setValue(QStringLiteral("Engine"), QStringLiteral("PostgreSQL"));
+    ini.setValue(QStringLiteral("Host"), tdb.settings().host);
+    ini.setValue(QStringLiteral("Port"), tdb.settings().port);
+    ini.setValue(QStringLiteral("Name"), tdb.settings().databaseName);
+    ini.setValue(QStringLiteral("User"), tdb.settings().userName);
+    ini.endGroup();
+    ini.sync();
+}
+
+} // namespace hlm::test

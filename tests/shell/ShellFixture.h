@@ -1,0 +1,47 @@
+#pragma once
+
+#include "TDBWithSession.h"
+#include "TestDb.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+namespace hlm::test {
+
+// Makes every table of the program's catalogue and the delivered reference tables
+// in the database the test has activated.
+void CreateFullDatabase(QSqlDatabase& db);
+
+// Empties the tables the settings loaders and the login read, and puts the
+// Admin and SyncOptions rows back to their defaults.
+void ResetSettingsTables(QSqlDatabase& db);
+
+// Inserts a row; the values map columns (as the catalogue names them) to values.
+// Returns the new row's "GUID" when the table has one.
+QString InsertRow(QSqlDatabase& db, const QString& table, const QVariantMap& values);
+
+// A user of a branch; password in the clear (hashed here), empty for none.
+QString AddUser(QSqlDatabase& db, const QString& name, const QString& branch, const QString& password,
+                QVariantMap extra = {});
+QString AddBranch(QSqlDatabase& db, const QString& name, const QString& mnem, bool thisBranch, QVariantMap extra = {});
+
+// Lets the data module find the test database through its data folder
+// ("--data folder"): PostgreSQL needs the connection setting file there.
+void WriteConnectionSettings(const TestDb& tdb);
+
+} // namespace hlm::test
+
+// In initTestCase: a fresh database on the requested engine with every table, and a
+// session on it; skips (outside CI) or fails when the engine is not available.
+#define HLM_REQUIRE_FULL_TESTDB(tdb, session)                                      \
+    tdb = std::make_unique<hlm::test::TestDb>();                                   \
+    if (!tdb->available()) {                                                       \
+        if (qEnvironmentVariableIsSet("CI"))                                       \
+            QFAIL(qPrintable(tdb->skipReason()));                                  \
+        QSKIP(qPrintable(tdb->skipReason()));                                      \
+    }                                                                              \
+    tdb->activate();                                                               \
+    session = std::make_unique<hlm::TDBWithSession>();                             \
+    hlm::test::CreateFullDatabase(session->db())

@@ -1,0 +1,526 @@
+#include "DataModule.h"
+#include "DialogRunner.h"
+#include "LoginDlgFrm.h"
+#include "LoginLock.h"
+#include "LoginRules.h"
+#include "PasswordHash.h"
+#include "ShellFixture.h"
+#include "Sql.h"
+#include "TDBWithSession.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <unistd.h>
+
+using namespace hlm;
+using namespace hlm::test;
+
+namespace {
+
+const QString kLongPassword = QString(10000, QLatin1Char('x'));
+const QString kQuotedName = QStringLiteral("O'Brien \"Q\"");
+const QString kQuotedPassword = QStringLiteral("it's \"quoted\"; --");
+
+// Every message the program writes while a test runs.
+QMutex g_logMutex;
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& msg)
+{
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log << msg;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, msg);
+}
+
+// The second copy of the program: takes the user's lock, says whether it got
+// it, and holds it until its input closes or it is killed.
+int holdLockMain(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    ConnectionSettings s;
+    QString guid;
+    if (a.value(2) == QLatin1String("sqlite")) {
+        s = ConnectionSettings::sqlite(a.value(3));
+        guid = a.value(4);
+    } else {
+        s = ConnectionSettings::postgres(a.value(3), a.value(4).toInt(), a.value(5), a.value(6));
+        guid = a.value(7);
+    }
+    Database::configure(s);
+    std::unique_ptr<TLoginLock> lock = TLoginLock::Acquire(guid, 0);
+    fputs(lock ? "LOCKED\n" : "BUSY\n", stdout);
+    fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
+    return 0;
+}
+
+} // namespace
+
+class tst_Login : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void passwordHash();
+    void checkLogin_data();
+    void checkLogin();
+    void fourthAttempt_data();
+    void fourthAttempt();
+    void chooseNewPassword();
+
+    void dialogFourWrongAttempts();
+    void dialogLogsIn();
+    void dialogChoosesPassword();
+    void dialogTimesOut();
+
+    void secondProcess_data();
+    void secondProcess();
+    void passwordsNeverLogged();
+    void defaultLoginOfEmptyDatabase_data();
+    void defaultLoginOfEmptyDatabase();
+
+private:
+    QSqlDatabase& db() { return m_session->db(); }
+    void addUsers();
+    QStringList lockHolderArgs(const QString& guid) const;
+    std::unique_ptr<THWDataModule> dataModule();
+
+    std::unique_ptr<TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+    QTemporaryDir m_local;
+    QHash<QString, QString> m_guid;
+};
+
+void tst_Login::initTestCase()
+{
+    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
+    AddBranch(db(), QStringLiteral("Abbey Road"), QStringLiteral("ABC"), true);
+    AddBranch(db(), QStringLiteral("Zeal Street"), QStringLiteral("DEF"), false);
+    addUsers();
+}
+
+void tst_Login::addUsers()
+{
+    sql::exec(db(), QStringLiteral("DELETE FROM Users"));
+    const QString abc = QStringLiteral("ABC");
+    m_guid[QStringLiteral("Ann")] = AddUser(db(), QStringLiteral("Ann"), abc, QStringLiteral("s3cret"),
+                                            {{QStringLiteral("Initials"), QStringLiteral("AB")}});
+    AddUser(db(), QStringLiteral("Dup"), abc, QStringLiteral("same"));
+    AddUser(db(), QStringLiteral("Dup"), abc, QStringLiteral("same"));
+    AddUser(db(), QStringLiteral("Eve"), QStringLiteral("DEF"), QStringLiteral("eve-pw"));
+    AddUser(db(), QStringLiteral("NoLogin"), abc, QStringLiteral("nl"), {{QStringLiteral("UseForLogin"), false}});
+    m_guid[QStringLiteral("Newbie")] = AddUser(db(), QStringLiteral("Newbie"), abc, QString());
+    m_guid[QStringLiteral("Oldie")] =
+        AddUser(db(), QStringLiteral("Oldie"), abc, QString(), {{QStringLiteral("Password"), QStringLiteral("clearpw")}});
+    AddUser(db(), kQuotedName, abc, kQuotedPassword);
+    AddUser(db(), QStringLiteral("Long"), abc, kLongPassword);
+}
+
+void tst_Login::cleanupTestCase()
+{
+    m_session.reset();
+    m_tdb.reset();
+}
+
+void tst_Login::init()
+{
+    m_tdb->activate();
+    sql::exec(db(), QStringLiteral("UPDATE Users SET Password = NULL WHERE UserName = 'Newbie'"));
+}
+
+std::unique_ptr<THWDataModule> tst_Login::dataModule()
+{
+    auto dm = std::make_unique<THWDataModule>();
+    dm->DataFolder = m_tdb->folder();
+    dm->LocalDBFolder = m_local.path();
+    return dm;
+}
+
+void tst_Login::passwordHash()
+{
+    const QString hash = HashPassword(QStringLiteral("p\u00E4ss"));
+    QVERIFY(hash.startsWith(QLatin1String("$argon2id$")));
+    QVERIFY(IsPasswordHash(hash));
+    QVERIFY(VerifyPassword(QStringLiteral("p\u00E4ss"), hash));
+    QVERIFY(!VerifyPassword(QStringLiteral("pass"), hash));
+    QVERIFY(HashPassword(QStringLiteral("p\u00E4ss")) != hash); // salted
+    // Nothing but a hash string is ever compared.
+    QVERIFY(!VerifyPassword(QString(), QString()));
+    QVERIFY(!VerifyPassword(QStringLiteral("clear"), QStringLiteral("clear")));
+    QVERIFY(!VerifyPassword(QStringLiteral("x"), QStringLiteral("$argon2id$") + QString(300, QLatin1Char('a'))));
+}
+
+void tst_Login::checkLogin_data()
+{
+    QTest::addColumn<bool>("allBranches");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("message");
+    const int in = TLoginResult::LoggedIn, choose = TLoginResult::ChoosePassword, out = TLoginResult::Failed;
+    QTest::newRow("name in another case") << false << "aNN" << "s3cret" << in << "";
+    QTest::newRow("wrong password") << false << "Ann" << "S3cret" << out << MsgInvalidLogin;
+    QTest::newRow("unknown name") << false << "Nobody" << "s3cret" << out << MsgInvalidLogin;
+    QTest::newRow("nothing typed") << false << "" << "" << out << MsgInvalidLogin;
+    QTest::newRow("two users of the name") << false << "Dup" << "same" << out << MsgMultipleUsers;
+    QTest::newRow("user of another branch") << false << "Eve" << "eve-pw" << out << MsgInvalidLogin;
+    QTest::newRow("one database: another branch") << true << "Eve" << "eve-pw" << in << "";
+    QTest::newRow("one database: not for login") << true << "NoLogin" << "nl" << out << MsgInvalidLogin;
+    QTest::newRow("this branch: login mark not used") << false << "NoLogin" << "nl" << in << "";
+    QTest::newRow("no password yet") << false << "newbie" << "" << choose << "";
+    QTest::newRow("no password yet, one typed") << false << "Newbie" << "guess" << out << MsgInvalidLogin;
+    QTest::newRow("clear stored password") << false << "Oldie" << "clearpw" << out << MsgInvalidLogin;
+    QTest::newRow("quotes") << false << kQuotedName << kQuotedPassword << in << "";
+    QTest::newRow("SQL in the name") << false << "' OR '1'='1" << "x" << out << MsgInvalidLogin;
+    QTest::newRow("10,000 characters, wrong") << false << "Ann" << kLongPassword << out << MsgInvalidLogin;
+    QTest::newRow("10,000 characters, right") << false << "Long" << kLongPassword << in << "";
+    QTest::newRow("10,000-character name") << false << kLongPassword << "x" << out << MsgInvalidLogin;
+}
+
+void tst_Login::checkLogin()
+{
+    QFETCH(bool, allBranches);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(int, outcome);
+    QFETCH(QString, message);
+    if (name == QLatin1String("Oldie"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not stored as a hash")));
+    TLoginRules rules(allBranches);
+    const TLoginResult r = rules.CheckLogin(name, password);
+    QCOMPARE(int(r.Outcome), outcome);
+    QCOMPARE(r.Message, message);
+    QCOMPARE(r.ModalResult, outcome == TLoginResult::LoggedIn ? mrOk : mrNone);
+    QCOMPARE(rules.NumTries(), 1);
+    QCOMPARE(rules.UserGUID().isEmpty(), outcome == TLoginResult::Failed);
+    QCOMPARE(rules.TakeLock() != nullptr, outcome != TLoginResult::Failed);
+}
+
+void tst_Login::fourthAttempt_data()
+{
+    QTest::addColumn<bool>("fourthRight");
+    QTest::newRow("fourth wrong ends the dialog") << false;
+    QTest::newRow("fourth right logs in") << true;
+}
+
+void tst_Login::fourthAttempt()
+{
+    QFETCH(bool, fourthRight);
+    TLoginRules rules(false);
+    for (int i = 0; i < 3; ++i) {
+        const TLoginResult r = rules.CheckLogin(QStringLiteral("Ann"), QStringLiteral("wrong"));
+        QCOMPARE(r.ModalResult, mrNone);
+        QCOMPARE(r.Message, MsgInvalidLogin);
+    }
+    const TLoginResult r =
+        rules.CheckLogin(QStringLiteral("Ann"), fourthRight ? QStringLiteral("s3cret") : QStringLiteral("wrong"));
+    QCOMPARE(r.ModalResult, fourthRight ? mrOk : mrCancel);
+    QCOMPARE(r.Message, fourthRight ? QString() : MsgInvalidLogin);
+    QCOMPARE(rules.NumTries(), 4);
+}
+
+void tst_Login::chooseNewPassword()
+{
+    {
+        TLoginRules rules(false);
+        QCOMPARE(int(rules.CheckLogin(QStringLiteral("Newbie"), QString()).Outcome), int(TLoginResult::ChoosePassword));
+        TLoginResult r = rules.SetNewPassword(QString(), QString());
+        QCOMPARE(r.Message, MsgPasswordEmpty);
+        QCOMPARE(r.ModalResult, mrNone);
+        r = rules.SetNewPassword(QStringLiteral("n3w"), QStringLiteral("n3W"));
+        QCOMPARE(r.Message, MsgPasswordsDiffer);
+        r = rules.SetNewPassword(QStringLiteral("n3w"), QStringLiteral("n3w"));
+        QCOMPARE(int(r.Outcome), int(TLoginResult::LoggedIn));
+        QCOMPARE(r.ModalResult, mrOk);
+        QCOMPARE(rules.UserGUID(), m_guid.value(QStringLiteral("Newbie")));
+    }
+    const QString stored =
+        sql::scalar(db(), QStringLiteral("SELECT Password FROM Users WHERE UserName = 'Newbie'")).toString();
+    QVERIFY(VerifyPassword(QStringLiteral("n3w"), stored));
+    TLoginRules again(false);
+    QCOMPARE(again.CheckLogin(QStringLiteral("Newbie"), QString()).Message, MsgInvalidLogin);
+    QCOMPARE(int(again.CheckLogin(QStringLiteral("Newbie"), QStringLiteral("n3w")).Outcome),
+             int(TLoginResult::LoggedIn));
+}
+
+// --- the dialog ---------------------------------------------------------------------------
+
+namespace {
+
+void typeAndEnter(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+TLoginDlg& loginDialog(QDialog& dlg)
+{
+    return *qobject_cast<TLoginDlg*>(&dlg);
+}
+
+} // namespace
+
+void tst_Login::dialogFourWrongAttempts()
+{
+    auto dm = dataModule();
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& d) {
+        TLoginDlg& dlg = loginDialog(d);
+        QVERIFY(dlg.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(dlg.Notice()->text(), QStringLiteral("Version 9"));
+        QCOMPARE(dlg.Password()->toolTip(), QStringLiteral("Enter the users initial password"));
+        QCOMPARE(dlg.Password()->echoMode(), QLineEdit::Password);
+        QAction* reveal = dlg.Password()->findChild<QAction*>(QStringLiteral("aReveal"));
+        QVERIFY(reveal);
+        reveal->trigger();
+        QCOMPARE(dlg.Password()->echoMode(), QLineEdit::Normal);
+        reveal->trigger();
+        QCOMPARE(dlg.Password()->echoMode(), QLineEdit::Password);
+        const QStringList names{kQuotedName, QStringLiteral("Ann"), QStringLiteral("' OR 1=1 --"), QStringLiteral("Ann")};
+        const QStringList passwords{QStringLiteral("x"), kLongPassword, QStringLiteral("x"), QStringLiteral("wrong")};
+        for (int i = 0; i < 4; ++i) {
+            dlg.UserName()->setText(names.at(i));
+            typeAndEnter(dlg.Password(), passwords.at(i));
+            QCOMPARE(dlg.isVisible(), i < 3);
+        }
+    });
+    for (int i = 0; i < 4; ++i)
+        runner.click(QStringLiteral("OK"));
+    QVERIFY(!dm->UserLogin(nullptr, QStringLiteral("Version 9")));
+    QVERIFY(dm->Session.AbortedLogin);
+    QVERIFY(!dm->HoldsLoginLock());
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(runner.seen().size(), 5);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(runner.seen().at(i).text.contains(MsgInvalidLogin));
+    QCOMPARE(runner.seen().last().className, QStringLiteral("hlm::TLoginDlg"));
+}
+
+void tst_Login::dialogLogsIn()
+{
+    auto dm = dataModule();
+    const QString folder = m_local.filePath(QStringLiteral("TEMP/ANN"));
+    QDir().mkpath(folder);
+    QFile stale(folder + QStringLiteral("/old.tmp"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& d) {
+        TLoginDlg& dlg = loginDialog(d);
+        typeAndEnter(dlg.UserName(), QStringLiteral("ann")); // no password yet: a failed attempt
+        dlg.UserName()->setText(QStringLiteral("ann"));
+        typeAndEnter(dlg.Password(), QStringLiteral("s3cret"));
+    });
+    runner.click(QStringLiteral("OK"));
+    QVERIFY(dm->UserLogin());
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(runner.seen().first().text.contains(MsgInvalidLogin));
+    QCOMPARE(dm->Session.LoginUserName, QStringLiteral("Ann"));
+    QCOMPARE(dm->Session.LoginGUID, m_guid.value(QStringLiteral("Ann")));
+    QCOMPARE(dm->UserGUID, dm->Session.LoginGUID);
+    QCOMPARE(dm->Session.LoginInits, QStringLiteral("AB"));
+    QVERIFY(!dm->Session.AbortedLogin);
+    QCOMPARE(dm->Session.MyTempFolder, folder + QLatin1Char('/'));
+    QVERIFY(QDir(folder).exists());
+    QVERIFY(!QFile::exists(stale.fileName()));
+    QVERIFY(dm->HoldsLoginLock());
+    QVERIFY(dm->UserList.contains(QStringLiteral("Ann")));
+
+    // The same user cannot log in again while this login lasts.
+    TLoginRules second(false, 100);
+    QCOMPARE(second.CheckLogin(QStringLiteral("Ann"), QStringLiteral("s3cret")).Message, MsgAlreadyLoggedIn);
+    dm.reset();
+    QCOMPARE(int(second.CheckLogin(QStringLiteral("Ann"), QStringLiteral("s3cret")).Outcome),
+             int(TLoginResult::LoggedIn));
+}
+
+void tst_Login::dialogChoosesPassword()
+{
+    auto dm = dataModule();
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& d) {
+        TLoginDlg& dlg = loginDialog(d);
+        typeAndEnter(dlg.UserName(), QStringLiteral("Newbie"));
+        QVERIFY(dlg.NewPassword()->isVisible());
+        QCOMPARE(dlg.Notice()->text(), MsgChoosePassword);
+        dlg.NewPassword()->setText(QStringLiteral("first"));
+        typeAndEnter(dlg.ConfirmPassword(), QStringLiteral("second"));
+        QVERIFY(dlg.isVisible());
+        dlg.NewPassword()->setText(QStringLiteral("first"));
+        typeAndEnter(dlg.ConfirmPassword(), QStringLiteral("first"));
+    });
+    runner.click(QStringLiteral("OK"));
+    QVERIFY(dm->UserLogin());
+    QVERIFY(runner.seen().first().text.contains(MsgPasswordsDiffer));
+    QCOMPARE(dm->Session.LoginGUID, m_guid.value(QStringLiteral("Newbie")));
+    QVERIFY(VerifyPassword(QStringLiteral("first"),
+                           sql::scalar(db(), QStringLiteral("SELECT Password FROM Users WHERE UserName = 'Newbie'"))
+                               .toString()));
+}
+
+void tst_Login::dialogTimesOut()
+{
+    auto dm = dataModule();
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& d) {
+        TLoginDlg& dlg = loginDialog(d);
+        QCOMPARE(dlg.Timer1.interval(), 60000);
+        QVERIFY(dlg.Timer1.isActive());
+        dlg.UserName()->setText(QStringLiteral("Ann"));
+        // Typing does not restart the minute; here the minute is cut short.
+        dlg.Timer1.start(1);
+        QTRY_VERIFY(!dlg.isVisible());
+    });
+    QVERIFY(!dm->UserLogin());
+    QVERIFY(dm->Session.AbortedLogin);
+    QCOMPARE(dm->Session.LoginGUID, NoUserGUID);
+}
+
+// --- the single-login lock across processes ----------------------------------------------
+
+QStringList tst_Login::lockHolderArgs(const QString& guid) const
+{
+    const ConnectionSettings& s = m_tdb->settings();
+    if (s.engine == Engine::SQLite)
+        return {QStringLiteral("--hold-lock"), QStringLiteral("sqlite"), s.sqlitePath, guid};
+    return {QStringLiteral("--hold-lock"), QStringLiteral("postgresql"), s.host, QString::number(s.port),
+            s.databaseName, s.userName, guid};
+}
+
+void tst_Login::secondProcess_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("other copy ends") << false;
+    QTest::newRow("other copy is killed") << true;
+}
+
+void tst_Login::secondProcess()
+{
+    QFETCH(bool, killed);
+    const QString ann = m_guid.value(QStringLiteral("Ann"));
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
+    QVERIFY(other.waitForReadyRead(20000));
+    QCOMPARE(other.readLine().trimmed(), QByteArray("LOCKED"));
+
+    QVERIFY(!TLoginLock::Acquire(ann, 100));
+    TLoginRules rules(false, 100);
+    TLoginResult r = rules.CheckLogin(QStringLiteral("Ann"), QStringLiteral("s3cret"));
+    QCOMPARE(r.Message, MsgAlreadyLoggedIn);
+    QCOMPARE(int(r.Outcome), int(TLoginResult::Failed));
+    QCOMPARE(rules.NumTries(), 1);
+    // Another user is not held up.
+    QCOMPARE(int(rules.CheckLogin(QStringLiteral("Long"), kLongPassword).Outcome), int(TLoginResult::LoggedIn));
+
+    if (killed) {
+        other.kill();
+    } else {
+        other.closeWriteChannel();
+    }
+    QVERIFY(other.waitForFinished(20000));
+    r = rules.CheckLogin(QStringLiteral("Ann"), QStringLiteral("s3cret"));
+    QCOMPARE(int(r.Outcome), int(TLoginResult::LoggedIn));
+
+    // Now this copy holds it, and a new copy is refused.
+    std::unique_ptr<TLoginLock> held = rules.TakeLock();
+    QProcess third;
+    third.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
+    QVERIFY(third.waitForReadyRead(20000));
+    QCOMPARE(third.readLine().trimmed(), QByteArray("BUSY"));
+    third.closeWriteChannel();
+    QVERIFY(third.waitForFinished(20000));
+}
+
+// --- passwords stay out of the logs ------------------------------------------------------
+
+void tst_Login::passwordsNeverLogged()
+{
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.clear();
+    }
+    g_previousHandler = qInstallMessageHandler(captureMessage);
+    const QStringList secrets{QStringLiteral("s3cret"), QStringLiteral("clearpw"), QStringLiteral("Wr0ngGuess"),
+                              QStringLiteral("Ch0sen!"), kQuotedPassword, QStringLiteral("gateway-pw")};
+    {
+        TLoginRules rules(false);
+        rules.CheckLogin(QStringLiteral("Ann"), QStringLiteral("Wr0ngGuess"));
+        rules.CheckLogin(QStringLiteral("Oldie"), QStringLiteral("clearpw"));
+        rules.CheckLogin(kQuotedName, kQuotedPassword);
+        rules.CheckLogin(QStringLiteral("Newbie"), QString());
+        rules.SetNewPassword(QStringLiteral("Ch0sen!"), QStringLiteral("Ch0sen!"));
+        rules.CheckLogin(QStringLiteral("Ann"), QStringLiteral("s3cret"));
+    }
+    // A credential that cannot be opened is reported by its name only.
+    sql::exec(db(), QStringLiteral("UPDATE Admin SET TMPassword = ?"), {QStringLiteral("enc:v1:gateway-pw")});
+    auto dm = dataModule();
+    dm->LoadAdminSettings();
+    sql::exec(db(), QStringLiteral("UPDATE Admin SET TMPassword = NULL"));
+    qInstallMessageHandler(g_previousHandler);
+
+    QMutexLocker lock(&g_logMutex);
+    QVERIFY2(g_log.size() >= 2, qPrintable(g_log.join(QLatin1Char('\n'))));
+    for (const QString& line : std::as_const(g_log)) {
+        for (const QString& secret : secrets)
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
+}
+
+// --- a new installation ------------------------------------------------------------------
+
+void tst_Login::defaultLoginOfEmptyDatabase_data()
+{
+    QTest::addColumn<QStringList>("users");
+    QTest::newRow("no users") << QStringList();
+    QTest::newRow("only ADMIN and TEMPACC") << QStringList{"ADMIN", "admin", "TempAcc"};
+}
+
+void tst_Login::defaultLoginOfEmptyDatabase()
+{
+    QFETCH(QStringList, users);
+    sql::exec(db(), QStringLiteral("DELETE FROM Users"));
+    for (const QString& name : users)
+        AddUser(db(), name, QStringLiteral("ABC"), QStringLiteral("pw"));
+    auto dm = dataModule();
+    ScriptedDialogRunner runner; // no dialog may appear
+    const bool loggedIn = dm->UserLogin();
+    addUsers();
+    QVERIFY(loggedIn);
+    QVERIFY(runner.seen().isEmpty());
+    QCOMPARE(dm->Session.LoginUserName, QStringLiteral("Default"));
+    QCOMPARE(dm->Session.AdminAccessRights, 2);
+    QCOMPARE(dm->Session.LoginGUID, NoUserGUID);
+    QVERIFY(!dm->HoldsLoginLock());
+    QVERIFY(QDir(dm->Session.MyTempFolder).exists());
+    QCOMPARE(dm->UserList, QStringList{"Default"});
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--hold-lock") == 0)
+        return holdLockMain(argc, argv);
+    QApplication app(argc, argv);
+    tst_Login test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_login.moc"
