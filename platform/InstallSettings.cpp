@@ -39,11 +39,8 @@ QString InstallSettings::value(const QString& name, const QString& defaultValue)
         return text;
     // A sealed value opens only with this installation's key; one that does not
     // open is treated as unset rather than handed on as cipher text.
-    try {
-        return SecretBox::forDataFolder(m_dataFolder).open(text).value_or(defaultValue);
-    } catch (const std::exception&) {
-        return defaultValue;
-    }
+    const auto box = SecretBox::load(SecretBox::keyFileName(m_dataFolder));
+    return box ? box->open(text).value_or(defaultValue) : defaultValue;
 }
 
 bool InstallSettings::isSecretName(const QString& name)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <sodium.h>
 #include <stdexcept>
@@ -30,13 +31,28 @@ QByteArray readKey(const QString& path)
 
 QString SecretBox::keyFileName(const QString& dataFolder)
 {
-    return QDir(dataFolder).filePath(QStringLiteral("Installation.key"));
+    return QDir(dataFolder).filePath(QStringLiteral("Hollowmere.key"));
 }
 
 SecretBox SecretBox::forDataFolder(const QString& dataFolder)
 {
+    return loadOrCreate(keyFileName(dataFolder));
+}
+
+std::optional<SecretBox> SecretBox::load(const QString& keyFile)
+{
     initSodium();
-    const QString path = keyFileName(dataFolder);
+    const QByteArray key = readKey(keyFile);
+    if (key.size() != int(crypto_secretbox_KEYBYTES))
+        return std::nullopt;
+    return SecretBox(key);
+}
+
+SecretBox SecretBox::loadOrCreate(const QString& keyFile)
+{
+    initSodium();
+    const QString path = keyFile;
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray key = readKey(path);
     if (key.isEmpty()) {
         // O_EXCL: when two programs start at once, one makes the key and the other reads it.

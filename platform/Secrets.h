@@ -18,6 +18,10 @@ public:
     // Throws std::runtime_error when the key cannot be read or made.
     static SecretBox forDataFolder(const QString& dataFolder);
     static QString keyFileName(const QString& dataFolder);
+    // The key of a key file, made when missing (throws as above).
+    static SecretBox loadOrCreate(const QString& keyFile);
+    // The key of a key file; nothing when it is missing or unreadable.
+    static std::optional<SecretBox> load(const QString& keyFile);
     explicit SecretBox(const QByteArray& key);
 
     static bool isSealed(const QString& text);

@@ -10,7 +10,7 @@ namespace hlm {
 // (libsodium secretbox). The key is 32 random bytes in a file of the data folder,
 // readable by its owner only.
 
-inline constexpr const char* kCredentialPrefix = "enc:v1:";
+inline constexpr const char* kCredentialPrefix = "enc:v1:"; // SecretBox::Prefix
 
 // The key file of the installation whose data folder is given.
 QString InstallationKeyFile(const QString& dataFolder);
