@@ -1,8 +1,12 @@
 #include "Sql.h"
 
+#include "Money.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QReadWriteLock>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QTime>
 
@@ -26,6 +30,8 @@ QVariant bindable(const QVariant& value)
         return t.isValid() ? QVariant(t.toString(QStringLiteral("HH:mm:ss"))) : QVariant(QMetaType(QMetaType::QString));
     }
     default:
+        if (value.metaType() == QMetaType::fromType<Money>())
+            return value.value<Money>().toSqlText();
         return value;
     }
 }
@@ -98,6 +104,63 @@ bool isPlainIdentifier(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_#][A-Za-z0-9_#]{0,62}$"));
     return re.match(name).hasMatch();
+}
+
+namespace {
+
+struct QuotedNames {
+    QReadWriteLock lock;
+    QSet<QString> names{QStringLiteral("GUID"),    QStringLiteral("Date"),     QStringLiteral("Time"),
+                        QStringLiteral("DateTime"), QStringLiteral("Desc"),     QStringLiteral("Default"),
+                        QStringLiteral("Address"), QStringLiteral("Include"),  QStringLiteral("Order"),
+                        QStringLiteral("New"),     QStringLiteral("Type"),     QStringLiteral("Image"),
+                        QStringLiteral("InOut"),   QStringLiteral("Data"),     QStringLiteral("Num"),
+                        // tables whose names the schema writes quoted
+                        QStringLiteral("AdminTargets"), QStringLiteral("PMActions"), QStringLiteral("Tenants"),
+                        QStringLiteral("TenantsMeters"), QStringLiteral("TenantsExpenditure"),
+                        QStringLiteral("EmailQueue"), QStringLiteral("Accounts")};
+};
+
+QuotedNames& quotedNames()
+{
+    static QuotedNames q;
+    return q;
+}
+
+// A name as the catalogue may write it: letters, digits, _, # and inner blanks.
+bool isCatalogueName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_#][A-Za-z0-9_# ]{0,62}$"));
+    return re.match(name).hasMatch() && !name.endsWith(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString ident(const QString& name)
+{
+    if (name.size() > 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
+        if (!isCatalogueName(name.mid(1, name.size() - 2)))
+            throw DbError(QStringLiteral("\"%1\" is not a valid table or column name.").arg(name));
+        return name;
+    }
+    if (!isCatalogueName(name))
+        throw DbError(QStringLiteral("\"%1\" is not a valid table or column name.").arg(name));
+    if (name.contains(QLatin1Char(' ')) || isQuotedName(name))
+        return QLatin1Char('"') + name + QLatin1Char('"');
+    return name;
+}
+
+void declareQuotedNames(const QStringList& names)
+{
+    QWriteLocker lock(&quotedNames().lock);
+    for (const QString& n : names)
+        quotedNames().names.insert(n);
+}
+
+bool isQuotedName(const QString& name)
+{
+    QReadLocker lock(&quotedNames().lock);
+    return quotedNames().names.contains(name);
 }
 
 Transaction::Transaction(QSqlDatabase& db) : m_db(db)

@@ -11,7 +11,8 @@
 namespace hlm::sql {
 
 // Every value reaches the engine as a bound parameter. Dates and times are bound
-// as ISO text in the agency's local time so that both engines store the same thing.
+// as ISO text in the agency's local time so that both engines store the same thing;
+// Money as its plain decimal text.
 QVariant bindable(const QVariant& value);
 
 // Prepares, binds and runs; throws DbError on failure. The query is positioned
@@ -30,6 +31,16 @@ QString inList(const QString& column, int n);
 
 // Identifiers come from code or the catalogue; this rejects anything else.
 bool isPlainIdentifier(const QString& name);
+
+// How a table or column name is written in SQL. A name the catalogue declares
+// quoted ("GUID", "Date", "Desc"...) is always written in double quotes with its
+// case; every other name bare, so PostgreSQL folds it as the schema did. A name
+// given already quoted stays quoted. Throws DbError for anything that is not a
+// name (quotes inside, semicolons, ...).
+QString ident(const QString& name);
+// The quoted names: a built-in set, extended by the schema catalogue at start-up.
+void declareQuotedNames(const QStringList& names);
+bool isQuotedName(const QString& name);
 
 // All or nothing: rolled back unless commit() is reached.
 class Transaction {

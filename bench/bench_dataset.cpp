@@ -1,0 +1,319 @@
+// Reading a 100,000-row property list: through the dataset, through the item model
+// (display texts of five columns, as a view shows them), and straight through the
+// SQLite C API as the yardstick. Prints dataset/raw and model/raw at the end.
+// With HLM_TEST_PG_HOST set, the dataset is also timed on PostgreSQL.
+#include "Database.h"
+#include "DatasetModel.h"
+#include "Guid.h"
+#include "Sql.h"
+#include "SqlDataset.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace hlm;
+
+namespace {
+
+constexpr int Rows = 100000;
+
+const char* const CreateHouses =
+    "CREATE TABLE Houses (\"GUID\" VARCHAR(38) NOT NULL, HouseRef VARCHAR(10), HouseAddress VARCHAR(200), "
+    "Address_Town VARCHAR(40), Address_PostCode VARCHAR(10), Price NUMERIC(19,4), DateEntered DATE, "
+    "AmendDateTime TIMESTAMP, NumBeds INTEGER, NumBaths INTEGER, SaleStatusInt INTEGER, Archived BOOLEAN)";
+
+QString sqliteConnection;
+QString pgConnection;
+QString pgDatabase;
+
+QSqlDatabase connection(const QString& name)
+{
+    return QSqlDatabase::database(name, false);
+}
+
+void fillSqlite(QSqlDatabase& db)
+{
+    sql::execBatch(db, {QString::fromLatin1(CreateHouses)});
+    static const char* const towns[] = {"Bigtown", "Little Snoring", "Market Harborough", "St Ives", "Ashby-de-la-Zouch"};
+    sql::Transaction t(db);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO Houses VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+    QRandomGenerator rng(42);
+    for (int i = 0; i < Rows; ++i) {
+        const QString town = QString::fromLatin1(towns[i % 5]);
+        q.addBindValue(NewGuid());
+        q.addBindValue(QStringLiteral("HLM%1").arg(i, 7, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("%1 %2 Road, %3").arg(i % 300 + 1).arg(QStringLiteral("Meadowbank")).arg(town));
+        q.addBindValue(town);
+        q.addBindValue(QStringLiteral("AB%1 %2CD").arg(i % 90 + 10).arg(i % 9 + 1));
+        q.addBindValue(Money::fromPounds(50000 + rng.bounded(900000)).toSqlText());
+        q.addBindValue(QDate(2015, 1, 1).addDays(i % 3000).toString(Qt::ISODate));
+        q.addBindValue(QDateTime(QDate(2024, 1, 1).addDays(i % 365), QTime(9, 0).addSecs(i % 30000))
+                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        q.addBindValue(i % 6);
+        q.addBindValue(i % 3 + 1);
+        q.addBindValue(i % 10 + 1);
+        q.addBindValue(i % 7 == 0);
+        if (!q.exec())
+            qFatal("insert: %s", qPrintable(q.lastError().text()));
+    }
+    t.commit();
+}
+
+void fillPostgres(QSqlDatabase& db)
+{
+    sql::execBatch(db, {QString::fromLatin1(CreateHouses),
+                        QStringLiteral("INSERT INTO Houses SELECT '{' || upper(gen_random_uuid()::text) || '}', "
+                                       "'HLM' || lpad(g::text, 7, '0'), (g % 300 + 1) || ' Meadowbank Road, Bigtown', "
+                                       "'Bigtown', 'AB' || (g % 90 + 10) || ' ' || (g % 9 + 1) || 'CD', "
+                                       "50000 + (g * 7919) % 900000, DATE '2015-01-01' + (g % 3000), "
+                                       "TIMESTAMP '2024-01-01 09:00:00' + (g % 30000) * INTERVAL '1 second', "
+                                       "g % 6, g % 3 + 1, g % 10 + 1, g % 7 = 0 FROM generate_series(0, %1) g")
+                            .arg(Rows - 1)});
+}
+
+// One pass of each kind reads every row once; each returns the rows it saw.
+
+// The yardstick: every column of every row as text, straight from SQLite.
+int passRaw(QSqlDatabase& db)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(sqliteHandle(db), "SELECT * FROM Houses", -1, &stmt, nullptr);
+    const int cols = sqlite3_column_count(stmt);
+    std::size_t bytes = 0;
+    int rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < cols; ++c)
+            if (sqlite3_column_text(stmt, c))
+                bytes += std::size_t(sqlite3_column_bytes(stmt, c));
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(bytes);
+    return rows;
+}
+
+// Every field of every row, read with the accessor a window would use.
+int passDataSet(QSqlDatabase& db)
+{
+    TTable t(db, QStringLiteral("Houses"));
+    t.Open();
+    const TField& guid = t.FieldByName(QStringLiteral("GUID"));
+    const TField& ref = t.FieldByName(QStringLiteral("HouseRef"));
+    const TField& address = t.FieldByName(QStringLiteral("HouseAddress"));
+    const TField& town = t.FieldByName(QStringLiteral("Address_Town"));
+    const TField& postcode = t.FieldByName(QStringLiteral("Address_PostCode"));
+    const TField& price = t.FieldByName(QStringLiteral("Price"));
+    const TField& entered = t.FieldByName(QStringLiteral("DateEntered"));
+    const TField& amended = t.FieldByName(QStringLiteral("AmendDateTime"));
+    const TField& beds = t.FieldByName(QStringLiteral("NumBeds"));
+    const TField& baths = t.FieldByName(QStringLiteral("NumBaths"));
+    const TField& status = t.FieldByName(QStringLiteral("SaleStatusInt"));
+    const TField& archived = t.FieldByName(QStringLiteral("Archived"));
+    qint64 sum = 0;
+    int rows = 0;
+    while (!t.Eof()) {
+        sum += guid.AsString().size() + ref.AsString().size() + address.AsString().size() + town.AsString().size()
+               + postcode.AsString().size();
+        sum += price.AsMoney().units() + entered.AsDate().day() + amended.AsDateTime().time().second();
+        sum += beds.AsInteger() + baths.AsInteger() + status.AsInteger() + (archived.AsBoolean() ? 1 : 0);
+        ++rows;
+        t.Next();
+    }
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+// What a grid does: display texts of five columns for every row, fetching more
+// rows whenever it reaches the end of those it has.
+int passModel(QSqlDatabase& db)
+{
+    TTable t(db, QStringLiteral("Houses"));
+    t.Open();
+    DataSetModel model(&t);
+    model.setColumns({QStringLiteral("HouseRef"), QStringLiteral("HouseAddress"), QStringLiteral("Price"),
+                      QStringLiteral("DateEntered"), QStringLiteral("NumBeds")});
+    qint64 chars = 0;
+    int row = 0;
+    for (;; ++row) {
+        if (row == model.rowCount()) {
+            if (!model.canFetchMore())
+                break;
+            model.fetchMore();
+        }
+        for (int c = 0; c < 5; ++c)
+            chars += model.data(model.index(row, c)).toString().size();
+    }
+    benchmark::DoNotOptimize(chars);
+    return row;
+}
+
+template <typename Pass>
+void runPasses(benchmark::State& state, const QString& connectionName, Pass pass)
+{
+    QSqlDatabase db = connection(connectionName);
+    for (auto _ : state)
+        if (pass(db) != Rows)
+            state.SkipWithError("wrong row count");
+    state.counters["rows/s"] = benchmark::Counter(double(Rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RawSqlite(benchmark::State& state)
+{
+    runPasses(state, sqliteConnection, passRaw);
+}
+
+void BM_DataSet(benchmark::State& state)
+{
+    runPasses(state, sqliteConnection, passDataSet);
+}
+
+void BM_Model(benchmark::State& state)
+{
+    runPasses(state, sqliteConnection, passModel);
+}
+
+void BM_DataSetPostgres(benchmark::State& state)
+{
+    runPasses(state, pgConnection, passDataSet);
+}
+
+// Opening shows the first rows without reading the rest.
+void BM_OpenFirstPage(benchmark::State& state)
+{
+    QSqlDatabase db = connection(state.range(0) ? pgConnection : sqliteConnection);
+    for (auto _ : state) {
+        TTable t(db, QStringLiteral("Houses"));
+        t.Open();
+        benchmark::DoNotOptimize(t.FieldByName(QStringLiteral("HouseRef")).AsString());
+        state.counters["rows read"] = t.LoadedRowCount();
+    }
+}
+
+double secondsOf(const std::function<int()>& pass)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    pass();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The ratios to raw, from rounds that run the three passes one after the other,
+// so that each ratio compares passes made under the same load.
+void printRatios(bool withPostgres)
+{
+    QSqlDatabase lite = connection(sqliteConnection);
+    QSqlDatabase pg = connection(pgConnection);
+    std::vector<double> raw, ds, model, dsPg, ratioDs, ratioModel;
+    for (int round = 0; round < 7; ++round) {
+        raw.push_back(secondsOf([&] { return passRaw(lite); }));
+        ds.push_back(secondsOf([&] { return passDataSet(lite); }));
+        model.push_back(secondsOf([&] { return passModel(lite); }));
+        if (withPostgres)
+            dsPg.push_back(secondsOf([&] { return passDataSet(pg); }));
+        ratioDs.push_back(ds.back() / raw.back());
+        ratioModel.push_back(model.back() / raw.back());
+    }
+    std::printf("\nReading %d rows, median of 7 rounds:\n", Rows);
+    std::printf("  raw sqlite3      %7.1f ms\n", median(raw) * 1000);
+    std::printf("  dataset          %7.1f ms   dataset/raw %.2f\n", median(ds) * 1000, median(ratioDs));
+    std::printf("  model            %7.1f ms   model/raw   %.2f\n", median(model) * 1000, median(ratioModel));
+    if (withPostgres)
+        std::printf("  dataset (PG)     %7.1f ms\n", median(dsPg) * 1000);
+}
+
+bool setUpPostgres()
+{
+    if (qEnvironmentVariable("HLM_TEST_PG_HOST").isEmpty())
+        return false;
+    ConnectionSettings admin = ConnectionSettings::postgres(qEnvironmentVariable("HLM_TEST_PG_HOST"),
+                                                            qEnvironmentVariableIntValue("HLM_TEST_PG_PORT"),
+                                                            QStringLiteral("postgres"),
+                                                            qEnvironmentVariable("HLM_TEST_PG_USER", QStringLiteral("postgres")));
+    if (admin.port == 0)
+        admin.port = 5432;
+    pgDatabase = QStringLiteral("hlm_bench_%1").arg(QCoreApplication::applicationPid());
+    Database::configure(admin);
+    {
+        QSqlDatabase a = Database::openConnection(QStringLiteral("bench-admin"));
+        sql::execBatch(a, {QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(pgDatabase)});
+    }
+    Database::closeConnection(QStringLiteral("bench-admin"));
+    ConnectionSettings s = admin;
+    s.databaseName = pgDatabase;
+    Database::configure(s);
+    pgConnection = QStringLiteral("bench-pg");
+    QSqlDatabase db = Database::openConnection(pgConnection);
+    fillPostgres(db);
+    return true;
+}
+
+void tearDownPostgres()
+{
+    if (pgConnection.isEmpty())
+        return;
+    Database::closeConnection(pgConnection);
+    Database::configure(ConnectionSettings::postgres(qEnvironmentVariable("HLM_TEST_PG_HOST"),
+                                                     qEnvironmentVariableIntValue("HLM_TEST_PG_PORT"),
+                                                     QStringLiteral("postgres"),
+                                                     qEnvironmentVariable("HLM_TEST_PG_USER", QStringLiteral("postgres"))));
+    {
+        QSqlDatabase a = Database::openConnection(QStringLiteral("bench-admin"));
+        sql::execBatch(a, {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgDatabase)});
+    }
+    Database::closeConnection(QStringLiteral("bench-admin"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The agency's zone, as the tests run. Without TZ the C library reads the zone
+    // file again on every local-time conversion, which would be timed here too.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", "Europe/London");
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    ConnectionSettings s = ConnectionSettings::sqlite(dir.filePath(QStringLiteral("Hollowmere.db")));
+    s.createIfMissing = true;
+    Database::configure(s);
+    sqliteConnection = QStringLiteral("bench-sqlite");
+    {
+        QSqlDatabase db = Database::openConnection(sqliteConnection);
+        fillSqlite(db);
+    }
+
+    benchmark::RegisterBenchmark("BM_RawSqlite", BM_RawSqlite)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DataSet", BM_DataSet)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Model", BM_Model)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OpenFirstPage/sqlite", BM_OpenFirstPage)->Arg(0)->Unit(benchmark::kMicrosecond);
+    const bool pg = setUpPostgres();
+    if (pg) {
+        benchmark::RegisterBenchmark("BM_DataSetPostgres", BM_DataSetPostgres)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_OpenFirstPage/postgresql", BM_OpenFirstPage)->Arg(1)->Unit(benchmark::kMicrosecond);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRatios(pg);
+    tearDownPostgres();
+    Database::closeConnection(sqliteConnection);
+    return 0;
+}

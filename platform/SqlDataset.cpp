@@ -1,0 +1,818 @@
+#include "SqlDataset.h"
+
+#include "Database.h"
+#include "Guid.h"
+#include "Sql.h"
+#include "SqliteStatement.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <sqlite3.h>
+
+namespace hlm {
+
+namespace {
+
+// SQLite keeps the declared type of a column; the driver reduces it to a handful
+// of Qt types, which loses dates and money, so the declaration is read directly.
+TFieldType typeFromDeclaration(const QByteArray& declared, int* size)
+{
+    const QByteArray d = declared.trimmed().toUpper();
+    static const QRegularExpression sizeRe(QStringLiteral("\\((\\d+)"));
+    const auto m = sizeRe.match(QString::fromLatin1(d));
+    if (m.hasMatch())
+        *size = m.captured(1).toInt();
+    if (d.isEmpty())
+        return ftUnknown;
+    if (d.startsWith("MONEY") || d.startsWith("NUMERIC(19,4)") || d.startsWith("DECIMAL(19,4)"))
+        return ftMoney;
+    if (d == "DATE")
+        return ftDate;
+    if (d == "TIME")
+        return ftTime;
+    if (d.startsWith("DATETIME") || d.startsWith("TIMESTAMP"))
+        return ftDateTime;
+    if (d.contains("BOOL"))
+        return ftBoolean;
+    if (d.contains("BIGINT"))
+        return ftLargeint;
+    if (d.contains("INT"))
+        return ftInteger;
+    if (d.contains("CHAR") || d.contains("TEXT") || d.contains("CLOB") || d.startsWith("GUID"))
+        return ftString;
+    if (d.contains("BLOB") || d.contains("IMAGE") || d.contains("BYTEA"))
+        return ftBlob;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.startsWith("NUMERIC")
+        || d.startsWith("DECIMAL"))
+        return ftFloat;
+    return ftUnknown;
+}
+
+TFieldType typeFromQt(const QSqlField& f)
+{
+    switch (f.metaType().id()) {
+    case QMetaType::Bool:
+        return ftBoolean;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return ftInteger;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return ftLargeint;
+    case QMetaType::Double:
+        // The money columns are NUMERIC(19,4).
+        return f.precision() == 4 && f.length() == 19 ? ftMoney : ftFloat;
+    case QMetaType::QDate:
+        return ftDate;
+    case QMetaType::QTime:
+        return ftTime;
+    case QMetaType::QDateTime:
+        return ftDateTime;
+    case QMetaType::QByteArray:
+        return ftBlob;
+    default:
+        return ftString;
+    }
+}
+
+// A column without a declared type (an expression) takes the type of its value.
+TFieldType typeFromValue(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return ftInteger;
+    case QMetaType::Double:
+        return ftFloat;
+    case QMetaType::QByteArray:
+        return ftBlob;
+    default:
+        return ftString;
+    }
+}
+
+QSqlQuery runStatement(QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), sql);
+    for (const QVariant& p : params)
+        q.addBindValue(sql::bindable(p));
+    if (!q.exec())
+        throw DbError(q.lastError().text(), sql);
+    return q;
+}
+
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+} // namespace
+
+// --- placeholders ----------------------------------------------------------------------
+
+QString expandSqlParams(const QString& sql, const QVariantList& positional,
+                        const std::function<bool(const QString&, QVariant*)>& named, QVariantList& out)
+{
+    QString result;
+    result.reserve(sql.size());
+    int nextPositional = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = sql.indexOf(c, i + 1);
+            const int stop = end < 0 ? n - 1 : end;
+            result += QStringView(sql).mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            const int stop = end < 0 ? n - 1 : end;
+            result += QStringView(sql).mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            const int stop = end < 0 ? n - 1 : end + 1;
+            result += QStringView(sql).mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == QLatin1Char(':') && i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
+            result += QLatin1String("::");
+            ++i;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isIdentStart(sql.at(i + 1))) {
+            int j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            QVariant v;
+            if (!named || !named(name, &v))
+                throw EDataSetError(QStringLiteral("Parameter '%1' has no value.").arg(name));
+            out << v;
+            result += QLatin1Char('?');
+            i = j - 1;
+        } else if (c == QLatin1Char('?')) {
+            if (nextPositional >= positional.size())
+                throw EDataSetError(QStringLiteral("The statement has more ? placeholders than values."));
+            out << positional.at(nextPositional++);
+            result += c;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+QStringList sqlParamNames(const QString& sql)
+{
+    QStringList names;
+    QVariantList ignored;
+    expandSqlParams(sql, QVariantList(sql.count(QLatin1Char('?')), QVariant()),
+                    [&names](const QString& name, QVariant*) {
+                        names << name;
+                        return true;
+                    },
+                    ignored);
+    return names;
+}
+
+// --- TSqlDataSet -----------------------------------------------------------------------
+
+struct TSqlDataSet::WriteInfo {
+    QString table;             // as written in statements
+    std::vector<char> writable; // per data column: a column of the update table
+    QList<int> keys;
+    int recRv = -1;
+};
+
+TSqlDataSet::TSqlDataSet(QSqlDatabase& db) : m_db(db) {}
+
+TSqlDataSet::~TSqlDataSet()
+{
+    m_stmt.reset();
+    m_query.reset();
+    closeReader();
+}
+
+bool TSqlDataSet::isSqlite() const
+{
+    return m_db.driverName() == QLatin1String("QSQLITE");
+}
+
+void TSqlDataSet::SetUpdateTable(const QString& table, const QString& keyFields)
+{
+    if (!table.isEmpty())
+        sql::ident(table); // refuses anything that is not a name
+    m_updateTable = table;
+    m_keyFields.clear();
+    for (const QString& k : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        m_keyFields << k.trimmed();
+    m_write.reset();
+}
+
+bool TSqlDataSet::CanModify() const
+{
+    return TDataSet::CanModify() && !m_updateTable.isEmpty();
+}
+
+void TSqlDataSet::SetSqlFilter(const QString& condition, const QVariantList& params)
+{
+    m_sqlFilter = condition.trimmed();
+    m_sqlFilterParams = params;
+    if (Active() && Filtered())
+        ApplyFilter();
+}
+
+QString TSqlDataSet::columnSql(const QString& name) const
+{
+    // Names here come from the engine. PostgreSQL reports a name with capitals
+    // only when it was created quoted.
+    if (!isSqlite() && name != name.toLower() && !sql::isQuotedName(name))
+        return QLatin1Char('"') + name + QLatin1Char('"');
+    return sql::ident(name);
+}
+
+QStringList TSqlDataSet::linkAndFilterConditions(QVariantList& params, bool withLink) const
+{
+    QStringList conds;
+    if (withLink && MasterSource()) {
+        const QVariantList key = masterValues();
+        if (key.isEmpty()) {
+            conds << QStringLiteral("1=0");
+        } else {
+            const QStringList fields = DetailFields();
+            for (int i = 0; i < fields.size(); ++i) {
+                conds << sql::ident(fields[i]) + QStringLiteral(" = ?");
+                params << key[i];
+            }
+        }
+    }
+    if (Filtered() && !m_sqlFilter.isEmpty()) {
+        conds << QLatin1Char('(') + m_sqlFilter + QLatin1Char(')');
+        params += m_sqlFilterParams;
+    }
+    return conds;
+}
+
+QList<TDataSet::ColumnDef> TSqlDataSet::openData()
+{
+    QVariantList params;
+    const QString sql = selectSql(params);
+    m_selectSql = sql;
+    m_selectParams = params;
+    m_pending.clear();
+    m_rowsRead = 0;
+    m_onCaller = true;
+    const QSet<QString> autoInc = autoIncColumns();
+    QList<ColumnDef> cols;
+    // What the caller and the catalogue say beats what the engine reports.
+    auto settle = [&](ColumnDef& c) {
+        if (declaredType(c.name) != ftUnknown)
+            c.type = declaredType(c.name);
+        else if (autoInc.contains(c.name.toLower()))
+            c.type = ftAutoInc;
+    };
+
+    if (isSqlite()) {
+        m_stmt = std::make_unique<SqliteStatement>(sqliteHandle(m_db), sql, params);
+        m_columns = m_stmt->columnCount();
+        m_dateColumns.assign(size_t(m_columns), 0);
+        for (int i = 0; i < m_columns; ++i) {
+            ColumnDef c;
+            c.name = m_stmt->columnName(i);
+            c.type = typeFromDeclaration(m_stmt->declaredType(i), &c.size);
+            settle(c);
+            m_dateColumns[size_t(i)] = c.type == ftDate;
+            cols << c;
+        }
+        // The first row tells the type of a column without a declared type (an expression).
+        TRow first;
+        if (readRow(first)) {
+            for (int i = 0; i < m_columns; ++i)
+                if (cols[i].type == ftUnknown)
+                    cols[i].type = typeFromValue(first.at(i));
+            m_pending.append(std::move(first));
+        }
+    } else {
+        m_query = std::make_unique<QSqlQuery>(m_db);
+        m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!m_query->prepare(sql))
+            throw DbError(m_query->lastError().text(), sql);
+        for (const QVariant& p : params)
+            m_query->addBindValue(sql::bindable(p));
+        if (!m_query->exec())
+            throw DbError(m_query->lastError().text(), sql);
+        const QSqlRecord rec = m_query->record();
+        m_columns = rec.count();
+        for (int i = 0; i < rec.count(); ++i) {
+            ColumnDef c;
+            c.name = rec.fieldName(i);
+            c.type = typeFromQt(rec.field(i));
+            if (c.type == ftString && rec.field(i).length() > 0)
+                c.size = rec.field(i).length();
+            settle(c);
+            cols << c;
+        }
+    }
+    m_write.reset();
+    return cols;
+}
+
+void TSqlDataSet::closeData()
+{
+    m_page.reset();
+    m_stmt.reset();
+    m_query.reset();
+    m_pending.clear();
+    closeReader();
+}
+
+void TSqlDataSet::closeReader()
+{
+    if (m_readerName.isEmpty())
+        return;
+    Database::closeConnection(m_readerName);
+    m_readerName.clear();
+}
+
+// The next row of the statement; false (and the statement ended) when none is left.
+bool TSqlDataSet::readRow(TRow& row)
+{
+    if (m_stmt) {
+        if (!m_stmt->step()) {
+            m_stmt.reset(); // ends the statement, and with it SQLite's read snapshot
+            return false;
+        }
+        ++m_rowsRead;
+        // Packed into the current page; a new page every 64 KB, so memory of rows
+        // that were edited or deleted goes with their page.
+        if (!m_page || m_page->bytes() > 64 * 1024)
+            m_page = std::make_shared<TPackedPage>(m_columns);
+        TPackedPage& page = *m_page;
+        const int offset = page.beginRow();
+        const SqliteStatement& st = *m_stmt;
+        for (int i = 0; i < m_columns; ++i) {
+            switch (st.columnType(i)) {
+            case SQLITE_INTEGER:
+                page.addInt(st.int64(i));
+                break;
+            case SQLITE_FLOAT:
+                page.addReal(st.real(i));
+                break;
+            case SQLITE_TEXT: {
+                const QByteArrayView text = st.text(i);
+                // SQLite keeps dates as ISO text; as a date it packs small and
+                // needs no parsing when read.
+                if (m_dateColumns[size_t(i)]) {
+                    const QDate d = isoDate(text);
+                    if (d.isValid()) {
+                        page.addDate(d);
+                        break;
+                    }
+                }
+                page.addText(text.data(), int(text.size()));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const QByteArrayView blob = st.blob(i);
+                page.addBlob(blob.data(), int(blob.size()));
+                break;
+            }
+            default:
+                page.addNull();
+                break;
+            }
+        }
+        row = TRow(m_page, offset);
+        return true;
+    }
+    if (!m_query)
+        return false;
+    QSqlQuery& q = *m_query;
+    if (!q.next()) {
+        const QSqlError err = q.lastError();
+        m_query.reset();
+        if (err.isValid())
+            throw DbError(err.text(), m_selectSql);
+        return false;
+    }
+    ++m_rowsRead;
+    row.reserve(FieldCount() > m_columns ? FieldCount() : m_columns);
+    for (int i = 0; i < m_columns; ++i)
+        row.append(q.value(i));
+    return true;
+}
+
+bool TSqlDataSet::fetchRows(int max, QList<TRow>& out)
+{
+    int taken = 0;
+    while (taken < max && !m_pending.isEmpty()) {
+        out.append(m_pending.takeFirst());
+        ++taken;
+    }
+    while (taken < max) {
+        TRow row;
+        if (!readRow(row))
+            break;
+        out.append(std::move(row));
+        ++taken;
+    }
+    if (m_stmt && m_onCaller)
+        leaveCallerConnection();
+    return m_stmt || m_query || !m_pending.isEmpty();
+}
+
+// Called with the caller's SQLite statement still open after a page: ends it.
+void TSqlDataSet::leaveCallerConnection()
+{
+    TRow next;
+    if (!readRow(next))
+        return; // that page was all
+    m_pending.append(std::move(next));
+    sqlite3* handle = sqliteHandle(m_db);
+    const bool inTransaction = handle && !sqlite3_get_autocommit(handle);
+    if (!inTransaction && continueOnReader(m_rowsRead))
+        return;
+    // The private connection cannot see these rows: read them all now.
+    for (;;) {
+        TRow row;
+        if (!readRow(row))
+            break;
+        m_pending.append(std::move(row));
+    }
+}
+
+// Runs the same statement on the private read connection, past the rows already
+// read. False when that connection cannot run it.
+bool TSqlDataSet::continueOnReader(int consumed)
+{
+    try {
+        if (m_readerName.isEmpty()) {
+            const QString name = Database::uniqueConnectionName(QStringLiteral("reader"));
+            QSqlDatabase reader = QSqlDatabase::cloneDatabase(m_db, name);
+            m_readerName = name;
+            if (!reader.open())
+                throw DbError(reader.lastError().text());
+            dialectFor(Engine::SQLite).prepareConnection(reader);
+        }
+        QSqlDatabase reader = QSqlDatabase::database(m_readerName, false);
+        auto stmt = std::make_unique<SqliteStatement>(sqliteHandle(reader), m_selectSql, m_selectParams);
+        for (int i = 0; i < consumed; ++i)
+            if (!stmt->step())
+                break;
+        m_stmt = std::move(stmt); // ends the statement on the caller's connection
+        m_onCaller = false;
+        return true;
+    } catch (const DbError&) {
+        closeReader();
+        return false;
+    }
+}
+
+QList<int> TSqlDataSet::refreshKeyFields() const
+{
+    QList<int> keys;
+    for (const QString& k : m_keyFields) {
+        const int i = FieldIndex(k);
+        if (i < 0)
+            return {};
+        keys << i;
+    }
+    return keys;
+}
+
+TSqlDataSet::WriteInfo& TSqlDataSet::writeInfo()
+{
+    if (m_write)
+        return *m_write;
+    if (m_updateTable.isEmpty())
+        fail(QStringLiteral("The dataset has no table to post to."));
+    auto w = std::make_unique<WriteInfo>();
+    w->table = sql::ident(m_updateTable);
+    // The columns of the update table, from the engine itself.
+    QSet<QString> tableColumns;
+    {
+        QSqlQuery q = runStatement(m_db, QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(w->table), {});
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            tableColumns.insert(rec.fieldName(i).toLower());
+    }
+    w->writable.assign(size_t(dataColumnCount()), 0);
+    for (int i = 0; i < dataColumnCount(); ++i)
+        w->writable[size_t(i)] = tableColumns.contains(Fields(i).FieldName().toLower());
+    for (const QString& k : m_keyFields) {
+        const int i = FieldIndex(k);
+        if (i < 0 || i >= dataColumnCount() || !w->writable[size_t(i)]) {
+            w->keys.clear();
+            break;
+        }
+        w->keys << i;
+    }
+    const int rv = FieldIndex(QStringLiteral("RecRv"));
+    if (rv >= 0 && rv < dataColumnCount() && w->writable[size_t(rv)])
+        w->recRv = rv;
+    m_write = std::move(w);
+    return *m_write;
+}
+
+bool TSqlDataSet::UsesRecRv()
+{
+    return Active() && !m_updateTable.isEmpty() && writeInfo().recRv >= 0;
+}
+
+QVariantList TSqlDataSet::keyValues(const TRow& row) const
+{
+    QVariantList v;
+    for (int k : m_write->keys)
+        v << row.at(k);
+    return v;
+}
+
+QString TSqlDataSet::keyWhere() const
+{
+    QStringList parts;
+    for (int k : m_write->keys)
+        parts << columnSql(Fields(k).FieldName()) + QStringLiteral(" = ?");
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void TSqlDataSet::raiseConflict(const TRow& row)
+{
+    const WriteInfo& w = *m_write;
+    const QVariant found = sql::scalar(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(w.table, keyWhere()),
+                                       keyValues(row));
+    const QString which = QStringLiteral("%1 %2").arg(m_updateTable, keyValues(row).value(0).toString());
+    if (found.isValid())
+        throw ERecordChanged(QStringLiteral("Another user has changed the record (%1) since it was read; "
+                                            "nothing was saved.").arg(which));
+    throw ERecordDeleted(QStringLiteral("Another user has deleted the record (%1) since it was read; "
+                                        "nothing was saved.").arg(which));
+}
+
+void TSqlDataSet::rereadRecRv(TRow& row)
+{
+    const WriteInfo& w = *m_write;
+    if (w.recRv < 0)
+        return;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                            .arg(columnSql(Fields(w.recRv).FieldName()), w.table, keyWhere());
+    row[w.recRv] = sql::scalar(m_db, sql, keyValues(row));
+}
+
+void TSqlDataSet::writeInsert(TRow& row)
+{
+    const WriteInfo& w = writeInfo();
+    // A GUID key left empty gets a new GUID, as the catalogue's default would.
+    if (w.keys.size() == 1) {
+        const TField& k = Fields(w.keys.first());
+        if (k.FieldName().compare(QLatin1String("GUID"), Qt::CaseInsensitive) == 0 && k.DataType() == ftString
+            && row.at(k.Index()).toString().isEmpty())
+            row[k.Index()] = NewGuid();
+    }
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < dataColumnCount(); ++i) {
+        if (!w.writable[size_t(i)] || i == w.recRv || row.at(i).isNull() || !row.at(i).isValid())
+            continue;
+        columns << columnSql(Fields(i).FieldName());
+        values << row.at(i);
+    }
+    const QString sql = columns.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(w.table)
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
+                                  .arg(w.table, columns.join(QStringLiteral(", ")), sql::placeholders(int(values.size())));
+    QSqlQuery q = runStatement(m_db, sql, values);
+    if (q.next()) {
+        const QSqlRecord rec = q.record();
+        for (int j = 0; j < rec.count(); ++j) {
+            const int i = FieldIndex(rec.fieldName(j));
+            if (i >= 0 && i < dataColumnCount())
+                row[i] = q.value(j);
+        }
+    }
+}
+
+void TSqlDataSet::writeUpdate(const TRow& oldRow, TRow& row, const std::vector<int>& changed)
+{
+    const WriteInfo& w = writeInfo();
+    if (w.keys.isEmpty())
+        fail(QStringLiteral("The rows of %1 cannot be updated: they have no key.").arg(m_updateTable));
+    QStringList sets;
+    QVariantList values;
+    for (int i : changed) {
+        if (!w.writable[size_t(i)] || i == w.recRv)
+            continue;
+        sets << columnSql(Fields(i).FieldName()) + QStringLiteral(" = ?");
+        values << row.at(i);
+    }
+    if (sets.isEmpty())
+        return;
+    QString where = keyWhere();
+    values += keyValues(oldRow);
+    if (w.recRv >= 0) {
+        where += QStringLiteral(" AND %1 = ?").arg(columnSql(Fields(w.recRv).FieldName()));
+        values << oldRow.at(w.recRv);
+    }
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(w.table, sets.join(QStringLiteral(", ")), where);
+    if (sql::execAffected(m_db, sql, values) == 0)
+        raiseConflict(oldRow);
+    rereadRecRv(row);
+}
+
+void TSqlDataSet::writeDelete(const TRow& row)
+{
+    const WriteInfo& w = writeInfo();
+    if (w.keys.isEmpty())
+        fail(QStringLiteral("The rows of %1 cannot be deleted: they have no key.").arg(m_updateTable));
+    QString where = keyWhere();
+    QVariantList values = keyValues(row);
+    if (w.recRv >= 0) {
+        where += QStringLiteral(" AND %1 = ?").arg(columnSql(Fields(w.recRv).FieldName()));
+        values << row.at(w.recRv);
+    }
+    if (sql::execAffected(m_db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(w.table, where), values) == 0)
+        raiseConflict(row);
+}
+
+// --- TQuery ----------------------------------------------------------------------------
+
+TQuery::TQuery(QSqlDatabase& db, const QString& sql) : TSqlDataSet(db), m_sql(sql) {}
+
+void TQuery::SetSQL(const QString& sql)
+{
+    if (Active())
+        Close();
+    m_sql = sql;
+}
+
+void TQuery::SetParam(const QString& name, const QVariant& value)
+{
+    m_named.insert(name.toLower(), value);
+}
+
+QVariant TQuery::Param(const QString& name) const
+{
+    return m_named.value(name.toLower());
+}
+
+void TQuery::ClearParams()
+{
+    m_params.clear();
+    m_named.clear();
+}
+
+bool TQuery::linksByParams() const
+{
+    if (!MasterSource())
+        return false;
+    const QStringList names = sqlParamNames(m_sql);
+    for (const QString& f : MasterFields())
+        if (names.contains(f, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool TQuery::fillsLinkFields() const
+{
+    return !linksByParams() || DetailFieldsGiven();
+}
+
+QString TQuery::expanded(QVariantList& params) const
+{
+    const QStringList masterFields = MasterSource() ? MasterFields() : QStringList();
+    const QVariantList masterKey = masterValues();
+    return expandSqlParams(m_sql, m_params,
+                           [&](const QString& name, QVariant* v) {
+                               for (int i = 0; i < masterFields.size(); ++i) {
+                                   if (masterFields[i].compare(name, Qt::CaseInsensitive) == 0) {
+                                       *v = masterKey.value(i);
+                                       return true;
+                                   }
+                               }
+                               const auto it = m_named.constFind(name.toLower());
+                               if (it == m_named.constEnd())
+                                   return false;
+                               *v = *it;
+                               return true;
+                           },
+                           params);
+}
+
+QString TQuery::selectSql(QVariantList& params) const
+{
+    const QString inner = expanded(params);
+    const QStringList conds = linkAndFilterConditions(params, MasterSource() && !linksByParams());
+    if (conds.isEmpty())
+        return inner;
+    return QStringLiteral("SELECT * FROM (%1) hlm_q WHERE %2").arg(inner, conds.join(QStringLiteral(" AND ")));
+}
+
+int TQuery::ExecSQL()
+{
+    QVariantList params;
+    const QString sql = expanded(params);
+    return sql::execAffected(Database(), sql, params);
+}
+
+// --- TTable ----------------------------------------------------------------------------
+
+TTable::TTable(QSqlDatabase& db, const QString& tableName) : TSqlDataSet(db)
+{
+    if (!tableName.isEmpty())
+        SetTableName(tableName);
+}
+
+void TTable::SetTableName(const QString& name)
+{
+    if (Active())
+        Close();
+    m_table = name;
+    m_autoIncKnown = false;
+    SetUpdateTable(name, KeyFields().isEmpty() ? QStringLiteral("GUID") : KeyFields().join(QLatin1Char(';')));
+}
+
+void TTable::SetKeyFields(const QString& fields)
+{
+    SetUpdateTable(m_table, fields);
+}
+
+void TTable::SetWhere(const QString& condition, const QVariantList& params)
+{
+    m_where = condition.trimmed();
+    m_whereParams = params;
+}
+
+void TTable::SetIndexFieldNames(const QString& fields)
+{
+    QStringList parts;
+    for (const QString& raw : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QString f = raw.trimmed();
+        bool desc = false;
+        if (f.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            desc = true;
+            f.chop(5);
+            f = f.trimmed();
+        }
+        parts << sql::ident(f) + (desc ? QStringLiteral(" DESC") : QString());
+    }
+    m_indexFields = fields;
+    m_orderBy = parts.join(QStringLiteral(", "));
+}
+
+QString TTable::selectSql(QVariantList& params) const
+{
+    if (m_table.isEmpty())
+        throw EDataSetError(QStringLiteral("The table has no name."));
+    QString sql = QStringLiteral("SELECT * FROM %1").arg(sql::ident(m_table));
+    QStringList conds;
+    if (!m_where.isEmpty()) {
+        conds << QLatin1Char('(') + m_where + QLatin1Char(')');
+        params += m_whereParams;
+    }
+    conds += linkAndFilterConditions(params, true);
+    if (!conds.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    if (!m_orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + m_orderBy;
+    return sql;
+}
+
+QSet<QString> TTable::autoIncColumns()
+{
+    if (m_autoIncKnown)
+        return m_autoInc;
+    m_autoInc.clear();
+    QString bare = m_table;
+    if (bare.startsWith(QLatin1Char('"')))
+        bare = bare.mid(1, bare.size() - 2);
+    if (isSqlite()) {
+        // An INTEGER PRIMARY KEY is the row id: the engine numbers it.
+        QSqlQuery q = runStatement(Database(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {bare});
+        QStringList pks;
+        bool integer = false;
+        while (q.next()) {
+            if (q.value(2).toInt() > 0) {
+                pks << q.value(0).toString().toLower();
+                integer = q.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            }
+        }
+        if (pks.size() == 1 && integer)
+            m_autoInc.insert(pks.first());
+    } else {
+        QSqlQuery q = runStatement(Database(),
+                                   QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass(?) "
+                                                  "AND attnum > 0 AND attidentity <> ''"),
+                                   {sql::ident(m_table)});
+        while (q.next())
+            m_autoInc.insert(q.value(0).toString().toLower());
+    }
+    m_autoIncKnown = true;
+    return m_autoInc;
+}
+
+} // namespace hlm

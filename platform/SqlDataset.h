@@ -1,0 +1,177 @@
+#pragma once
+
+#include "Dataset.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <memory>
+
+namespace hlm {
+
+class SqliteStatement;
+
+// A dataset over an SQL SELECT on a connection the caller supplies (a
+// TDBWithSession's or the data module's); the connection must outlive it.
+//
+// Rows are read as they are needed, a page at a time, so a large result opens at
+// once. The first page comes from the caller's connection. On SQLite a statement
+// left open there would pin the connection to an old snapshot, and every later write
+// on it would fail with "database is locked" once another connection committed; so
+// the rest of a larger result is read through a private read-only connection of
+// this dataset (its own snapshot). When that cannot see the same data (the caller is
+// inside a transaction, or the query reads a temporary table) the rest is read at
+// once instead. On PostgreSQL the driver holds the whole result on the client (its
+// forward-only mode would lose the rest of the rows as soon as anything else ran on
+// the connection), and rows are taken from it a page at a time.
+//
+// Posting needs an update table and its key. Where the rows carry a RecRv column,
+// updates and deletes are optimistic: WHERE key = ? AND RecRv = ?, and 0 rows
+// raises ERecordChanged or ERecordDeleted (found by a second look-up); nothing is
+// written then. Updates write only the changed columns and read back the new RecRv.
+// New rows get a new "GUID" when the key is a GUID left empty; the row is read back
+// after the insert, so defaults and counters appear.
+class TSqlDataSet : public TDataSet {
+public:
+    explicit TSqlDataSet(QSqlDatabase& db);
+    ~TSqlDataSet() override;
+
+    QSqlDatabase& Database() { return m_db; }
+
+    // Posts go to this table; rows are found by keyFields (';' between names).
+    void SetUpdateTable(const QString& table, const QString& keyFields = QStringLiteral("GUID"));
+    QString UpdateTable() const { return m_updateTable; }
+    QStringList KeyFields() const { return m_keyFields; }
+    bool CanModify() const override;
+    // True when posts check the row version (the rows have a RecRv column).
+    bool UsesRecRv();
+
+    // An SQL condition over the rows' columns with bound values ("Price > ?"),
+    // applied in the query while Filtered, together with OnFilterRecord.
+    void SetSqlFilter(const QString& condition, const QVariantList& params = {});
+    QString SqlFilter() const { return m_sqlFilter; }
+
+protected:
+    // The SELECT with positional placeholders, and its values in order.
+    virtual QString selectSql(QVariantList& params) const = 0;
+    // Columns counters fill (known only from the catalogue); none by default.
+    virtual QSet<QString> autoIncColumns() { return {}; }
+
+    QList<ColumnDef> openData() override;
+    bool fetchRows(int max, QList<TRow>& out) override;
+    void closeData() override;
+    void writeInsert(TRow& row) override;
+    void writeUpdate(const TRow& oldRow, TRow& row, const std::vector<int>& changed) override;
+    void writeDelete(const TRow& row) override;
+    bool linksInData() const override { return true; }
+    bool filterInData() const override { return !m_sqlFilter.isEmpty(); }
+    QList<int> refreshKeyFields() const override;
+
+    bool isSqlite() const;
+    // " AND "-joined conditions for the master link ("1=0" without a master row)
+    // and the SQL filter, their values appended to params; empty when neither applies.
+    QStringList linkAndFilterConditions(QVariantList& params, bool withLink) const;
+    // A column name the engine reported, as a statement must write it.
+    QString columnSql(const QString& name) const;
+
+private:
+    struct WriteInfo;
+    WriteInfo& writeInfo();
+    bool readRow(TRow& row);
+    void leaveCallerConnection();
+    bool continueOnReader(int consumed);
+    void closeReader();
+    QVariantList keyValues(const TRow& row) const;
+    QString keyWhere() const;
+    [[noreturn]] void raiseConflict(const TRow& row);
+    void rereadRecRv(TRow& row);
+
+    QSqlDatabase m_db;
+    std::unique_ptr<SqliteStatement> m_stmt; // SQLite: the rows being read
+    std::unique_ptr<QSqlQuery> m_query;      // PostgreSQL: the result held by the driver
+    std::shared_ptr<TPackedPage> m_page;     // SQLite: the page rows are packed into
+    bool m_onCaller = false;  // m_stmt runs on the caller's connection
+    int m_rowsRead = 0;       // rows taken from the statement
+    QList<TRow> m_pending;    // rows read ahead, not handed out yet
+    QString m_selectSql;
+    QVariantList m_selectParams;
+    QString m_readerName;     // SQLite: the private read connection, when open
+    int m_columns = 0;
+    std::vector<char> m_dateColumns; // per column: a date, kept as QDate
+    QString m_updateTable;
+    QStringList m_keyFields;
+    QString m_sqlFilter;
+    QVariantList m_sqlFilterParams;
+    std::unique_ptr<WriteInfo> m_write;
+};
+
+// An SQL query: text with ? or :name placeholders and their values. Read-only
+// unless SetUpdateTable names the table its rows are posted to. As a detail
+// (SetMasterSource) it binds the master's fields to the :name placeholders of the
+// same names when the text has them; otherwise it keeps the rows whose detail
+// fields equal the master's.
+class TQuery : public TSqlDataSet {
+public:
+    explicit TQuery(QSqlDatabase& db, const QString& sql = {});
+
+    void SetSQL(const QString& sql);
+    QString SQL() const { return m_sql; }
+    void SetParams(const QVariantList& values) { m_params = values; }
+    void SetParam(const QString& name, const QVariant& value);
+    QVariant Param(const QString& name) const;
+    void ClearParams();
+    // Runs the text as a statement that returns no rows; returns the rows affected.
+    int ExecSQL();
+
+protected:
+    QString selectSql(QVariantList& params) const override;
+    bool fillsLinkFields() const override;
+
+private:
+    bool linksByParams() const;
+    QString expanded(QVariantList& params) const;
+
+    QString m_sql;
+    QVariantList m_params;
+    QHash<QString, QVariant> m_named; // lower-case name
+};
+
+// A table: every column of its rows, optionally limited and ordered; posts go
+// back to it, keyed by "GUID" unless SetKeyFields says otherwise.
+class TTable : public TSqlDataSet {
+public:
+    explicit TTable(QSqlDatabase& db, const QString& tableName = {});
+
+    void SetTableName(const QString& name);
+    QString TableName() const { return m_table; }
+    void SetKeyFields(const QString& fields);
+    // A fixed condition with bound values ("Archived = ?").
+    void SetWhere(const QString& condition, const QVariantList& params = {});
+    // The order of the rows: column names separated by ';', each optionally " DESC".
+    void SetIndexFieldNames(const QString& fields);
+    QString IndexFieldNames() const { return m_indexFields; }
+
+protected:
+    QString selectSql(QVariantList& params) const override;
+    QSet<QString> autoIncColumns() override;
+
+private:
+    QString m_table;
+    QString m_where;
+    QVariantList m_whereParams;
+    QString m_indexFields;
+    QString m_orderBy;
+    bool m_autoIncKnown = false;
+    QSet<QString> m_autoInc;
+};
+
+// ":name" placeholders become "?" with their values in order; "?" take the
+// positional values. Quoted text, quoted names, comments and "::" casts are left
+// alone. Throws EDataSetError for a placeholder without a value.
+QString expandSqlParams(const QString& sql, const QVariantList& positional,
+                        const std::function<bool(const QString&, QVariant*)>& named, QVariantList& out);
+// The :name placeholders of a statement, in order of appearance.
+QStringList sqlParamNames(const QString& sql);
+
+} // namespace hlm
