@@ -8,6 +8,7 @@
 #include "Migrations.h"
 #include "Sql.h"
 #include "Triggers.h"
+#include "Views.h"
 
 #include <QSqlQuery>
 
@@ -195,6 +196,9 @@ void UpdateRun::RunUpdate()
     advance();
     m_reporter.WriteLogAndPanel(QStringLiteral("Updating HLM Settings"));
     m_steps->UpgradeSettings(db);
+    // Views for readers outside the system follow the tables as they now are.
+    CreateHousesView(db);
+    CreateTelephonesView(db);
     advance();
     m_reporter.WriteLogAndPanel(QStringLiteral("Updating Standard Letters Merge Fields"));
     m_steps->UpgradeLetterMergeFields(db);

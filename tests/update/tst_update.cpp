@@ -86,6 +86,8 @@ void verifyCompleteDatabase()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MaxRefs")), 3);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Carousel")), 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SyncOptions")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Houses_View")), count(QStringLiteral("SELECT COUNT(*) FROM Houses")));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Telephones_View")), count(QStringLiteral("SELECT COUNT(*) FROM Clients")));
 }
 
 } // namespace
