@@ -1,0 +1,24 @@
+#pragma once
+
+namespace hlm {
+
+// The call stack at the moment an exception was thrown. By the time a handler
+// catches it the stack has unwound, so the program's error reports would
+// otherwise show only where it was caught. While tracing is on, every throw on
+// a thread records its stack; the last few throws of each thread are kept.
+struct ThrowTrace {
+    static constexpr int MaxFrames = 48;
+    const void* object = nullptr; // the thrown object
+    int depth = 0;
+    void* frames[MaxFrames] = {};
+};
+
+// Switched on by the crash reporter; off, a throw costs nothing extra.
+void SetThrowTracing(bool on);
+
+// The stack recorded when this object (the most-derived address of the thrown
+// object) was thrown on this thread; with a null object, the latest throw's.
+// False when none is kept.
+bool FindThrowTrace(const void* object, ThrowTrace& out);
+
+} // namespace hlm
