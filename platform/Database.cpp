@@ -76,6 +76,7 @@ public:
         return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S','now','localtime')");
     }
     QString localDateExpr() const override { return QStringLiteral("date('now','localtime')"); }
+    QString dateOnlyExpr(const QString& expr) const override { return QStringLiteral("date(%1)").arg(expr); }
 
     QString recRvColumnType() const override { return QStringLiteral("INTEGER NOT NULL DEFAULT 0"); }
 
@@ -143,6 +144,7 @@ public:
 
     QString localNowExpr() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
     QString localDateExpr() const override { return QStringLiteral("CURRENT_DATE"); }
+    QString dateOnlyExpr(const QString& expr) const override { return QStringLiteral("CAST(%1 AS DATE)").arg(expr); }
 
     QString recRvColumnType() const override { return QStringLiteral("INTEGER NOT NULL DEFAULT 0"); }
 

@@ -51,6 +51,9 @@ public:
     // The agency's local date and time as an SQL expression (never UTC).
     virtual QString localNowExpr() const = 0;
     virtual QString localDateExpr() const = 0;
+    // The calendar date of a date-time expression, as a DATE value (SQLite keeps
+    // dates as text, where CAST(x AS DATE) would give a number).
+    virtual QString dateOnlyExpr(const QString& expr) const = 0;
 
     // Row versions: a RecRv column raised by the engine on every update of the row.
     // The table is named as written in SQL: bare, or in double quotes.

@@ -1,0 +1,115 @@
+#include "ReviewDates.h"
+
+#include "DbError.h"
+#include "Sql.h"
+#include "TDBWithSession.h"
+#include "UKFormat.h"
+
+#include <array>
+
+namespace hlm {
+
+namespace {
+
+constexpr std::array<const char*, ReviewTypeCount> captions = {
+    "Review frequency change",
+    "Client Review",
+    "Progress Review",
+    "Applicant Matches Review",
+    "Applicant details changed",
+    "Applicant offer added or amended",
+    "Applicant sales chasing event entered",
+    "Applicant viewing added or amended",
+    "Applicant data changed",
+    "Applicant dated note added or amended",
+    "Applicant communication sent",
+    "Vendor offer added or amended",
+    "Vendor sales chasing event entered",
+    "Vendor viewing added or amended",
+    "Vendor asking price change",
+    "Vendor data changed",
+    "Vendor dated note added or amended",
+    "Vendor communication sent",
+};
+
+// The dates are worked out here from the bound date of today, so that both engines
+// give the same calendar date whatever the clock change in between.
+void writeReviewDates(QSqlDatabase& db, const QString& clientGUID, bool force, bool fromFrequency,
+                      const QDate& date, const QDate& today)
+{
+    QDate next = date;
+    if (fromFrequency) {
+        const QVariant freq =
+            sql::scalar(db, QStringLiteral("SELECT ReviewFreq FROM Clients WHERE \"GUID\" = ?"), {clientGUID});
+        if (!freq.isValid())
+            return;
+        // No frequency gives no next date, as the sum with an empty number would.
+        next = freq.isNull() ? QDate() : today.addDays(freq.toInt());
+    }
+    QString text = QStringLiteral("UPDATE Clients SET LastReviewDate = ?, NextReviewDate = ? WHERE \"GUID\" = ?");
+    QVariantList params{today, next, clientGUID};
+    if (!force) {
+        text += QStringLiteral(" AND NextReviewDate < ?");
+        params << next;
+    }
+    sql::exec(db, text, params);
+}
+
+} // namespace
+
+QString ReviewTypeCaption(TReviewTypes reason)
+{
+    const int i = int(reason);
+    return i >= 0 && i < ReviewTypeCount ? QString::fromLatin1(captions[size_t(i)]) : QString();
+}
+
+void UpdateClientReviewDates(const QString& clientGUID, bool force, bool fromFrequency, const QDate& date,
+                             TReviewTypes reason, const TAutoReviewSettings& settings, const QDate& today)
+{
+    if (clientGUID.isEmpty())
+        return;
+    if (!force && (!settings.AutoReviewClients || !settings.AutomaticReviews.contains(int(reason))))
+        return;
+    TDBWithSession s;
+    sql::Transaction tx(s.db());
+    writeReviewDates(s.db(), clientGUID, force, fromFrequency, date, today);
+    tx.commit();
+}
+
+int GetClientReviewFreq(const QString& clientGUID)
+{
+    TDBWithSession s;
+    return sql::scalar(s.db(), QStringLiteral("SELECT ReviewFreq FROM Clients WHERE \"GUID\" = ? LIMIT 1"), {clientGUID})
+        .toInt();
+}
+
+void SetClientReviewFreq(const QString& clientGUID, int days, const QDate& today)
+{
+    TDBWithSession s;
+    sql::Transaction tx(s.db());
+    sql::exec(s.db(), QStringLiteral("UPDATE Clients SET ReviewFreq = ? WHERE \"GUID\" = ?"), {days, clientGUID});
+    if (!clientGUID.isEmpty())
+        writeReviewDates(s.db(), clientGUID, true, true, QDate(), today);
+    tx.commit();
+}
+
+QDate GetClientNextReviewDate(const QString& clientGUID)
+{
+    TDBWithSession s;
+    return VariantToDate(
+        sql::scalar(s.db(), QStringLiteral("SELECT NextReviewDate FROM Clients WHERE \"GUID\" = ? LIMIT 1"), {clientGUID}));
+}
+
+bool SetClientNextReviewDate(const QString& clientGUID, const QDate& date)
+{
+    try {
+        TDBWithSession s;
+        sql::exec(s.db(), QStringLiteral("UPDATE Clients SET NextReviewDate = ? WHERE \"GUID\" = ?"), {date, clientGUID});
+        return true;
+    } catch (const DbError&) {
+        // The review date is a convenience: a failure must not stop the caller's work.
+        return false;
+    }
+}
+
+} // namespace hlm

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace hlm {
+
+// Every client has a review frequency in days (Clients.ReviewFreq) and a next review
+// date. Events on a client's records push the review forward, for the kinds of event
+// the administrator enabled. These routines and the client review window are the only
+// writers of the review columns. "today" is the agency's local date (the clock of
+// the machine the program runs on); tests pass their own.
+
+// Why a review date moves; the numbers are stored in Admin.AutomaticReviews.
+enum TReviewTypes {
+    rvwReviewFreqChange = 0,
+    rvwSetFromClientReview = 1,
+    rvwSetFromProgressReview = 2,
+    rvwSetFromMatchesReview = 3,
+    rvwAppDetailsChanged = 4,
+    rvwAppOffer = 5,
+    rvwAppSalesChasing = 6,
+    rvwAppViewing = 7,
+    rvwAppData = 8,
+    rvwAppDatedNote = 9,
+    rvwAppLetterSent = 10,
+    rvwVendOffer = 11,
+    rvwVendSalesChasing = 12,
+    rvwVendViewing = 13,
+    rvwVendAskPrice = 14,
+    rvwVendData = 15,
+    rvwVendDatedNote = 16,
+    rvwVendLetterSent = 17,
+};
+inline constexpr int ReviewTypeCount = 18;
+
+// The caption the options window shows for a reason ("Client Review"...).
+QString ReviewTypeCaption(TReviewTypes reason);
+
+// The administrator's switches for automatic reviews, as the data module loaded
+// them (AutoReviewClients, AutomaticReviews).
+struct TAutoReviewSettings {
+    bool AutoReviewClients = false;
+    QList<int> AutomaticReviews;
+};
+
+// Sets LastReviewDate to today and NextReviewDate to today plus the client's
+// ReviewFreq days (fromFrequency) or to date. Nothing for an empty GUID. Unless
+// forced: nothing when automatic reviews are off or the reason is not enabled, and
+// the row changes only when its next review date is earlier than the new one (an
+// empty one never is), so an automatic update only moves a review later.
+void UpdateClientReviewDates(const QString& clientGUID, bool force, bool fromFrequency, const QDate& date,
+                             TReviewTypes reason, const TAutoReviewSettings& settings,
+                             const QDate& today = QDate::currentDate());
+
+// Clients.ReviewFreq; 0 when there is none.
+int GetClientReviewFreq(const QString& clientGUID);
+
+// Sets ReviewFreq and, in the same transaction, recomputes the dates as a forced
+// update from the frequency (reason rvwReviewFreqChange).
+void SetClientReviewFreq(const QString& clientGUID, int days, const QDate& today = QDate::currentDate());
+
+// Clients.NextReviewDate; an invalid date when there is none.
+QDate GetClientNextReviewDate(const QString& clientGUID);
+
+// Sets NextReviewDate (an invalid date empties it). A failure leaves the row as it
+// was and is not raised; the result tells whether the statement ran.
+bool SetClientNextReviewDate(const QString& clientGUID, const QDate& date);
+
+} // namespace hlm
