@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "Sql.h"
+
 #include "CaptureFlag.h"
 
 #include <QAtomicInteger>
@@ -29,7 +31,7 @@ void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw hlm::sql::queryError(q, db, sql);
 }
 
 class SqliteDialect final : public Dialect {
@@ -58,7 +60,7 @@ public:
         q.addBindValue(table);
         q.addBindValue(table);
         if (!q.exec())
-            throw DbError(q.lastError().text(), q.lastQuery());
+            throw hlm::sql::queryError(q, db, q.lastQuery());
         return q.next();
     }
 
@@ -129,7 +131,7 @@ public:
                                  "AND (n.nspname = current_schema() OR n.oid = pg_my_temp_schema())"));
         q.addBindValue(table);
         if (!q.exec())
-            throw DbError(q.lastError().text(), q.lastQuery());
+            throw hlm::sql::queryError(q, db, q.lastQuery());
         return q.next();
     }
 

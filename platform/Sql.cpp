@@ -36,6 +36,15 @@ QVariant bindable(const QVariant& value)
     }
 }
 
+DbError queryError(const QSqlQuery& q, const QSqlDatabase& db, const QString& statement)
+{
+    const QSqlError err = q.lastError();
+    if (err.text().trimmed().isEmpty() && !db.isOpen())
+        return DbError(QStringLiteral("The connection to the database has been lost."), statement,
+                       DbError::ConnectionLost);
+    return DbError(err, statement);
+}
+
 QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& params)
 {
     QSqlQuery q(db);
@@ -44,15 +53,15 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& params)
     // server-side, and the server cannot prepare DDL.
     if (params.isEmpty()) {
         if (!q.exec(sql))
-            throw DbError(q.lastError().text(), sql);
+            throw queryError(q, db, sql);
         return q;
     }
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw queryError(q, db, sql);
     for (const QVariant& p : params)
         q.addBindValue(bindable(p));
     if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+        throw queryError(q, db, sql);
     return q;
 }
 
@@ -77,7 +86,7 @@ void execBatch(QSqlDatabase& db, const QStringList& statements)
             continue;
         QSqlQuery q(db);
         if (!q.exec(s))
-            throw DbError(q.lastError().text(), s);
+            throw queryError(q, db, s);
     }
 }
 

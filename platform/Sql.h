@@ -15,6 +15,10 @@ namespace hlm::sql {
 // Money as its plain decimal text.
 QVariant bindable(const QVariant& value);
 
+// The error of a failed statement on db. A connection the driver has already
+// dropped reports no text: that is told as a lost connection.
+DbError queryError(const QSqlQuery& q, const QSqlDatabase& db, const QString& statement);
+
 // Prepares, binds and runs; throws DbError on failure. The query is positioned
 // before the first row.
 QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& params = {});

@@ -101,11 +101,11 @@ QSqlQuery runStatement(QSqlDatabase& db, const QString& sql, const QVariantList&
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw hlm::sql::queryError(q, db, sql);
     for (const QVariant& p : params)
         q.addBindValue(sql::bindable(p));
     if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+        throw hlm::sql::queryError(q, db, sql);
     return q;
 }
 
