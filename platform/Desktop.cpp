@@ -1,0 +1,83 @@
+#include "Desktop.h"
+
+#include "MailMessage.h"
+
+#include <QDesktopServices>
+#include <QFile>
+
+namespace hlm {
+
+namespace {
+
+class SystemDesktop final : public DesktopLauncher {
+public:
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
+
+DesktopLauncher* g_launcher = nullptr;
+
+} // namespace
+
+DesktopLauncher& DesktopLauncher::current()
+{
+    static SystemDesktop system;
+    return g_launcher ? *g_launcher : system;
+}
+
+DesktopLauncher* DesktopLauncher::install(DesktopLauncher* launcher)
+{
+    DesktopLauncher* previous = g_launcher;
+    g_launcher = launcher;
+    return previous;
+}
+
+bool IsOpenableUrl(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return IsSendableMailAddress(url.path());
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+bool OpenDesktopUrl(const QUrl& url)
+{
+    return IsOpenableUrl(url) && DesktopLauncher::current().openUrl(url);
+}
+
+bool OpenMailTo(const QString& address)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address.trimmed());
+    return OpenDesktopUrl(url);
+}
+
+RecordingDesktopLauncher::RecordingDesktopLauncher() : m_previous(DesktopLauncher::install(this)) {}
+
+RecordingDesktopLauncher::~RecordingDesktopLauncher()
+{
+    DesktopLauncher::install(m_previous);
+}
+
+bool RecordingDesktopLauncher::openUrl(const QUrl& url)
+{
+    opened.append(url);
+    return true;
+}
+
+bool DebuggerAttached()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    while (!status.atEnd()) {
+        const QByteArray line = status.readLine();
+        if (line.startsWith("TracerPid:"))
+            return line.mid(10).trimmed().toLongLong() != 0;
+    }
+    return false;
+}
+
+} // namespace hlm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+
+namespace hlm {
+
+// Hands addresses to the desktop: web pages to the system browser, "mailto:"
+// links to the mail program. Only http, https and mailto addresses are passed
+// on, so a stored or typed text can never start a program or open a file.
+class DesktopLauncher {
+public:
+    virtual ~DesktopLauncher() = default;
+    virtual bool openUrl(const QUrl& url) = 0;
+
+    // The launcher in use; with nothing installed, the real desktop.
+    static DesktopLauncher& current();
+    // Installs a launcher (nullptr: the real one again); returns the one it replaces.
+    static DesktopLauncher* install(DesktopLauncher* launcher);
+};
+
+// True for the addresses the desktop may be given.
+bool IsOpenableUrl(const QUrl& url);
+// Opens an openable address through the current launcher; false otherwise.
+bool OpenDesktopUrl(const QUrl& url);
+// "mailto:" and the address; false when it is not a plain mail address.
+bool OpenMailTo(const QString& address);
+
+// Test double: keeps what it is given. It installs itself while it lives.
+class RecordingDesktopLauncher final : public DesktopLauncher {
+public:
+    RecordingDesktopLauncher();
+    ~RecordingDesktopLauncher() override;
+    RecordingDesktopLauncher(const RecordingDesktopLauncher&) = delete;
+    RecordingDesktopLauncher& operator=(const RecordingDesktopLauncher&) = delete;
+
+    bool openUrl(const QUrl& url) override;
+    QList<QUrl> opened;
+
+private:
+    DesktopLauncher* m_previous = nullptr;
+};
+
+// True while a debugger is attached to this process.
+bool DebuggerAttached();
+
+} // namespace hlm

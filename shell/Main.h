@@ -1,0 +1,279 @@
+#pragma once
+
+#include "CrashReporter.h"
+#include "ModuleRegistry.h"
+#include "SupportFrm.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QStackedWidget;
+class QTextBrowser;
+class QTimer;
+class QToolButton;
+
+namespace hlm {
+
+class InstallSettings;
+class MailTransport;
+class Ribbon;
+
+// What the login and the settings loaders tell the main window. The action
+// update handlers decide from these alone; no secret is kept here.
+struct TMainSession {
+    // The logged-in user.
+    QString LoginUserName; // "Default" for the automatic login
+    QString LoginGUID;
+    QString UserFullName;
+    int AdminAccessRights = 0;
+    int PMAccess = 0;
+    int PLAccess = 0;
+    int DefSaleTypeInt = 1;
+    bool CanViewYTDStats = false;
+    bool QueuesMail = false; // sends e-mails in the background: panel 2 counts them
+
+    // This branch and the administrator's settings.
+    QString ThisBranch;
+    QString ThisEmail;
+    QString CompanyName;
+    QString EMailServer;
+    bool PMActive = false;
+    bool PLActive = false;
+    bool TextGatewaySet = false;   // TMUserName, TMPassword, TMIP and TMOA all set
+    QString BoardErector;
+    QString BoardErectorEmail;
+    bool HLMWebDoUpload = false;
+    bool UploadAccountSet = false; // HLMWebIPName, HLMWebUserName and HLMWebPasswordName all set
+};
+
+// The maker's support address and web site: settings of the installation.
+struct TMakerInfo {
+    QString SupportEmail;
+    QString WebSite;
+    // "SupportEmail" and "WebSite" of the installation's settings.
+    static TMakerInfo fromInstallSettings(const InstallSettings& settings);
+};
+
+// How a module's window is shown.
+enum class TOpenMode { Document, Modal };
+
+// The main window: the ribbon frame of every other window, which open inside
+// it as tabbed documents.
+//
+// Start-up drives it through: enableRibbon, setSession, setMakerInfo,
+// setNotice, setPropertiesExist/setApplicantsExist, setDiaryForm,
+// setBannerDocument, setBugTestVisible, ApplyUserSkin, RestoreWindowPlacement,
+// setSupportSettingsProvider and startClock. Subsystems register their windows
+// in ModuleRegistry; their actions are enabled from then on.
+class THollowmere : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit THollowmere(QWidget* parent = nullptr);
+    ~THollowmere() override;
+
+    // --- fields other windows read and keep ------------------------------------
+    QString LastPropGUID;
+    QString LastAppGUID;
+    QStringList MRUHGUIDList; // oldest first
+    QStringList MRUPGUIDList;
+    bool DontMerge = false;
+    bool HLMClosing = false;
+    bool AllLoaded = false;
+    bool ProblemOpeningDatabase = false;
+    // Set by start-up when it copied the help file at this start; the local
+    // copy is then removed when "ADMIN" closes the program.
+    bool NewHelpFile = false;
+    QString LocalHelpFile;
+    QString ActiveSkinName;
+    int HelpContext = 0; // the main window's own help topic; 0: the contents
+
+    const TMainSession& Session() const { return m_session; }
+    void setSession(const TMainSession& session);
+    const TMakerInfo& MakerInfo() const { return m_maker; }
+    void setMakerInfo(const TMakerInfo& info);
+
+    bool PropertiesExist() const { return m_propertiesExist; }
+    bool ApplicantsExist() const { return m_applicantsExist; }
+    void setPropertiesExist(bool exist);
+    void setApplicantsExist(bool exist);
+    int UnSentEmailCount() const { return m_unsentEmails; }
+    void setUnSentEmailCount(int count);
+
+    // --- start-up entry points ------------------------------------------------
+    void enableRibbon(bool enable);
+    bool ribbonEnabled() const;
+    // The notice of the first status-bar panel (year and company).
+    void setNotice(const QString& notice);
+    QString notice() const;
+    QString statusPanelText(int index) const;
+    bool statusPanelVisible(int index) const;
+    // The hidden global diary; its action shows it as a document.
+    void setDiaryForm(QWidget* diary);
+    QWidget* DiaryForm() const { return m_diary; }
+    bool diaryShown() const;
+    // The administrator's banner behind the documents (HTML); empty hides it.
+    void setBannerDocument(const QString& html);
+    bool bannerVisible() const;
+    void setBugTestVisible(bool visible);
+    // The clock of panel 3: every 60,000 ms once started.
+    void startClock();
+    void stopClock();
+    bool clockRunning() const;
+    void setClock(std::function<QDateTime()> now);
+    // Places the window as HLMStorage last kept it; centred when never kept.
+    void RestoreWindowPlacement();
+    void StoreWindowPlacement();
+    // Fills the support request's sender settings when it is sent (the mail
+    // password is opened then and dropped afterwards).
+    void setSupportSettingsProvider(std::function<TSupportSettings()> provider);
+    void setMailTransport(MailTransport* transport); // nullptr: the real SMTP client
+    // Stores an event on a property (the data module's event log).
+    using EventStore = std::function<void(const QString& houseGUID, int eventType, const QString& comment)>;
+    void setEventStore(EventStore store);
+
+    // --- skins ---------------------------------------------------------------
+    // Applies a skin without storing it; false when there is none of that name.
+    bool ApplyUserSkin(const QString& name);
+    // The gallery's choice: applies the skin and stores it as the user's.
+    bool SkinChanged(const QString& name);
+
+    // --- documents and modules ------------------------------------------------
+    // Shows the window as a tabbed document; it is freed when its tab closes.
+    QMdiSubWindow* addDocument(QWidget* window);
+    QList<QWidget*> documents() const;
+    int documentCount() const;
+    QWidget* activeDocument() const;
+    // Opens a registered module as a document (the window) or modally (the
+    // dialog's result; mrNone when the module is missing).
+    QWidget* OpenDocument(const QString& module, ModuleRequest request = {});
+    int OpenModal(const QString& module, ModuleRequest request = {});
+    bool IsViewingsFormOpen() const;
+    // A property record window exposes its record as the property "HouseGUID".
+    bool IsHousesFormOpen(const QString& houseGUID) const;
+    bool cascaded() const;
+
+    // --- recently used records ------------------------------------------------
+    // kind "P": applicants; anything else: properties.
+    void AddToMRUList(const QString& kind, const QString& guid);
+    void RemoveFromMRUList(const QString& kind, const QString& guid);
+
+    // --- crash reporter -------------------------------------------------------
+    // The reporter's event handler: a lost connection, or any failure while
+    // closing, marks the program as closing (no close question follows); a
+    // failure while closing also lets the single-login lock go.
+    void ExceptionNotify(const ExceptionEvent& event);
+    // Ends the program in order: HLMClosing, then the event loop quits.
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+
+    Ribbon* MainRibbon() const { return m_ribbon; }
+    QMdiArea* TabManager() const { return m_mdi; }
+    // An action by name ("aProperties"), or nullptr.
+    QAction* action(const QString& name) const;
+    QList<QAction*> allActions() const;
+
+public slots:
+    // Action enabling: runs on every change of the state it reads.
+    void updateActions();
+    void TimeTimerTimer();
+
+signals:
+    void helpContentsRequested();
+    // The single-login lock is to be released (the program is being stopped).
+    void releaseLoginLockRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct ModuleAction {
+        QAction* action;
+        QString module;
+        std::function<bool()> enabledWhen; // besides the module being registered
+    };
+
+    // MainActions.cpp
+    QAction* makeAction(const QString& name, const QString& caption, const QString& icon,
+                        const QKeySequence& shortcut = {});
+    QAction* makeModuleAction(const QString& name, const QString& caption, const QString& icon,
+                              const QString& module, TOpenMode mode, std::function<bool()> enabledWhen = {},
+                              std::function<ModuleRequest()> request = {});
+    void createActions();
+    void createHelpActions();
+    void aDiaryExecute();
+    void aSupportExecute();
+    void aActivePageHelpExecute();
+    void aAboutExecute();
+    void aContactingExecute();
+    void btnFindEmailClick();
+    void aBoardErectorExecute();
+    // MainRibbon.cpp
+    void createRibbon();
+    void createApplicationMenu();
+    void createSkinGallery(class RibbonGroup* group);
+    void rebuildRecentPane();
+    void recentPaneClosed();
+    void openRecentItem(const QString& text);
+    // MainDocuments.cpp
+    void subWindowActivated(QMdiSubWindow* window);
+    void setTabbed(bool tabbed);
+    void shapeDocumentTabs();
+    void updateBanner();
+    // MainClose.cpp
+    bool FormCloseQuery();
+    void FormClose();
+    void toggleFullScreen();
+    void updateDebugPanel();
+    // Main.cpp
+    void createStatusBar();
+
+    TMainSession m_session;
+    TMakerInfo m_maker;
+    bool m_propertiesExist = false;
+    bool m_applicantsExist = false;
+    int m_unsentEmails = 0;
+    bool m_terminated = false;
+    bool m_debugger = false;
+
+    Ribbon* m_ribbon = nullptr;
+    QMdiArea* m_mdi = nullptr;
+    QStackedWidget* m_centre = nullptr;
+    QTextBrowser* m_banner = nullptr;
+    bool m_bannerSet = false;
+    QLabel* m_panels[4] = {};
+    QTimer* m_clockTimer = nullptr;
+    std::function<QDateTime()> m_now;
+
+    QHash<QString, QAction*> m_actions;
+    QList<ModuleAction> m_moduleActions;
+    QList<QAction*> m_skinActions;
+
+    QPointer<QWidget> m_diary;
+    QPointer<QMdiSubWindow> m_diaryWindow;
+
+    // Full-screen mode: the state to go back to.
+    bool m_fullScreen = false;
+    bool m_wasMaximised = false;
+    QRect m_normalBounds;
+
+    std::function<TSupportSettings()> m_supportSettings;
+    MailTransport* m_transport = nullptr;
+    std::unique_ptr<MailTransport> m_smtp;
+    EventStore m_eventStore;
+};
+
+} // namespace hlm

@@ -1,0 +1,371 @@
+#include "Main.h"
+
+#include "AboutBox.h"
+#include "DbError.h"
+#include "Desktop.h"
+#include "DialogRunner.h"
+#include "HWMisc.h"
+#include "MainIcons.h"
+#include "MainQueries.h"
+#include "Ribbon.h"
+#include "TDBWithSession.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <stdexcept>
+
+namespace hlm {
+
+namespace {
+
+// Help topics of the help actions.
+constexpr int HelpAdministrationTab = 1891;
+constexpr int HelpWhatsNew = 2283;
+constexpr int HelpHowTo = 1769;
+constexpr int HelpFAQ = 2121;
+constexpr int HelpTroubleshooting = 2127;
+constexpr int AdministrationTab = 1;
+
+constexpr int etSaleBoard = 4;
+
+} // namespace
+
+QAction* THollowmere::makeAction(const QString& name, const QString& caption, const QString& icon,
+                                 const QKeySequence& shortcut)
+{
+    auto* a = new QAction(MainIcon(icon), caption, this);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    addAction(a); // shortcuts work wherever the focus is in the window
+    m_actions.insert(name, a);
+    return a;
+}
+
+QAction* THollowmere::makeModuleAction(const QString& name, const QString& caption, const QString& icon,
+                                       const QString& module, TOpenMode mode, std::function<bool()> enabledWhen,
+                                       std::function<ModuleRequest()> request)
+{
+    QAction* a = makeAction(name, caption, icon);
+    m_moduleActions.append({a, module, std::move(enabledWhen)});
+    connect(a, &QAction::triggered, this, [this, module, mode, request] {
+        const ModuleRequest r = request ? request() : ModuleRequest{};
+        if (mode == TOpenMode::Modal)
+            OpenModal(module, r);
+        else
+            OpenDocument(module, r);
+    });
+    return a;
+}
+
+void THollowmere::createActions()
+{
+    using M = TOpenMode;
+    namespace md = modules;
+    const auto props = [this] { return m_propertiesExist; };
+    const auto propsAndApps = [this] { return m_propertiesExist && m_applicantsExist; };
+    const auto never = [] { return false; };
+
+    QAction* a = makeModuleAction(QStringLiteral("aProperties"), QStringLiteral("Properties"), QStringLiteral("house"),
+                                  md::Properties, M::Document, {}, [this] { return ModuleRequest{this, LastPropGUID}; });
+    a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    a = makeModuleAction(QStringLiteral("aApplicants"), QStringLiteral("Applicants"), QStringLiteral("person"),
+                         md::Applicants, M::Document, {}, [this] { return ModuleRequest{this, LastAppGUID}; });
+    a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
+    makeModuleAction(QStringLiteral("aArchivedProperties"), QStringLiteral("Archived Properties"),
+                     QStringLiteral("archive"), md::Properties, M::Document, {},
+                     [this] { return ModuleRequest{this, {}, true}; });
+    makeModuleAction(QStringLiteral("aArchivedApplicant"), QStringLiteral("Archived Applicants"),
+                     QStringLiteral("archive"), md::Applicants, M::Document, {},
+                     [this] { return ModuleRequest{this, {}, true}; });
+
+    makeModuleAction(QStringLiteral("aReviewClients"), QStringLiteral("Clients"), QStringLiteral("people"),
+                     md::ClientReview, M::Document);
+    makeModuleAction(QStringLiteral("aOpenMatches"), QStringLiteral("Matches"), QStringLiteral("link"),
+                     md::MatchesReview, M::Document, propsAndApps);
+    makeModuleAction(QStringLiteral("aPropertyReview"), QStringLiteral("Property"), QStringLiteral("search"),
+                     md::PropertyReview, M::Document, props);
+    makeModuleAction(QStringLiteral("aOpenViewings"), QStringLiteral("Viewings"), QStringLiteral("eye"),
+                     md::ViewingsReview, M::Document, propsAndApps, [this] {
+                         ModuleRequest r{this};
+                         r.extra.insert(moduleargs::DefSaleTypeInt, m_session.DefSaleTypeInt);
+                         return r;
+                     });
+
+    makeModuleAction(QStringLiteral("aReportGenerator"), QStringLiteral("Reporting"), QStringLiteral("chart"),
+                     md::ReportGenerator, M::Document, props);
+    makeModuleAction(QStringLiteral("aCustomReports"), QStringLiteral("Custom Reports"), QStringLiteral("document"),
+                     md::CustomReports, M::Document, props);
+    makeModuleAction(QStringLiteral("aDailyActivityReport"), QStringLiteral("Activity Report"),
+                     QStringLiteral("chart"), md::DailyActivity, M::Document, props);
+    makeModuleAction(QStringLiteral("aValuationReport"), QStringLiteral("Valuation Report"),
+                     QStringLiteral("document"), md::ValuationReport, M::Document, props);
+    makeModuleAction(QStringLiteral("aOfferBook"), QStringLiteral("Offer Book"), QStringLiteral("book"),
+                     md::OfferBook, M::Document, propsAndApps);
+    makeModuleAction(QStringLiteral("aViewingBook"), QStringLiteral("Viewing Book"), QStringLiteral("book"),
+                     md::ViewingBook, M::Document, propsAndApps);
+    // The portal listings button is kept hidden; the property window reaches the overview.
+    makeModuleAction(QStringLiteral("aPropertyPortals"), QStringLiteral("Property/Portals"), QStringLiteral("globe"),
+                     md::PortalListings, M::Document)
+        ->setVisible(false);
+
+    makeModuleAction(QStringLiteral("aCarousel"), QStringLiteral("Carousel"), QStringLiteral("screen"), md::Carousel,
+                     M::Modal, [this] { return documentCount() == 0 && m_propertiesExist; });
+    makeModuleAction(QStringLiteral("aDashboard"), QStringLiteral("Dashboard"), QStringLiteral("gauge"),
+                     md::Dashboard, M::Document,
+                     [this] { return m_session.LoginUserName != QLatin1String("Default"); });
+    a = makeAction(QStringLiteral("aDiary"), QStringLiteral("Diary"), QStringLiteral("calendar"));
+    connect(a, &QAction::triggered, this, &THollowmere::aDiaryExecute);
+    makeModuleAction(QStringLiteral("aLettings"), QStringLiteral("Lettings"), QStringLiteral("key"), md::Lettings,
+                     M::Document, props);
+    makeModuleAction(QStringLiteral("aMarketing"), QStringLiteral("Marketing"), QStringLiteral("target"),
+                     md::Marketing, M::Document);
+    makeModuleAction(QStringLiteral("aPortfolio"), QStringLiteral("Portfolio"), QStringLiteral("grid"), md::Portfolio,
+                     M::Document, props);
+    makeModuleAction(QStringLiteral("aPM"), QStringLiteral("Property Management"), QStringLiteral("wrench"),
+                     md::PropertyManagement, M::Document, [this] { return m_session.PMAccess > 0; })
+        ->setVisible(false);
+    makeModuleAction(QStringLiteral("aPL"), QStringLiteral("Sales Pipeline"), QStringLiteral("funnel"),
+                     md::SalesPipeline, M::Document,
+                     [this] { return m_session.PLActive && m_session.PLAccess > 0; })
+        ->setVisible(false);
+    makeModuleAction(QStringLiteral("aMortgageReferrals"), QStringLiteral("Mortgage Referrals"),
+                     QStringLiteral("pound"), md::MortgageReferrals, M::Document);
+    makeModuleAction(QStringLiteral("aSolicitorReferrals"), QStringLiteral("Solicitor Referrals"),
+                     QStringLiteral("scales"), md::SolicitorReferrals, M::Document);
+    makeModuleAction(QStringLiteral("aSolicitorsInstructed"), QStringLiteral("Solicitors Instructed"),
+                     QStringLiteral("scales"), md::SolicitorsInstructed, M::Document);
+    makeModuleAction(QStringLiteral("aAVErrors"), QStringLiteral("Viewing Auto-Emails"), QStringLiteral("mailalert"),
+                     md::ViewingAutoEmails, M::Document, never);
+    makeModuleAction(QStringLiteral("aYTDStats"), QStringLiteral("YTD Statistics"), QStringLiteral("chart"),
+                     md::YTDStatistics, M::Document, [this] { return m_session.CanViewYTDStats; });
+
+    makeModuleAction(QStringLiteral("aSendTextMessage"), QStringLiteral("Send Text Message"), QStringLiteral("phone"),
+                     md::TextMessage, M::Modal, [this] { return m_session.TextGatewaySet; });
+    a = makeAction(QStringLiteral("aBoardErector"), QStringLiteral("Board Erector"), QStringLiteral("mail"));
+    m_moduleActions.append({a, md::MailEditor, [this] {
+                                return !m_session.BoardErector.isEmpty() && !m_session.BoardErectorEmail.isEmpty()
+                                    && m_propertiesExist;
+                            }});
+    connect(a, &QAction::triggered, this, &THollowmere::aBoardErectorExecute);
+    a = makeAction(QStringLiteral("btnFindEmail"), QStringLiteral("Find Email Address"), QStringLiteral("search"));
+    m_moduleActions.append({a, md::CallerLookup, {}});
+    connect(a, &QAction::triggered, this, &THollowmere::btnFindEmailClick);
+
+    makeModuleAction(QStringLiteral("aPreferences"), QStringLiteral("Global Settings"), QStringLiteral("gear"),
+                     md::Options, M::Document, [this] { return m_session.AdminAccessRights > 0; }, [this] {
+                         ModuleRequest r{this};
+                         r.extra.insert(moduleargs::LocalSettingsOnly, m_session.AdminAccessRights == 1);
+                         return r;
+                     });
+    makeModuleAction(QStringLiteral("aUpload"), QStringLiteral("Upload Changes"), QStringLiteral("upload"),
+                     md::Upload, M::Modal, [this] {
+                         return m_session.HLMWebDoUpload && m_session.UploadAccountSet && documentCount() == 0;
+                     });
+    const QStringList professionals{QStringLiteral("Estate Agents"), QStringLiteral("Solicitors"),
+                                    QStringLiteral("Surveyors")};
+    const QStringList professionalNames{QStringLiteral("aEstateAgents"), QStringLiteral("aSolicitors"),
+                                        QStringLiteral("aSurveyors")};
+    for (int i = 0; i < professionals.size(); ++i) {
+        const int category = i + 1;
+        makeModuleAction(professionalNames.at(i), professionals.at(i), QStringLiteral("card"), md::Professionals,
+                         M::Modal, {}, [this, category] {
+                             ModuleRequest r{this};
+                             r.category = category;
+                             return r;
+                         });
+    }
+    makeAction(QStringLiteral("aChangePassword"), QStringLiteral("Change Password"), QStringLiteral("lock"));
+
+    a = makeAction(QStringLiteral("aSupport"), QStringLiteral("Support"), QStringLiteral("lifebuoy"));
+    connect(a, &QAction::triggered, this, &THollowmere::aSupportExecute);
+    a = makeAction(QStringLiteral("aCascade"), QStringLiteral("Cascade"), QStringLiteral("cascade"));
+    connect(a, &QAction::triggered, this, [this] { setTabbed(cascaded()); });
+    a = makeAction(QStringLiteral("aFullScreen"), QStringLiteral("Full Screen"), QStringLiteral("fullscreen"),
+                   QKeySequence(Qt::Key_F11));
+    connect(a, &QAction::triggered, this, &THollowmere::toggleFullScreen);
+    a = makeAction(QStringLiteral("btnBug"), QStringLiteral("Bug Test"), QStringLiteral("bug"));
+    a->setVisible(false);
+    connect(a, &QAction::triggered, this, [] { throw std::runtime_error("Dummy Error!"); });
+    createHelpActions();
+}
+
+void THollowmere::createHelpActions()
+{
+    QAction* a = makeAction(QStringLiteral("aActivePageHelp"), QStringLiteral("Active Page Help"),
+                            QStringLiteral("help"), QKeySequence(Qt::Key_F1));
+    connect(a, &QAction::triggered, this, &THollowmere::aActivePageHelpExecute);
+    a = makeAction(QStringLiteral("aContents"), QStringLiteral("Contents"), QStringLiteral("contents"));
+    connect(a, &QAction::triggered, this, &THollowmere::helpContentsRequested);
+    const QList<std::tuple<QString, QString, int>> topics{
+        {QStringLiteral("aWhatsNew"), QStringLiteral("What's New"), HelpWhatsNew},
+        {QStringLiteral("aHowTo"), QStringLiteral("How do I..."), HelpHowTo},
+        {QStringLiteral("btnFAQ"), QStringLiteral("Frequently Asked Questions"), HelpFAQ},
+        {QStringLiteral("btnTroubleshooting"), QStringLiteral("Troubleshooting"), HelpTroubleshooting},
+    };
+    for (const auto& [name, caption, topic] : topics) {
+        a = makeAction(name, caption, QStringLiteral("help"));
+        connect(a, &QAction::triggered, this, [topic] { ShowHelpContext(topic); });
+    }
+    a = makeAction(QStringLiteral("aAbout"), QStringLiteral("About"), QStringLiteral("info"));
+    connect(a, &QAction::triggered, this, &THollowmere::aAboutExecute);
+    a = makeAction(QStringLiteral("aContactingVYRT"), QStringLiteral("Contacting"), QStringLiteral("lifebuoy"));
+    connect(a, &QAction::triggered, this, &THollowmere::aContactingExecute);
+    a = makeAction(QStringLiteral("aEmailVYRT"), QStringLiteral("Email Support"), QStringLiteral("mail"));
+    connect(a, &QAction::triggered, this, [this] { OpenMailTo(m_maker.SupportEmail); });
+    a = makeAction(QStringLiteral("aVisitOurWebsite"), QStringLiteral("Visit Our Website"), QStringLiteral("web"));
+    connect(a, &QAction::triggered, this, [this] {
+        if (!m_maker.WebSite.isEmpty())
+            OpenDesktopUrl(QUrl::fromUserInput(m_maker.WebSite));
+    });
+}
+
+void THollowmere::updateActions()
+{
+    if (m_actions.isEmpty())
+        return;
+    const bool ready = ribbonEnabled();
+    const ModuleRegistry& registry = ModuleRegistry::instance();
+    QSet<QAction*> decided;
+    for (const ModuleAction& m : std::as_const(m_moduleActions)) {
+        m.action->setEnabled(ready && registry.has(m.module) && (!m.enabledWhen || m.enabledWhen()));
+        decided.insert(m.action);
+    }
+    const int docs = documentCount();
+    action(QStringLiteral("aDiary"))->setEnabled(ready && m_diary && !diaryShown());
+    action(QStringLiteral("aCascade"))->setEnabled(ready && docs > 0);
+    action(QStringLiteral("aChangePassword"))->setEnabled(false);
+    decided << action(QStringLiteral("aDiary")) << action(QStringLiteral("aCascade"))
+            << action(QStringLiteral("aChangePassword"));
+    for (QAction* a : std::as_const(m_actions)) {
+        if (!decided.contains(a))
+            a->setEnabled(ready);
+    }
+
+    m_panels[2]->setText(QString::number(m_unsentEmails));
+    m_panels[2]->setVisible(m_session.QueuesMail);
+    // Closing the last cascaded window brings the tabs back.
+    if (docs == 0 && cascaded())
+        setTabbed(true);
+    updateBanner();
+}
+
+void THollowmere::aSupportExecute()
+{
+    TSupportSettings settings;
+    if (m_supportSettings) {
+        settings = m_supportSettings();
+    } else {
+        settings.ThisEmail = m_session.ThisEmail;
+        settings.CompanyName = m_session.CompanyName;
+        settings.ThisBranch = m_session.ThisBranch;
+        settings.UserFullName = m_session.UserFullName;
+    }
+    if (settings.SupportAddress.isEmpty())
+        settings.SupportAddress = m_maker.SupportEmail;
+    if (!m_transport && !m_smtp)
+        m_smtp = std::make_unique<SmtpClient>();
+    TSupportForm form(this, std::move(settings), m_transport ? *m_transport : *m_smtp, m_now);
+    if (RunModal(form) == mrOk)
+        ShowMessageDlg(this,
+                       QStringLiteral("Your message has been sent to technical support. You will shortly receive an "
+                                      "automated confirmation to this effect and we will be in contact as soon as "
+                                      "possible."),
+                       mtConfirmation, {mbOK});
+}
+
+void THollowmere::aActivePageHelpExecute()
+{
+    int topic = HelpContext;
+    if (QWidget* doc = activeDocument())
+        topic = doc->property("HelpContext").toInt();
+    else if (m_ribbon->currentIndex() == AdministrationTab)
+        topic = HelpAdministrationTab;
+    if (topic > 0)
+        ShowHelpContext(topic);
+    else
+        emit helpContentsRequested();
+}
+
+void THollowmere::aAboutExecute()
+{
+    TAboutBox box(this, notice(), m_maker.SupportEmail, m_maker.WebSite);
+    RunModal(box);
+}
+
+void THollowmere::aContactingExecute()
+{
+    ShowMessageDlg(this,
+                   QStringLiteral("Technical support is available Monday to Friday, 9am to 5.30pm on")
+                       + QLatin1Char(' ') + m_maker.SupportEmail,
+                   mtInformation, {mbOK});
+}
+
+void THollowmere::btnFindEmailClick()
+{
+    QString address;
+    if (!InputQueryDlg(this, QStringLiteral("Email"), QStringLiteral("Enter email address"), address))
+        return;
+    address = address.trimmed();
+    if (address.isEmpty())
+        return;
+    std::optional<TEmailOwner> owner;
+    try {
+        TDBWithSession s;
+        owner = FindClientByEmail(s.db(), address);
+    } catch (const DbError&) {
+        owner.reset();
+    }
+    if (!owner) {
+        QApplication::beep();
+        return;
+    }
+    ModuleRequest r{this, owner->ClientGUID};
+    r.category = owner->Category;
+    r.extra.insert(moduleargs::Detail, owner->Detail);
+    OpenModal(modules::CallerLookup, r);
+}
+
+void THollowmere::aBoardErectorExecute()
+{
+    QList<TBoardChange> changes;
+    try {
+        TDBWithSession s;
+        RefreshBoardChangeAddresses(s.db());
+        changes = LoadBoardChanges(s.db());
+    } catch (const DbError& e) {
+        ShowMessageDlg(this, e.message(), mtError, {mbOK});
+        return;
+    }
+    if (changes.isEmpty()) {
+        QApplication::beep();
+        ShowMessageDlg(this, QStringLiteral("No changes to have been made since the last email was sent!"), mtError,
+                       {mbOK});
+        return;
+    }
+    ModuleRequest r{this};
+    r.extra.insert(moduleargs::MailTo, m_session.BoardErectorEmail);
+    r.extra.insert(moduleargs::Subject, QStringLiteral("Board Changes for") + QLatin1Char(' ') + m_session.CompanyName
+                                            + QStringLiteral(" (") + m_session.ThisBranch + QLatin1Char(')'));
+    r.extra.insert(moduleargs::Text, BoardChangesMailText(changes));
+    if (OpenModal(modules::MailEditor, r) != mrOk)
+        return;
+    for (const TBoardChange& c : std::as_const(changes)) {
+        if (!c.HouseGUID.isEmpty() && m_eventStore)
+            m_eventStore(c.HouseGUID, etSaleBoard, BoardChangeEventComment(c.FromType, c.ToType));
+    }
+    if (ShowMessageDlg(this, QStringLiteral("Delete board changes sent in this email?"), mtConfirmation,
+                       {mbYes, mbNo}, 0, {QStringLiteral("Delete"), QStringLiteral("Don't Delete")})
+        != mrYes)
+        return;
+    try {
+        TDBWithSession s;
+        DeleteBoardChanges(s.db(), changes);
+    } catch (const DbError& e) {
+        ShowMessageDlg(this, e.message(), mtError, {mbOK});
+    }
+}
+
+} // namespace hlm

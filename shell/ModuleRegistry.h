@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+
+class QWidget;
+
+namespace hlm {
+
+// What the main window hands a module's factory when it opens the module.
+struct ModuleRequest {
+    ModuleRequest() = default;
+    explicit ModuleRequest(QWidget* owner, QString guid = {}, bool archived = false)
+        : owner(owner), guid(std::move(guid)), archived(archived)
+    {
+    }
+
+    QWidget* owner = nullptr; // the main window
+    QString guid;             // the record to show first; empty for none
+    bool archived = false;    // archive mode of the record windows
+    int category = 0;         // client category of the professionals lists
+    QVariantMap extra;        // anything else a module takes (named where it is used)
+};
+
+// Makes the module's window, not yet shown. The main window shows it as the
+// module is meant to be shown: as a tabbed document, or modally (a QDialog,
+// freed afterwards). nullptr when the module declines to open.
+using ModuleFactory = std::function<QWidget*(const ModuleRequest&)>;
+
+// The windows of the subsystems, keyed by module name. The main window enables
+// an action only when its module is registered (and the user's rights allow),
+// so each subsystem switches its own actions on by registering its windows.
+class ModuleRegistry : public QObject {
+    Q_OBJECT
+public:
+    static ModuleRegistry& instance();
+
+    // Replaces an earlier factory of the same name.
+    void registerModule(const QString& name, ModuleFactory factory);
+    void unregisterModule(const QString& name);
+    bool has(const QString& name) const;
+    QStringList names() const;
+    // The new window, or nullptr when the module is missing or declines.
+    QWidget* create(const QString& name, const ModuleRequest& request) const;
+
+signals:
+    void modulesChanged();
+
+private:
+    ModuleRegistry() = default;
+    std::map<QString, ModuleFactory> m_factories;
+};
+
+// Module names.
+namespace modules {
+inline const QString Properties = QStringLiteral("Properties");               // THouseDetailsForm
+inline const QString Applicants = QStringLiteral("Applicants");               // TProspPurchaserForm
+inline const QString ClientReview = QStringLiteral("ClientReview");           // TClientReviewForm
+inline const QString MatchesReview = QStringLiteral("MatchesReview");         // TMatchesReviewForm
+inline const QString PropertyReview = QStringLiteral("PropertyReview");       // TPropertyReviewForm
+inline const QString ViewingsReview = QStringLiteral("ViewingsReview");       // TViewingDetailsForm, prepared
+inline const QString ReportGenerator = QStringLiteral("ReportGenerator");     // TReportForm
+inline const QString CustomReports = QStringLiteral("CustomReports");         // TCustRepExpForm
+inline const QString DailyActivity = QStringLiteral("DailyActivity");         // TDailyActivityForm
+inline const QString ValuationReport = QStringLiteral("ValuationReport");     // TValuationForm
+inline const QString OfferBook = QStringLiteral("OfferBook");                 // TOfferBookForm
+inline const QString ViewingBook = QStringLiteral("ViewingBook");             // TViewingBookForm
+inline const QString PortalListings = QStringLiteral("PortalListings");       // the portal listings overview
+inline const QString Carousel = QStringLiteral("Carousel");                   // TCarouselForm (modal)
+inline const QString Dashboard = QStringLiteral("Dashboard");                 // TDashboardForm
+inline const QString Lettings = QStringLiteral("Lettings");                   // TLandlordForm
+inline const QString Marketing = QStringLiteral("Marketing");                 // TMarketingForm
+inline const QString Portfolio = QStringLiteral("Portfolio");                 // TPortfolioForm
+inline const QString PropertyManagement = QStringLiteral("PropertyManagement"); // TPropMngForm
+inline const QString SalesPipeline = QStringLiteral("SalesPipeline");         // TPipelineForm
+inline const QString MortgageReferrals = QStringLiteral("MortgageReferrals"); // TFSModuleRefForm
+inline const QString SolicitorReferrals = QStringLiteral("SolicitorReferrals"); // TSolRefForm
+inline const QString SolicitorsInstructed = QStringLiteral("SolicitorsInstructed"); // TSolicitorsInstructedForm
+inline const QString ViewingAutoEmails = QStringLiteral("ViewingAutoEmails"); // TAVErrorsForm
+inline const QString YTDStatistics = QStringLiteral("YTDStatistics");         // TYTDStatsForm
+inline const QString TextMessage = QStringLiteral("TextMessage");             // TTMForm (modal)
+inline const QString MailEditor = QStringLiteral("MailEditor");               // TMailEditorForm (modal)
+inline const QString Options = QStringLiteral("Options");                     // TPreferencesForm
+inline const QString Upload = QStringLiteral("Upload");                       // TUploadForm (modal)
+inline const QString Professionals = QStringLiteral("Professionals");         // TProfessionalsForm (modal)
+inline const QString CallerLookup = QStringLiteral("CallerLookup");           // TCallerForm (modal)
+inline const QString LetterHistory = QStringLiteral("LetterHistory");         // TCustLetterForm
+} // namespace modules
+
+// Names of ModuleRequest::extra entries.
+namespace moduleargs {
+// Options: true when only the local settings may be changed.
+inline const QString LocalSettingsOnly = QStringLiteral("LocalSettingsOnly");
+// Viewings review: the user's default sale type (1 sales, else lettings).
+inline const QString DefSaleTypeInt = QStringLiteral("DefSaleTypeInt");
+// Caller look-up: the contact entry's Detail.
+inline const QString Detail = QStringLiteral("Detail");
+// Mail editor: recipient, subject and body text. The dialog closes with OK once sent.
+inline const QString MailTo = QStringLiteral("MailTo");
+inline const QString Subject = QStringLiteral("Subject");
+inline const QString Text = QStringLiteral("Text");
+} // namespace moduleargs
+
+} // namespace hlm

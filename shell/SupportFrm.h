@@ -1,0 +1,98 @@
+#pragma once
+
+#include "SmtpClient.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace hlm {
+
+// The sender's side of a support request, filled by the caller from the
+// logged-in user, this branch and the installation.
+struct TSupportSettings {
+    QString ThisEmail;      // this branch's address: the initial From
+    QString CompanyName;
+    QString ThisBranch;
+    QString UserFullName;
+    QString SupportAddress; // the support firm's address (an installation setting)
+    // This branch's mail server with the user's own logon. The password is the
+    // usable one; it is handed to the transport and never shown or logged.
+    MailServerSettings Server;
+    // The user asked for a mail log: the conversation goes to EmailDebug.Log
+    // in this folder, the logon masked.
+    bool DebugEmails = false;
+    QString DebugFolder;
+};
+
+// One request as the user filled it in.
+struct TSupportRequest {
+    QString UserName; // the exchange account (SyncOptions.DomainName)
+    QString Version;  // Admin.Version
+    QDateTime When;
+    QString Email;
+    QString Contact;
+    int Software = 1; // 1 Hollowmere .. 5 Other
+    int Severity = 1;
+    int Module = 0;   // 0: none chosen
+    QString Property; // HouseRef; empty for none
+    QString Description;
+};
+
+// The first check the request fails, as the message to show; empty when it may go.
+QString CheckSupportRequest(const TSupportRequest& request);
+// The mail body: one "Name=value" line per field, then the description.
+QString SupportRequestText(const TSupportRequest& request);
+MailMessage SupportMailMessage(const TSupportSettings& settings, const TSupportRequest& request);
+
+// The exchange account and the database's version, each cut to 20 characters.
+struct TSupportAccount {
+    QString UserName;
+    QString Version;
+};
+TSupportAccount ReadSupportAccount(QSqlDatabase& db);
+// The unarchived properties by address: (AddressStringLower, HouseRef).
+QList<QPair<QString, QString>> SupportPropertyList(QSqlDatabase& db);
+
+// "Technical Support": a support request by e-mail. Closes with OK once sent;
+// a failed check or send leaves it open for another try.
+class TSupportForm : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int HelpContextId = 1713;
+
+    TSupportForm(QWidget* owner, TSupportSettings settings, MailTransport& transport,
+                 std::function<QDateTime()> now = {});
+
+    // The request as the fields stand (without the database's part).
+    TSupportRequest request() const;
+    void btnSendClick();
+
+    QLineEdit* edEmail = nullptr;
+    QLineEdit* edCompany = nullptr;
+    QLineEdit* edBranch = nullptr;
+    QLineEdit* edContact = nullptr;
+    QComboBox* edSoftware = nullptr;
+    QComboBox* edSeverity = nullptr;
+    QComboBox* edModule = nullptr;
+    QComboBox* edProperty = nullptr;
+    QPlainTextEdit* edDetail = nullptr;
+    QPushButton* btnSend = nullptr;
+    QPushButton* btnHelp = nullptr;
+
+private:
+    TSupportSettings m_settings;
+    MailTransport& m_transport;
+    std::function<QDateTime()> m_now;
+};
+
+} // namespace hlm
