@@ -47,21 +47,13 @@ public:
         Database::applySqliteFunctions(db);
     }
 
-    QString createTempTable(const QString& name, const QString& columns) const override
-    {
-        return QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(name, columns);
-    }
-
     bool tableExists(QSqlDatabase& db, const QString& table) const override
     {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(?) "
-                                 "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type='table' AND lower(name)=lower(?)"));
-        q.addBindValue(table);
-        q.addBindValue(table);
-        if (!q.exec())
-            throw hlm::sql::queryError(q, db, q.lastQuery());
-        return q.next();
+        return sql::exec(db,
+                         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(?) "
+                                        "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type='table' AND lower(name)=lower(?)"),
+                         {table, table})
+            .next();
     }
 
     QStringList columnNames(QSqlDatabase& db, const QString& table) const override
@@ -118,21 +110,15 @@ public:
         run(db, QStringLiteral("SET client_min_messages = warning"));
     }
 
-    QString createTempTable(const QString& name, const QString& columns) const override
-    {
-        return QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(name, columns);
-    }
-
     bool tableExists(QSqlDatabase& db, const QString& table) const override
     {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                 "WHERE c.relkind IN ('r','p') AND lower(c.relname) = lower(?) "
-                                 "AND (n.nspname = current_schema() OR n.oid = pg_my_temp_schema())"));
-        q.addBindValue(table);
-        if (!q.exec())
-            throw hlm::sql::queryError(q, db, q.lastQuery());
-        return q.next();
+        return sql::exec(db,
+                         QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                        "ON n.oid = c.relnamespace WHERE c.relkind IN ('r','p') "
+                                        "AND lower(c.relname) = lower(?) "
+                                        "AND (n.nspname = current_schema() OR n.oid = pg_my_temp_schema())"),
+                         {table})
+            .next();
     }
 
     QStringList columnNames(QSqlDatabase& db, const QString& table) const override
@@ -205,6 +191,11 @@ ConnectionSettings ConnectionSettings::postgres(const QString& host, int port, c
     s.userName = user;
     s.password = password;
     return s;
+}
+
+QString Dialect::createTempTable(const QString& name, const QString& columns) const
+{
+    return QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(name, columns);
 }
 
 const Dialect& dialectFor(Engine engine)

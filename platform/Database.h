@@ -44,7 +44,7 @@ public:
     virtual void prepareConnection(QSqlDatabase& db) const = 0;
 
     // "CREATE TEMP TABLE name (...)": private to the connection, gone when it closes.
-    virtual QString createTempTable(const QString& name, const QString& columns) const = 0;
+    virtual QString createTempTable(const QString& name, const QString& columns) const;
     virtual bool tableExists(QSqlDatabase& db, const QString& table) const = 0;
     virtual QStringList columnNames(QSqlDatabase& db, const QString& table) const = 0;
 
