@@ -1,0 +1,279 @@
+#include "MandatoryFrm.h"
+
+#include "DataModule.h"
+#include "DialogRunner.h"
+#include "Geocode.h"
+#include "Guid.h"
+#include "HWMisc.h"
+#include "RefNumbers.h"
+#include "Sql.h"
+#include "TDBWithSession.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+namespace {
+
+constexpr int HelpContextMandatory = 2299;
+
+const QString CRLF = QStringLiteral("\r\n");
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+} // namespace
+
+QString ValidateCompanyInfo(const TCompanyInfo& info)
+{
+    if (info.CompanyName.trimmed().isEmpty())
+        return QStringLiteral("Please enter your company name");
+    if (info.BranchName.trimmed().size() < 3)
+        return QStringLiteral("Please enter your branch name");
+    // The mnemonic is made of these three characters, exactly as typed.
+    for (int i = 0; i < 3; ++i) {
+        if (i >= info.BranchName.size() || !isAsciiLetter(info.BranchName.at(i)))
+            return QStringLiteral("The first three letters of the branch name must be alphabetic");
+    }
+    if (info.HouseNameNo.trimmed().isEmpty() || info.Street.trimmed().isEmpty() || info.Town.trimmed().isEmpty()
+        || info.Postcode.trimmed().isEmpty())
+        return QStringLiteral("Please enter your address");
+    if (info.TelNo.trimmed().isEmpty())
+        return QStringLiteral("Please enter your telephone number");
+    if (info.Email.trimmed().isEmpty())
+        return QStringLiteral("Please enter your email address");
+    return {};
+}
+
+QString BranchMnemFromName(const QString& branchName)
+{
+    return branchName.left(3).toUpper();
+}
+
+QString BuildBranchAddress(const TCompanyInfo& info)
+{
+    QString text;
+    const QString houseNo = info.HouseNameNo.trimmed();
+    if (!houseNo.isEmpty()) {
+        const QChar first = houseNo.at(0);
+        const bool number = first >= QLatin1Char('1') && first <= QLatin1Char('9');
+        text += houseNo + (number ? QStringLiteral(" ") : CRLF);
+    }
+    for (const QString& line : {info.Street, info.Line1, info.Line2, info.Town, info.County, info.Postcode}) {
+        if (!line.trimmed().isEmpty())
+            text += line.trimmed() + CRLF;
+    }
+    const QString country = info.Country.trimmed();
+    const QString upper = country.toUpper();
+    if (!country.isEmpty() && upper != QLatin1String("UK") && upper != QLatin1String("UNITED KINGDOM"))
+        text += country + CRLF;
+    return text;
+}
+
+bool NeedsFirstRunSetup(QSqlDatabase& db)
+{
+    return sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Branches WHERE BranchName IS NOT NULL "
+                                          "AND TRIM(BranchName) <> ''"))
+               .toInt()
+        == 0;
+}
+
+QString SaveFirstBranch(QSqlDatabase& db, const TCompanyInfo& info, const QString& latitude, const QString& longitude)
+{
+    const QString mnem = BranchMnemFromName(info.BranchName);
+    QVariantMap values{
+        {QStringLiteral("ThisBranch"), true},
+        {QStringLiteral("BranchName"), info.BranchName},
+        {QStringLiteral("Mnem"), mnem},
+        {QStringLiteral("Address_HouseNo"), info.HouseNameNo.trimmed()},
+        {QStringLiteral("Address_Street"), info.Street.trimmed()},
+        {QStringLiteral("Address_Line1"), info.Line1.trimmed()},
+        {QStringLiteral("Address_Line2"), info.Line2.trimmed()},
+        {QStringLiteral("Address_Town"), info.Town.trimmed()},
+        {QStringLiteral("Address_County"), info.County.trimmed()},
+        {QStringLiteral("Address_PostCode"), info.Postcode.trimmed()},
+        {QStringLiteral("Address_Country"), info.Country.trimmed()},
+        {QStringLiteral("BranchAddress"), BuildBranchAddress(info)},
+        {QStringLiteral("BranchTel"), info.TelNo},
+        {QStringLiteral("BranchFax"), info.FaxNo},
+        {QStringLiteral("BranchEmail"), info.Email},
+    };
+    bool latOk = false, lngOk = false;
+    const double lat = latitude.toDouble(&latOk);
+    const double lng = longitude.toDouble(&lngOk);
+    if (latOk && lngOk && latitude != QLatin1String("0") && longitude != QLatin1String("0")) {
+        values.insert(QStringLiteral("Latitude"), lat);
+        values.insert(QStringLiteral("Longtitude"), lng);
+    }
+
+    sql::Transaction tx(db);
+    const QVariant existing = sql::scalar(db, QStringLiteral("SELECT \"GUID\" FROM Branches ORDER BY \"GUID\" LIMIT 1"));
+    QStringList columns;
+    QVariantList params;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        columns << it.key();
+        params << it.value();
+    }
+    if (existing.isValid() && !existing.isNull()) {
+        QStringList sets;
+        for (const QString& c : std::as_const(columns))
+            sets << c + QStringLiteral(" = ?");
+        params << existing;
+        sql::exec(db,
+                  QStringLiteral("UPDATE Branches SET %1 WHERE \"GUID\" = ?").arg(sets.join(QStringLiteral(", "))),
+                  params);
+    } else {
+        // A new branch row is this branch and receives no properties.
+        columns << QStringLiteral("\"GUID\"") << QStringLiteral("ReceiveProps");
+        params << NewGuid() << false;
+        sql::exec(db,
+                  QStringLiteral("INSERT INTO Branches (%1) VALUES (%2)")
+                      .arg(columns.join(QStringLiteral(", ")), sql::placeholders(int(params.size()))),
+                  params);
+    }
+    tx.commit();
+    return mnem;
+}
+
+void SaveCompanyName(QSqlDatabase& db, const QString& companyName)
+{
+    sql::exec(db, QStringLiteral("UPDATE Admin SET CompanyName = ? WHERE Options = ?"),
+              {companyName, QStringLiteral("OPTIONS")});
+}
+
+// --- the dialog ------------------------------------------------------------------------
+
+TMandatoryForm::TMandatoryForm(QWidget* owner, const QString& localeCountry)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                         | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("MandatoryForm"));
+    setWindowTitle(QStringLiteral("Company Info"));
+    setProperty("HelpContext", HelpContextMandatory);
+
+    auto* form = new QFormLayout;
+    // The limits are the widths of the columns the entries go into.
+    auto edit = [&](QLineEdit*& e, const char* name, const QString& caption, int limit, int help) {
+        e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setMaxLength(limit);
+        e->setProperty("HelpContext", help);
+        form->addRow(caption, e);
+    };
+    edit(edCompanyName, "edCompanyName", QStringLiteral("Company Name"), 60, 2023);
+    edit(edBranchName, "edBranchName", QStringLiteral("Branch Name"), 30, 2024);
+    edit(edTelNo, "edTelNo", QStringLiteral("Telephone No"), 15, 2026);
+    edit(edFaxNo, "edFaxNo", QStringLiteral("Fax No"), 15, 2027);
+    edit(edEmail, "edEmail", QStringLiteral("Email"), 50, 2028);
+    edit(edHouseNameNo, "edHouseNameNo", QStringLiteral("House Name/No"), 50, 1252);
+    edit(edStreet, "edStreet", QStringLiteral("Street"), 50, 1253);
+    edit(edLine1, "edLine1", QStringLiteral("Additional"), 50, 1254);
+    edit(edLine2, "edLine2", QStringLiteral("Locality"), 50, 1255);
+    edit(edTown, "edTown", QStringLiteral("Town"), 50, 1256);
+    edit(edCounty, "edCounty", QStringLiteral("County"), 50, 1257);
+    edit(edPostcode, "edPostcode", QStringLiteral("Postcode"), 50, 1258);
+    edit(edCountry, "edCountry", QStringLiteral("Country"), 50, 1259);
+    edCountry->setText(localeCountry);
+
+    btnHelp = new QPushButton(QStringLiteral("Help"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setAutoDefault(false);
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContextMandatory); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, btnHelp, &QPushButton::click);
+
+    btnContinue = new QPushButton(QStringLiteral("Continue"), this);
+    btnContinue->setObjectName(QStringLiteral("btnContinue"));
+    btnContinue->setDefault(true);
+    btnContinue->setProperty("HelpContext", 2029);
+    connect(btnContinue, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnHelp);
+    buttons->addStretch();
+    buttons->addWidget(btnContinue);
+
+    auto* box = new QVBoxLayout(this);
+    box->addLayout(form);
+    box->addLayout(buttons);
+    setMinimumWidth(420);
+    CentreFormOnControl(this, nullptr);
+}
+
+TCompanyInfo TMandatoryForm::Info() const
+{
+    return {edCompanyName->text(), edBranchName->text(), edTelNo->text(), edFaxNo->text(), edEmail->text(),
+            edHouseNameNo->text(), edStreet->text(), edLine1->text(), edLine2->text(), edTown->text(),
+            edCounty->text(), edPostcode->text(), edCountry->text()};
+}
+
+bool TMandatoryForm::FormCloseQuery()
+{
+    const QString problem = ValidateCompanyInfo(Info());
+    if (problem.isEmpty())
+        return true;
+    QApplication::beep();
+    ShowMessageDlg(this, problem, mtError, {mbOK});
+    return false;
+}
+
+void TMandatoryForm::done(int)
+{
+    // Every way of closing counts as Continue: there is no way round the entries.
+    if (FormCloseQuery())
+        QDialog::done(QDialog::Accepted);
+}
+
+// --- the start-up step -----------------------------------------------------------------
+
+void FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCountry)
+{
+    TMandatoryForm form(owner, localeCountry);
+    {
+        TDBWithSession s;
+        if (!NeedsFirstRunSetup(s.db())) {
+            // Another machine named the branch meanwhile.
+            if (dm.ThisBranch.isEmpty()) {
+                dm.RemoveSplashScreen();
+                QApplication::beep();
+                ShowMessageDlg(owner,
+                               QStringLiteral("Please access Admin>Secure Admin to configure your branch before "
+                                              "adding any applicants or properties"),
+                               mtWarning, {mbOK});
+            }
+            return;
+        }
+    }
+    dm.RemoveSplashScreen();
+    RunModal(form);
+    const TCompanyInfo info = form.Info();
+    if (!ValidateCompanyInfo(info).isEmpty())
+        return; // only a runner that bypasses the dialog's own close gets here
+
+    QString latitude, longitude;
+    GetPostcodeLatLong(info.Postcode.trimmed(), info.Country.trimmed(), latitude, longitude);
+
+    {
+        TDBWithSession s;
+        dm.ThisBranchRef = SaveFirstBranch(s.db(), info, latitude, longitude);
+    }
+    UpdateMaxRefs(dm.ThisBranchRef);
+    {
+        TDBWithSession s;
+        SaveCompanyName(s.db(), info.CompanyName);
+    }
+    dm.LoadBranches();
+    dm.LoadPipelineBranches();
+    dm.LoadAdminSettings();
+}
+
+} // namespace hlm

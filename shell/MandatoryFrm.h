@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDialog>
+#include <QSqlDatabase>
+#include <QString>
+
+class QLineEdit;
+class QPushButton;
+
+namespace hlm {
+
+class THWDataModule;
+
+// What the first-run dialog asks of a new installation.
+struct TCompanyInfo {
+    QString CompanyName;
+    QString BranchName;
+    QString TelNo;
+    QString FaxNo;
+    QString Email;
+    QString HouseNameNo;
+    QString Street;
+    QString Line1; // "Additional"
+    QString Line2; // "Locality"
+    QString Town;
+    QString County;
+    QString Postcode;
+    QString Country;
+};
+
+// The first failing check's message, in the order the dialog checks them;
+// empty when the entries are complete.
+QString ValidateCompanyInfo(const TCompanyInfo& info);
+// The branch mnemonic: the first three characters of the name in upper case.
+QString BranchMnemFromName(const QString& branchName);
+// The address as one text, lines ended by CR LF: a house number starting with
+// 1-9 shares its line with the street; the country only when it is neither UK
+// nor United Kingdom.
+QString BuildBranchAddress(const TCompanyInfo& info);
+
+// True when no branch has a name: the installation still needs its first branch.
+bool NeedsFirstRunSetup(QSqlDatabase& db);
+// Writes the first branch as this branch: the first unnamed row, else a new one;
+// coordinates only when both are given. Returns the branch's mnemonic.
+QString SaveFirstBranch(QSqlDatabase& db, const TCompanyInfo& info, const QString& latitude,
+                        const QString& longitude);
+// The company name in the settings row.
+void SaveCompanyName(QSqlDatabase& db, const QString& companyName);
+
+// The first-run dialog "Company Info": the company and its first branch. It
+// closes, by any means, only once the entries are complete.
+class TMandatoryForm : public QDialog {
+    Q_OBJECT
+
+public:
+    // localeCountry: the country the Country edit starts with.
+    explicit TMandatoryForm(QWidget* owner, const QString& localeCountry = {});
+
+    TCompanyInfo Info() const;
+    // The validation run before every close; false keeps the dialog open.
+    bool FormCloseQuery();
+    void done(int result) override;
+
+    QLineEdit* edCompanyName = nullptr;
+    QLineEdit* edBranchName = nullptr;
+    QLineEdit* edTelNo = nullptr;
+    QLineEdit* edFaxNo = nullptr;
+    QLineEdit* edEmail = nullptr;
+    QLineEdit* edHouseNameNo = nullptr;
+    QLineEdit* edStreet = nullptr;
+    QLineEdit* edLine1 = nullptr;
+    QLineEdit* edLine2 = nullptr;
+    QLineEdit* edTown = nullptr;
+    QLineEdit* edCounty = nullptr;
+    QLineEdit* edPostcode = nullptr;
+    QLineEdit* edCountry = nullptr;
+    QPushButton* btnContinue = nullptr;
+    QPushButton* btnHelp = nullptr;
+};
+
+// The start-up step for a new installation: asks for the company and the first
+// branch, writes them, seeds the reference counters for the branch and reloads
+// the settings. Never stops the program.
+void FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCountry);
+
+} // namespace hlm

@@ -1,0 +1,522 @@
+#include "StartUp.h"
+
+#include "CrashReporter.h"
+#include "DataFolder.h"
+#include "DataModule.h"
+#include "Desktop.h"
+#include "DialogRunner.h"
+#include "HLMVersion.h"
+#include "HLMVersionInfo.h"
+#include "HWMisc.h"
+#include "InstallSettings.h"
+#include "InstalledSoftware.h"
+#include "Main.h"
+#include "MainSession.h"
+#include "MandatoryFrm.h"
+#include "ModuleRegistry.h"
+#include "SplashFrm.h"
+#include "Sql.h"
+#include "TDBWithSession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace hlm {
+
+namespace {
+
+constexpr int HelpContextReleaseNotes = 2283;
+const QString HelpFolderName = QStringLiteral("Help");
+const QString HelpIndex = QStringLiteral("index.html");
+
+PostcodeKitProbe& postcodeKitProbe()
+{
+    static PostcodeKitProbe probe;
+    return probe;
+}
+
+// The mail transport of error reports; it lives as long as the program.
+SmtpClient& crashReportTransport()
+{
+    static SmtpClient client;
+    return client;
+}
+
+bool copyFolder(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QDir source(from);
+    bool ok = true;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = QDir(to).filePath(source.relativeFilePath(path));
+        if (it.fileInfo().isDir())
+            ok = QDir().mkpath(target) && ok;
+        else
+            ok = QFile::copy(path, target) && ok;
+    }
+    return ok;
+}
+
+// "mm:ss:zzz SS.mmm's Overall" in red, for the end of the timing log.
+QString overallLine(const QDateTime& now, qint64 elapsedMs)
+{
+    const qint64 ms = std::max<qint64>(elapsedMs, 0);
+    return QStringLiteral("[COLOR=#FF0000]") + now.toString(QStringLiteral("mm:ss:zzz")) + QLatin1Char(' ')
+        + QStringLiteral("%1").arg(ms / 1000, 2, 10, QLatin1Char('0')) + QLatin1Char('.')
+        + QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0')) + QStringLiteral("'s Overall[/COLOR]");
+}
+
+// The diary's event labels: caption and colour, by position.
+struct DiaryLabel {
+    const char* caption;
+    QRgb colour;
+};
+constexpr DiaryLabel DiaryLabels[] = {
+    {"None", 0xFFFFFF},        {"Important", 0xF08080},     {"Business", 0x87CEFA},
+    {"Personal", 0x90EE90},    {"Vacation", 0xE0E0E0},      {"Must Attend", 0xFFA500},
+    {"Travel Required", 0xAFEEEE}, {"Needs Preparation", 0xEEE8AA}, {"Birthday", 0xDDA0DD},
+    {"Anniversary", 0x66CDAA}, {"Phone Call", 0xFFE4B5},
+};
+
+constexpr int ReminderMinutes[] = {0,   5,   10,  15,  20,  30,   60,   120,  180,  240,  300,   360,  420,
+                                   480, 540, 600, 660, 720, 1080, 1440, 2880, 4320, 5760, 10080, 20160};
+
+QString reminderCaption(int minutes)
+{
+    auto plural = [](int n, const char* unit) {
+        return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(unit)).arg(n == 1 ? "" : "s");
+    };
+    if (minutes < 60)
+        return plural(minutes, "minute");
+    if (minutes == 720)
+        return QStringLiteral("0.5 days");
+    if (minutes < 1440)
+        return plural(minutes / 60, "hour");
+    if (minutes < 10080)
+        return plural(minutes / 1440, "day");
+    return plural(minutes / 10080, "week");
+}
+
+} // namespace
+
+// --- rules ---------------------------------------------------------------------------------
+
+qint64 VersionNumber(const QString& version)
+{
+    static constexpr qint64 weights[] = {10000000, 100000, 1000, 1};
+    const QStringList parts = version.trimmed().split(QLatin1Char('.'));
+    qint64 number = 0;
+    for (int i = 0; i < 4 && i < parts.size(); ++i) {
+        bool ok = false;
+        const qint64 part = parts.at(i).trimmed().toLongLong(&ok);
+        if (ok && part > 0)
+            number += part * weights[i];
+    }
+    return number;
+}
+
+TVersionGate CheckVersion(const QString& storedVersion, const QString& programVersion)
+{
+    if (storedVersion == programVersion)
+        return TVersionGate::Same;
+    return VersionNumber(storedVersion) > VersionNumber(programVersion) ? TVersionGate::LaterStored
+                                                                         : TVersionGate::Record;
+}
+
+QString LaterVersionText(const QString& storedVersion, const QString& programVersion, const QString& supportEmail)
+{
+    return QStringLiteral("A later version (%1) of the software has been run (%2). Hollowmere will be terminated! "
+                          "Please contact support on %3")
+        .arg(storedVersion, programVersion, supportEmail);
+}
+
+QString ScreenTooSmallText(const QString& supportEmail)
+{
+    return QStringLiteral("This application cannot be run on a screen resolution of less than 1024 x 768. "
+                          "Please contact support on  %1 for further information")
+        .arg(supportEmail);
+}
+
+QString LocaleCountryName(const QString& englishName)
+{
+    return englishName == QLatin1String("United Kingdom") ? QStringLiteral("UK") : englishName.left(100);
+}
+
+void SetPostcodeKitProbe(PostcodeKitProbe probe)
+{
+    postcodeKitProbe() = std::move(probe);
+}
+
+bool PostcodeKitWorks(int result)
+{
+    return result >= 0 || result == -2;
+}
+
+// --- the start-up ------------------------------------------------------------------------
+
+TStartUp::TStartUp(THollowmere& main, const QStringList& arguments, QObject* parent)
+    : QObject(parent), m_main(main), m_arguments(arguments)
+{
+    m_screenSize = [this] {
+        QScreen* screen = m_main.screen() ? m_main.screen() : QGuiApplication::primaryScreen();
+        return screen ? screen->size() : QSize();
+    };
+    m_stopper = [this] { m_main.Terminate(); };
+}
+
+TStartUp::~TStartUp() = default;
+
+void TStartUp::setScreenSize(std::function<QSize()> screenSize)
+{
+    m_screenSize = std::move(screenSize);
+}
+
+void TStartUp::setStopper(std::function<void()> stopper)
+{
+    m_stopper = std::move(stopper);
+}
+
+TSplashForm* TStartUp::Splash() const
+{
+    return m_dm ? qobject_cast<TSplashForm*>(m_dm->SplashForm.data()) : nullptr;
+}
+
+QString TStartUp::supportEmail() const
+{
+    return m_main.MakerInfo().SupportEmail;
+}
+
+void TStartUp::FormCreate()
+{
+    m_main.enableRibbon(false);
+    m_main.AllLoaded = false;
+    m_main.HLMClosing = false;
+
+    LocaleCountry = LocaleCountryName(QLocale::territoryToString(QLocale::system().territory()));
+    m_main.setNotice(QStringLiteral("\u00A9 %1 Hollowmere").arg(QDate::currentDate().year()));
+
+    // Where the data lives decides where the maker's settings and the help are; a
+    // folder that cannot be found is the data module's to report.
+    try {
+        DataFolder = resolveDataFolder(m_arguments);
+        m_main.setMakerInfo(TMakerInfo::fromInstallSettings(InstallSettings(DataFolder)));
+    } catch (const std::exception&) {
+        DataFolder.clear();
+    }
+
+    LocalDBFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                        .filePath(QStringLiteral("Hollowmere"));
+    QDir().mkpath(LocalDBFolder);
+    copyHelpFile();
+
+    ThisVersion = THLMVersionInfo().FileVersion().left(12);
+    if (ThisVersion.isEmpty())
+        ThisVersion = programVersion();
+}
+
+// The help shipped in the data folder is copied to the local folder when the
+// local copy is missing or older; a new copy means a new release was installed.
+void TStartUp::copyHelpFile()
+{
+    m_main.NewHelpFile = false;
+    if (DataFolder.isEmpty())
+        return;
+    const QString shipped = QDir(DataFolder).filePath(HelpFolderName);
+    const QString local = QDir(LocalDBFolder).filePath(HelpFolderName);
+    const QFileInfo shippedIndex(QDir(shipped).filePath(HelpIndex));
+    if (!shippedIndex.exists())
+        return;
+    const QFileInfo localIndex(QDir(local).filePath(HelpIndex));
+    if (!localIndex.exists() || localIndex.lastModified() < shippedIndex.lastModified()) {
+        m_main.NewHelpFile = copyFolder(shipped, local);
+    }
+    m_main.LocalHelpFile = local;
+}
+
+void TStartUp::FormShow()
+{
+    if (m_main.HLMClosing) {
+        m_main.close();
+        return;
+    }
+    m_main.RestoreWindowPlacement();
+    const QSize screen = m_screenSize();
+    if (screen.width() < MinScreenWidth || screen.height() < MinScreenHeight) {
+        ShowMessageDlg(&m_main, ScreenTooSmallText(supportEmail()), mtInformation, {mbOK});
+        stop();
+        return;
+    }
+    QMetaObject::invokeMethod(this, &TStartUp::StartupPhase1, Qt::QueuedConnection);
+}
+
+void TStartUp::stop()
+{
+    m_stopped = true;
+    m_main.HLMClosing = true;
+    if (m_dm)
+        m_dm->RemoveSplashScreen();
+    m_stopper();
+    emit stopped();
+}
+
+void TStartUp::StartupCheckpoint(int step)
+{
+    if (!m_dm)
+        return;
+    m_dm->Session.Timings.Checkpoint(step, QDateTime::currentDateTime());
+    if (TSplashForm* splash = Splash(); splash && step != 0)
+        splash->Advance();
+}
+
+void TStartUp::StartupPhase1()
+{
+    if (m_stopped)
+        return;
+    m_phase1Start = QDateTime::currentDateTime();
+
+    m_dm = new THWDataModule(&m_main);
+    m_dm->DataModuleCreate(m_arguments);
+    if (m_dm->ProblemOpeningDatabase) {
+        m_main.ProblemOpeningDatabase = true;
+        stop();
+        return;
+    }
+    m_dm->Session.Timings.ShowStartTimings = m_dm->Session.ShowStartTimings;
+
+    if (!m_dm->UserLogin(&m_main, m_main.notice())) {
+        m_dm->ProblemOpeningDatabase = true;
+        m_main.ProblemOpeningDatabase = true;
+        stop();
+        return;
+    }
+    if (m_dm->Session.AbsoluteTimingsBegin.isValid()) {
+        // A real login: the splash shows the rest of the way, its first steps done.
+        if (!DebuggerAttached()) {
+            auto* splash = new TSplashForm(&m_main, m_main.notice());
+            splash->PB()->setValue(4);
+            m_dm->SplashForm = splash;
+            splash->show();
+            QCoreApplication::processEvents();
+        }
+    } else {
+        // The automatic login of a new installation keeps no timing of its own.
+        m_dm->Session.AbsoluteTimingsBegin = m_phase1Start;
+        m_dm->Session.Timings.StartTimingsBegin = m_phase1Start;
+        StartupCheckpoint(0);
+    }
+    if (m_dm->Session.ActiveSkinName.size())
+        m_main.ApplyUserSkin(m_dm->Session.ActiveSkinName);
+
+    m_dm->LoadBranches();
+    m_dm->LoadPipelineBranches();
+    m_dm->LoadClassifications();
+    m_dm->LoadAdminSettings();
+    m_dm->LoadCommissionRates();
+    m_dm->LoadSalesStatusColours();
+    m_dm->OpenAllTables();
+    StartupCheckpoint(18);
+
+    fillDiaryLists();
+    StartupCheckpoint(19);
+
+    if (!versionGate()) {
+        stop();
+        return;
+    }
+    StartupCheckpoint(6);
+
+    {
+        TDBWithSession s;
+        if (NeedsFirstRunSetup(s.db()))
+            FirstRunSetup(&m_main, *m_dm, LocaleCountry);
+    }
+
+    probePostcodeKit();
+    StartupCheckpoint(7);
+
+    readExistence();
+    StartupCheckpoint(8);
+    StartupCheckpoint(9);
+
+    m_main.setSession(MainSessionFrom(*m_dm));
+    m_main.setSupportSettingsProvider([this] { return SupportSettingsFrom(*m_dm, m_main.MakerInfo()); });
+    setCrashReportMail();
+    StartupCheckpoint(10);
+
+    QMetaObject::invokeMethod(this, &TStartUp::StartupPhase2, Qt::QueuedConnection);
+}
+
+bool TStartUp::versionGate()
+{
+    TDBWithSession s;
+    const QString stored =
+        sql::scalar(s.db(), QStringLiteral("SELECT Version FROM Admin WHERE Options = ?"), {QStringLiteral("OPTIONS")})
+            .toString()
+            .left(12);
+    switch (CheckVersion(stored, ThisVersion)) {
+    case TVersionGate::Same:
+        return true;
+    case TVersionGate::LaterStored:
+        m_dm->RemoveSplashScreen();
+        ShowMessageDlg(&m_main, LaterVersionText(stored, ThisVersion, supportEmail()), mtInformation, {mbOK});
+        return false;
+    case TVersionGate::Record:
+        sql::exec(s.db(), QStringLiteral("UPDATE Admin SET Version = ? WHERE Options = ?"),
+                  {ThisVersion, QStringLiteral("OPTIONS")});
+        return true;
+    }
+    return true;
+}
+
+void TStartUp::fillDiaryLists()
+{
+    TPickList& colours = m_dm->PickList(QStringLiteral("DefDiaryColors"));
+    colours.BeginUpdate();
+    colours.Clear();
+    int index = 0;
+    for (const DiaryLabel& label : DiaryLabels)
+        colours.Add(QLatin1String(label.caption), QColor(label.colour), index++);
+    colours.EndUpdate();
+
+    TPickList& reminders = m_dm->PickList(QStringLiteral("DefAlarmMinutesBefore"));
+    reminders.BeginUpdate();
+    reminders.Clear();
+    for (int minutes : ReminderMinutes)
+        reminders.Add(reminderCaption(minutes), minutes, 0);
+    reminders.EndUpdate();
+}
+
+void TStartUp::probePostcodeKit()
+{
+    PCPlusInstalled = false;
+    AFDRetVal = 0;
+    const PostcodeKitProbe& probe = postcodeKitProbe();
+    if (!probe)
+        return;
+    try {
+        AFDRetVal = probe(QStringLiteral("B1 1RY"), QStringLiteral("UK"));
+        PCPlusInstalled = PostcodeKitWorks(AFDRetVal);
+    } catch (const std::exception&) {
+        PCPlusInstalled = false;
+    }
+}
+
+void TStartUp::readExistence()
+{
+    TDBWithSession s;
+    m_main.setPropertiesExist(
+        sql::exec(s.db(), QStringLiteral("SELECT HouseRef FROM Houses WHERE Archived = FALSE LIMIT 1")).next());
+    m_main.setApplicantsExist(
+        sql::exec(s.db(), QStringLiteral("SELECT ProspRef FROM Prospects WHERE Archived = FALSE LIMIT 1")).next());
+}
+
+void TStartUp::setCrashReportMail()
+{
+    THWDataModule* dm = m_dm;
+    const QString support = supportEmail();
+    // Asked each time a report is written, so changed settings count.
+    CrashReporter::setMail(
+        [dm, support] {
+            if (!HWDataModule || HWDataModule != dm)
+                return std::optional<CrashReportMail>();
+            return CrashReportMailFor(dm->EMailServer, dm->ThisEmail, dm->ValidatedEmailUsername,
+                                      dm->ValidatedEmailPassword, dm->SMTPPort, dm->ValidatedEncryptionMethod,
+                                      support);
+        },
+        &crashReportTransport());
+}
+
+void TStartUp::StartupPhase2()
+{
+    if (m_stopped)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_main.setUpdatesEnabled(false);
+
+    // The diary subsystem's hidden global diary, when it is part of this build.
+    if (ModuleRegistry::instance().has(DiaryModule)) {
+        if (QWidget* diary = ModuleRegistry::instance().create(DiaryModule, ModuleRequest(&m_main))) {
+            diary->setProperty("IsVisible", false);
+            m_main.setDiaryForm(diary);
+            QMetaObject::invokeMethod(diary, "ReLoadDiary");
+            StartupCheckpoint(12);
+            QMetaObject::invokeMethod(diary, "FilterToDoTable");
+            StartupCheckpoint(13);
+        }
+    }
+
+    m_main.setUpdatesEnabled(true);
+    StartupCheckpoint(14);
+
+    int platform = 0;
+    IsWordInstalled = DetectWordInstalled(platform);
+    StartupCheckpoint(15);
+    EdgeReady = IsWebView2Installed();
+    StartupCheckpoint(16);
+
+    QApplication::restoreOverrideCursor();
+    if (m_main.NewHelpFile && !m_dm->Session.ShowStartTimings) {
+        m_dm->RemoveSplashScreen();
+        const int answer = ShowMessageDlg(
+            &m_main,
+            QStringLiteral("A new version of HLM has been installed (%1). Do you wish to see the recent changes?")
+                .arg(ThisVersion),
+            mtConfirmation, {mbYes, mbNo}, 0, {QStringLiteral("Show"), QStringLiteral("Don't Show")});
+        if (answer == mrYes)
+            ShowHelpContext(HelpContextReleaseNotes);
+    } else {
+        StartupCheckpoint(17);
+    }
+
+    m_main.AllLoaded = true;
+    m_main.enableRibbon(true);
+
+    const bool admin = m_dm->Session.LoginUserName.toUpper() == QLatin1String("ADMIN");
+    if (admin || DebuggerAttached())
+        m_main.setBugTestVisible(true);
+    else if (m_dm->Session.ShowDashboard)
+        QMetaObject::invokeMethod(this, &TStartUp::StartupDashboard, Qt::QueuedConnection);
+
+    m_main.TimeTimerTimer();
+
+    StartupCheckpoint(20);
+    m_dm->RemoveSplashScreen();
+
+    THLMSession& session = m_dm->Session;
+    if (session.ShowStartTimings && !session.Timings.StartTimingsString.isEmpty()) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString log =
+            session.Timings.StartTimingsString + overallLine(now, session.AbsoluteTimingsBegin.msecsTo(now));
+        ShowMessageDlg(&m_main, log, mtInformation, {mbOK});
+    }
+    session.ShowStartTimings = false;
+    session.Timings.ShowStartTimings = false;
+
+    m_main.startClock();
+    m_finished = true;
+    emit finished();
+}
+
+void TStartUp::StartupDashboard()
+{
+    if (m_stopped || !m_dm)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_dm->Session.LoginUserName != QLatin1String("Default") && ModuleRegistry::instance().has(modules::Dashboard))
+        m_main.OpenDocument(modules::Dashboard, ModuleRequest(&m_main));
+    m_dm->Session.ShowDashboard = false;
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace hlm

@@ -1,0 +1,239 @@
+#include "DialogRunner.h"
+#include "HWMisc.h"
+#include "MandatoryFrm.h"
+#include "OffscreenScreen.h"
+#include "PickLists.h"
+#include "SetBranchMnemFrm.h"
+#include "ShellFixture.h"
+#include "Sql.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace hlm;
+
+namespace {
+
+TCompanyInfo complete()
+{
+    TCompanyInfo i;
+    i.CompanyName = QStringLiteral("Hollowmere Homes");
+    i.BranchName = QStringLiteral("Hollowmere");
+    i.TelNo = QStringLiteral("01632 960000");
+    i.Email = QStringLiteral("office@example.com");
+    i.HouseNameNo = QStringLiteral("12");
+    i.Street = QStringLiteral("High Street");
+    i.Town = QStringLiteral("Hollowmere");
+    i.Postcode = QStringLiteral("HM1 1AA");
+    i.Country = QStringLiteral("UK");
+    return i;
+}
+
+void fill(TMandatoryForm& f, const TCompanyInfo& i)
+{
+    f.edCompanyName->setText(i.CompanyName);
+    f.edBranchName->setText(i.BranchName);
+    f.edTelNo->setText(i.TelNo);
+    f.edFaxNo->setText(i.FaxNo);
+    f.edEmail->setText(i.Email);
+    f.edHouseNameNo->setText(i.HouseNameNo);
+    f.edStreet->setText(i.Street);
+    f.edLine1->setText(i.Line1);
+    f.edLine2->setText(i.Line2);
+    f.edTown->setText(i.Town);
+    f.edCounty->setText(i.County);
+    f.edPostcode->setText(i.Postcode);
+    f.edCountry->setText(i.Country);
+}
+
+} // namespace
+
+class TestMandatoryFrm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void validation_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        const QString branch = QStringLiteral("Please enter your branch name");
+        const QString letters = QStringLiteral("The first three letters of the branch name must be alphabetic");
+        const QString address = QStringLiteral("Please enter your address");
+        QTest::newRow("complete") << "" << "" << "";
+        QTest::newRow("no company") << "CompanyName" << "" << "Please enter your company name";
+        QTest::newRow("blank company") << "CompanyName" << "   " << "Please enter your company name";
+        QTest::newRow("short branch") << "BranchName" << "Ab" << branch;
+        QTest::newRow("short after trim") << "BranchName" << "  Ab  " << branch;
+        QTest::newRow("blank third") << "BranchName" << "Ab Cross" << letters;
+        QTest::newRow("leading blank") << "BranchName" << " Abbey" << letters;
+        QTest::newRow("digit") << "BranchName" << "1st Avenue" << letters;
+        QTest::newRow("quote") << "BranchName" << "O'Neill" << letters;
+        QTest::newRow("accented") << "BranchName" << QString::fromUtf8("Éton") << letters;
+        QTest::newRow("no house") << "HouseNameNo" << " " << address;
+        QTest::newRow("no street") << "Street" << "" << address;
+        QTest::newRow("no town") << "Town" << "" << address;
+        QTest::newRow("no postcode") << "Postcode" << "" << address;
+        QTest::newRow("no phone") << "TelNo" << "" << "Please enter your telephone number";
+        QTest::newRow("no email") << "Email" << "" << "Please enter your email address";
+        QTest::newRow("lower-case postcode") << "Postcode" << "hm1 1aa" << "";
+        QTest::newRow("quotes in company") << "CompanyName" << "O'Brien \"Best\" Homes" << "";
+    }
+    void validation()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        TCompanyInfo i = complete();
+        if (field == QLatin1String("CompanyName")) i.CompanyName = value;
+        if (field == QLatin1String("BranchName")) i.BranchName = value;
+        if (field == QLatin1String("HouseNameNo")) i.HouseNameNo = value;
+        if (field == QLatin1String("Street")) i.Street = value;
+        if (field == QLatin1String("Town")) i.Town = value;
+        if (field == QLatin1String("Postcode")) i.Postcode = value;
+        if (field == QLatin1String("TelNo")) i.TelNo = value;
+        if (field == QLatin1String("Email")) i.Email = value;
+        QCOMPARE(ValidateCompanyInfo(i), message);
+    }
+
+    void branchAddress_data()
+    {
+        QTest::addColumn<QString>("houseNo");
+        QTest::addColumn<QString>("county");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("expected");
+        const QString rest = QStringLiteral("High Street\r\nHollowmere\r\n");
+        QTest::newRow("number") << "12" << "" << "UK" << "12 " + rest + "HM1 1AA\r\n";
+        QTest::newRow("name") << "Rose Cottage" << "" << "uk" << "Rose Cottage\r\n" + rest + "HM1 1AA\r\n";
+        QTest::newRow("leading 0") << "0A" << "" << "" << "0A\r\n" + rest + "HM1 1AA\r\n";
+        QTest::newRow("county, United Kingdom")
+            << "9" << "Wessex" << "united kingdom" << "9 " + rest + "Wessex\r\nHM1 1AA\r\n";
+        QTest::newRow("abroad") << "3" << "" << "France" << "3 " + rest + "HM1 1AA\r\nFrance\r\n";
+    }
+    void branchAddress()
+    {
+        QFETCH(QString, houseNo);
+        QFETCH(QString, county);
+        QFETCH(QString, country);
+        TCompanyInfo i = complete();
+        i.HouseNameNo = houseNo;
+        i.County = county;
+        i.Country = country;
+        QTEST(BuildBranchAddress(i), "expected");
+        QCOMPARE(BranchMnemFromName(QStringLiteral("Hollowmere")), QStringLiteral("HOL"));
+    }
+
+    // Continue and the close box both validate; the dialog stays until complete.
+    void dialogStaysOpenUntilComplete()
+    {
+        ScriptedDialogRunner runner;
+        bool stayedOpen = false;
+        runner.expect([&](QDialog& d) {
+            auto& f = static_cast<TMandatoryForm&>(d);
+            QCOMPARE(f.edCountry->text(), QStringLiteral("UK"));
+            f.btnContinue->click(); // nothing filled in
+            stayedOpen = f.isVisible();
+            TCompanyInfo i = complete();
+            i.TelNo.clear();
+            fill(f, i);
+            f.close();
+            stayedOpen = stayedOpen && f.isVisible();
+            f.edTelNo->setText(QStringLiteral("01632 960000"));
+            f.close(); // the close box counts as Continue
+        });
+        runner.click(QStringLiteral("OK"));
+        runner.click(QStringLiteral("OK"));
+        TMandatoryForm form(nullptr, QStringLiteral("UK"));
+        QCOMPARE(RunModal(form), int(QDialog::Accepted));
+        QVERIFY(stayedOpen);
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 3);
+        QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("Please enter your company name")));
+        QVERIFY(runner.seen().at(1).text.contains(QStringLiteral("Please enter your telephone number")));
+    }
+
+    void roamingBranchNeedsChoice()
+    {
+        TPickList branches(QStringLiteral("BranchMnemCombo"));
+        branches.Add(QStringLiteral("Hollowmere"), QStringLiteral("HOL"));
+        branches.Add(QStringLiteral("Marsh End"), QStringLiteral("MAR"));
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& f = static_cast<TSetBranchMnemForm&>(d);
+            f.btnContinue->click();
+            QVERIFY(f.isVisible());
+            f.reject();
+            QVERIFY(f.isVisible());
+            f.cbFloatingBranch->setCurrentIndex(1);
+            f.btnContinue->click();
+        });
+        QCOMPARE(AskRoamingBranch(nullptr, branches), QStringLiteral("MAR"));
+        QCOMPARE(runner.faults(), 0);
+    }
+
+    // Quotes and a lower-case postcode go in as typed; an unnamed row is reused.
+    void saveFirstBranch()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        TDBWithSession s;
+        test::CreateFullDatabase(s.db());
+        QSqlDatabase& db = s.db();
+        const QString unnamed = test::InsertRow(db, QStringLiteral("Branches"), {{QStringLiteral("SyncID"), 7}});
+        TCompanyInfo i = complete();
+        i.BranchName = QStringLiteral("Kings' \"Road\"");
+        i.Postcode = QStringLiteral(" hm1 1aa ");
+        i.Line1 = QStringLiteral("  ");
+        QVERIFY(NeedsFirstRunSetup(db));
+        QCOMPARE(SaveFirstBranch(db, i, QStringLiteral("52.5"), QStringLiteral("-1.9")), QStringLiteral("KIN"));
+        QVERIFY(!NeedsFirstRunSetup(db));
+        SaveCompanyName(db, QStringLiteral("O'Brien \"Best\" Homes"));
+
+        QSqlQuery q = sql::exec(db, QStringLiteral("SELECT \"GUID\", BranchName, Mnem, ThisBranch, Address_PostCode, "
+                                                   "Address_Line1, Latitude, Longtitude, SyncID FROM Branches"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), unnamed);
+        QCOMPARE(q.value(1).toString(), i.BranchName);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("KIN"));
+        QVERIFY(q.value(3).toBool());
+        QCOMPARE(q.value(4).toString(), QStringLiteral("hm1 1aa"));
+        QCOMPARE(q.value(5).toString(), QString());
+        QCOMPARE(q.value(6).toDouble(), 52.5);
+        QCOMPARE(q.value(7).toDouble(), -1.9);
+        QCOMPARE(q.value(8).toInt(), 7);
+        QVERIFY(!q.next());
+        QCOMPARE(sql::scalar(db, QStringLiteral("SELECT CompanyName FROM Admin WHERE Options = 'OPTIONS'")).toString(),
+                 QStringLiteral("O'Brien \"Best\" Homes"));
+    }
+
+    // A new row is this branch, receives no properties; "0" coordinates are not stored.
+    void newBranchRow()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        TDBWithSession s;
+        test::CreateFullDatabase(s.db());
+        SaveFirstBranch(s.db(), complete(), QStringLiteral("0"), QStringLiteral("0"));
+        QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT ThisBranch, ReceiveProps, Latitude, BranchAddress, "
+                                                       "BranchTel, BranchEmail FROM Branches"));
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toBool());
+        QVERIFY(!q.value(1).toBool());
+        QCOMPARE(q.value(2).toDouble(), 0.0);
+        QCOMPARE(q.value(3).toString(), QStringLiteral("12 High Street\r\nHollowmere\r\nHM1 1AA\r\n"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("01632 960000"));
+        QCOMPARE(q.value(5).toString(), QStringLiteral("office@example.com"));
+        QVERIFY(!q.next());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    test::UseLargeOffscreenScreen();
+    QApplication app(argc, argv);
+    TestMandatoryFrm t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_mandatoryfrm.moc"

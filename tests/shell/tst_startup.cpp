@@ -1,0 +1,309 @@
+#include "DataModule.h"
+#include "DialogRunner.h"
+#include "Geocode.h"
+#include "HLMProgram.h"
+#include "HWMisc.h"
+#include "Main.h"
+#include "MandatoryFrm.h"
+#include "OffscreenScreen.h"
+#include "ShellFixture.h"
+#include "SingleInstance.h"
+#include "Sql.h"
+#include "StartUp.h"
+#include "UpdateConsole.h"
+#include "UpdateRun.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+
+using namespace hlm;
+
+namespace {
+
+// The geocoding service as a fixed answer.
+class FixedGeocoder final : public HttpTransport {
+public:
+    HttpResponse send(const HttpRequest&) override
+    {
+        HttpResponse r;
+        r.status = 200;
+        r.contentType = "application/json";
+        r.body = R"([{"lat":"52.48","lon":"-1.89"}])";
+        return r;
+    }
+};
+
+// A new database as the Update program makes it with INSTALL.
+void installDatabase(const test::TestDb& tdb)
+{
+    test::WriteConnectionSettings(tdb);
+    UpdateOptions options;
+    options.dataFolder = tdb.folder();
+    options.install = true;
+    FILE* quiet = std::fopen("/dev/null", "w");
+    {
+        UpdateConsole console(tdb.folder(), quiet);
+        UpdateRun run(options, console);
+        QString error;
+        QVERIFY2(run.Open(error), qPrintable(error));
+        run.RunUpdate();
+    }
+    std::fclose(quiet);
+    tdb.activate();
+}
+
+void setAdminVersion(const QString& version)
+{
+    TDBWithSession s;
+    sql::exec(s.db(), QStringLiteral("UPDATE Admin SET Version = ? WHERE Options = 'OPTIONS'"), {version});
+}
+
+QString adminValue(const char* column)
+{
+    TDBWithSession s;
+    return sql::scalar(s.db(), QStringLiteral("SELECT %1 FROM Admin WHERE Options = 'OPTIONS'").arg(QLatin1String(column)))
+        .toString();
+}
+
+// The main window and its start-up on the test database; a stop is only recorded.
+struct Program {
+    THollowmere main;
+    TStartUp startUp;
+    int stops = 0;
+
+    Program(const test::TestDb& tdb, QStringList extra = {}, QSize screen = QSize(1280, 1024))
+        : startUp(main, QStringList{QStringLiteral("HLM"), QStringLiteral("--data"), tdb.folder()} + extra)
+    {
+        startUp.setScreenSize([screen] { return screen; });
+        startUp.setStopper([this] { ++stops; });
+        startUp.FormCreate();
+        main.show();
+        startUp.FormShow();
+    }
+    bool done() const { return startUp.Finished() || startUp.Stopped(); }
+};
+
+} // namespace
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void versionGate_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("gate");
+        QTest::newRow("later stored") << "5.2.0.10" << "5.2.0.9" << int(TVersionGate::LaterStored);
+        QTest::newRow("earlier stored") << "5.2.0.9" << "5.2.0.10" << int(TVersionGate::Record);
+        QTest::newRow("same text") << "5.2.0.9" << "5.2.0.9" << int(TVersionGate::Same);
+        QTest::newRow("same number") << "5.2.00.9" << "5.2.0.9" << int(TVersionGate::Record);
+        QTest::newRow("three parts") << "1.0.0" << "1.0.0.1" << int(TVersionGate::Record);
+        QTest::newRow("new database") << "0.0.0.0" << "1.0.0" << int(TVersionGate::Record);
+        QTest::newRow("empty") << "" << "1.0.0" << int(TVersionGate::Record);
+        QTest::newRow("not numeric") << "abc" << "1.0.0" << int(TVersionGate::Record);
+        QTest::newRow("minor beats build") << "1.1.0.0" << "1.0.99.999" << int(TVersionGate::LaterStored);
+    }
+    void versionGate()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, program);
+        QFETCH(int, gate);
+        QCOMPARE(int(CheckVersion(stored, program)), gate);
+    }
+
+    void screenGate_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("1023 x 768") << QSize(1023, 768) << true;
+        QTest::newRow("1024 x 767") << QSize(1024, 767) << true;
+        QTest::newRow("1024 x 768") << QSize(1024, 768) << false;
+    }
+    void screenGate()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(bool, stops);
+        ScriptedDialogRunner runner;
+        if (stops)
+            runner.click(QStringLiteral("OK"));
+        THollowmere main;
+        TStartUp startUp(main, {QStringLiteral("HLM")});
+        int stopped = 0;
+        startUp.setScreenSize([screen] { return screen; });
+        startUp.setStopper([&] { ++stopped; });
+        startUp.FormShow(); // phase 1 is only queued
+        QCOMPARE(stopped, stops ? 1 : 0);
+        QCOMPARE(main.HLMClosing, stops);
+        QCOMPARE(runner.faults(), 0);
+        if (stops)
+            QVERIFY(runner.seen().at(0).text.contains(
+                QStringLiteral("This application cannot be run on a screen resolution of less than 1024 x 768.")));
+    }
+
+    // A new installation: the company and branch are asked, the Default login is
+    // automatic, and the main window ends up ready with its ribbon enabled.
+    void firstRunOnNewDatabase()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        installDatabase(tdb);
+        GeocoderSettings geo;
+        geo.serviceUrl = QStringLiteral("https://geo.test/search");
+        geo.serviceKey = QStringLiteral("k");
+        Geocoder::configure(geo, std::make_shared<FixedGeocoder>());
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& f = static_cast<TMandatoryForm&>(d);
+            f.edCompanyName->setText(QStringLiteral("Hollowmere Homes"));
+            f.edBranchName->setText(QStringLiteral("Hollowmere"));
+            f.edTelNo->setText(QStringLiteral("01632 960000"));
+            f.edEmail->setText(QStringLiteral("office@example.com"));
+            f.edHouseNameNo->setText(QStringLiteral("12"));
+            f.edStreet->setText(QStringLiteral("High Street"));
+            f.edTown->setText(QStringLiteral("Hollowmere"));
+            f.edPostcode->setText(QStringLiteral("hm1 1aa"));
+            f.btnContinue->click();
+        });
+        Program p(tdb);
+        QVERIFY(!p.main.ribbonEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+        QVERIFY(p.startUp.Finished());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 1);
+        QCOMPARE(runner.seen().at(0).title, QStringLiteral("Company Info"));
+
+        QVERIFY(p.main.ribbonEnabled());
+        QVERIFY(p.main.AllLoaded);
+        QVERIFY(p.main.clockRunning());
+        QVERIFY(!p.main.statusPanelText(3).isEmpty());
+        QCOMPARE(p.main.Session().LoginUserName, QStringLiteral("Default"));
+        QCOMPARE(p.main.Session().ThisBranch, QStringLiteral("Hollowmere"));
+        QCOMPARE(p.main.Session().CompanyName, QStringLiteral("Hollowmere Homes"));
+        QCOMPARE(p.startUp.DataModule()->ThisBranchRef, QStringLiteral("HOL"));
+        QCOMPARE(p.stops, 0);
+
+        TDBWithSession s;
+        QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT Mnem, ThisBranch, Address_PostCode, Latitude, Longtitude "
+                                                       "FROM Branches"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("HOL"));
+        QVERIFY(q.value(1).toBool());
+        QCOMPARE(q.value(2).toString(), QStringLiteral("hm1 1aa"));
+        QCOMPARE(q.value(3).toDouble(), 52.48);
+        QCOMPARE(q.value(4).toDouble(), -1.89);
+        QVERIFY(!q.next());
+        QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM MaxRefs WHERE Tbl IN ('H', 'P', 'C')")).toInt(),
+                 3);
+        QCOMPARE(adminValue("CompanyName"), QStringLiteral("Hollowmere Homes"));
+        QCOMPARE(adminValue("Version"), p.startUp.ThisVersion);
+        Geocoder::configure({});
+    }
+
+    // A database last used by a later release ends the program after the message,
+    // and keeps its version.
+    void laterDatabaseStops()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        installDatabase(tdb);
+        setAdminVersion(QStringLiteral("99.0.0.0"));
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("OK"));
+        Program p(tdb);
+        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+        QVERIFY(p.startUp.Stopped());
+        QCOMPARE(p.stops, 1);
+        QVERIFY(p.main.HLMClosing);
+        QVERIFY(!p.main.ribbonEnabled());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("A later version (99.0.0.0) of the software has been run (")
+                                                  + p.startUp.ThisVersion + QStringLiteral("). Hollowmere will be terminated!")));
+        QCOMPARE(adminValue("Version"), QStringLiteral("99.0.0.0"));
+        TDBWithSession s;
+        QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Branches")).toInt(), 0);
+    }
+
+    // "/showtimings" in any case: the log is shown at the end, in order, with the
+    // overall time in red.
+    void showTimings()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        installDatabase(tdb);
+        {
+            TDBWithSession s;
+            test::AddBranch(s.db(), QStringLiteral("Hollowmere"), QStringLiteral("HOL"), true);
+        }
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("OK"));
+        Program p(tdb, {QStringLiteral("/ShowTimings")});
+        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+        QVERIFY(p.startUp.Finished());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 1);
+        const QString log = runner.seen().at(0).text;
+        QVERIFY2(log.contains(QStringLiteral("'s Started")), qPrintable(log));
+        QVERIFY(log.indexOf(QStringLiteral("'s Started")) < log.indexOf(QStringLiteral("'s Finished")));
+        QVERIFY(log.contains(QStringLiteral("'s Overall")));
+        QVERIFY(!log.contains(QStringLiteral("[COLOR")));
+        QVERIFY(!p.startUp.DataModule()->Session.ShowStartTimings);
+    }
+
+    // A second copy for the same user shows the message and ends, before any window.
+    void secondCopyEnds()
+    {
+        QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        auto first = std::make_unique<TSingleInstance>(QStringLiteral("HollowmereIsRunning"), runtime.path());
+        QVERIFY(first->tryLock());
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--second-copy")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(out.startsWith(QStringLiteral("Error|")), qPrintable(out));
+        QVERIFY(out.contains(QStringLiteral("Hollowmere is already running on this computer!")));
+        QVERIFY(out.contains(QStringLiteral("dialogs 1")));
+
+        // Once the first copy has gone, the next one may start.
+        TSingleInstance next(QStringLiteral("HollowmereIsRunning"), runtime.path());
+        QVERIFY(!next.tryLock());
+        first.reset();
+        QVERIFY(next.tryLock());
+    }
+};
+
+// The program's own start with the message answered; prints what was shown.
+static int runSecondCopy(int argc, char** argv)
+{
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("OK"));
+    const int code = HLMProgramMain(argc, argv);
+    for (const auto& seen : runner.seen())
+        std::printf("%s|%s\n", qPrintable(seen.title), qPrintable(seen.text.simplified()));
+    std::printf("dialogs %d\n", int(runner.seen().size()));
+    return code;
+}
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--second-copy") == 0)
+            return runSecondCopy(argc, argv);
+    }
+    test::UseLargeOffscreenScreen();
+    QApplication app(argc, argv);
+    TestStartUp t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_startup.moc"
