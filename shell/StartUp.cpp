@@ -148,6 +148,12 @@ QString ScreenTooSmallText(const QString& supportEmail)
         .arg(supportEmail);
 }
 
+QString ProgramFileVersion()
+{
+    const QString version = THLMVersionInfo().FileVersion().left(12);
+    return version.isEmpty() ? programVersion() : version;
+}
+
 QString LocaleCountryName(const QString& englishName)
 {
     return englishName == QLatin1String("United Kingdom") ? QStringLiteral("UK") : englishName.left(100);
@@ -203,7 +209,10 @@ void TStartUp::FormCreate()
     m_main.AllLoaded = false;
     m_main.HLMClosing = false;
 
-    LocaleCountry = LocaleCountryName(QLocale::territoryToString(QLocale::system().territory()));
+    // A machine without a country setting (the "C" locale) names none.
+    const QLocale::Territory territory = QLocale::system().territory();
+    LocaleCountry = territory == QLocale::AnyTerritory ? QString()
+                                                       : LocaleCountryName(QLocale::territoryToString(territory));
     m_main.setNotice(QStringLiteral("\u00A9 %1 Hollowmere").arg(QDate::currentDate().year()));
 
     // Where the data lives decides where the maker's settings and the help are; a
@@ -220,9 +229,7 @@ void TStartUp::FormCreate()
     QDir().mkpath(LocalDBFolder);
     copyHelpFile();
 
-    ThisVersion = THLMVersionInfo().FileVersion().left(12);
-    if (ThisVersion.isEmpty())
-        ThisVersion = programVersion();
+    ThisVersion = ProgramFileVersion();
 }
 
 // The help shipped in the data folder is copied to the local folder when the

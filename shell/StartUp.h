@@ -34,6 +34,9 @@ QString ScreenTooSmallText(const QString& supportEmail);
 inline constexpr int MinScreenWidth = 1024;
 inline constexpr int MinScreenHeight = 768;
 
+// The program file's version (at most 12 characters), else the build's release.
+QString ProgramFileVersion();
+
 // "United Kingdom" becomes "UK".
 QString LocaleCountryName(const QString& englishName);
 

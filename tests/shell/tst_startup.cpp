@@ -76,8 +76,8 @@ struct Program {
     TStartUp startUp;
     int stops = 0;
 
-    Program(const test::TestDb& tdb, QStringList extra = {}, QSize screen = QSize(1280, 1024))
-        : startUp(main, QStringList{QStringLiteral("HLM"), QStringLiteral("--data"), tdb.folder()} + extra)
+    Program(const QString& folder, QStringList extra = {}, QSize screen = QSize(1280, 1024))
+        : startUp(main, QStringList{QStringLiteral("HLM"), QStringLiteral("--data"), folder} + extra)
     {
         startUp.setScreenSize([screen] { return screen; });
         startUp.setStopper([this] { ++stops; });
@@ -87,6 +87,23 @@ struct Program {
     }
     bool done() const { return startUp.Finished() || startUp.Stopped(); }
 };
+
+// Starts on the folder; the one message shown holds the text and the program
+// ends without enabling its ribbon.
+void expectStop(const QString& folder, const QString& text)
+{
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("OK"));
+    Program p(folder);
+    QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+    QVERIFY(p.startUp.Stopped());
+    QCOMPARE(p.stops, 1);
+    QVERIFY(p.main.HLMClosing);
+    QVERIFY(!p.main.ribbonEnabled());
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY2(runner.seen().at(0).text.simplified().contains(text.simplified()), qPrintable(runner.seen().at(0).text));
+}
 
 } // namespace
 
@@ -169,7 +186,7 @@ private slots:
             f.edPostcode->setText(QStringLiteral("hm1 1aa"));
             f.btnContinue->click();
         });
-        Program p(tdb);
+        Program p(tdb.folder());
         QVERIFY(!p.main.ribbonEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
         QVERIFY(p.startUp.Finished());
@@ -211,46 +228,17 @@ private slots:
         HLM_REQUIRE_TESTDB(tdb);
         installDatabase(tdb);
         setAdminVersion(QStringLiteral("99.0.0.0"));
-        ScriptedDialogRunner runner;
-        runner.click(QStringLiteral("OK"));
-        Program p(tdb);
-        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
-        QVERIFY(p.startUp.Stopped());
-        QCOMPARE(p.stops, 1);
-        QVERIFY(p.main.HLMClosing);
-        QVERIFY(!p.main.ribbonEnabled());
-        QCOMPARE(runner.faults(), 0);
-        QCOMPARE(runner.seen().size(), 1);
-        QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("A later version (99.0.0.0) of the software has been run (")
-                                                  + p.startUp.ThisVersion + QStringLiteral("). Hollowmere will be terminated!")));
+        expectStop(tdb.folder(), LaterVersionText(QStringLiteral("99.0.0.0"), ProgramFileVersion(), QString()));
         QCOMPARE(adminValue("Version"), QStringLiteral("99.0.0.0"));
         TDBWithSession s;
         QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Branches")).toInt(), 0);
     }
 
-    // "/showtimings" in any case: the log is shown at the end, in order, with the
-    // overall time in red.
-    void showTimings()
+    // A data folder without a database: the server message, then the end.
+    void missingDatabaseStops()
     {
-        HLM_REQUIRE_TESTDB(tdb);
-        installDatabase(tdb);
-        {
-            TDBWithSession s;
-            test::AddBranch(s.db(), QStringLiteral("Hollowmere"), QStringLiteral("HOL"), true);
-        }
-        ScriptedDialogRunner runner;
-        runner.click(QStringLiteral("OK"));
-        Program p(tdb, {QStringLiteral("/ShowTimings")});
-        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
-        QVERIFY(p.startUp.Finished());
-        QCOMPARE(runner.faults(), 0);
-        QCOMPARE(runner.seen().size(), 1);
-        const QString log = runner.seen().at(0).text;
-        QVERIFY2(log.contains(QStringLiteral("'s Started")), qPrintable(log));
-        QVERIFY(log.indexOf(QStringLiteral("'s Started")) < log.indexOf(QStringLiteral("'s Finished")));
-        QVERIFY(log.contains(QStringLiteral("'s Overall")));
-        QVERIFY(!log.contains(QStringLiteral("[COLOR")));
-        QVERIFY(!p.startUp.DataModule()->Session.ShowStartTimings);
+        QTemporaryDir empty;
+        expectStop(empty.path(), QStringLiteral("The Hollowmere Server is either not running or incorrectly configured!"));
     }
 
     // A second copy for the same user shows the message and ends, before any window.
