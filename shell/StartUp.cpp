@@ -23,6 +23,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QScreen>
@@ -106,6 +107,14 @@ QString reminderCaption(int minutes)
     if (minutes < 10080)
         return plural(minutes / 1440, "day");
     return plural(minutes / 10080, "week");
+}
+
+// Calls the window's slot of that signature when it has one.
+void callIfOffered(QObject* window, const char* signature)
+{
+    const int index = window->metaObject()->indexOfMethod(signature);
+    if (index >= 0)
+        window->metaObject()->method(index).invoke(window, Qt::DirectConnection);
 }
 
 } // namespace
@@ -456,9 +465,9 @@ void TStartUp::StartupPhase2()
         if (QWidget* diary = ModuleRegistry::instance().create(DiaryModule, ModuleRequest(&m_main))) {
             diary->setProperty("IsVisible", false);
             m_main.setDiaryForm(diary);
-            QMetaObject::invokeMethod(diary, "ReLoadDiary");
+            callIfOffered(diary, "ReLoadDiary()");
             StartupCheckpoint(12);
-            QMetaObject::invokeMethod(diary, "FilterToDoTable");
+            callIfOffered(diary, "FilterToDoTable()");
             StartupCheckpoint(13);
         }
     }

@@ -3,17 +3,22 @@
 #include "Geocode.h"
 #include "HLMProgram.h"
 #include "HWMisc.h"
+#include "LoginDlgFrm.h"
 #include "Main.h"
 #include "MandatoryFrm.h"
+#include "ModuleRegistry.h"
 #include "OffscreenScreen.h"
 #include "ShellFixture.h"
 #include "SingleInstance.h"
+#include "SplashFrm.h"
 #include "Sql.h"
 #include "StartUp.h"
 #include "UpdateConsole.h"
 #include "UpdateRun.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -239,6 +244,59 @@ private slots:
     {
         QTemporaryDir empty;
         expectStop(empty.path(), QStringLiteral("The Hollowmere Server is either not running or incorrectly configured!"));
+    }
+
+    // A real login: the splash shows until phase 2 ends, the hidden diary is made
+    // when its subsystem is there, and the user's dashboard opens after start-up.
+    void loginWithSplashDiaryAndDashboard()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        installDatabase(tdb);
+        {
+            TDBWithSession s;
+            test::AddBranch(s.db(), QStringLiteral("Hollowmere"), QStringLiteral("HOL"), true);
+            test::AddUser(s.db(), QStringLiteral("Sam"), QStringLiteral("HOL"), QStringLiteral("pw"),
+                          {{QStringLiteral("ShowDashboard"), true}});
+        }
+        TStartUp* running = nullptr;
+        int splashStep = -1;
+        ModuleRegistry::instance().registerModule(DiaryModule, [&](const ModuleRequest&) {
+            if (TSplashForm* splash = running->Splash())
+                splashStep = splash->PB()->value();
+            return new QWidget;
+        });
+        ModuleRegistry::instance().registerModule(modules::Dashboard, [](const ModuleRequest&) {
+            auto* w = new QWidget;
+            w->setObjectName(QStringLiteral("Dashboard"));
+            return w;
+        });
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& login = static_cast<TLoginDlg&>(d);
+            login.UserName()->setText(QStringLiteral("Sam"));
+            login.Password()->setText(QStringLiteral("pw"));
+            login.CheckLogin();
+        });
+        THollowmere main;
+        TStartUp startUp(main, {QStringLiteral("HLM"), QStringLiteral("--data"), tdb.folder()});
+        running = &startUp;
+        startUp.setScreenSize([] { return QSize(1280, 1024); });
+        startUp.FormCreate();
+        main.show();
+        startUp.FormShow();
+        QTRY_VERIFY_WITH_TIMEOUT(startUp.Finished() || startUp.Stopped(), 20000);
+        QVERIFY(startUp.Finished());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(main.Session().LoginUserName, QStringLiteral("Sam"));
+        QCOMPARE(splashStep, 11); // checkpoints 1-4 of the login and the seven of phase 1
+        QVERIFY(!startUp.Splash());
+        QVERIFY(main.DiaryForm());
+        QTRY_COMPARE(main.documentCount(), 1);
+        QCOMPARE(main.activeDocument()->objectName(), QStringLiteral("Dashboard"));
+        QVERIFY(!startUp.DataModule()->Session.ShowDashboard);
+        QVERIFY(!main.action(QStringLiteral("btnBug"))->isVisible());
+        ModuleRegistry::instance().unregisterModule(DiaryModule);
+        ModuleRegistry::instance().unregisterModule(modules::Dashboard);
     }
 
     // A second copy for the same user shows the message and ends, before any window.
