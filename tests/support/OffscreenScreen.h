@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 namespace hlm::test {
@@ -15,13 +17,17 @@ inline void UseLargeOffscreenScreen()
 {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
         return;
-    const QString path = QDir::temp().filePath(QStringLiteral("hlm-offscreen-screen.json"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // One file per process, written whole: tests run in parallel, and a screen
+    // file half-written by another test makes the platform refuse to start.
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("hlm-offscreen-screen-%1.json").arg(QCoreApplication::applicationPid()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return;
     file.write(R"({"screens": [{"name": "HLM", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
                R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    file.close();
+    if (!file.commit())
+        return;
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
 }
 
