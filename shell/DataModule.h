@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Database.h"
+#include "HLMTypes.h"
 #include "MemTable.h"
+#include "Money.h"
 #include "PickLists.h"
 #include "SqlDataset.h"
 #include "StartupTimings.h"
@@ -26,6 +28,7 @@ class QTextDocument;
 namespace hlm {
 
 class TLoginLock;
+class MailLineLog;
 
 // The key of "no user logged in yet".
 inline const QString NoUserGUID = QStringLiteral("{99999999-9999-9999-9999-999999999999}");
@@ -243,6 +246,88 @@ public:
     // --- shared pick lists (PickLists.h) ----------------------------------------------
     TPickList& PickList(const QString& name) const { return m_pickLists[name]; }
     const TPickLists& PickLists() const { return m_pickLists; }
+
+    // =====================================================================================
+    // Services every window uses (DataModuleServices.cpp, DataModuleEvents.cpp,
+    // DataModuleTelClick.cpp, DataModuleMailLog.cpp). The writers read LoginInits,
+    // LoginGUID, ThisBranch and ThisBranchRef from here, stamp with the clock of
+    // Clock.h, bind every value, and raise database errors (DbError) to the caller;
+    // a GUID argument that is neither empty nor a GUID raises DbError too.
+    // =====================================================================================
+
+    // Posts a dataset that is being edited or inserted (nothing otherwise). When another
+    // connection changed or deleted the row since it was read, tells the user so (a
+    // warning with OK), drops the pending changes and re-reads the dataset; any other
+    // error reaches the caller with the dataset still in its state.
+    void OptimisticPost(TDataSet& table);
+
+    // The agency's local date and time to the whole second; its date; its time of day.
+    QDateTime ServerNow() const;
+    QDate ServerDate() const;
+    QTime ServerTime() const;
+
+    // The activity log. Deletes the property's earlier PropStat2 rows of this action
+    // (with useDate only those of actionDate), then inserts the new row with the
+    // property's address (first 100 characters), its managing branch's name (else
+    // ThisBranch), and, for a price above 0, the price with commRate/commAmount, or the
+    // vendor's commission when both are null. Then adds a ToDo row for each active
+    // PMActions row of this action and of the property's sale/letting kind whose owner
+    // (negotiator, sales negotiator, valuer, this user, property manager) is known,
+    // due today plus its days. One transaction.
+    void SQLStorePropStat(const QString& houseGUID, THLMPropStat actionType, const QDate& actionDate,
+                          Money actionPrice, bool useDate, const QVariant& commRate = {},
+                          const QVariant& commAmount = {});
+    // The same on the caller's connection, inside the caller's transaction (none of its own).
+    void SQLStorePropStat(QSqlDatabase& db, const QString& houseGUID, THLMPropStat actionType,
+                          const QDate& actionDate, Money actionPrice, bool useDate, const QVariant& commRate = {},
+                          const QVariant& commAmount = {});
+
+    // The history. With delFirst, first deletes the events of this type of the given
+    // property and/or applicant (with useDate only those dated thisDate; nothing when
+    // neither GUID is given). An empty pName becomes the applicant's client's name with
+    // " (ThisBranch)". A match (etMatch) of a property and an applicant is stored at most
+    // once a day: when one is dated today nothing is written, otherwise today's match
+    // events and Matches rows of the two are replaced by the new event and a Matches
+    // row (today, fromScreen). The event is dated thisDate/thisTime, or now when
+    // thisDate is invalid. One transaction. eventType: a THLMEventType or another
+    // stored event code (the sales-progress events 17 to 43, e-mails 61).
+    void SQLStoreEvent(const QString& houseGUID, const QString& prospGUID, const QString& pName, int eventType,
+                       const QString& comments, const QDate& thisDate, const QTime& thisTime,
+                       THLMScreenType fromScreen, bool delFirst, bool useDate);
+    // The same on the caller's connection, inside the caller's transaction (none of its own).
+    void SQLStoreEvent(QSqlDatabase& db, const QString& houseGUID, const QString& prospGUID, const QString& pName,
+                       int eventType, const QString& comments, const QDate& thisDate, const QTime& thisTime,
+                       THLMScreenType fromScreen, bool delFirst, bool useDate);
+    // Deletes the events of this type of the given property and/or applicant (only those
+    // dated thisDate when it is valid); nothing when neither GUID is given. Matches rows
+    // are left alone.
+    void SQLDeleteEvent(const QString& houseGUID, const QString& prospGUID, int eventType, const QDate& thisDate);
+    // An advertisement (etNewspaper) of the property in the publication, dated thisDate.
+    void SQLStoreNewspaperEvent(const QString& houseGUID, const QString& newspaper, const QDate& thisDate);
+
+    // A click on a contact entry of a grid, at the dataset's current row: the fields
+    // dtCol (DeviceType), aCol (the number or address) and refCol (the client's GUID).
+    // origAbsRef is "V" + a property's GUID, another letter + an applicant's GUID, or
+    // empty. Right button: copies the number without blanks and beeps. Left button: a
+    // mobile number opens the text-message window (when the gateway account is
+    // complete) and stores a sent message in the letter history; an address with "@"
+    // opens the e-mail composer; a web address with "WWW" opens in the browser
+    // ("HTTP://" put in front when it has no scheme), only as an http/https address.
+    // The letters subsystem lends its windows through SetTelClickLetters (TelClick.h).
+    void ProcessTelClick(QWidget* f, TDataSet& tv, int dtCol, int aCol, int refCol, const QString& origAbsRef,
+                         Qt::MouseButton aButton);
+
+    // The mail line log: appends "DD-MM-YYYY HH:NN:SS " + text to EmailDebug.Log in
+    // MyTempFolder; texts over 1,024 characters are left out, failures ignored.
+    void EmailDebugLog(const QString& text);
+    // "Sent: " / "Rcvd: " lines. The user's mail password and its encoded forms are
+    // masked here too, whatever the caller passed.
+    void SMTPDataSentEvent(const QString& data);
+    void SMTPDataReceivedEvent(const QString& data);
+    // The log to attach to one mail conversation (MailServerSettings::lineLog) when
+    // DebugEmails is on: every line of the authentication exchange that carries the
+    // login name or the password is masked, the credentials in any encoding elsewhere.
+    std::unique_ptr<MailLineLog> NewEmailDebugLineLog(const QString& loginName, const QString& password);
 
 signals:
     // After LoadAdminSettings: the diary takes its reminder defaults from here.

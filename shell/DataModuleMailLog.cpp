@@ -1,0 +1,60 @@
+#include "DataModule.h"
+
+#include "Clock.h"
+#include "MailLog.h"
+
+namespace hlm {
+
+namespace {
+
+// The log of one mail conversation: each line masked by the conversation's own
+// masker (which follows the authentication exchange), then by the user's.
+class TEmailDebugLineLog final : public MailLineLog {
+public:
+    TEmailDebugLineLog(QString folder, const QString& loginName, const QString& password,
+                       const QString& userLogin, const QString& userPassword)
+        : m_folder(std::move(folder)), m_conversation(loginName, password), m_user(userLogin, userPassword)
+    {
+    }
+
+    void sent(const QString& line) override { write(QStringLiteral("Sent: "), m_conversation.sent(line.toUtf8())); }
+    void received(const QString& line) override
+    {
+        write(QStringLiteral("Rcvd: "), m_conversation.received(line.toUtf8()));
+    }
+
+private:
+    void write(const QString& prefix, const QString& line)
+    {
+        EmailDebugLog(m_folder, prefix + m_user.scrub(line), ServerNow());
+    }
+
+    QString m_folder;
+    SmtpLogMasker m_conversation;
+    SmtpLogMasker m_user;
+};
+
+} // namespace
+
+void THWDataModule::EmailDebugLog(const QString& text)
+{
+    hlm::EmailDebugLog(Session.MyTempFolder, text, hlm::ServerNow());
+}
+
+void THWDataModule::SMTPDataSentEvent(const QString& data)
+{
+    EmailDebugLog(QStringLiteral("Sent: ") + SmtpLogMasker(ValidatedEmailUsername, ValidatedEmailPassword).scrub(data));
+}
+
+void THWDataModule::SMTPDataReceivedEvent(const QString& data)
+{
+    EmailDebugLog(QStringLiteral("Rcvd: ") + SmtpLogMasker(ValidatedEmailUsername, ValidatedEmailPassword).scrub(data));
+}
+
+std::unique_ptr<MailLineLog> THWDataModule::NewEmailDebugLineLog(const QString& loginName, const QString& password)
+{
+    return std::make_unique<TEmailDebugLineLog>(Session.MyTempFolder, loginName, password, ValidatedEmailUsername,
+                                                ValidatedEmailPassword);
+}
+
+} // namespace hlm

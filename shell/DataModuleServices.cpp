@@ -1,0 +1,184 @@
+#include "DataModule.h"
+
+#include "Clock.h"
+#include "GuidParam.h"
+#include "HWMisc.h"
+#include "Sql.h"
+
+#include <QSqlQuery>
+
+namespace hlm {
+
+namespace {
+
+const QString kRecordChanged = QStringLiteral(
+    "Another user has updated the record you were editing. Therefore, unfortunately, your changes have been "
+    "lost! To avoid this in future, please be as quick as possible when making any changes!");
+const QString kRecordDeleted = QStringLiteral(
+    "The record you were editing has since been deleted by another user. Unfortunately, there is no alternative "
+    "other than to cancel your changes!");
+
+// Widths of the PropStat2 texts: PostgreSQL refuses a longer value.
+constexpr int kPropertyWidth = 100;
+constexpr int kBranchWidth = 25;
+constexpr int kInitialsWidth = 4;
+
+// A commission argument as bound: null stays null, an amount becomes Money.
+QVariant moneyParam(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QVariant(QMetaType(QMetaType::QString));
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v;
+    return QVariant::fromValue(Money::fromVariant(v));
+}
+
+QVariant realParam(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QVariant(QMetaType(QMetaType::Double));
+    return v.toDouble();
+}
+
+} // namespace
+
+void THWDataModule::OptimisticPost(TDataSet& table)
+{
+    if (table.State() != dsEdit && table.State() != dsInsert)
+        return;
+    QString message;
+    try {
+        table.Post();
+        return;
+    } catch (const ERecordChanged&) {
+        message = kRecordChanged;
+    } catch (const ERecordDeleted&) {
+        message = kRecordDeleted;
+    }
+    ShowMessageDlg(nullptr, message, mtWarning, {mbOK});
+    table.Cancel();
+    table.Refresh();
+}
+
+QDateTime THWDataModule::ServerNow() const
+{
+    return hlm::ServerNow();
+}
+
+QDate THWDataModule::ServerDate() const
+{
+    return hlm::ServerDate();
+}
+
+QTime THWDataModule::ServerTime() const
+{
+    return hlm::ServerTime();
+}
+
+void THWDataModule::SQLStorePropStat(const QString& houseGUID, THLMPropStat actionType, const QDate& actionDate,
+                                     Money actionPrice, bool useDate, const QVariant& commRate,
+                                     const QVariant& commAmount)
+{
+    TDBWithSession s;
+    sql::Transaction t(s.db());
+    SQLStorePropStat(s.db(), houseGUID, actionType, actionDate, actionPrice, useDate, commRate, commAmount);
+    t.commit();
+}
+
+void THWDataModule::SQLStorePropStat(QSqlDatabase& db, const QString& houseGUID, THLMPropStat actionType,
+                                     const QDate& actionDate, Money actionPrice, bool useDate,
+                                     const QVariant& commRate, const QVariant& commAmount)
+{
+    const QVariant house = GuidParam(houseGUID);
+    const QDateTime now = hlm::ServerNow();
+
+    QString del = QStringLiteral("DELETE FROM PropStat2 WHERE HouseGUID = ? AND ActionType = ?");
+    QVariantList delParams{house, int(actionType)};
+    if (useDate) {
+        del += QStringLiteral(" AND ActionDate = ?");
+        delParams << actionDate;
+    }
+    sql::exec(db, del, delParams);
+
+    // The property: its address, managing branch and the people its tasks go to.
+    QString address, branch;
+    int saleType = 0;
+    QString owners[6]; // by PMActions.UserTypeInt 1..5
+    {
+        QSqlQuery q = sql::exec(db,
+                                QStringLiteral("SELECT H.AddressStringLower, H.SaleTypeInt, H.NegotiatorGUID, "
+                                               "H.SalesNegotiatorGUID, H.ValuersResourceID, H.PropMgrGUID, "
+                                               "(SELECT B.BranchName FROM Branches B WHERE B.Mnem = H.ManagingMnem "
+                                               "LIMIT 1) FROM Houses H WHERE H.\"GUID\" = ?"),
+                                {house});
+        if (q.next()) {
+            address = q.value(0).toString();
+            saleType = q.value(1).toInt();
+            owners[1] = q.value(2).toString();
+            owners[2] = q.value(3).toString();
+            owners[3] = q.value(4).toString();
+            owners[5] = q.value(5).toString();
+            branch = q.value(6).toString();
+        }
+    }
+    if (branch.isEmpty())
+        branch = ThisBranch;
+    owners[4] = Session.LoginGUID == NoUserGUID ? QString() : Session.LoginGUID;
+
+    QStringList columns{QStringLiteral("HouseGUID"), QStringLiteral("Property"), QStringLiteral("Branch"),
+                        QStringLiteral("ActionType"), QStringLiteral("ActionDate"), QStringLiteral("DateTimeAdded"),
+                        QStringLiteral("Initials")};
+    QVariantList values{house,
+                        address.left(kPropertyWidth),
+                        branch.left(kBranchWidth),
+                        int(actionType),
+                        actionDate,
+                        now,
+                        Session.LoginInits.left(kInitialsWidth)};
+    if (actionPrice > Money()) {
+        QVariant rate = commRate, amount = commAmount;
+        if (rate.isNull() && amount.isNull()) {
+            QSqlQuery q = sql::exec(db,
+                                    QStringLiteral("SELECT CommissionRate, CommissionAmount FROM Vendors "
+                                                   "WHERE HouseGUID = ? LIMIT 1"),
+                                    {house});
+            if (q.next()) {
+                rate = q.value(0);
+                amount = q.value(1);
+            }
+        }
+        columns << QStringLiteral("ActionPrice") << QStringLiteral("CommRate") << QStringLiteral("CommAmount");
+        values << QVariant::fromValue(actionPrice) << realParam(rate) << moneyParam(amount);
+    }
+    sql::exec(db,
+              QStringLiteral("INSERT INTO PropStat2 (%1) VALUES (%2)")
+                  .arg(columns.join(QStringLiteral(", ")), sql::placeholders(int(values.size()))),
+              values);
+
+    // The property-management tasks this activity sets off.
+    const bool isSale = saleType == 1;
+    QSqlQuery pm = sql::exec(db,
+                             QStringLiteral("SELECT UserTypeInt, AfterDaysInt, Narrative FROM \"PMActions\" "
+                                            "WHERE Active = TRUE AND ActionID = ? AND SaleOrRentInt = ?"),
+                             {int(actionType), isSale ? 1 : 2});
+    QStringList rows;
+    QVariantList taskValues;
+    const QDate today = now.date();
+    while (pm.next()) {
+        const int userType = pm.value(0).toInt();
+        const QString owner = userType >= 1 && userType <= 5 ? owners[userType] : QString();
+        if (owner.trimmed().isEmpty())
+            continue;
+        rows << QStringLiteral("(?, ?, ?, ?, ?, ?)");
+        taskValues << false << today.addDays(pm.value(1).toInt()) << pm.value(2).toString() << owner << house
+                   << isSale;
+    }
+    if (rows.isEmpty())
+        return;
+    sql::exec(db,
+              QStringLiteral("INSERT INTO ToDo (Complete, CreateDate, ToDo, ResourceID, HouseGUID, PMIsSale) VALUES ")
+                  + rows.join(QStringLiteral(", ")),
+              taskValues);
+}
+
+} // namespace hlm
