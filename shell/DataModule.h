@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Database.h"
+#include "EditorDefs.h"
 #include "HLMTypes.h"
 #include "MemTable.h"
 #include "Money.h"
 #include "PickLists.h"
+#include "SharedStyles.h"
+#include "SpellChecker.h"
 #include "SqlDataset.h"
 #include "StartupTimings.h"
 #include "TDBWithSession.h"
@@ -345,6 +348,38 @@ private:
     std::unique_ptr<TTable> m_tblUsersLookup;
     std::unique_ptr<TQuery> m_qRMLU;
     std::unique_ptr<TLoginLock> m_loginLock;
+
+    // --- spelling, shared editors and styles (DataModuleShared.cpp) -------------------
+public:
+    // The spell checker and the thesaurus. Until SetupSpelling they have no dictionary.
+    TSpellChecker& AddictSpell();
+    TThesaurus& AddictThesaurus();
+    // Start-up: makes the folder "Dictionaries" of the data folder, loads the British
+    // dictionary and the thesaurus (that folder first, then the system's), the OS user's
+    // learning dictionary "<user>_sp.adl" there, and the user's live-spelling choice.
+    void SetupSpelling(const QString& osUserName = {});
+    // When spelling is switched on (DoSpellChecking) but has no dictionary, tells the
+    // user so, once per run. True when it told.
+    bool ReportSpellingProblem(QWidget* owner = nullptr);
+    // Live spelling on or off for this OS user, remembered for the next start.
+    void SetLiveSpelling(bool on);
+    // The shared styles; StatusColor1..10 follow StatusColors.
+    const TStyleRepository& cxStyleRepository() const { return m_styles; }
+    // What the shared editors need: the spell checker while DoSpellChecking, and the clock.
+    TEditorContext EditorContext();
+    // A shared editor by name (CreateEditorByName) with that context; null for other names.
+    QWidget* CreateSharedEditor(const QString& name, QWidget* parent);
+    // The grids' on-init-edit handler: while DoSpellChecking, moves live spelling from the
+    // last grid editor to this one when it is a rich-text editor. One grid editor at a time.
+    void GenericGridSpellCheckInitEdit(QWidget* edit);
+    QPointer<QTextEdit> FLastLiveEdit;
+
+private:
+    QString spellingUserKey() const;
+    std::unique_ptr<TSpellChecker> m_addictSpell;
+    std::unique_ptr<TThesaurus> m_addictThesaurus;
+    QString m_spellingUser;
+    TStyleRepository m_styles{[this](int n) { return StatusColors[size_t(n)]; }};
 };
 
 // The program's data module (set while one exists).

@@ -1,0 +1,129 @@
+// The data module's spell checker, thesaurus, shared editors and styles.
+#include "DataModule.h"
+
+#include "Clock.h"
+#include "HWMisc.h"
+#include "HWText.h"
+#include "LiteRegistry.h"
+#include "SpellHighlighter.h"
+
+#include <QDir>
+#include <QTextEdit>
+
+namespace hlm {
+
+namespace {
+
+const QString kSpellingKey = QStringLiteral("SOFTWARE\\HLM\\Spelling\\");
+const QString kLiveSpelling = QStringLiteral("LiveSpelling");
+
+// The OS account's name, usable as one file name.
+QString osUser(const QString& given)
+{
+    QString name = given.trimmed();
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    if (!IsValidFileName(name) || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("user");
+    return name;
+}
+
+} // namespace
+
+TSpellChecker& THWDataModule::AddictSpell()
+{
+    if (!m_addictSpell)
+        m_addictSpell = std::make_unique<TSpellChecker>();
+    return *m_addictSpell;
+}
+
+TThesaurus& THWDataModule::AddictThesaurus()
+{
+    if (!m_addictThesaurus)
+        m_addictThesaurus = std::make_unique<TThesaurus>();
+    return *m_addictThesaurus;
+}
+
+QString THWDataModule::spellingUserKey() const
+{
+    return kSpellingKey + m_spellingUser;
+}
+
+void THWDataModule::SetupSpelling(const QString& osUserName)
+{
+    m_spellingUser = osUser(osUserName);
+    QString ownFolder;
+    if (!DataFolder.isEmpty()) {
+        ownFolder = QDir(DataFolder).filePath(QStringLiteral("Dictionaries"));
+        QDir().mkpath(ownFolder);
+    }
+    QStringList folders = TSpellChecker::DefaultDictionaryFolders();
+    QStringList thesaurusFolders = TThesaurus::DefaultFolders();
+    if (!ownFolder.isEmpty()) {
+        folders.prepend(ownFolder);
+        thesaurusFolders.prepend(ownFolder);
+    }
+    TSpellChecker& spell = AddictSpell();
+    spell.OpenDictionary(folders);
+    if (!ownFolder.isEmpty())
+        spell.SetUserDictionary(QDir(ownFolder).filePath(m_spellingUser + QStringLiteral("_sp.adl")));
+    AddictThesaurus().Open(thesaurusFolders);
+
+    bool live = true;
+    if (HKEY key = OpenRegKey(HKEY_CURRENT_USER, spellingUserKey(), KEY_READ)) {
+        if (RegValueExists(key, kLiveSpelling))
+            live = ReadRegString(key, kLiveSpelling) != QLatin1String("0");
+        CloseRegKey(key);
+    }
+    spell.SetLiveSpelling(live);
+}
+
+bool THWDataModule::ReportSpellingProblem(QWidget* owner)
+{
+    if (!DoSpellChecking)
+        return false;
+    const QString problem = AddictSpell().TakeProblemNotice();
+    if (problem.isEmpty())
+        return false;
+    const QString msg =
+        QStringLiteral("Spell checking is switched off: no British English dictionary could be loaded.\n") + problem;
+    ShowMessageDlg(owner, msg, mtInformation, {mbOK});
+    return true;
+}
+
+void THWDataModule::SetLiveSpelling(bool on)
+{
+    AddictSpell().SetLiveSpelling(on);
+    if (m_spellingUser.isEmpty())
+        m_spellingUser = osUser({});
+    if (HKEY key = CreateRegKey(HKEY_CURRENT_USER, spellingUserKey(), false)) {
+        WriteRegString(key, kLiveSpelling, on ? QStringLiteral("1") : QStringLiteral("0"));
+        CloseRegKey(key);
+    }
+}
+
+TEditorContext THWDataModule::EditorContext()
+{
+    TEditorContext c;
+    c.Spell = DoSpellChecking ? &AddictSpell() : nullptr;
+    c.Today = [] { return hlm::ServerDate(); };
+    return c;
+}
+
+QWidget* THWDataModule::CreateSharedEditor(const QString& name, QWidget* parent)
+{
+    return CreateEditorByName(name, parent, EditorContext());
+}
+
+void THWDataModule::GenericGridSpellCheckInitEdit(QWidget* edit)
+{
+    auto* rich = qobject_cast<QTextEdit*>(edit);
+    if (!DoSpellChecking || !rich)
+        return;
+    if (FLastLiveEdit && FLastLiveEdit != rich)
+        DetachLiveSpelling(FLastLiveEdit->document());
+    AttachLiveSpelling(rich->document(), &AddictSpell());
+    FLastLiveEdit = rich;
+}
+
+} // namespace hlm
