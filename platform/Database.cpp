@@ -160,6 +160,7 @@ public:
 struct State {
     QMutex mutex;
     bool configured = false;
+    quint64 generation = 0;
     ConnectionSettings settings;
     QList<QPair<QString, Database::SqliteFunctionInstaller>> functions;
 };
@@ -210,11 +211,18 @@ void Database::configure(const ConnectionSettings& settings)
     QMutexLocker lock(&state().mutex);
     state().settings = settings;
     state().configured = true;
+    ++state().generation;
 }
 
 const ConnectionSettings& Database::settings()
 {
     return state().settings;
+}
+
+quint64 Database::generation()
+{
+    QMutexLocker lock(&state().mutex);
+    return state().generation;
 }
 
 bool Database::isConfigured()

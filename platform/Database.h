@@ -77,6 +77,9 @@ public:
     static void configure(const ConnectionSettings& settings);
     static const ConnectionSettings& settings();
     static bool isConfigured();
+    // Changes whenever configure() is called: connections made before belong to
+    // another database.
+    static quint64 generation();
     static const Dialect& dialect();
     static Engine engine() { return dialect().engine(); }
 

@@ -20,6 +20,7 @@ class TstDatabase : public QObject {
 private slots:
     void sessionsHoldSeparateConnections();
     void sessionOpensLazilyAndMoves();
+    void pooledSessionComesBackClean();
     void valuesRoundTripUnchanged_data();
     void valuesRoundTripUnchanged();
     void listsAreBoundAndEmptySelectsNothing();
@@ -36,6 +37,8 @@ void TstDatabase::sessionsHoldSeparateConnections()
     HLM_REQUIRE_TESTDB(tdb);
     TDBWithSession a;
     TDBWithSession b;
+    a.db();
+    b.db();
     QVERIFY(a.connectionName() != b.connectionName());
     sql::exec(a.db(), Database::dialect().createTempTable(QStringLiteral("Scratch"), QStringLiteral("N INTEGER")));
     sql::exec(a.db(), QStringLiteral("INSERT INTO Scratch (N) VALUES (?)"), {42});
@@ -53,20 +56,52 @@ void TstDatabase::sessionsHoldSeparateConnections()
 void TstDatabase::sessionOpensLazilyAndMoves()
 {
     HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession::clearPool();
     TDBWithSession a;
     QVERIFY(!a.isOpen());
-    const QString name = a.connectionName();
-    QVERIFY(!QSqlDatabase::contains(name));
     a.db();
     QVERIFY(a.isOpen());
+    const QString name = a.connectionName();
     QVERIFY(QSqlDatabase::contains(name));
     {
         TDBWithSession moved(std::move(a));
         QVERIFY(moved.isOpen());
+        QVERIFY(!a.isOpen());
         QCOMPARE(moved.connectionName(), name);
         QCOMPARE(sql::scalar(moved.db(), QStringLiteral("SELECT 1")).toInt(), 1);
     }
-    QVERIFY(!QSqlDatabase::contains(name));
+    // The next routine reuses the connection instead of opening another.
+    TDBWithSession next;
+    next.db();
+    QCOMPARE(next.connectionName(), name);
+}
+
+void TstDatabase::pooledSessionComesBackClean()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession::clearPool();
+    QString name;
+    {
+        TDBWithSession a;
+        sql::exec(a.db(), QStringLiteral("CREATE TABLE Kept (N INTEGER)"));
+        sql::exec(a.db(), Database::dialect().createTempTable(QStringLiteral("Scratch"), QStringLiteral("N INTEGER")));
+        // A transaction left open by a routine that failed half-way.
+        QVERIFY(a.db().transaction());
+        sql::exec(a.db(), QStringLiteral("INSERT INTO Kept (N) VALUES (1)"));
+        name = a.connectionName();
+    }
+    TDBWithSession b;
+    b.db();
+    QCOMPARE(b.connectionName(), name);
+    QVERIFY(!Database::dialect().tableExists(b.db(), QStringLiteral("Scratch")));
+    QCOMPARE(sql::scalar(b.db(), QStringLiteral("SELECT COUNT(*) FROM Kept")).toInt(), 0);
+    // The same temporary name can be made again.
+    sql::exec(b.db(), Database::dialect().createTempTable(QStringLiteral("Scratch"), QStringLiteral("N INTEGER")));
+    // A database configured anew never gets a connection of the old one.
+    Database::configure(tdb.settings());
+    TDBWithSession c;
+    c.db();
+    QVERIFY(c.connectionName() != name);
 }
 
 void TstDatabase::valuesRoundTripUnchanged_data()
