@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev qt6-svg-dev qt6-pdf-dev libgl-dev
   libsqlite3-dev libsodium-dev libcurl4-openssl-dev libzip-dev
-  libbenchmark-dev
+  libbenchmark-dev libhunspell-dev hunspell-en-gb libmythes-dev mythes-en-au
   postgresql python3 python3-aiosmtpd openssl
   fonts-dejavu-core fonts-liberation2 xvfb xauth
 )
