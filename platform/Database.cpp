@@ -107,7 +107,7 @@ public:
     {
         run(db, QStringLiteral("SET TimeZone = 'Europe/London'"));
         run(db, QStringLiteral("SET DateStyle = 'ISO, DMY'"));
-        run(db, QStringLiteral("SET client_min_messages = warning"));
+        run(db, QStringLiteral("SET client_min_messages = error"));
     }
 
     bool tableExists(QSqlDatabase& db, const QString& table) const override
