@@ -334,6 +334,8 @@ void TStartUp::StartupPhase1()
     if (m_dm->Session.ActiveSkinName.size())
         m_main.ApplyUserSkin(m_dm->Session.ActiveSkinName);
 
+    m_dm->SetupSpelling();
+
     m_dm->LoadBranches();
     m_dm->LoadPipelineBranches();
     m_dm->LoadClassifications();
@@ -367,6 +369,9 @@ void TStartUp::StartupPhase1()
 
     m_main.setSession(MainSessionFrom(*m_dm));
     m_main.setSupportSettingsProvider([this] { return SupportSettingsFrom(*m_dm, m_main.MakerInfo()); });
+    m_main.setEventStore([this](const QString& houseGUID, int eventType, const QString& comment) {
+        m_dm->SQLStoreEvent(houseGUID, {}, {}, eventType, comment, {}, {}, stUnused, false, false);
+    });
     setCrashReportMail();
     StartupCheckpoint(10);
 
