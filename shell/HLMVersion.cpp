@@ -4,7 +4,7 @@ namespace hlm {
 
 QString programVersion()
 {
-    return QStringLiteral("1.0.0");
+    return QStringLiteral(HLM_VERSION);
 }
 
 } // namespace hlm

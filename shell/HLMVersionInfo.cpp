@@ -12,11 +12,11 @@ namespace {
 // The version information every program that links this unit carries in its
 // file, as "Name=Value" strings each ended by a NUL. Kept in a section of its
 // own so it can be read from the file without running the program. The file
-// version matches programVersion().
+// version is the build's version, as programVersion() reports it.
 const char VersionSectionName[] = ".hlm_version";
 [[gnu::used, gnu::section(".hlm_version")]] const char VersionBlock[] =
     "ProductName=Hollowmere\0"
-    "FileVersion=1.0.0\0"
+    "FileVersion=" HLM_VERSION "\0"
     "LegalCopyright=Copyright \xC2\xA9 Hollowmere\0";
 
 template <typename T>
