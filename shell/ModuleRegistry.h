@@ -57,6 +57,9 @@ private:
 
 // Module names.
 namespace modules {
+// The hidden global diary window, made at start-up; it may offer the slots
+// ReLoadDiary() and FilterToDoTable().
+inline const QString Diary = QStringLiteral("Diary");
 inline const QString Properties = QStringLiteral("Properties");               // THouseDetailsForm
 inline const QString Applicants = QStringLiteral("Applicants");               // TProspPurchaserForm
 inline const QString ClientReview = QStringLiteral("ClientReview");           // TClientReviewForm

@@ -466,8 +466,8 @@ void TStartUp::StartupPhase2()
     m_main.setUpdatesEnabled(false);
 
     // The diary subsystem's hidden global diary, when it is part of this build.
-    if (ModuleRegistry::instance().has(DiaryModule)) {
-        if (QWidget* diary = ModuleRegistry::instance().create(DiaryModule, ModuleRequest(&m_main))) {
+    if (ModuleRegistry::instance().has(modules::Diary)) {
+        if (QWidget* diary = ModuleRegistry::instance().create(modules::Diary, ModuleRequest(&m_main))) {
             diary->setProperty("IsVisible", false);
             m_main.setDiaryForm(diary);
             callIfOffered(diary, "ReLoadDiary()");

@@ -40,10 +40,6 @@ QString ProgramFileVersion();
 // "United Kingdom" becomes "UK".
 QString LocaleCountryName(const QString& englishName);
 
-// The diary subsystem registers its hidden global diary window under this module
-// name; the window may offer the slots ReLoadDiary() and FilterToDoTable().
-inline const QString DiaryModule = QStringLiteral("Diary");
-
 // The postcode kit's probe: its result code for a postcode look-up of "B1 1RY"
 // in "UK". The address-entry subsystem installs it; without one the kit counts
 // as missing.

@@ -260,7 +260,7 @@ private slots:
         }
         TStartUp* running = nullptr;
         int splashStep = -1;
-        ModuleRegistry::instance().registerModule(DiaryModule, [&](const ModuleRequest&) {
+        ModuleRegistry::instance().registerModule(modules::Diary, [&](const ModuleRequest&) {
             if (TSplashForm* splash = running->Splash())
                 splashStep = splash->PB()->value();
             return new QWidget;
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(main.activeDocument()->objectName(), QStringLiteral("Dashboard"));
         QVERIFY(!startUp.DataModule()->Session.ShowDashboard);
         QVERIFY(!main.action(QStringLiteral("btnBug"))->isVisible());
-        ModuleRegistry::instance().unregisterModule(DiaryModule);
+        ModuleRegistry::instance().unregisterModule(modules::Diary);
         ModuleRegistry::instance().unregisterModule(modules::Dashboard);
     }
 
