@@ -1,2 +1,2 @@
 hlm_add_test(NAME tst_clientnames DB LABEL shell
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_clientnames.cpp ${CMAKE_CURRENT_LIST_DIR}/ShellFixture.cpp LIBS hlm_shell)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_clientnames.cpp LIBS hlm_shellfixture hlm_shell)

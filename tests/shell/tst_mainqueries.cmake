@@ -1,2 +1,2 @@
-hlm_add_test(NAME tst_mainqueries DB LIBS hlm_shell
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mainqueries.cpp ${CMAKE_CURRENT_LIST_DIR}/ShellFixture.cpp)
+hlm_add_test(NAME tst_mainqueries DB LIBS hlm_shellfixture hlm_shell
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mainqueries.cpp)
