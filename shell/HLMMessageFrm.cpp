@@ -1,4 +1,5 @@
 #include "HLMMessageFrm.h"
+#include "Clock.h"
 
 #include "DialogRunner.h"
 #include "UKFormat.h"
@@ -269,7 +270,7 @@ THLMMessageForm::THLMMessageForm(QWidget* owner, const QString& msg, TMsgDlgType
     layout->addWidget(statusBar);
 
     // Built as the dialog is made: when it was made, its text, kind and buttons.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = ServerNow();
     m_statusPanel1->setText(LongDateToStrUK(now.date()) + QLatin1Char(' ') + ShortTimeToStrUK(now.time()));
     if (helpCtx > 0)
         m_helpContext = helpCtx;

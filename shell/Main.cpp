@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "Clock.h"
 
 #include "Desktop.h"
 #include "InstallSettings.h"
@@ -37,7 +38,7 @@ THollowmere::THollowmere(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Hollowmere"));
     setMinimumSize(800, 600);
     m_debugger = DebuggerAttached();
-    m_now = [] { return QDateTime::currentDateTime(); };
+    m_now = [] { return ServerNow(); };
 
     m_ribbon = new Ribbon(this);
     setMenuWidget(m_ribbon);
@@ -237,7 +238,7 @@ bool THollowmere::clockRunning() const
 
 void THollowmere::setClock(std::function<QDateTime()> now)
 {
-    m_now = now ? std::move(now) : [] { return QDateTime::currentDateTime(); };
+    m_now = now ? std::move(now) : [] { return ServerNow(); };
 }
 
 void THollowmere::TimeTimerTimer()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -52,14 +54,14 @@ struct TAutoReviewSettings {
 // empty one never is), so an automatic update only moves a review later.
 void UpdateClientReviewDates(const QString& clientGUID, bool force, bool fromFrequency, const QDate& date,
                              TReviewTypes reason, const TAutoReviewSettings& settings,
-                             const QDate& today = QDate::currentDate());
+                             const QDate& today = ServerDate());
 
 // Clients.ReviewFreq; 0 when there is none.
 int GetClientReviewFreq(const QString& clientGUID);
 
 // Sets ReviewFreq and, in the same transaction, recomputes the dates as a forced
 // update from the frequency (reason rvwReviewFreqChange).
-void SetClientReviewFreq(const QString& clientGUID, int days, const QDate& today = QDate::currentDate());
+void SetClientReviewFreq(const QString& clientGUID, int days, const QDate& today = ServerDate());
 
 // Clients.NextReviewDate; an invalid date when there is none.
 QDate GetClientNextReviewDate(const QString& clientGUID);

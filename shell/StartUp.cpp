@@ -1,4 +1,5 @@
 #include "StartUp.h"
+#include "Clock.h"
 
 #include "CrashReporter.h"
 #include "DataFolder.h"
@@ -222,7 +223,7 @@ void TStartUp::FormCreate()
     const QLocale::Territory territory = QLocale::system().territory();
     LocaleCountry = territory == QLocale::AnyTerritory ? QString()
                                                        : LocaleCountryName(QLocale::territoryToString(territory));
-    m_main.setNotice(QStringLiteral("\u00A9 %1 Hollowmere").arg(QDate::currentDate().year()));
+    m_main.setNotice(QStringLiteral("\u00A9 %1 Hollowmere").arg(ServerDate().year()));
 
     // Where the data lives decides where the maker's settings and the help are; a
     // folder that cannot be found is the data module's to report.

@@ -1,4 +1,5 @@
 #include "SupportFrm.h"
+#include "Clock.h"
 
 #include "DbError.h"
 #include "DialogRunner.h"
@@ -106,7 +107,7 @@ TSupportForm::TSupportForm(QWidget* owner, TSupportSettings settings, MailTransp
     setWindowTitle(QStringLiteral("Technical Support"));
     setProperty("HelpContext", HelpContextId);
     if (!m_now)
-        m_now = [] { return QDateTime::currentDateTime(); };
+        m_now = [] { return ServerNow(); };
 
     edEmail = new QLineEdit(m_settings.ThisEmail, this);
     edCompany = new QLineEdit(m_settings.CompanyName, this);
