@@ -86,11 +86,6 @@ SecretBox::SecretBox(const QByteArray& key) : m_key(key)
         throw std::runtime_error("an installation key has the wrong length");
 }
 
-bool SecretBox::isSealed(const QString& text)
-{
-    return text.startsWith(QLatin1String(Prefix));
-}
-
 QString SecretBox::seal(const QString& plain) const
 {
     const QByteArray msg = plain.toUtf8();

@@ -24,7 +24,8 @@ public:
     static std::optional<SecretBox> load(const QString& keyFile);
     explicit SecretBox(const QByteArray& key);
 
-    static bool isSealed(const QString& text);
+    // Told by the prefix alone, so that code that only asks needs no key (nor libsodium).
+    static bool isSealed(const QString& text) { return text.startsWith(QLatin1String(Prefix)); }
     QString seal(const QString& plain) const;
     // The plain text of a sealed value; nothing when it was not sealed with this
     // key or was changed. A value that is not sealed at all comes back as it is.
