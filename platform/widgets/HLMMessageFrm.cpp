@@ -301,7 +301,8 @@ QPushButton* THLMMessageForm::makeButton(const QString& name, const QString& cap
     auto* button = new QPushButton(caption, this);
     button->setObjectName(name);
     button->setFixedSize(98, 33);
-    // No default button: Enter must not answer a question the user has not read.
+    // Not marked as the default: Return and Escape are answered in keyPressEvent,
+    // which knows which button stands for yes and which for cancel.
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setProperty("helpContext", helpCtx);
@@ -387,10 +388,51 @@ void THLMMessageForm::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+QPushButton* THLMMessageForm::shownButton(QPushButton* button) const
+{
+    return button->isVisibleTo(this) && button->isEnabled() ? button : nullptr;
+}
+
+QPushButton* THLMMessageForm::returnButton() const
+{
+    // The button the user moved to answers; otherwise the first that says yes.
+    for (QPushButton* b : {m_btnOk, m_btnYes, m_btnNo, m_btnCancel}) {
+        if (focusWidget() == b && shownButton(b))
+            return b;
+    }
+    for (QPushButton* b : {m_btnOk, m_btnYes}) {
+        if (shownButton(b))
+            return b;
+    }
+    return nullptr;
+}
+
+QPushButton* THLMMessageForm::escapeButton() const
+{
+    for (QPushButton* b : {m_btnCancel, m_btnNo, m_btnOk}) {
+        if (shownButton(b))
+            return b;
+    }
+    // A lone Yes is still the only way out.
+    return shownButton(m_btnYes);
+}
+
 void THLMMessageForm::keyPressEvent(QKeyEvent* e)
 {
-    // There is no Cancel button: Escape answers nothing.
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    // No button is marked the default (see makeButton), so the keys are mapped here.
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    QPushButton* pressed = nullptr;
+    if (mods == Qt::NoModifier && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter))
+        pressed = returnButton();
+    else if (mods == Qt::NoModifier && e->key() == Qt::Key_Escape)
+        pressed = escapeButton();
+    if (pressed) {
+        e->accept();
+        pressed->click();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        // QDialog would reject with 0, which is no answer of this dialog.
         e->accept();
         return;
     }

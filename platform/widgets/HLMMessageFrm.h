@@ -44,6 +44,9 @@ protected:
 private:
     QPushButton* makeButton(const QString& name, const QString& caption, int result, int helpCtx);
     QWidget* buttonCell(QPushButton* button);
+    QPushButton* shownButton(QPushButton* button) const;
+    QPushButton* returnButton() const;
+    QPushButton* escapeButton() const;
     void setKind(TMsgDlgType dlgType);
     void widenToCaption(QPushButton* button);
     void fitSize();

@@ -77,6 +77,7 @@ private slots:
     void alignment_data();
     void alignment();
     void formBasics();
+    void closeAndKeys_data();
     void closeAndKeys();
     void helpAndCopy();
     void inputQuery_data();
@@ -281,18 +282,47 @@ void tst_MessageDlg::formBasics()
     QVERIFY2(stamp == format(before) || stamp == format(after), qPrintable(stamp));
 }
 
+void tst_MessageDlg::closeAndKeys_data()
+{
+    QTest::addColumn<TMsgDlgButtons>("buttons");
+    QTest::addColumn<QString>("focused"); // caption of the button moved to first; empty: as opened
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");  // mrNone: the key answers nothing
+
+    QTest::newRow("Return: Yes of Yes/No") << TMsgDlgButtons{mbYes, mbNo} << "" << int(Qt::Key_Return) << mrYes;
+    QTest::newRow("Enter: OK before Yes") << TMsgDlgButtons{mbOK, mbYes, mbNo, mbCancel} << "" << int(Qt::Key_Enter) << mrOk;
+    QTest::newRow("Return: the focused button") << TMsgDlgButtons{mbYes, mbNo, mbCancel} << "No" << int(Qt::Key_Return) << mrNo;
+    QTest::newRow("Return: OK alone") << TMsgDlgButtons{mbOK} << "" << int(Qt::Key_Return) << mrOk;
+    QTest::newRow("Return: no yes button") << TMsgDlgButtons{mbNo, mbCancel} << "" << int(Qt::Key_Return) << mrNone;
+    QTest::newRow("Escape: Cancel") << TMsgDlgButtons{mbYes, mbNo, mbCancel} << "Yes" << int(Qt::Key_Escape) << mrCancel;
+    QTest::newRow("Escape: No without Cancel") << TMsgDlgButtons{mbYes, mbNo} << "" << int(Qt::Key_Escape) << mrNo;
+    QTest::newRow("Escape: OK alone") << TMsgDlgButtons{mbOK} << "" << int(Qt::Key_Escape) << mrOk;
+    QTest::newRow("Escape: Yes alone") << TMsgDlgButtons{mbYes} << "" << int(Qt::Key_Escape) << mrYes;
+    QTest::newRow("no buttons") << TMsgDlgButtons{} << "" << int(Qt::Key_Escape) << mrNone;
+}
+
 void tst_MessageDlg::closeAndKeys()
 {
+    QFETCH(TMsgDlgButtons, buttons);
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+
     ScriptedDialogRunner runner;
-    runner.expect([](QDialog& dlg) {
-        // Neither Escape nor Enter answers: there is no cancel or default button.
-        QTest::keyClick(&dlg, Qt::Key_Escape);
-        QVERIFY(dlg.isVisible());
-        QTest::keyClick(&dlg, Qt::Key_Return);
-        QVERIFY(dlg.isVisible());
-        dlg.close();
+    runner.expect([&](QDialog& dlg) {
+        for (QPushButton* b : visibleButtons(dlg)) {
+            if (b->text() == focused)
+                b->setFocus();
+        }
+        // The key goes where a person's key press goes: the widget with the focus.
+        QWidget* target = dlg.focusWidget() ? dlg.focusWidget() : &dlg;
+        QTest::keyClick(target, Qt::Key(key));
+        if (expected == mrNone) {
+            QVERIFY(dlg.isVisible());
+            dlg.close();
+        }
     });
-    QCOMPARE(ShowMessageDlg(nullptr, "Delete it?", mtWarning, {mbYes, mbNo}), mrCancel);
+    QCOMPARE(ShowMessageDlg(nullptr, "Delete it?", mtWarning, buttons), expected == mrNone ? mrCancel : expected);
     QCOMPARE(runner.faults(), 0);
 }
 
