@@ -90,7 +90,7 @@ void THollowmere::createActions()
     makeModuleAction(QStringLiteral("aOpenViewings"), QStringLiteral("Viewings"), QStringLiteral("eye"),
                      md::ViewingsReview, M::Document, propsAndApps, [this] {
                          ModuleRequest r{this};
-                         r.extra.insert(moduleargs::DefSaleTypeInt, m_session.DefSaleTypeInt);
+                         r.viewings.defSaleType = m_session.DefSaleTypeInt;
                          return r;
                      });
 
@@ -157,7 +157,7 @@ void THollowmere::createActions()
     makeModuleAction(QStringLiteral("aPreferences"), QStringLiteral("Global Settings"), QStringLiteral("gear"),
                      md::Options, M::Document, [this] { return m_session.AdminAccessRights > 0; }, [this] {
                          ModuleRequest r{this};
-                         r.extra.insert(moduleargs::LocalSettingsOnly, m_session.AdminAccessRights == 1);
+                         r.options.localSettingsOnly = m_session.AdminAccessRights == 1;
                          return r;
                      });
     makeModuleAction(QStringLiteral("aUpload"), QStringLiteral("Upload Changes"), QStringLiteral("upload"),
@@ -324,7 +324,7 @@ void THollowmere::btnFindEmailClick()
     }
     ModuleRequest r{this, owner->ClientGUID};
     r.category = owner->Category;
-    r.extra.insert(moduleargs::Detail, owner->Detail);
+    r.caller.detail = owner->Detail;
     OpenModal(modules::CallerLookup, r);
 }
 
@@ -346,10 +346,10 @@ void THollowmere::aBoardErectorExecute()
         return;
     }
     ModuleRequest r{this};
-    r.extra.insert(moduleargs::MailTo, m_session.BoardErectorEmail);
-    r.extra.insert(moduleargs::Subject, QStringLiteral("Board Changes for") + QLatin1Char(' ') + m_session.CompanyName
-                                            + QStringLiteral(" (") + m_session.ThisBranch + QLatin1Char(')'));
-    r.extra.insert(moduleargs::Text, BoardChangesMailText(changes));
+    r.mail.mailTo = m_session.BoardErectorEmail;
+    r.mail.subject = QStringLiteral("Board Changes for") + QLatin1Char(' ') + m_session.CompanyName + QStringLiteral(" (")
+                     + m_session.ThisBranch + QLatin1Char(')');
+    r.mail.text = BoardChangesMailText(changes);
     if (OpenModal(modules::MailEditor, r) != mrOk)
         return;
     for (const TBoardChange& c : std::as_const(changes)) {

@@ -3,13 +3,32 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <functional>
 #include <map>
 
 class QWidget;
 
 namespace hlm {
+
+// What a module takes besides the record, one small struct per module that takes more.
+// Options: true when only the local settings may be changed.
+struct OptionsHandOver {
+    bool localSettingsOnly = false;
+};
+// Viewings review: the user's default sale type (1 sales, else lettings).
+struct ViewingsHandOver {
+    int defSaleType = 0;
+};
+// Caller look-up: the contact entry's Detail.
+struct CallerHandOver {
+    QString detail;
+};
+// Mail editor: recipient, subject and body text. The dialog closes with OK once sent.
+struct MailHandOver {
+    QString mailTo;
+    QString subject;
+    QString text;
+};
 
 // What the main window hands a module's factory when it opens the module.
 struct ModuleRequest {
@@ -23,7 +42,10 @@ struct ModuleRequest {
     QString guid;             // the record to show first; empty for none
     bool archived = false;    // archive mode of the record windows
     int category = 0;         // client category of the professionals lists
-    QVariantMap extra;        // anything else a module takes (named where it is used)
+    OptionsHandOver options;
+    ViewingsHandOver viewings;
+    CallerHandOver caller;
+    MailHandOver mail;
 };
 
 // Makes the module's window, not yet shown. The main window shows it as the
@@ -57,8 +79,8 @@ private:
 
 // Module names.
 namespace modules {
-// The hidden global diary window, made at start-up; it may offer the slots
-// ReLoadDiary() and FilterToDoTable().
+// The hidden global diary window, made at start-up; when it is an IDiaryWindow
+// (DiaryWindow.h), start-up loads it and filters its to-do list.
 inline const QString Diary = QStringLiteral("Diary");
 inline const QString Properties = QStringLiteral("Properties");               // THouseDetailsForm
 inline const QString Applicants = QStringLiteral("Applicants");               // TProspPurchaserForm
@@ -93,19 +115,5 @@ inline const QString Professionals = QStringLiteral("Professionals");         //
 inline const QString CallerLookup = QStringLiteral("CallerLookup");           // TCallerForm (modal)
 inline const QString LetterHistory = QStringLiteral("LetterHistory");         // TCustLetterForm
 } // namespace modules
-
-// Names of ModuleRequest::extra entries.
-namespace moduleargs {
-// Options: true when only the local settings may be changed.
-inline const QString LocalSettingsOnly = QStringLiteral("LocalSettingsOnly");
-// Viewings review: the user's default sale type (1 sales, else lettings).
-inline const QString DefSaleTypeInt = QStringLiteral("DefSaleTypeInt");
-// Caller look-up: the contact entry's Detail.
-inline const QString Detail = QStringLiteral("Detail");
-// Mail editor: recipient, subject and body text. The dialog closes with OK once sent.
-inline const QString MailTo = QStringLiteral("MailTo");
-inline const QString Subject = QStringLiteral("Subject");
-inline const QString Text = QStringLiteral("Text");
-} // namespace moduleargs
 
 } // namespace hlm

@@ -1,4 +1,5 @@
 #include "StartUp.h"
+
 #include "Clock.h"
 
 #include "CrashReporter.h"
@@ -6,6 +7,7 @@
 #include "DataModule.h"
 #include "Desktop.h"
 #include "DialogRunner.h"
+#include "DiaryWindow.h"
 #include "HLMVersion.h"
 #include "HLMVersionInfo.h"
 #include "HWMisc.h"
@@ -108,14 +110,6 @@ QString reminderCaption(int minutes)
     if (minutes < 10080)
         return plural(minutes / 1440, "day");
     return plural(minutes / 10080, "week");
-}
-
-// Calls the window's slot of that signature when it has one.
-void callIfOffered(QObject* window, const char* signature)
-{
-    const int index = window->metaObject()->indexOfMethod(signature);
-    if (index >= 0)
-        window->metaObject()->method(index).invoke(window, Qt::DirectConnection);
 }
 
 } // namespace
@@ -471,9 +465,12 @@ void TStartUp::StartupPhase2()
         if (QWidget* diary = ModuleRegistry::instance().create(modules::Diary, ModuleRequest(&m_main))) {
             diary->setProperty("IsVisible", false);
             m_main.setDiaryForm(diary);
-            callIfOffered(diary, "ReLoadDiary()");
+            auto* calendar = dynamic_cast<IDiaryWindow*>(diary);
+            if (calendar)
+                calendar->ReLoadDiary();
             StartupCheckpoint(12);
-            callIfOffered(diary, "FilterToDoTable()");
+            if (calendar)
+                calendar->FilterToDoTable();
             StartupCheckpoint(13);
         }
     }

@@ -245,8 +245,8 @@ void TestMainQueries::boardErectorMail()
     w.action(QStringLiteral("aBoardErector"))->trigger();
     QCOMPARE(runner.faults(), 0);
     QCOMPARE(composed.size(), 1);
-    QCOMPARE(composed.first().extra.value(moduleargs::MailTo).toString(), QStringLiteral("boards@example.test"));
-    QCOMPARE(composed.first().extra.value(moduleargs::Subject).toString(), QStringLiteral("Board Changes for Hollowmere Homes (OXF)"));
+    QCOMPARE(composed.first().mail.mailTo, QStringLiteral("boards@example.test"));
+    QCOMPARE(composed.first().mail.subject, QStringLiteral("Board Changes for Hollowmere Homes (OXF)"));
     QCOMPARE(events.size(), 3); // every change with a property, whether or not its types differ
     QCOMPARE(events.first(), (QStringList{m_h1, "4", "Change For Sale to Sold board"}));
     QVERIFY(runner.seen().last().text.contains(QStringLiteral("Delete board changes sent in this email?")));

@@ -505,7 +505,7 @@ void TestMainWindow::modalModulesAndTheirArguments()
     QCOMPARE(w->documentCount(), 0);
     // The options window opens as a document, in restricted mode for rights 1.
     w->action("aPreferences")->trigger();
-    QCOMPARE(seen.last().extra.value(moduleargs::LocalSettingsOnly).toBool(), true);
+    QCOMPARE(seen.last().options.localSettingsOnly, true);
 }
 
 void TestMainWindow::diaryShowsAndHidesAgain()

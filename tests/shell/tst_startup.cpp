@@ -1,4 +1,5 @@
 #include "DataModule.h"
+#include "DiaryWindow.h"
 #include "DialogRunner.h"
 #include "Geocode.h"
 #include "HLMProgram.h"
@@ -29,6 +30,17 @@
 using namespace hlm;
 
 namespace {
+
+// The diary window as start-up sees it: it notes what it was asked to do.
+class FakeDiary final : public QWidget, public IDiaryWindow {
+public:
+    explicit FakeDiary(QStringList& calls) : m_calls(calls) {}
+    void ReLoadDiary() override { m_calls << QStringLiteral("ReLoadDiary"); }
+    void FilterToDoTable() override { m_calls << QStringLiteral("FilterToDoTable"); }
+
+private:
+    QStringList& m_calls;
+};
 
 // The geocoding service as a fixed answer.
 class FixedGeocoder final : public HttpTransport {
@@ -260,10 +272,11 @@ private slots:
         }
         TStartUp* running = nullptr;
         int splashStep = -1;
+        QStringList diaryCalls;
         ModuleRegistry::instance().registerModule(modules::Diary, [&](const ModuleRequest&) {
             if (TSplashForm* splash = running->Splash())
                 splashStep = splash->PB()->value();
-            return new QWidget;
+            return new FakeDiary(diaryCalls);
         });
         ModuleRegistry::instance().registerModule(modules::Dashboard, [](const ModuleRequest&) {
             auto* w = new QWidget;
@@ -291,6 +304,7 @@ private slots:
         QCOMPARE(splashStep, 11); // checkpoints 1-4 of the login and the seven of phase 1
         QVERIFY(!startUp.Splash());
         QVERIFY(main.DiaryForm());
+        QCOMPARE(diaryCalls, (QStringList{"ReLoadDiary", "FilterToDoTable"}));
         QTRY_COMPARE(main.documentCount(), 1);
         QCOMPARE(main.activeDocument()->objectName(), QStringLiteral("Dashboard"));
         QVERIFY(!startUp.DataModule()->Session.ShowDashboard);
