@@ -3,6 +3,7 @@
 #include "Sql.h"
 
 #include "CaptureFlag.h"
+#include "StatementCache.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
@@ -286,6 +287,7 @@ QSqlDatabase Database::openConnection(const QString& connectionName)
 
 void Database::closeConnection(const QString& connectionName)
 {
+    sql::StatementCache::clear(connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         if (db.isOpen())

@@ -1,6 +1,7 @@
 #include "Sql.h"
 
 #include "Money.h"
+#include "StatementCache.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -45,38 +46,109 @@ DbError queryError(const QSqlQuery& q, const QSqlDatabase& db, const QString& st
     return DbError(err, statement);
 }
 
+namespace {
+
+// A write without RETURNING is done once exec() returns: nothing is left to read
+// through the query handed back, so the statement can be kept for the next run.
+bool isPlainWrite(const QString& sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    const bool write = s.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)
+                       || s.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive)
+                       || s.startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive);
+    return write && !s.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
+}
+
+bool bindAndRun(QSqlQuery& q, const QVariantList& params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, bindable(params.at(i)));
+    return q.exec();
+}
+
+// Runs a statement with values through the connection's statement cache.
+QSqlQuery runKept(QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                  QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble)
+{
+    bool kept = false;
+    QSqlQuery q = StatementCache::acquire(db, sql, &kept);
+    if (q.lastError().isValid())
+        throw queryError(q, db, sql);
+    q.setNumericalPrecisionPolicy(policy);
+    if (bindAndRun(q, params))
+        return q;
+    StatementCache::forget(db, sql);
+    const DbError first = queryError(q, db, sql);
+    // Another connection changed the tables under a kept statement: prepare anew.
+    if (kept && StatementCache::isStalePlan(q)) {
+        QSqlQuery again = StatementCache::acquire(db, sql);
+        again.setNumericalPrecisionPolicy(policy);
+        if (!again.lastError().isValid() && bindAndRun(again, params))
+            return again;
+        StatementCache::forget(db, sql);
+    }
+    throw first;
+}
+
+// Statements that change the schema leave kept statements of the connection behind.
+void runUnprepared(QSqlDatabase& db, QSqlQuery& q, const QString& sql)
+{
+    if (StatementCache::isSchemaChange(sql))
+        StatementCache::clear(db.connectionName());
+    if (!q.exec(sql))
+        throw queryError(q, db, sql);
+}
+
+} // namespace
+
 QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& params)
 {
+    if (!params.isEmpty() && isPlainWrite(sql))
+        return runKept(db, sql, params);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // Without values the statement runs as it is: the PostgreSQL driver prepares
     // server-side, and the server cannot prepare DDL.
     if (params.isEmpty()) {
-        if (!q.exec(sql))
-            throw queryError(q, db, sql);
+        runUnprepared(db, q, sql);
         return q;
     }
     if (!q.prepare(sql))
         throw queryError(q, db, sql);
-    for (const QVariant& p : params)
-        q.addBindValue(bindable(p));
-    if (!q.exec())
+    if (!bindAndRun(q, params))
         throw queryError(q, db, sql);
     return q;
 }
 
 int execAffected(QSqlDatabase& db, const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q = exec(db, sql, params);
-    return q.numRowsAffected();
+    if (params.isEmpty())
+        return exec(db, sql).numRowsAffected();
+    QSqlQuery q = runKept(db, sql, params);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
 }
 
 QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q = exec(db, sql, params);
-    if (q.next())
-        return q.value(0);
-    return {};
+    if (params.isEmpty()) {
+        QSqlQuery q = exec(db, sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    QSqlQuery q = runKept(db, sql, params);
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish(); // SQLite: ends the read, which would otherwise hold its snapshot
+    return v;
+}
+
+QSqlRecord firstRow(QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                    QSql::NumericalPrecisionPolicy policy)
+{
+    QSqlQuery q = runKept(db, sql, params, policy);
+    QSqlRecord rec = q.next() ? q.record() : QSqlRecord();
+    q.finish();
+    return rec;
 }
 
 void execBatch(QSqlDatabase& db, const QStringList& statements)
@@ -85,8 +157,7 @@ void execBatch(QSqlDatabase& db, const QStringList& statements)
         if (s.trimmed().isEmpty())
             continue;
         QSqlQuery q(db);
-        if (!q.exec(s))
-            throw queryError(q, db, s);
+        runUnprepared(db, q, s);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -20,11 +21,17 @@ QVariant bindable(const QVariant& value);
 DbError queryError(const QSqlQuery& q, const QSqlDatabase& db, const QString& statement);
 
 // Prepares, binds and runs; throws DbError on failure. The query is positioned
-// before the first row.
+// before the first row. Statements with values that leave nothing to read (plain
+// INSERT, UPDATE, DELETE), and every statement of execAffected, scalar and
+// firstRow, are prepared once per connection and kept (StatementCache).
 QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 int execAffected(QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 // First column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
+// The first row with its values (an empty record when there is none); the
+// statement is reset before this returns.
+QSqlRecord firstRow(QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                    QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble);
 // Runs a batch of statements one after the other (no parameters).
 void execBatch(QSqlDatabase& db, const QStringList& statements);
 

@@ -586,14 +586,11 @@ void TSqlDataSet::writeInsert(TRow& row)
                             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(w.table)
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
                                   .arg(w.table, columns.join(QStringLiteral(", ")), sql::placeholders(int(values.size())));
-    QSqlQuery q = runStatement(m_db, sql, values);
-    if (q.next()) {
-        const QSqlRecord rec = q.record();
-        for (int j = 0; j < rec.count(); ++j) {
-            const int i = FieldIndex(rec.fieldName(j));
-            if (i >= 0 && i < dataColumnCount())
-                row[i] = q.value(j);
-        }
+    const QSqlRecord rec = sql::firstRow(m_db, sql, values, QSql::HighPrecision);
+    for (int j = 0; j < rec.count(); ++j) {
+        const int i = FieldIndex(rec.fieldName(j));
+        if (i >= 0 && i < dataColumnCount())
+            row[i] = rec.value(j);
     }
 }
 

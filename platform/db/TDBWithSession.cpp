@@ -128,9 +128,8 @@ void TDBWithSession::release()
         pool().append({m_name, m_generation});
         return;
     }
-    m_db.close();
     m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
+    Database::closeConnection(m_name);
 }
 
 void TDBWithSession::clearPool()
