@@ -2,10 +2,11 @@
 
 #include "Money.h"
 #include "StatementCache.h"
+#include "TableNameList.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QReadWriteLock>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
@@ -188,23 +189,30 @@ bool isPlainIdentifier(const QString& name)
 
 namespace {
 
-struct QuotedNames {
-    QReadWriteLock lock;
-    QSet<QString> names{QStringLiteral("GUID"),    QStringLiteral("Date"),     QStringLiteral("Time"),
-                        QStringLiteral("DateTime"), QStringLiteral("Desc"),     QStringLiteral("Default"),
-                        QStringLiteral("Address"), QStringLiteral("Include"),  QStringLiteral("Order"),
-                        QStringLiteral("New"),     QStringLiteral("Type"),     QStringLiteral("Image"),
-                        QStringLiteral("InOut"),   QStringLiteral("Data"),     QStringLiteral("Num"),
-                        // tables whose names the schema writes quoted
-                        QStringLiteral("AdminTargets"), QStringLiteral("PMActions"), QStringLiteral("Tenants"),
-                        QStringLiteral("TenantsMeters"), QStringLiteral("TenantsExpenditure"),
-                        QStringLiteral("EmailQueue"), QStringLiteral("Accounts")};
+// The catalogue's names, read once from the list written at build time.
+struct CatalogueNames {
+    QSet<QString> quoted;                // names quoted in some table
+    QHash<QString, QString> columnSql;   // "table.column" in lower case -> as written
+
+    CatalogueNames()
+    {
+        for (const tbl::CatalogueName& n : tbl::kCatalogueNames) {
+            const QString table = QString::fromLatin1(n.table);
+            const QString column = QString::fromLatin1(n.column);
+            const QString name = column.isEmpty() ? table : column;
+            if (n.quoted)
+                quoted.insert(name);
+            if (!column.isEmpty())
+                columnSql.insert(table.toLower() + QLatin1Char('.') + column.toLower(),
+                                 n.quoted ? QLatin1Char('"') + column + QLatin1Char('"') : column);
+        }
+    }
 };
 
-QuotedNames& quotedNames()
+const CatalogueNames& catalogueNames()
 {
-    static QuotedNames q;
-    return q;
+    static const CatalogueNames names;
+    return names;
 }
 
 // A name as the catalogue may write it: letters, digits, _, # and inner blanks.
@@ -214,12 +222,19 @@ bool isCatalogueName(const QString& name)
     return re.match(name).hasMatch() && !name.endsWith(QLatin1Char(' '));
 }
 
+QString unquoted(const QString& name)
+{
+    if (name.size() > 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
 } // namespace
 
 QString ident(const QString& name)
 {
     if (name.size() > 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
-        if (!isCatalogueName(name.mid(1, name.size() - 2)))
+        if (!isCatalogueName(unquoted(name)))
             throw DbError(QStringLiteral("\"%1\" is not a valid table or column name.").arg(name));
         return name;
     }
@@ -230,17 +245,17 @@ QString ident(const QString& name)
     return name;
 }
 
-void declareQuotedNames(const QStringList& names)
+QString ident(const QString& table, const QString& column)
 {
-    QWriteLocker lock(&quotedNames().lock);
-    for (const QString& n : names)
-        quotedNames().names.insert(n);
+    const QString written = ident(column); // refuses anything that is not a name
+    const auto it = catalogueNames().columnSql.constFind(unquoted(table).toLower() + QLatin1Char('.')
+                                                         + unquoted(column).toLower());
+    return it != catalogueNames().columnSql.constEnd() ? *it : written;
 }
 
 bool isQuotedName(const QString& name)
 {
-    QReadLocker lock(&quotedNames().lock);
-    return quotedNames().names.contains(name);
+    return catalogueNames().quoted.contains(name);
 }
 
 Transaction::Transaction(QSqlDatabase& db) : m_db(db)

@@ -44,13 +44,18 @@ QString inList(const QString& column, int n);
 bool isPlainIdentifier(const QString& name);
 
 // How a table or column name is written in SQL. A name the catalogue declares
-// quoted ("GUID", "Date", "Desc"...) is always written in double quotes with its
+// quoted ("GUID", "Date", "Group"...) is always written in double quotes with its
 // case; every other name bare, so PostgreSQL folds it as the schema did. A name
 // given already quoted stays quoted. Throws DbError for anything that is not a
-// name (quotes inside, semicolons, ...).
+// name (quotes inside, semicolons, ...). A few names are quoted in one table and
+// bare in another (Type, Image): these come out quoted here, which suits SQLite
+// only; with the table known, the two-name form below is right on both engines.
 QString ident(const QString& name);
-// The quoted names: a built-in set, extended by the schema catalogue at start-up.
-void declareQuotedNames(const QStringList& names);
+// A column of a table as written in SQL. For a table and column of the catalogue
+// (names ignoring case) it is the catalogue's own spelling and quoting; for any
+// other it is ident(column).
+QString ident(const QString& table, const QString& column);
+// A name that the catalogue quotes in some table.
 bool isQuotedName(const QString& name);
 
 // All or nothing: rolled back unless commit() is reached.

@@ -247,7 +247,7 @@ QStringList TSqlDataSet::linkAndFilterConditions(QVariantList& params, bool with
         } else {
             const QStringList fields = DetailFields();
             for (int i = 0; i < fields.size(); ++i) {
-                conds << sql::ident(fields[i]) + QStringLiteral(" = ?");
+                conds << sql::ident(m_updateTable, fields[i]) + QStringLiteral(" = ?");
                 params << key[i];
             }
         }
@@ -746,6 +746,12 @@ void TTable::SetWhere(const QString& condition, const QVariantList& params)
 
 void TTable::SetIndexFieldNames(const QString& fields)
 {
+    orderBy(fields); // refuses anything that is not a list of names
+    m_indexFields = fields;
+}
+
+QString TTable::orderBy(const QString& fields) const
+{
     QStringList parts;
     for (const QString& raw : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         QString f = raw.trimmed();
@@ -755,10 +761,9 @@ void TTable::SetIndexFieldNames(const QString& fields)
             f.chop(5);
             f = f.trimmed();
         }
-        parts << sql::ident(f) + (desc ? QStringLiteral(" DESC") : QString());
+        parts << sql::ident(m_table, f) + (desc ? QStringLiteral(" DESC") : QString());
     }
-    m_indexFields = fields;
-    m_orderBy = parts.join(QStringLiteral(", "));
+    return parts.join(QStringLiteral(", "));
 }
 
 QString TTable::selectSql(QVariantList& params) const
@@ -774,8 +779,8 @@ QString TTable::selectSql(QVariantList& params) const
     conds += linkAndFilterConditions(params, true);
     if (!conds.isEmpty())
         sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-    if (!m_orderBy.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + m_orderBy;
+    if (!m_indexFields.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderBy(m_indexFields);
     return sql;
 }
 

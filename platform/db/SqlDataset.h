@@ -157,11 +157,13 @@ protected:
     QSet<QString> autoIncColumns() override;
 
 private:
+    // The ORDER BY list for fields, each column quoted as its table has it.
+    QString orderBy(const QString& fields) const;
+
     QString m_table;
     QString m_where;
     QVariantList m_whereParams;
     QString m_indexFields;
-    QString m_orderBy;
     bool m_autoIncKnown = false;
     QSet<QString> m_autoInc;
 };
