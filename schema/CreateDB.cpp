@@ -4,15 +4,16 @@
 #include "Restructure.h"
 #include "Sql.h"
 #include "TableDDL.h"
+#include "TableNames.h"
 #include "TableStructure.h"
 
 namespace hlm {
 
 namespace {
 
-bool is(const QString& name, const char* table)
+bool is(const QString& name, tbl::Name table)
 {
-    return name.compare(QLatin1String(table), Qt::CaseInsensitive) == 0;
+    return name.compare(table.name(), Qt::CaseInsensitive) == 0;
 }
 
 // Drops the scratch copy however the table's turn ends.
@@ -87,9 +88,9 @@ void CreateDB::CreateOrRestructureTable(const QString& TableName, QSqlDatabase& 
         PreProcessTable(t.name, db, different);
         // The pre-processing may have added columns: compare again.
         const bool stillDifferent = !readTableStructure(db, d, t).sameAs(target);
-        if (stillDifferent || is(t.name, "Diary")) {
+        if (stillDifferent || is(t.name, tbl::Diary::table)) {
             m_progress.WriteLogAndPanel(QStringLiteral("Restructuring %1 Table").arg(t.name));
-            if (is(t.name, "Houses"))
+            if (is(t.name, tbl::Houses::table))
                 m_housesRestructured = true;
             m_progress.setTableProgress(t.name, 0);
             const RestructureResult r = restructureTable(db, d, t, m_screen.screenSize(), m_progress);
@@ -120,20 +121,22 @@ void CreateDB::CreateUpdateAllTables(QSqlDatabase& db)
 
 const QStringList& CreateDB::preProcessedTables()
 {
-    static const QStringList tables{
-        "Offers",   "OffersDet",     "OfferNotes",   "Diary",        "Matches",      "Tenants",     "TenantsMeters",
-        "TenantsExpenditure", "CSHNotes", "CSVNotes", "CSPNotes",    "NewImages",    "MarketingExpenses",
-        "PDFDocs",  "StoredDocs",    "PropStat2",    "BoardChanges", "Events",       "Viewings",    "MaxRefs",
-        "Accounts", "Houses",        "Landlord",     "Clients",      "EstateAgents", "Solicitors",  "Surveyors",
-        "CustomerLetters", "Telephones", "AddProspects", "AddVendors", "Surveys",    "SalesChasing", "UserDefaults",
-        "Users",    "Chain",         "Prospects",    "Vendors"};
+    using namespace tbl;
+    static const QStringList tables = names({
+        Offers::table, OffersDet::table, OfferNotes::table, Diary::table, Matches::table, Tenants::table,
+        TenantsMeters::table, TenantsExpenditure::table, CSHNotes::table, CSVNotes::table, CSPNotes::table,
+        NewImages::table, MarketingExpenses::table, PDFDocs::table, StoredDocs::table, PropStat2::table,
+        BoardChanges::table, Events::table, Viewings::table, MaxRefs::table, Accounts::table, Houses::table,
+        Landlord::table, Clients::table, EstateAgents::table, Solicitors::table, Surveyors::table,
+        CustomerLetters::table, Telephones::table, AddProspects::table, AddVendors::table, Surveys::table,
+        SalesChasing::table, UserDefaults::table, Users::table, Chain::table, Prospects::table, Vendors::table});
     return tables;
 }
 
 void CreateDB::PreProcessTable(const QString& TableName, QSqlDatabase& db, bool Different)
 {
     bool lettersChanged = false;
-    if (is(TableName, "CustomerLetters"))
+    if (is(TableName, tbl::CustomerLetters::table))
         lettersChanged = m_steps->RemoveLetterImages(db);
     if (lettersChanged || (Different && TableNeedsPack(TableName)))
         PackTable(TableName, db);
@@ -147,23 +150,23 @@ void CreateDB::PostProcessTable(const QString& TableName, QSqlDatabase& db, bool
 {
     m_progress.WriteLogAndPanel(QStringLiteral("Post-Processing ") + TableName);
     const QString& t = TableName;
-    if (is(t, "MaxRefs"))
+    if (is(t, tbl::MaxRefs::table))
         m_steps->FixMaxRefs(db);
-    else if (is(t, "Comm"))
+    else if (is(t, tbl::Comm::table))
         m_steps->FillCommBranches(db);
-    else if (is(t, "NewClasses"))
+    else if (is(t, tbl::NewClasses::table))
         m_steps->ConvertClassifications(db, Existed);
-    else if (is(t, "ProspectsSC"))
+    else if (is(t, tbl::ProspectsSC::table))
         m_steps->UnpackProspectsSC(db);
-    else if (is(t, "ProspectsSearch"))
+    else if (is(t, tbl::ProspectsSearch::table))
         m_steps->UnpackProspectsSearch(db);
-    else if (is(t, "HousesSearch"))
+    else if (is(t, tbl::HousesSearch::table))
         m_steps->UnpackHousesSearch(db);
-    else if (is(t, "SalesChasingDates"))
+    else if (is(t, tbl::SalesChasingDates::table))
         m_steps->UnpackSalesChasingDates(db);
-    else if (is(t, "SalesNotes") && !Existed)
+    else if (is(t, tbl::SalesNotes::table) && !Existed)
         m_steps->FillSalesNotes(db);
-    else if (is(t, "PLBranches") && !Existed)
+    else if (is(t, tbl::PLBranches::table) && !Existed)
         m_steps->FillPLBranches(db);
     m_progress.WriteLogAndPanel(QStringLiteral("Finished Post-Processing ") + TableName);
 }

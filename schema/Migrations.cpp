@@ -5,6 +5,7 @@
 #include "DefaultClasses.h"
 #include "Guid.h"
 #include "Sql.h"
+#include "TableNames.h"
 #include "UKFormat.h"
 #include "UpdateProgress.h"
 
@@ -130,16 +131,18 @@ void UpdateSteps::FixMaxRefs(QSqlDatabase& db)
 {
     static const struct {
         const char* code;
-        const char* table;
-        const char* column;
-    } counters[] = {{"H", "Houses", "HouseRef"}, {"P", "Prospects", "ProspRef"}, {"C", "Clients", "ClientRef"}};
+        tbl::Name table;
+        tbl::Name column;
+    } counters[] = {{"H", tbl::Houses::table, tbl::Houses::HouseRef},
+                    {"P", tbl::Prospects::table, tbl::Prospects::ProspRef},
+                    {"C", tbl::Clients::table, tbl::Clients::ClientRef}};
 
     sql::Transaction tx(db);
     for (const auto& c : counters) {
         const QString code = QString::fromLatin1(c.code);
         const QVariant refNo = sql::scalar(db, QStringLiteral("SELECT RefNo FROM MaxRefs WHERE Tbl = ?"), {code});
         const int counter = refNo.isValid() ? refNo.toInt() : -1;
-        const int highest = HighestRefInUse(db, QString::fromLatin1(c.table), QString::fromLatin1(c.column));
+        const int highest = HighestRefInUse(db, c.table, c.column);
         if (counter >= highest)
             continue;
         const int changed = sql::execAffected(db, QStringLiteral("UPDATE MaxRefs SET RefNo = ? WHERE Tbl = ?"), {highest, code});
@@ -222,8 +225,8 @@ void UpdateSteps::UnpackProspectsSC(QSqlDatabase& db)
         }
     sql::Transaction tx(db);
     backupTable(db, QStringLiteral("Prospects"));
-    unpackFlags(db, QStringLiteral("Prospects"), QStringLiteral("ProspectsSC"), QStringLiteral("ProspGUID"),
-                {QStringLiteral("ClassID"), QStringLiteral("SubID")}, flags, m_progress, QStringLiteral("ProspectsSC"));
+    unpackFlags(db, tbl::Prospects::table, tbl::ProspectsSC::table, tbl::ProspectsSC::ProspGUID,
+                {tbl::ProspectsSC::ClassID, tbl::ProspectsSC::SubID}, flags, m_progress, tbl::ProspectsSC::table.name());
     tx.commit();
     m_progress.setTableProgress(QString(), 0);
 }
@@ -249,12 +252,12 @@ void UpdateSteps::unpackSearchAreas(QSqlDatabase& db, const QString& parent, con
 
 void UpdateSteps::UnpackProspectsSearch(QSqlDatabase& db)
 {
-    unpackSearchAreas(db, QStringLiteral("Prospects"), QStringLiteral("ProspectsSearch"), QStringLiteral("ProspGUID"), false);
+    unpackSearchAreas(db, tbl::Prospects::table, tbl::ProspectsSearch::table, tbl::ProspectsSearch::ProspGUID, false);
 }
 
 void UpdateSteps::UnpackHousesSearch(QSqlDatabase& db)
 {
-    unpackSearchAreas(db, QStringLiteral("Houses"), QStringLiteral("HousesSearch"), QStringLiteral("HouseGUID"), true);
+    unpackSearchAreas(db, tbl::Houses::table, tbl::HousesSearch::table, tbl::HousesSearch::HouseGUID, true);
 }
 
 void UpdateSteps::UnpackSalesChasingDates(QSqlDatabase& db)

@@ -129,19 +129,39 @@ def main(argv):
             raise Failure(f'{path}: the table {name} is declared twice')
         tables[name] = (quoted, columns, path)
 
-    names = [HEAD, '#pragma once\n\n#include <QLatin1String>\n\n',
-             '// Table and column names as statements write them: a name the catalogue\n'
-             '// quotes comes with its double quotes ("GUID"), every other name bare.\n'
-             '// tbl::Houses::table is the table itself.\n'
-             'namespace hlm::tbl {\n']
+    names = [HEAD, '#pragma once\n\n#include <QLatin1String>\n#include <QStringList>\n#include <initializer_list>\n\n',
+             'namespace hlm::tbl {\n\n',
+             '// A table or column name. It is the text a statement writes: a name the\n',
+             '// catalogue quotes comes with its double quotes ("GUID"), every other name\n',
+             '// bare (HouseRef). name() is the plain name, as the catalogue and the\n',
+             '// datasets\' fields know it.\n',
+             'struct Name : QLatin1String {\n',
+             '    template <qsizetype N>\n',
+             '    constexpr explicit Name(const char (&sql)[N]) : QLatin1String(sql, N - 1) {}\n',
+             '    constexpr bool quoted() const { return size() > 1 && data()[0] == \'"\'; }\n',
+             '    constexpr QLatin1String name() const\n',
+             '    {\n',
+             '        return quoted() ? QLatin1String(data() + 1, size() - 2) : QLatin1String(*this);\n',
+             '    }\n',
+             '};\n\n',
+             '// The plain names of a list of tables or columns.\n',
+             'inline QStringList names(std::initializer_list<Name> list)\n',
+             '{\n',
+             '    QStringList out;\n',
+             '    out.reserve(qsizetype(list.size()));\n',
+             '    for (const Name& n : list)\n',
+             '        out << n.name();\n',
+             '    return out;\n',
+             '}\n\n',
+             '// tbl::Houses::table is the table itself; tbl::Houses::HouseRef one of its columns.\n']
     listing = [HEAD, '#pragma once\n\n',
                'namespace hlm::tbl {\n\n',
                '// One entry per table (column empty) and per column, in catalogue order.\n',
                'struct CatalogueName {\n    const char* table;\n    const char* column;\n    bool quoted;\n};\n\n',
                'inline constexpr CatalogueName kCatalogueNames[] = {\n']
     for table, (quoted, columns, path) in tables.items():
-        names.append(f'\nnamespace {cpp_name(table, path)} {{\n')
-        names.append(f'inline constexpr QLatin1String table{{"{sql_text(table, quoted)}"}};\n')
+        names.append(f'namespace {cpp_name(table, path)} {{\n')
+        names.append(f'inline constexpr ::hlm::tbl::Name table{{"{sql_text(table, quoted)}"}};\n')
         listing.append(f'    {{"{table}", "", {"true" if quoted else "false"}}},\n')
         seen = set()
         for column, cquoted in columns:
@@ -149,10 +169,10 @@ def main(argv):
             if ident.lower() in seen:
                 raise Failure(f'{path}: the column {column} is declared twice')
             seen.add(ident.lower())
-            names.append(f'inline constexpr QLatin1String {ident}{{"{sql_text(column, cquoted)}"}};\n')
+            names.append(f'inline constexpr ::hlm::tbl::Name {ident}{{"{sql_text(column, cquoted)}"}};\n')
             listing.append(f'    {{"{table}", "{column}", {"true" if cquoted else "false"}}},\n')
-        names.append(f'}} // namespace {cpp_name(table, path)}\n')
-    names.append('\n} // namespace hlm::tbl\n')
+        names.append(f'}} // namespace {cpp_name(table, path)}\n\n')
+    names.append('} // namespace hlm::tbl\n')
     listing.append('};\n\n} // namespace hlm::tbl\n')
 
     os.makedirs(out_dir, exist_ok=True)

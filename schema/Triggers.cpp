@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Sql.h"
 #include "StoredRoutines.h"
+#include "TableNames.h"
 #include "TableStructure.h"
 #include "UpdateProgress.h"
 
@@ -83,11 +84,13 @@ bool readCaptureTable(QSqlDatabase& db, const QString& table, CaptureTable& out)
 // The column whose row goes with every change of the table, whether or not it changed.
 QString alwaysReported(const QString& table)
 {
-    if (table.compare(QLatin1String("Houses"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("HouseRef");
-    if (table.compare(QLatin1String("NewImages"), Qt::CaseInsensitive) == 0
-        || table.compare(QLatin1String("PDFDocs"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("HouseGUID");
+    auto is = [&](tbl::Name t) { return table.compare(t.name(), Qt::CaseInsensitive) == 0; };
+    if (is(tbl::Houses::table))
+        return tbl::Houses::HouseRef.name();
+    if (is(tbl::NewImages::table))
+        return tbl::NewImages::HouseGUID.name();
+    if (is(tbl::PDFDocs::table))
+        return tbl::PDFDocs::HouseGUID.name();
     return {};
 }
 
@@ -225,27 +228,23 @@ QList<LiveTrigger> liveCaptureTriggers(QSqlDatabase& db)
 
 const QStringList& ExchangeTables()
 {
-    static const QStringList tables = {
-        QStringLiteral("Accounts"), QStringLiteral("AddProspects"), QStringLiteral("AddVendors"),
-        QStringLiteral("Chain"), QStringLiteral("Clients"), QStringLiteral("CSHNotes"), QStringLiteral("CSPNotes"),
-        QStringLiteral("CSVNotes"), QStringLiteral("CustomerLetters"), QStringLiteral("CustomerLettersAtt"),
-        QStringLiteral("Diary"), QStringLiteral("EstateAgents"), QStringLiteral("Events"), QStringLiteral("Houses"),
-        QStringLiteral("Landlord"), QStringLiteral("MarketingExpenses"), QStringLiteral("Matches"),
-        QStringLiteral("NewImages"), QStringLiteral("OfferNotes"), QStringLiteral("Offers"),
-        QStringLiteral("OffersDet"), QStringLiteral("PDFDocs"), QStringLiteral("PropStat2"),
-        QStringLiteral("Prospects"), QStringLiteral("SalesChasing"), QStringLiteral("SalesNotes"),
-        QStringLiteral("Solicitors"), QStringLiteral("StoredDocs"), QStringLiteral("Surveys"),
-        QStringLiteral("Surveyors"), QStringLiteral("Telephones"), QStringLiteral("ToDo"), QStringLiteral("Vendors"),
-        QStringLiteral("Viewings"), QStringLiteral("Users"), QStringLiteral("UsersTargets"), QStringLiteral("Tenants"),
-        QStringLiteral("TenantsMeters"), QStringLiteral("TenantsExpenditure"), QStringLiteral("AMLRisk"),
-        QStringLiteral("ClientsIDs"), QStringLiteral("AutomatedViewings"), QStringLiteral("SalesChasingDates"),
-        QStringLiteral("HousesSearch"), QStringLiteral("ProspectsSearch")};
+    using namespace tbl;
+    static const QStringList tables = names({
+        Accounts::table, AddProspects::table, AddVendors::table, Chain::table, Clients::table, CSHNotes::table,
+        CSPNotes::table, CSVNotes::table, CustomerLetters::table, CustomerLettersAtt::table, Diary::table,
+        EstateAgents::table, Events::table, Houses::table, Landlord::table, MarketingExpenses::table, Matches::table,
+        NewImages::table, OfferNotes::table, Offers::table, OffersDet::table, PDFDocs::table, PropStat2::table,
+        Prospects::table, SalesChasing::table, SalesNotes::table, Solicitors::table, StoredDocs::table,
+        Surveys::table, Surveyors::table, Telephones::table, ToDo::table, Vendors::table, Viewings::table,
+        Users::table, UsersTargets::table, Tenants::table, TenantsMeters::table, TenantsExpenditure::table,
+        AMLRisk::table, ClientsIDs::table, AutomatedViewings::table, SalesChasingDates::table, HousesSearch::table,
+        ProspectsSearch::table});
     return tables;
 }
 
 const QStringList& SingleDatabaseTables()
 {
-    static const QStringList tables = {QStringLiteral("Houses"), QStringLiteral("NewImages"), QStringLiteral("PDFDocs")};
+    static const QStringList tables = tbl::names({tbl::Houses::table, tbl::NewImages::table, tbl::PDFDocs::table});
     return tables;
 }
 
@@ -255,8 +254,8 @@ QStringList CaptureTables(bool allBranchesInOneDatabase, int branchCount, bool s
         return SingleDatabaseTables();
     QStringList tables = ExchangeTables();
     if (!syncCustomerLetters) {
-        tables.removeAll(QStringLiteral("CustomerLetters"));
-        tables.removeAll(QStringLiteral("CustomerLettersAtt"));
+        tables.removeAll(tbl::CustomerLetters::table.name());
+        tables.removeAll(tbl::CustomerLettersAtt::table.name());
     }
     return tables;
 }

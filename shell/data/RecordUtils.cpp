@@ -6,6 +6,7 @@
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "TDBWithSession.h"
+#include "TableNames.h"
 
 #include <QProgressBar>
 #include <QSqlQuery>
@@ -18,9 +19,11 @@ namespace {
 // Values bound per statement: well below both engines' limits on parameters.
 constexpr int kChunk = 500;
 
-// The tables whose rows make a client still needed.
-const char* const kClientUsers[] = {"Prospects", "AddProspects", "Vendors", "AddVendors", "Landlord",
-                                    "Solicitors", "EstateAgents", "Surveyors", "Chain", "CustomerLetters"};
+// The tables whose rows make a client still needed, by their ClientGUID.
+const tbl::Name kClientUsers[] = {tbl::Prospects::table,  tbl::AddProspects::table, tbl::Vendors::table,
+                                  tbl::AddVendors::table, tbl::Landlord::table,     tbl::Solicitors::table,
+                                  tbl::EstateAgents::table, tbl::Surveyors::table,  tbl::Chain::table,
+                                  tbl::CustomerLetters::table};
 
 QVariantList chunkOf(const QStringList& list, qsizetype from)
 {
@@ -36,9 +39,8 @@ QVariantList chunkOf(const QStringList& list, qsizetype from)
 void removeUnusedClients(QSqlDatabase& db, const QStringList& candidates)
 {
     QString unused = QStringLiteral("SELECT \"GUID\" FROM Clients C WHERE %1 AND COALESCE(C.Category, 0) = 0");
-    for (const char* table : kClientUsers)
-        unused += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.ClientGUID = C.\"GUID\")")
-                      .arg(QLatin1String(table));
+    for (const tbl::Name table : kClientUsers)
+        unused += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 X WHERE X.ClientGUID = C.\"GUID\")").arg(table);
     QStringList gone;
     for (qsizetype i = 0; i < candidates.size(); i += kChunk) {
         const QVariantList values = chunkOf(candidates, i);
@@ -49,12 +51,10 @@ void removeUnusedClients(QSqlDatabase& db, const QStringList& candidates)
     for (qsizetype i = 0; i < gone.size(); i += kChunk) {
         const QVariantList values = chunkOf(gone, i);
         const int n = int(values.size());
-        sql::exec(db, QStringLiteral("DELETE FROM Telephones WHERE ") + sql::inList(QStringLiteral("ClientGUID"), n),
-                  values);
-        sql::exec(db, QStringLiteral("DELETE FROM ClientsIDs WHERE ") + sql::inList(QStringLiteral("ClientGUID"), n),
-                  values);
-        sql::exec(db, QStringLiteral("DELETE FROM Clients WHERE ") + sql::inList(QStringLiteral("\"GUID\""), n),
-                  values);
+        for (const auto& [table, key] : {std::pair{tbl::Telephones::table, tbl::Telephones::ClientGUID},
+                                         std::pair{tbl::ClientsIDs::table, tbl::ClientsIDs::ClientGUID},
+                                         std::pair{tbl::Clients::table, tbl::Clients::GUID}})
+            sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, sql::inList(key, n)), values);
     }
 }
 

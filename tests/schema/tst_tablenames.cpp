@@ -80,6 +80,12 @@ void TestTableNames::typedNames()
     QCOMPARE(QString(tbl::RMClasses::Type), QStringLiteral("Type"));
     QCOMPARE(QString(tbl::WordTemp::Type), QStringLiteral("\"Type\""));
     QCOMPARE(QString(tbl::Accounts::Net_Amount), QStringLiteral("\"Net Amount\""));
+    // name() is the plain name, as the catalogue and the fields know it.
+    QCOMPARE(QString(tbl::Houses::GUID.name()), QStringLiteral("GUID"));
+    QCOMPARE(QString(tbl::Houses::HouseRef.name()), QStringLiteral("HouseRef"));
+    QCOMPARE(QString(tbl::Accounts::table.name()), QStringLiteral("Accounts"));
+    QCOMPARE(QString(tbl::Accounts::Net_Amount.name()), QStringLiteral("Net Amount"));
+    static_assert(tbl::Houses::GUID.quoted() && !tbl::Houses::HouseRef.quoted());
     // The names drop into statement texts as they are.
     QCOMPARE(QStringLiteral("SELECT %1 FROM %2").arg(tbl::RMClasses::Group, tbl::RMClasses::table),
              QStringLiteral("SELECT \"Group\" FROM RMClasses"));
