@@ -43,7 +43,7 @@ QString InsertRow(QSqlDatabase& db, const QString& table, const QVariantMap& val
     QStringList columns;
     QVariantList params;
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        columns << sql::ident(it.key());
+        columns << sql::ident(table, it.key());
         params << it.value();
     }
     sql::exec(db,
