@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace hlm {
@@ -91,9 +92,19 @@ bool UpdateRunsHeadless()
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+bool UpdateAsksForConsole(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], UpdateOptions::ConsoleArgument) == 0)
+            return true;
+    }
+    return false;
+}
+
 int UpdateProgramMain(int argc, char* argv[])
 {
-    const bool headless = UpdateRunsHeadless();
+    // The kind of application is fixed before the command line is read in full.
+    const bool headless = UpdateRunsHeadless() || UpdateAsksForConsole(argc, argv);
     std::unique_ptr<QCoreApplication> app;
     if (headless)
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -30,11 +30,14 @@ bool ParseUpdateArguments(const QStringList& arguments, UpdateOptions& options, 
             folderArg = a.mid(7);
         } else if (a == QLatin1String(UpdateOptions::InstallArgument)) {
             install = true;
+        } else if (a == QLatin1String(UpdateOptions::ConsoleArgument)) {
+            options.console = true;
         } else if (a.compare(QLatin1String(UpdateOptions::InstallArgument), Qt::CaseInsensitive) == 0) {
             // Only the exact upper-case word makes a new database; other spellings upgrade.
         } else {
             error = QStringLiteral("Unknown argument \"%1\". Use INSTALL to create a new database, "
-                                   "--data DIR to name the data folder, or nothing to upgrade.")
+                                   "--data DIR to name the data folder, --console to run without the window, "
+                                   "or nothing to upgrade.")
                         .arg(a);
             return false;
         }

@@ -25,12 +25,15 @@ public:
 struct UpdateOptions {
     QString dataFolder;
     bool install = false;      // "INSTALL": make a new default database
+    bool console = false;      // "--console": progress on standard output even with a display
     static constexpr const char* InstallArgument = "INSTALL";
+    static constexpr const char* ConsoleArgument = "--console";
 };
 
 // Reads the command line: "--data DIR" or "--data=DIR", "INSTALL" (exactly so)
-// for a new database; any other spelling of "install" upgrades. Anything else is
-// refused: error receives the message and nothing is returned.
+// for a new database (any other spelling of "install" upgrades), "--console" for
+// a run without the window. Anything else is refused: error receives the message
+// and nothing is returned.
 bool ParseUpdateArguments(const QStringList& arguments, UpdateOptions& options, QString& error);
 
 // The whole job of the Update program, in its fixed order: obsolete tables
@@ -41,7 +44,7 @@ class UpdateRun {
 public:
     UpdateRun(const UpdateOptions& options, UpdateReporter& reporter, UpdateRunSteps* steps = nullptr);
 
-    // Opens the database; on failure logs the Part's line and returns false
+    // Opens the database; on failure logs why it could not and returns false
     // (error holds the message), changing nothing.
     bool Open(QString& error);
     // Runs steps 1 to 19. Errors reach the caller (the run stops there; the

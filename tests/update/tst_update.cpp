@@ -44,11 +44,17 @@ void prepareFolder(const test::TestDb& tdb, const QString& folder)
                 .toUtf8());
 }
 
-RunResult runUpdate(const QStringList& args)
+// Runs Update offscreen, or with a display claimed (one that does not answer).
+RunResult runUpdate(const QStringList& args, bool claimDisplay = false)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (claimDisplay) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4711"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(HLM_UPDATE_BINARY), args);
     p.waitForFinished(120000);
@@ -100,6 +106,7 @@ private slots:
     void installOnEmptyFolder();
     void secondRunChangesOnlyWhatEveryRunChanges();
     void lowerCaseInstallUpgrades();
+    void consoleRunNeedsNoWindow();
     void badStartChangesNothing_data();
     void badStartChangesNothing();
     void killedRunIsFinishedByTheNext();
@@ -177,6 +184,18 @@ void TstUpdate::lowerCaseInstallUpgrades()
     QCOMPARE(runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()}).exitCode, 0);
     QCOMPARE(runUpdate({QStringLiteral("install"), QStringLiteral("--data"), tdb.folder()}).exitCode, 0);
     QVERIFY(logTexts(tdb.folder()).contains(QStringLiteral("Upgrading existing database")));
+}
+
+void TstUpdate::consoleRunNeedsNoWindow()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    prepareFolder(tdb, tdb.folder());
+    // With a display set, only the console run gets by without opening it.
+    const RunResult r = runUpdate({QStringLiteral("--console"), QStringLiteral("--data"), tdb.folder()}, true);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("Creating Database Triggers")));
+    QVERIFY(r.out.contains(QStringLiteral("Hollowmere database has been successfully installed.")));
+    verifyCompleteDatabase();
 }
 
 void TstUpdate::badStartChangesNothing_data()
