@@ -9,11 +9,13 @@
 #include "LoginDlgFrm.h"
 #include "LoginLock.h"
 #include "RecordValues.h"
+#include "Skins.h"
 #include "Sql.h"
 #include "StoredRoutines.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QStandardPaths>
 
@@ -39,6 +41,13 @@ QString safeFolderName(const QString& name)
 }
 
 } // namespace
+
+QString NoDatabaseText(const QString& dataFolder)
+{
+    return QStringLiteral("There is no Hollowmere database in %1 yet. Run Update to make one, then start "
+                          "Hollowmere again.")
+        .arg(QDir::toNativeSeparators(dataFolder));
+}
 
 THWDataModule::THWDataModule(QObject* parent) : QObject(parent)
 {
@@ -78,17 +87,24 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
     ViewYTD = false;
 
     // A failure anywhere here only means that the database is not open.
+    // The embedded engine's file is looked for first: opening a missing one
+    // would leave an empty file behind.
+    bool embedded = true;
     try {
         DataFolder = resolveDataFolder(arguments);
         checkDataFolder(DataFolder, false);
-        Database::configure(connectionSettingsFor(DataFolder));
-        RegisterSqliteRoutines();
-        // Every change this program makes is recorded for the branch exchange.
-        SetCaptureDefault(true);
-        m_session = std::make_unique<TDBWithSession>();
-        QSqlDatabase& db = m_session->db();
-        // An empty or foreign database is as good as none.
-        m_databaseOpen = Database::dialect().tableExists(db, QStringLiteral("Admin"));
+        const ConnectionSettings settings = connectionSettingsFor(DataFolder);
+        embedded = settings.engine == Engine::SQLite;
+        if (!embedded || QFileInfo(settings.sqlitePath).isFile()) {
+            Database::configure(settings);
+            RegisterSqliteRoutines();
+            // Every change this program makes is recorded for the branch exchange.
+            SetCaptureDefault(true);
+            m_session = std::make_unique<TDBWithSession>();
+            QSqlDatabase& db = m_session->db();
+            // An empty or foreign database is as good as none.
+            m_databaseOpen = Database::dialect().tableExists(db, QStringLiteral("Admin"));
+        }
     } catch (const std::exception& e) {
         qWarning("The database could not be opened: %s", e.what());
         m_databaseOpen = false;
@@ -113,7 +129,8 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
     } else {
         m_session.reset();
         QApplication::beep();
-        ShowMessageDlg(nullptr, kServerMessage, mtError, {mbOK});
+        // Without a server there is only the data folder to blame: no database yet.
+        ShowMessageDlg(nullptr, embedded ? NoDatabaseText(DataFolder) : kServerMessage, mtError, {mbOK});
         ProblemOpeningDatabase = true;
     }
 }
@@ -186,6 +203,8 @@ bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
         // A new installation: in without a dialog, as the administrator.
         Session.LoginUserName = QStringLiteral("Default");
         Session.AdminAccessRights = 2;
+        // Start-up applies it; a new installation wears the program's own colours.
+        Session.ActiveSkinName = DefaultSkinName;
         PrepareTempFolder(Session.LoginUserName);
         result = true;
     } else {

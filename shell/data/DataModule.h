@@ -33,6 +33,10 @@ namespace hlm {
 class TLoginLock;
 class MailLineLog;
 
+// Said when the data folder holds no database yet (embedded engine), with the
+// way to make one.
+QString NoDatabaseText(const QString& dataFolder);
+
 // The key of "no user logged in yet".
 inline const QString NoUserGUID = QStringLiteral("{99999999-9999-9999-9999-999999999999}");
 

@@ -1,4 +1,5 @@
 #include "CredentialStore.h"
+#include "DataFolder.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "NetDir.h"
@@ -34,7 +35,8 @@ private slots:
 
     void createOpensDatabase_data();
     void createOpensDatabase();
-    void emptyFolderShowsServerMessage();
+    void missingDatabaseSaysWhatToDo_data();
+    void missingDatabaseSaysWhatToDo();
 
     void loadsEverySetting();
     void thisBranchChoice_data();
@@ -347,21 +349,52 @@ void tst_DataModule::createOpensDatabase()
     QVERIFY(!dm.tblAdmin().Active() && !dm.tblUsersLookup().Active() && !dm.qRMLU().Active());
 }
 
-void tst_DataModule::emptyFolderShowsServerMessage()
+void tst_DataModule::missingDatabaseSaysWhatToDo_data()
 {
-    QTemporaryDir empty;
+    QTest::addColumn<QString>("folderHolds");
+    QTest::addColumn<bool>("server");
+    QTest::newRow("empty folder") << "" << false;
+    QTest::newRow("empty database file") << "empty file" << false;
+    QTest::newRow("server not answering") << "server" << true;
+}
+
+// The embedded engine's missing database is named with the way to make one;
+// a server that cannot be reached is the server's message.
+void tst_DataModule::missingDatabaseSaysWhatToDo()
+{
+    QFETCH(QString, folderHolds);
+    QFETCH(bool, server);
+    QTemporaryDir folder;
+    if (folderHolds == QLatin1String("empty file")) {
+        QFile file(sqliteDatabasePath(folder.path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (server) {
+        QFile ini(connectionSettingsFile(folder.path()));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        // A loopback port nothing listens on.
+        ini.write("[Database]\nEngine=PostgreSQL\nHost=127.0.0.1\nPort=1\nName=none\nUser=none\n");
+    }
     ScriptedDialogRunner runner;
     runner.click(QStringLiteral("OK"));
     THWDataModule dm;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The database could not be opened")));
-    dm.DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), empty.path()});
+    if (server)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The database could not be opened")));
+    dm.DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), folder.path()});
+    m_tdb->activate();
     QVERIFY(dm.ProblemOpeningDatabase);
     QVERIFY(!dm.DatabaseOpen());
     QCOMPARE(runner.seen().size(), 1);
-    QVERIFY(runner.seen().first().text.contains(
-        QStringLiteral("The Hollowmere Server is either not running or incorrectly configured!")));
+    const QString said = runner.seen().first().text;
+    if (server) {
+        QVERIFY2(said.contains(QStringLiteral("The Hollowmere Server is either not running or incorrectly configured!")),
+                 qPrintable(said));
+    } else {
+        QVERIFY2(said.contains(QStringLiteral("There is no Hollowmere database in ") + folder.path()), qPrintable(said));
+        QVERIFY(said.contains(QStringLiteral("Run Update")));
+    }
     QCOMPARE(runner.faults(), 0);
-    m_tdb->activate();
+    // Looking leaves nothing behind: no database file appears.
+    QCOMPARE(QFileInfo::exists(sqliteDatabasePath(folder.path())), folderHolds == QLatin1String("empty file"));
 }
 
 // --- loaders -----------------------------------------------------------------------------

@@ -508,6 +508,7 @@ void tst_Login::defaultLoginOfEmptyDatabase()
     QCOMPARE(dm->Session.LoginUserName, QStringLiteral("Default"));
     QCOMPARE(dm->Session.AdminAccessRights, 2);
     QCOMPARE(dm->Session.LoginGUID, NoUserGUID);
+    QCOMPARE(dm->Session.ActiveSkinName, QStringLiteral("MoneyTwins"));
     QVERIFY(!dm->HoldsLoginLock());
     QVERIFY(QDir(dm->Session.MyTempFolder).exists());
     QCOMPARE(dm->UserList, QStringList{"Default"});
