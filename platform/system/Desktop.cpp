@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 
 namespace hlm {
 
@@ -52,6 +53,15 @@ bool OpenMailTo(const QString& address)
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(address.trimmed());
     return OpenDesktopUrl(url);
+}
+
+bool OpenLocalHtmlPage(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString suffix = info.suffix().toLower();
+    if (!info.isFile() || (suffix != QLatin1String("html") && suffix != QLatin1String("htm")))
+        return false;
+    return DesktopLauncher::current().openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 RecordingDesktopLauncher::RecordingDesktopLauncher() : m_previous(DesktopLauncher::install(this)) {}

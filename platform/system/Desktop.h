@@ -25,6 +25,9 @@ bool IsOpenableUrl(const QUrl& url);
 bool OpenDesktopUrl(const QUrl& url);
 // "mailto:" and the address; false when it is not a plain mail address.
 bool OpenMailTo(const QString& address);
+// Opens a page of the program's own local HTML (the help) in the browser:
+// only an existing ".html" or ".htm" file, whose path the program made itself.
+bool OpenLocalHtmlPage(const QString& file);
 
 // Test double: keeps what it is given. It installs itself while it lives.
 class RecordingDesktopLauncher final : public DesktopLauncher {

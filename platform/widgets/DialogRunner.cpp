@@ -126,4 +126,10 @@ void ShowHelpContext(int helpContext)
         g_helpHandler(helpContext);
 }
 
+void ShowHelpContents()
+{
+    if (g_helpHandler)
+        g_helpHandler(0);
+}
+
 } // namespace hlm

@@ -71,8 +71,10 @@ private:
 
 // Help requests by help context number. Windows ask; the main program installs
 // the handler that shows the help file. Until then a request does nothing.
+// The handler is given 0 for the help's contents.
 using HelpHandler = std::function<void(int helpContext)>;
 void SetHelpHandler(HelpHandler handler);
 void ShowHelpContext(int helpContext);
+void ShowHelpContents();
 
 } // namespace hlm

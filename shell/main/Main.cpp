@@ -68,7 +68,6 @@ THollowmere::THollowmere(QWidget* parent) : QMainWindow(parent)
     m_banner->setFrameShape(QFrame::NoFrame);
     m_banner->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_banner->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_banner->setContentsMargins(0, 10, 0, 0);
     m_banner->setOpenLinks(false);
 
     m_centre = new QStackedWidget(this);

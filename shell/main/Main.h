@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CrashReporter.h"
+#include "MailSentAlert.h"
 #include "ModuleRegistry.h"
 #include "SupportFrm.h"
 
@@ -20,6 +21,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QStackedWidget;
 class QTextBrowser;
+class QTextDocument;
 class QTimer;
 class QToolButton;
 
@@ -123,7 +125,12 @@ public:
     void setDiaryForm(QWidget* diary);
     QWidget* DiaryForm() const { return m_diary; }
     bool diaryShown() const;
-    // The administrator's banner behind the documents (HTML); empty hides it.
+    // The administrator's banner behind the documents. The filler writes the
+    // banner into the given document and says whether there is one to show
+    // (the data module's LoadBannerDocument); none hides it.
+    using BannerFiller = std::function<bool(QTextDocument&)>;
+    void setBanner(const BannerFiller& fill);
+    // The same from HTML; empty hides it.
     void setBannerDocument(const QString& html);
     bool bannerVisible() const;
     void setBugTestVisible(bool visible);
@@ -164,6 +171,15 @@ public:
     bool IsHousesFormOpen(const QString& houseGUID) const;
     bool cascaded() const;
 
+    // --- mail-sent alerts ------------------------------------------------------
+    // The letters subsystem's "Email Sent" alert for a mail it has sent.
+    TMailSentAlertWindow* ShowMailSentAlert(const TMailSentAlert& alert);
+    QList<TMailSentAlertWindow*> mailSentAlerts() const;
+    // The alert's first button: the letter history of the letter's client,
+    // captioned with the client's name, moved to the letter. Beeps when the
+    // letter is gone.
+    void AlertWindowManagerButtonClick(const QString& letterGUID);
+
     // --- recently used records ------------------------------------------------
     // kind "P": applicants; anything else: properties.
     void AddToMRUList(const QString& kind, const QString& guid);
@@ -190,7 +206,6 @@ public slots:
     void TimeTimerTimer();
 
 signals:
-    void helpContentsRequested();
     // The single-login lock is to be released (the program is being stopped).
     void releaseLoginLockRequested();
 

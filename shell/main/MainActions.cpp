@@ -89,6 +89,7 @@ void THollowmere::createActions()
                      md::PropertyReview, M::Document, props);
     makeModuleAction(QStringLiteral("aOpenViewings"), QStringLiteral("Viewings"), QStringLiteral("eye"),
                      md::ViewingsReview, M::Document, propsAndApps, [this] {
+                         // The viewings subsystem prepares the review from the user's sale type.
                          ModuleRequest r{this};
                          r.viewings.defSaleType = m_session.DefSaleTypeInt;
                          return r;
@@ -198,7 +199,7 @@ void THollowmere::createHelpActions()
                             QStringLiteral("help"), QKeySequence(Qt::Key_F1));
     connect(a, &QAction::triggered, this, &THollowmere::aActivePageHelpExecute);
     a = makeAction(QStringLiteral("aContents"), QStringLiteral("Contents"), QStringLiteral("contents"));
-    connect(a, &QAction::triggered, this, &THollowmere::helpContentsRequested);
+    connect(a, &QAction::triggered, this, [] { ShowHelpContents(); });
     const QList<std::tuple<QString, QString, int>> topics{
         {QStringLiteral("aWhatsNew"), QStringLiteral("What's New"), HelpWhatsNew},
         {QStringLiteral("aHowTo"), QStringLiteral("How do I..."), HelpHowTo},
@@ -244,6 +245,10 @@ void THollowmere::updateActions()
             a->setEnabled(ready);
     }
 
+    // An alert's first button works only while there is a letter history to open.
+    for (TMailSentAlertWindow* alert : mailSentAlerts())
+        alert->setCanOpen(registry.has(modules::LetterHistory));
+
     m_panels[2]->setText(QString::number(m_unsentEmails));
     m_panels[2]->setVisible(m_session.QueuesMail);
     // Closing the last cascaded window brings the tabs back.
@@ -286,7 +291,7 @@ void THollowmere::aActivePageHelpExecute()
     if (topic > 0)
         ShowHelpContext(topic);
     else
-        emit helpContentsRequested();
+        ShowHelpContents();
 }
 
 void THollowmere::aAboutExecute()

@@ -141,6 +141,8 @@ void THollowmere::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     updateDebugPanel();
+    for (TMailSentAlertWindow* alert : mailSentAlerts())
+        alert->place();
 }
 
 void THollowmere::updateDebugPanel()

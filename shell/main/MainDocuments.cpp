@@ -1,6 +1,10 @@
 #include "Main.h"
 
+#include "ClientNames.h"
+#include "DbError.h"
 #include "DialogRunner.h"
+#include "MainQueries.h"
+#include "TDBWithSession.h"
 #include "HWMisc.h"
 #include "Ribbon.h"
 
@@ -12,6 +16,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <memory>
 
 namespace hlm {
@@ -170,11 +176,24 @@ void THollowmere::subWindowActivated(QMdiSubWindow* window)
     updateActions();
 }
 
+void THollowmere::setBanner(const BannerFiller& fill)
+{
+    QTextDocument* doc = m_banner->document();
+    doc->clear();
+    m_bannerSet = fill && fill(*doc);
+    // The banner stands a little below the ribbon.
+    QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    root.setTopMargin(10);
+    doc->rootFrame()->setFrameFormat(root);
+    updateBanner();
+}
+
 void THollowmere::setBannerDocument(const QString& html)
 {
-    m_banner->setHtml(html);
-    m_bannerSet = !html.trimmed().isEmpty();
-    updateBanner();
+    setBanner([&html](QTextDocument& doc) {
+        doc.setHtml(html);
+        return !html.trimmed().isEmpty();
+    });
 }
 
 bool THollowmere::bannerVisible() const
@@ -186,6 +205,40 @@ void THollowmere::updateBanner()
 {
     const bool show = m_bannerSet && documentCount() == 0 && m_ribbon->currentIndex() == HomeTabIndex;
     m_centre->setCurrentWidget(show ? static_cast<QWidget*>(m_banner) : m_mdi);
+}
+
+TMailSentAlertWindow* THollowmere::ShowMailSentAlert(const TMailSentAlert& alert)
+{
+    auto* window = new TMailSentAlertWindow(this, alert);
+    connect(window, &TMailSentAlertWindow::openClicked, this, &THollowmere::AlertWindowManagerButtonClick);
+    window->setCanOpen(ModuleRegistry::instance().has(modules::LetterHistory));
+    window->place();
+    window->show();
+    return window;
+}
+
+QList<TMailSentAlertWindow*> THollowmere::mailSentAlerts() const
+{
+    return findChildren<TMailSentAlertWindow*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void THollowmere::AlertWindowManagerButtonClick(const QString& letterGUID)
+{
+    QString client;
+    try {
+        TDBWithSession s;
+        client = LetterClientGUID(s.db(), letterGUID);
+    } catch (const DbError&) {
+        client.clear();
+    }
+    if (client.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    ModuleRequest r{this, client};
+    r.letters.caption = GetClientAddressBlock(client, false, false, false, false);
+    r.letters.focusGUID = letterGUID;
+    OpenDocument(modules::LetterHistory, r);
 }
 
 void THollowmere::setDiaryForm(QWidget* diary)

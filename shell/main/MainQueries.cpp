@@ -59,6 +59,14 @@ QList<TBoardChange> LoadBoardChanges(QSqlDatabase& db)
     return out;
 }
 
+QString LetterClientGUID(QSqlDatabase& db, const QString& letterGUID)
+{
+    if (letterGUID.isEmpty())
+        return {};
+    return sql::scalar(db, QStringLiteral("SELECT ClientGUID FROM CustomerLetters WHERE \"GUID\" = ?"), {letterGUID})
+        .toString();
+}
+
 QString BoardChangeInstruction(const QString& fromType, const QString& toType)
 {
     return instruction(fromType, toType, QStringLiteral("To"));

@@ -19,6 +19,12 @@ struct TEmailOwner {
 // ignoring case, lowest client category first. Throws DbError.
 std::optional<TEmailOwner> FindClientByEmail(QSqlDatabase& db, const QString& address);
 
+// --- Mail-sent alerts ------------------------------------------------------------
+
+// The client of a stored letter (CustomerLetters.ClientGUID); empty when the
+// letter is gone or has no client. Throws DbError.
+QString LetterClientGUID(QSqlDatabase& db, const QString& letterGUID);
+
 // --- Board changes for the board erector ---------------------------------------
 
 struct TBoardChange {

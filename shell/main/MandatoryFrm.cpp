@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
@@ -206,7 +207,17 @@ TMandatoryForm::TMandatoryForm(QWidget* owner, const QString& localeCountry)
     box->addLayout(form);
     box->addLayout(buttons);
     setMinimumWidth(420);
-    CentreFormOnControl(this, nullptr);
+}
+
+void TMandatoryForm::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous()) {
+        // Placed once its layout has given it its size: over the main window
+        // when that is shown, otherwise in the middle of the screen.
+        adjustSize();
+        CentreFormOnControl(this, parentWidget());
+    }
+    QDialog::showEvent(e);
 }
 
 TCompanyInfo TMandatoryForm::Info() const

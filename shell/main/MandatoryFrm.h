@@ -76,6 +76,9 @@ public:
     QLineEdit* edCountry = nullptr;
     QPushButton* btnContinue = nullptr;
     QPushButton* btnHelp = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 };
 
 // The start-up step for a new installation: asks for the company and the first

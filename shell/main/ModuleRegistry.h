@@ -30,6 +30,12 @@ struct MailHandOver {
     QString text;
 };
 
+// Letter history: the client's name as the window's caption and the letter to move to.
+struct LetterHistoryHandOver {
+    QString caption;
+    QString focusGUID;
+};
+
 // What the main window hands a module's factory when it opens the module.
 struct ModuleRequest {
     ModuleRequest() = default;
@@ -46,6 +52,7 @@ struct ModuleRequest {
     ViewingsHandOver viewings;
     CallerHandOver caller;
     MailHandOver mail;
+    LetterHistoryHandOver letters;
 };
 
 // Makes the module's window, not yet shown. The main window shows it as the
@@ -87,7 +94,14 @@ inline const QString Applicants = QStringLiteral("Applicants");               //
 inline const QString ClientReview = QStringLiteral("ClientReview");           // TClientReviewForm
 inline const QString MatchesReview = QStringLiteral("MatchesReview");         // TMatchesReviewForm
 inline const QString PropertyReview = QStringLiteral("PropertyReview");       // TPropertyReviewForm
-inline const QString ViewingsReview = QStringLiteral("ViewingsReview");       // TViewingDetailsForm, prepared
+// TViewingDetailsForm as the review of open viewings, prepared by its factory
+// from ModuleRequest::viewings: applicant and property columns, no record,
+// not one property, no caption; the viewings of properties not archived that are
+// not at once made, confirmed and vendor-informed, by date, then time
+// descending, read whole into its in-memory table; the grid filtered to the
+// statuses 0, 1 and 2 and to sale type 1 (defSaleType 1) or 2 to 5 (otherwise);
+// marked loaded, and on its first row with the row-changed handler run.
+inline const QString ViewingsReview = QStringLiteral("ViewingsReview");
 inline const QString ReportGenerator = QStringLiteral("ReportGenerator");     // TReportForm
 inline const QString CustomReports = QStringLiteral("CustomReports");         // TCustRepExpForm
 inline const QString DailyActivity = QStringLiteral("DailyActivity");         // TDailyActivityForm
@@ -113,7 +127,9 @@ inline const QString Options = QStringLiteral("Options");                     //
 inline const QString Upload = QStringLiteral("Upload");                       // TUploadForm (modal)
 inline const QString Professionals = QStringLiteral("Professionals");         // TProfessionalsForm (modal)
 inline const QString CallerLookup = QStringLiteral("CallerLookup");           // TCallerForm (modal)
-inline const QString LetterHistory = QStringLiteral("LetterHistory");         // TCustLetterForm
+// TCustLetterForm for the client ModuleRequest::guid, captioned and moved to
+// the letter as ModuleRequest::letters says (the mail-sent alert's first button).
+inline const QString LetterHistory = QStringLiteral("LetterHistory");
 } // namespace modules
 
 } // namespace hlm

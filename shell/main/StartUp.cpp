@@ -9,6 +9,7 @@
 #include "DialogRunner.h"
 #include "DiaryWindow.h"
 #include "HLMVersion.h"
+#include "HelpFile.h"
 #include "HLMVersionInfo.h"
 #include "HWMisc.h"
 #include "InstallSettings.h"
@@ -31,6 +32,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTextDocument>
 
 namespace hlm {
 
@@ -38,7 +40,7 @@ namespace {
 
 constexpr int HelpContextReleaseNotes = 2283;
 const QString HelpFolderName = QStringLiteral("Help");
-const QString HelpIndex = QStringLiteral("index.html");
+const QString& HelpIndex = THelpFile::ContentsPage;
 
 PostcodeKitProbe& postcodeKitProbe()
 {
@@ -232,6 +234,7 @@ void TStartUp::FormCreate()
                         .filePath(QStringLiteral("Hollowmere"));
     QDir().mkpath(LocalDBFolder);
     copyHelpFile();
+    installHelp();
 
     ThisVersion = ProgramFileVersion();
 }
@@ -253,6 +256,12 @@ void TStartUp::copyHelpFile()
         m_main.NewHelpFile = copyFolder(shipped, local);
     }
     m_main.LocalHelpFile = local;
+}
+
+// Every help request of the program opens a page of this start's help.
+void TStartUp::installHelp()
+{
+    InstallHelpFile(HelpFolderFor(m_main.LocalHelpFile, DataFolder));
 }
 
 void TStartUp::FormShow()
@@ -297,6 +306,10 @@ void TStartUp::StartupPhase1()
     m_phase1Start = QDateTime::currentDateTime();
 
     m_dm = new THWDataModule(&m_main);
+    // The banner follows the administrator's settings each time they are read.
+    connect(m_dm, &THWDataModule::AdminSettingsLoaded, &m_main, [this] {
+        m_main.setBanner([this](QTextDocument& doc) { return m_dm->LoadBannerDocument(doc); });
+    });
     m_dm->DataModuleCreate(m_arguments);
     if (m_dm->ProblemOpeningDatabase) {
         m_main.ProblemOpeningDatabase = true;

@@ -100,6 +100,7 @@ private:
     void stop();
     bool versionGate();
     void copyHelpFile();
+    void installHelp();
     void fillDiaryLists();
     void probePostcodeKit();
     void readExistence();

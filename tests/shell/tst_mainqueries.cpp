@@ -1,3 +1,4 @@
+#include "ClientNames.h"
 #include "DialogRunner.h"
 #include "Guid.h"
 #include "HWMisc.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -57,6 +59,7 @@ private slots:
     void boardChangeTexts();
     void boardErectorMail();
     void skinIsStoredForTheUser();
+    void mailSentAlertOpensLetterHistory();
 
 private:
     std::unique_ptr<test::TestDb> m_db;
@@ -275,6 +278,48 @@ void TestMainQueries::skinIsStoredForTheUser()
     QVERIFY(!w.SkinChanged(QStringLiteral("Paisley")));
     QCOMPARE(scalarText(QStringLiteral("SELECT SkinName FROM Users WHERE \"GUID\" = ?"), {user}), QStringLiteral("Caramel"));
     w.ApplyUserSkin(DefaultSkinName);
+}
+
+// The alert's first button opens the letter history of the letter's client,
+// once the letters subsystem has registered it; without a letter it is hidden.
+void TestMainQueries::mailSentAlertOpensLetterHistory()
+{
+    QSqlDatabase& db = m_session->db();
+    const QString client = test::InsertRow(db, QStringLiteral("Clients"),
+                                           {{"Category", 0}, {"Salutation", "Mrs"}, {"FirstNames", "Ann"}, {"Surname", "Reader"}});
+    const QString letter = test::InsertRow(db, QStringLiteral("CustomerLetters"), {{"ClientGUID", client}});
+    QCOMPARE(LetterClientGUID(db, letter), client);
+    QCOMPARE(LetterClientGUID(db, NewGuid()), QString());
+
+    ModuleRegistry::instance().unregisterModule(modules::LetterHistory);
+    THollowmere w;
+    w.resize(1280, 800);
+    w.show();
+    TMailSentAlertWindow* alert = w.ShowMailSentAlert({QStringLiteral("ann@example.test"), letter, true});
+    QVERIFY(alert->isVisible());
+    QVERIFY(!alert->btnOpen()->isHidden());
+    QVERIFY(!alert->btnOpen()->isEnabled()); // nothing to open yet
+    QVERIFY(w.rect().contains(alert->geometry()));
+
+    QList<ModuleRequest> opened;
+    ModuleRegistry::instance().registerModule(modules::LetterHistory, [&opened](const ModuleRequest& r) {
+        opened.append(r);
+        return new QWidget;
+    });
+    QVERIFY(alert->btnOpen()->isEnabled());
+    alert->btnOpen()->click();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().guid, client);
+    QCOMPARE(opened.first().letters.focusGUID, letter);
+    QCOMPARE(opened.first().letters.caption, GetClientAddressBlock(client, false, false, false, false));
+    QVERIFY(opened.first().letters.caption.contains(QStringLiteral("Reader")));
+    QCOMPARE(w.documentCount(), 1);
+    QTRY_VERIFY(w.mailSentAlerts().isEmpty());
+
+    // A mail stored nowhere: no button to open anything.
+    TMailSentAlertWindow* plain = w.ShowMailSentAlert({QStringLiteral("ann@example.test"), QString(), false});
+    QVERIFY(plain->btnOpen()->isHidden());
+    ModuleRegistry::instance().unregisterModule(modules::LetterHistory);
 }
 
 QTEST_MAIN(TestMainQueries)

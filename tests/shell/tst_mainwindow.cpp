@@ -506,6 +506,17 @@ void TestMainWindow::modalModulesAndTheirArguments()
     // The options window opens as a document, in restricted mode for rights 1.
     w->action("aPreferences")->trigger();
     QCOMPARE(seen.last().options.localSettingsOnly, true);
+
+    // The viewings review is prepared by the viewings subsystem from the user's sale type.
+    s.DefSaleTypeInt = 2;
+    w->setSession(s);
+    ModuleRegistry::instance().registerModule(modules::ViewingsReview, [&seen](const ModuleRequest& r) {
+        seen.append(r);
+        return new QTextEdit;
+    });
+    w->action("aOpenViewings")->trigger();
+    QCOMPARE(seen.last().viewings.defSaleType, 2);
+    QCOMPARE(seen.last().owner, w.get());
 }
 
 void TestMainWindow::diaryShowsAndHidesAgain()
@@ -773,10 +784,11 @@ void TestMainWindow::helpAndMaker()
     w->action("aHowTo")->trigger();
     w->action("btnFAQ")->trigger();
     w->action("btnTroubleshooting")->trigger();
+    w->action("aContents")->trigger();
     w->action("aMarketing")->trigger();
     w->activeDocument()->setProperty("HelpContext", 4242);
     w->action("aActivePageHelp")->trigger();
-    QCOMPARE(topics, (QList<int>{1891, 2283, 1769, 2121, 2127, 4242}));
+    QCOMPARE(topics, (QList<int>{1891, 2283, 1769, 2121, 2127, 0, 4242}));
 
     w->action("aEmailVYRT")->trigger();
     w->action("aVisitOurWebsite")->trigger();

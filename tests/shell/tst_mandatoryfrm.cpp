@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QScreen>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QtTest>
@@ -153,6 +155,40 @@ private slots:
         QCOMPARE(runner.seen().size(), 3);
         QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("Please enter your company name")));
         QVERIFY(runner.seen().at(1).text.contains(QStringLiteral("Please enter your telephone number")));
+    }
+
+    // The dialog stands in the middle of the main window, or of the screen
+    // while there is no main window to be seen.
+    void dialogIsCentred_data()
+    {
+        QTest::addColumn<bool>("overMainWindow");
+        QTest::newRow("over the main window") << true;
+        QTest::newRow("on the screen") << false;
+    }
+
+    void dialogIsCentred()
+    {
+        QFETCH(bool, overMainWindow);
+        QMainWindow main;
+        main.setGeometry(100, 150, 1000, 700);
+        if (overMainWindow)
+            main.show();
+        QRect expected = overMainWindow ? main.frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
+        QRect shown;
+        ScriptedDialogRunner runner;
+        runner.expect([&](QDialog& d) {
+            shown = d.frameGeometry();
+            fill(static_cast<TMandatoryForm&>(d), complete());
+            static_cast<TMandatoryForm&>(d).btnContinue->click();
+        });
+        TMandatoryForm form(overMainWindow ? &main : nullptr, QStringLiteral("UK"));
+        RunModal(form);
+        QCOMPARE(runner.faults(), 0);
+        QVERIFY(expected.contains(shown));
+        QVERIFY2((shown.center() - expected.center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2 vs %3,%4")
+                                .arg(shown.center().x()).arg(shown.center().y())
+                                .arg(expected.center().x()).arg(expected.center().y())));
     }
 
     void roamingBranchNeedsChoice()

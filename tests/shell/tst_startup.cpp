@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 #include <cstdio>
 
@@ -190,6 +191,11 @@ private slots:
         geo.serviceUrl = QStringLiteral("https://geo.test/search");
         geo.serviceKey = QStringLiteral("k");
         Geocoder::configure(geo, std::make_shared<FixedGeocoder>());
+        {
+            TDBWithSession s;
+            sql::exec(s.db(), QStringLiteral("UPDATE Admin SET BannerMessage = ? WHERE Options = 'OPTIONS'"),
+                      {QStringLiteral("Staff meeting on Friday")});
+        }
         ScriptedDialogRunner runner;
         runner.expect([](QDialog& d) {
             auto& f = static_cast<TMandatoryForm&>(d);
@@ -216,6 +222,7 @@ private slots:
         QVERIFY(p.main.clockRunning());
         QVERIFY(!p.main.statusPanelText(3).isEmpty());
         QCOMPARE(p.main.Session().LoginUserName, QStringLiteral("Default"));
+        QCOMPARE(p.main.ActiveSkinName, QStringLiteral("MoneyTwins"));
         QCOMPARE(p.main.Session().ThisBranch, QStringLiteral("Hollowmere"));
         QCOMPARE(p.main.Session().CompanyName, QStringLiteral("Hollowmere Homes"));
         QCOMPARE(p.startUp.DataModule()->ThisBranchRef, QStringLiteral("HOL"));
@@ -235,6 +242,18 @@ private slots:
                  3);
         QCOMPARE(adminValue("CompanyName"), QStringLiteral("Hollowmere Homes"));
         QCOMPARE(adminValue("Version"), p.startUp.ThisVersion);
+
+        // The administrator's banner stands behind the empty Home tab, and goes
+        // when the settings are read again without it.
+        auto* banner = p.main.findChild<QTextBrowser*>(QStringLiteral("BannerRTF"));
+        QVERIFY(p.main.bannerVisible());
+        QCOMPARE(banner->toPlainText(), QStringLiteral("Staff meeting on Friday"));
+        {
+            TDBWithSession s;
+            sql::exec(s.db(), QStringLiteral("UPDATE Admin SET BannerMessage = NULL WHERE Options = 'OPTIONS'"));
+        }
+        p.startUp.DataModule()->LoadAdminSettings();
+        QVERIFY(!p.main.bannerVisible());
         Geocoder::configure({});
     }
 
@@ -251,11 +270,11 @@ private slots:
         QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Branches")).toInt(), 0);
     }
 
-    // A data folder without a database: the server message, then the end.
+    // A data folder without a database: how to make one, then the end.
     void missingDatabaseStops()
     {
         QTemporaryDir empty;
-        expectStop(empty.path(), QStringLiteral("The Hollowmere Server is either not running or incorrectly configured!"));
+        expectStop(empty.path(), NoDatabaseText(empty.path()));
     }
 
     // A real login: the splash shows until phase 2 ends, the hidden diary is made
