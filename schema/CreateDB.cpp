@@ -39,11 +39,6 @@ private:
 
 } // namespace
 
-const Dialect& dialectOf(const QSqlDatabase& db)
-{
-    return dialectFor(db.driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite);
-}
-
 CreateDB::CreateDB(const Catalogue& catalogue, UpdateProgress& progress, const ScreenSizeProvider& screen, TableSteps* steps)
     : m_catalogue(catalogue), m_progress(progress), m_screen(screen), m_steps(steps ? steps : &m_noSteps)
 {
@@ -182,10 +177,7 @@ void CreateDB::PackTable(const QString& TableName, QSqlDatabase& db)
     const TableDef& t = table(TableName);
     m_progress.setTableProgress(t.name, 0);
     m_progress.WriteLogAndPanel(QStringLiteral("Packing %1 Table").arg(t.name));
-    if (dialectOf(db).engine() == Engine::PostgreSQL)
-        sql::execBatch(db, {QStringLiteral("VACUUM FULL %1").arg(t.sqlName())});
-    else
-        sql::execBatch(db, {QStringLiteral("VACUUM")});
+    sql::execBatch(db, {dialectOf(db).packTableSql(t.sqlName())});
     m_progress.setTableProgress(t.name, 100);
     m_progress.setTableProgress(QString(), 0);
 }

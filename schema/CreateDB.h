@@ -75,7 +75,4 @@ private:
     QStringList m_restructured;
 };
 
-// The dialect of an open connection.
-const Dialect& dialectOf(const QSqlDatabase& db);
-
 } // namespace hlm

@@ -199,7 +199,8 @@ void RegisterSqliteRoutines()
 
 void CreateStoredRoutines(QSqlDatabase& db)
 {
-    if (sqliteHandle(db))
+    // Where the engine keeps no routines, each connection has them registered as it opens.
+    if (!dialectOf(db).keepsRoutinesInDatabase())
         return;
     sql::execBatch(db, postgresRoutineSql());
 }

@@ -6,7 +6,6 @@ namespace hlm {
 
 QString columnTypeSql(const ColumnDef& c, const Dialect& d)
 {
-    const bool pg = d.engine() == Engine::PostgreSQL;
     switch (c.type) {
     case ColumnType::Guid:
         return QStringLiteral("VARCHAR(38)");
@@ -17,15 +16,13 @@ QString columnTypeSql(const ColumnDef& c, const Dialect& d)
     case ColumnType::SmallInt:
         return QStringLiteral("SMALLINT");
     case ColumnType::Real:
-        // Coordinates and rates need more than single precision.
-        return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+        return d.realType();
     case ColumnType::Money:
         return QStringLiteral("NUMERIC(19,4)");
     case ColumnType::Boolean:
         return QStringLiteral("BOOLEAN");
     case ColumnType::Char:
-        // PostgreSQL pads CHAR(n) with blanks; both engines hand back the text as stored.
-        return (pg ? QStringLiteral("VARCHAR(%1)") : QStringLiteral("CHAR(%1)")).arg(c.width);
+        return d.fixedCharType(c.width);
     case ColumnType::VarChar:
         return QStringLiteral("VARCHAR(%1)").arg(c.width);
     case ColumnType::Text:
@@ -38,7 +35,7 @@ QString columnTypeSql(const ColumnDef& c, const Dialect& d)
     case ColumnType::Time:
         return QStringLiteral("TIME");
     case ColumnType::DateTime:
-        return pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME");
+        return d.dateTimeType();
     case ColumnType::Timestamp:
         return QStringLiteral("TIMESTAMP");
     }

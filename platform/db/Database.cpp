@@ -3,6 +3,8 @@
 #include "Sql.h"
 
 #include "CaptureFlag.h"
+#include "PostgresDialect.h"
+#include "SqliteDialect.h"
 #include "StatementCache.h"
 
 #include <QAtomicInteger>
@@ -18,145 +20,6 @@
 namespace hlm {
 
 namespace {
-
-// A name made from a table name as written in SQL (bare, or in double quotes for
-// a name kept with its case) and a suffix, quoted like the table.
-QString suffixedName(const QString& table, const QString& suffix)
-{
-    if (table.startsWith(QLatin1Char('"')) && table.endsWith(QLatin1Char('"')))
-        return table.chopped(1) + suffix + QLatin1Char('"');
-    return table + suffix;
-}
-
-void run(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw hlm::sql::queryError(q, db, sql);
-}
-
-class SqliteDialect final : public Dialect {
-public:
-    Engine engine() const override { return Engine::SQLite; }
-    QString driverName() const override { return QStringLiteral("QSQLITE"); }
-
-    void prepareConnection(QSqlDatabase& db) const override
-    {
-        run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        run(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
-        run(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
-        Database::applySqliteFunctions(db);
-    }
-
-    bool tableExists(QSqlDatabase& db, const QString& table) const override
-    {
-        return sql::exec(db,
-                         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(?) "
-                                        "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type='table' AND lower(name)=lower(?)"),
-                         {table, table})
-            .next();
-    }
-
-    QStringList columnNames(QSqlDatabase& db, const QString& table) const override
-    {
-        QStringList names;
-        const QSqlRecord rec = db.record(table);
-        for (int i = 0; i < rec.count(); ++i)
-            names << rec.fieldName(i);
-        return names;
-    }
-
-    QString localNowExpr() const override
-    {
-        return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S','now','localtime')");
-    }
-    QString localDateExpr() const override { return QStringLiteral("date('now','localtime')"); }
-    QString dateOnlyExpr(const QString& expr) const override { return QStringLiteral("date(%1)").arg(expr); }
-
-    QString recRvColumnType() const override { return QStringLiteral("INTEGER NOT NULL DEFAULT 0"); }
-
-    QStringList recRvTriggerSql(const QString& table) const override
-    {
-        // Recursive triggers are off, so the inner UPDATE does not fire this again.
-        QString bare = table;
-        bare.remove(QLatin1Char('"'));
-        return {QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_RecRv\" AFTER UPDATE ON %2 FOR EACH ROW "
-                               "BEGIN UPDATE %2 SET RecRv = COALESCE(OLD.RecRv, 0) + 1 WHERE rowid = NEW.rowid; END")
-                    .arg(bare, table)};
-    }
-
-    QString autoIncColumn(const QString& quotedName) const override
-    {
-        return quotedName + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
-    }
-    QString blobType() const override { return QStringLiteral("BLOB"); }
-    QString boolLiteral(bool value) const override { return value ? QStringLiteral("1") : QStringLiteral("0"); }
-    QString newGuidExpr() const override
-    {
-        return QStringLiteral("('{' || upper(hex(randomblob(4))) || '-' || upper(hex(randomblob(2))) || '-' || "
-                              "upper(hex(randomblob(2))) || '-' || upper(hex(randomblob(2))) || '-' || "
-                              "upper(hex(randomblob(6))) || '}')");
-    }
-};
-
-class PostgresDialect final : public Dialect {
-public:
-    Engine engine() const override { return Engine::PostgreSQL; }
-    QString driverName() const override { return QStringLiteral("QPSQL"); }
-
-    void prepareConnection(QSqlDatabase& db) const override
-    {
-        run(db, QStringLiteral("SET TimeZone = 'Europe/London'"));
-        run(db, QStringLiteral("SET DateStyle = 'ISO, DMY'"));
-        run(db, QStringLiteral("SET client_min_messages = error"));
-    }
-
-    bool tableExists(QSqlDatabase& db, const QString& table) const override
-    {
-        return sql::exec(db,
-                         QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                                        "ON n.oid = c.relnamespace WHERE c.relkind IN ('r','p') "
-                                        "AND lower(c.relname) = lower(?) "
-                                        "AND (n.nspname = current_schema() OR n.oid = pg_my_temp_schema())"),
-                         {table})
-            .next();
-    }
-
-    QStringList columnNames(QSqlDatabase& db, const QString& table) const override
-    {
-        QStringList names;
-        const QSqlRecord rec = db.record(table.toLower());
-        for (int i = 0; i < rec.count(); ++i)
-            names << rec.fieldName(i);
-        return names;
-    }
-
-    QString localNowExpr() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
-    QString localDateExpr() const override { return QStringLiteral("CURRENT_DATE"); }
-    QString dateOnlyExpr(const QString& expr) const override { return QStringLiteral("CAST(%1 AS DATE)").arg(expr); }
-
-    QString recRvColumnType() const override { return QStringLiteral("INTEGER NOT NULL DEFAULT 0"); }
-
-    QStringList recRvTriggerSql(const QString& table) const override
-    {
-        return {QStringLiteral("CREATE OR REPLACE FUNCTION hlm_recrv_bump() RETURNS trigger AS $$ "
-                               "BEGIN NEW.recrv := COALESCE(OLD.recrv, 0) + 1; RETURN NEW; END $$ LANGUAGE plpgsql"),
-                QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(suffixedName(table, QStringLiteral("_recrv")), table),
-                QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION hlm_recrv_bump()")
-                    .arg(suffixedName(table, QStringLiteral("_recrv")), table)};
-    }
-
-    QString autoIncColumn(const QString& quotedName) const override
-    {
-        return quotedName + QStringLiteral(" INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
-    }
-    QString blobType() const override { return QStringLiteral("BYTEA"); }
-    QString boolLiteral(bool value) const override { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
-    QString newGuidExpr() const override
-    {
-        return QStringLiteral("('{' || upper(gen_random_uuid()::text) || '}')");
-    }
-};
 
 struct State {
     QMutex mutex;
@@ -198,6 +61,19 @@ ConnectionSettings ConnectionSettings::postgres(const QString& host, int port, c
 QString Dialect::createTempTable(const QString& name, const QString& columns) const
 {
     return QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(name, columns);
+}
+
+QVariant Dialect::beginTableRebuild(QSqlDatabase&) const
+{
+    return {};
+}
+
+void Dialect::endTableRebuild(QSqlDatabase&, const QVariant&) const {}
+
+const Dialect& dialectOf(const QSqlDatabase& db)
+{
+    const Dialect& postgres = dialectFor(Engine::PostgreSQL);
+    return db.driverName() == postgres.driverName() ? postgres : dialectFor(Engine::SQLite);
 }
 
 const Dialect& dialectFor(Engine engine)

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "LiveStructure.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace hlm {
+
+enum class Engine { SQLite, PostgreSQL };
+
+// How a value carried into a column of another type gets there.
+struct ValueConversion {
+    QString loss; // the condition under which a row's value would not survive (empty: never)
+    QString expr; // the expression that converts it
+};
+
+// A view as the engine keeps it, to be made again after a rebuild.
+struct ViewDefinition {
+    QString name;
+    QString definition;
+};
+
+// Everything engine-specific that portable SQL cannot say.
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+    virtual Engine engine() const = 0;
+    virtual QString driverName() const = 0;
+
+    // Run on every connection right after it opens (pragmas, functions, time zone).
+    virtual void prepareConnection(QSqlDatabase& db) const = 0;
+
+    // "CREATE TEMP TABLE name (...)": private to the connection, gone when it closes.
+    virtual QString createTempTable(const QString& name, const QString& columns) const;
+    virtual bool tableExists(QSqlDatabase& db, const QString& table) const = 0;
+    virtual QStringList columnNames(QSqlDatabase& db, const QString& table) const = 0;
+
+    // The agency's local date and time as an SQL expression (never UTC).
+    virtual QString localNowExpr() const = 0;
+    virtual QString localDateExpr() const = 0;
+    // The calendar date of a date-time expression, as a DATE value (SQLite keeps
+    // dates as text, where CAST(x AS DATE) would give a number).
+    virtual QString dateOnlyExpr(const QString& expr) const = 0;
+
+    // Row versions: a RecRv column raised by the engine on every update of the row.
+    // The table is named as written in SQL: bare, or in double quotes.
+    virtual QString recRvColumnType() const = 0;
+    virtual QStringList recRvTriggerSql(const QString& table) const = 0;
+
+    // Identity column for a never-reused counter.
+    virtual QString autoIncColumn(const QString& quotedName) const = 0;
+    virtual QString blobType() const = 0;
+    // A new key in the braced upper-case text form, as a column default.
+    virtual QString newGuidExpr() const = 0;
+    virtual QString boolLiteral(bool value) const = 0;
+
+    // Column types the engines spell differently: a double-precision number, a
+    // fixed-width text (kept as written, without padding), a date and time.
+    virtual QString realType() const = 0;
+    virtual QString fixedCharType(int width) const = 0;
+    virtual QString dateTimeType() const = 0;
+    // The name an identifier has in the engine's catalogue: PostgreSQL folds bare
+    // names to lower case; a name written in double quotes keeps its case.
+    virtual QString storedName(const QString& name, bool quoted) const = 0;
+    // Gives the space of a table's deleted rows back.
+    virtual QString packTableSql(const QString& sqlTable) const = 0;
+    // Stored functions live in the database (made with the schema), not only in
+    // the program that registers them on each connection.
+    virtual bool keepsRoutinesInDatabase() const = 0;
+
+    // --- the engine's catalogue, for the restructure -----------------------------
+    virtual TableStructure readTableStructure(QSqlDatabase& db, const LiveTableName& table) const = 0;
+    // The statements that make the table's triggers, its row-version trigger left out.
+    virtual QStringList otherTriggerSql(QSqlDatabase& db, const LiveTableName& table) const = 0;
+    // Views that read the table (and views on those), when the engine will not
+    // drop a table that views read; empty otherwise.
+    virtual QList<ViewDefinition> dependentViews(QSqlDatabase& db, const QString& sqlTable) const = 0;
+    // The last value the table's counter column handed out (0 when none).
+    virtual qint64 counterValue(QSqlDatabase& db, const LiveTableName& table, const QString& storedColumn) const = 0;
+    // Moves the counter on so that it next hands out a value above atLeast.
+    virtual void raiseCounter(QSqlDatabase& db, const LiveTableName& table, const QString& storedColumn,
+                              qint64 atLeast) const = 0;
+    // Around a table rebuild (new table, copy, drop, rename) in a transaction: what the
+    // connection needs for the rename, and how to put it back (with begin's answer).
+    virtual QVariant beginTableRebuild(QSqlDatabase& db) const;
+    virtual void endTableRebuild(QSqlDatabase& db, const QVariant& state) const;
+    // How a value of a column reaches a column of another type (types as the engine reports them).
+    virtual ValueConversion convertValue(const QString& column, const QString& fromType, const QString& toType) const = 0;
+};
+
+const Dialect& dialectFor(Engine engine);
+// The dialect of an open connection.
+const Dialect& dialectOf(const QSqlDatabase& db);
+
+} // namespace hlm

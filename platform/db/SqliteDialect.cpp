@@ -1,0 +1,221 @@
+#include "SqliteDialect.h"
+
+#include "ColumnConversion.h"
+#include "Database.h"
+#include "Sql.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace hlm {
+
+Engine SqliteDialect::engine() const
+{
+    return Engine::SQLite;
+}
+
+QString SqliteDialect::driverName() const
+{
+    return QStringLiteral("QSQLITE");
+}
+
+void SqliteDialect::prepareConnection(QSqlDatabase& db) const
+{
+    sql::execBatch(db, {QStringLiteral("PRAGMA journal_mode=WAL")});
+    sql::execBatch(db, {QStringLiteral("PRAGMA foreign_keys=OFF")});
+    sql::execBatch(db, {QStringLiteral("PRAGMA synchronous=NORMAL")});
+    Database::applySqliteFunctions(db);
+}
+
+bool SqliteDialect::tableExists(QSqlDatabase& db, const QString& table) const
+{
+    return sql::exec(db,
+                     QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(?) "
+                                    "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type='table' AND lower(name)=lower(?)"),
+                     {table, table})
+        .next();
+}
+
+QStringList SqliteDialect::columnNames(QSqlDatabase& db, const QString& table) const
+{
+    QStringList names;
+    const QSqlRecord rec = db.record(table);
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    return names;
+}
+
+QString SqliteDialect::localNowExpr() const
+{
+    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S','now','localtime')");
+}
+
+QString SqliteDialect::localDateExpr() const
+{
+    return QStringLiteral("date('now','localtime')");
+}
+
+QString SqliteDialect::dateOnlyExpr(const QString& expr) const
+{
+    return QStringLiteral("date(%1)").arg(expr);
+}
+
+QString SqliteDialect::recRvColumnType() const
+{
+    return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
+}
+
+QStringList SqliteDialect::recRvTriggerSql(const QString& table) const
+{
+    // Recursive triggers are off, so the inner UPDATE does not fire this again.
+    QString bare = table;
+    bare.remove(QLatin1Char('"'));
+    return {QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_RecRv\" AFTER UPDATE ON %2 FOR EACH ROW "
+                           "BEGIN UPDATE %2 SET RecRv = COALESCE(OLD.RecRv, 0) + 1 WHERE rowid = NEW.rowid; END")
+                .arg(bare, table)};
+}
+
+QString SqliteDialect::autoIncColumn(const QString& quotedName) const
+{
+    return quotedName + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+}
+
+QString SqliteDialect::blobType() const
+{
+    return QStringLiteral("BLOB");
+}
+
+QString SqliteDialect::boolLiteral(bool value) const
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString SqliteDialect::newGuidExpr() const
+{
+    return QStringLiteral("('{' || upper(hex(randomblob(4))) || '-' || upper(hex(randomblob(2))) || '-' || "
+                          "upper(hex(randomblob(2))) || '-' || upper(hex(randomblob(2))) || '-' || "
+                          "upper(hex(randomblob(6))) || '}')");
+}
+
+QString SqliteDialect::realType() const
+{
+    return QStringLiteral("REAL");
+}
+
+QString SqliteDialect::fixedCharType(int width) const
+{
+    return QStringLiteral("CHAR(%1)").arg(width);
+}
+
+QString SqliteDialect::dateTimeType() const
+{
+    return QStringLiteral("DATETIME");
+}
+
+QString SqliteDialect::storedName(const QString& name, bool) const
+{
+    return name;
+}
+
+QString SqliteDialect::packTableSql(const QString&) const
+{
+    // The whole file: SQLite cannot pack one table.
+    return QStringLiteral("VACUUM");
+}
+
+bool SqliteDialect::keepsRoutinesInDatabase() const
+{
+    return false;
+}
+
+TableStructure SqliteDialect::readTableStructure(QSqlDatabase& db, const LiveTableName& table) const
+{
+    TableStructure s;
+    const QString& name = table.name;
+    const QString schema = table.temporary ? QStringLiteral("temp") : QStringLiteral("main");
+    const QString master = table.temporary ? QStringLiteral("sqlite_temp_master") : QStringLiteral("sqlite_master");
+    const QString createSql =
+        sql::scalar(db, QStringLiteral("SELECT sql FROM %1 WHERE type='table' AND lower(name)=lower(?)").arg(master), {name})
+            .toString();
+    const bool autoIncrement = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?) ORDER BY cid"),
+                            {name, schema});
+    while (q.next()) {
+        LiveColumn c;
+        c.name = q.value(0).toString();
+        c.type = normaliseType(q.value(1).toString());
+        c.notNull = q.value(2).toInt() != 0;
+        c.defaultExpr = q.value(3).toString();
+        c.primaryKey = q.value(4).toInt() > 0;
+        c.autoInc = c.primaryKey && autoIncrement;
+        s.columns << c;
+    }
+    QStringList indexNames;
+    QSqlQuery qi = sql::exec(db, QStringLiteral("SELECT name FROM pragma_index_list(?, ?) WHERE origin = 'c' ORDER BY name"),
+                             {name, schema});
+    while (qi.next())
+        indexNames << qi.value(0).toString();
+    for (const QString& idx : indexNames) {
+        LiveIndex li;
+        li.name = stripPrefix(idx, table.indexPrefix);
+        QSqlQuery qc = sql::exec(db, QStringLiteral("SELECT name, \"desc\" FROM pragma_index_xinfo(?, ?) WHERE key = 1 ORDER BY seqno"),
+                                 {idx, schema});
+        while (qc.next())
+            li.columns << qc.value(0).toString() + (qc.value(1).toInt() ? QStringLiteral(" DESC") : QString());
+        s.indexes << li;
+    }
+    return s;
+}
+
+QStringList SqliteDialect::otherTriggerSql(QSqlDatabase& db, const LiveTableName& table) const
+{
+    QStringList out;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND lower(tbl_name) = lower(?)"),
+                            {table.name});
+    while (q.next()) {
+        if (q.value(0).toString().compare(table.name + QStringLiteral("_RecRv"), Qt::CaseInsensitive) != 0)
+            out << q.value(1).toString();
+    }
+    return out;
+}
+
+QList<ViewDefinition> SqliteDialect::dependentViews(QSqlDatabase&, const QString&) const
+{
+    // SQLite drops a table that views read; the rename check is off during a rebuild.
+    return {};
+}
+
+qint64 SqliteDialect::counterValue(QSqlDatabase& db, const LiveTableName& table, const QString&) const
+{
+    return sql::scalar(db, QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE lower(name) = lower(?)"), {table.name})
+        .toLongLong();
+}
+
+void SqliteDialect::raiseCounter(QSqlDatabase& db, const LiveTableName& table, const QString&, qint64 atLeast) const
+{
+    if (sql::execAffected(db, QStringLiteral("UPDATE main.sqlite_sequence SET seq = MAX(seq, ?) WHERE lower(name) = lower(?)"),
+                          {atLeast, table.name}) == 0)
+        sql::exec(db, QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"), {table.name, atLeast});
+}
+
+QVariant SqliteDialect::beginTableRebuild(QSqlDatabase& db) const
+{
+    // SQLite checks every view and trigger of the database when a table is renamed;
+    // one that reads the table being rebuilt would stop the rename half-way.
+    const bool legacyAlter = sql::scalar(db, QStringLiteral("PRAGMA legacy_alter_table")).toInt() != 0;
+    sql::execBatch(db, {QStringLiteral("PRAGMA legacy_alter_table = ON")});
+    return legacyAlter;
+}
+
+void SqliteDialect::endTableRebuild(QSqlDatabase& db, const QVariant& state) const
+{
+    sql::execBatch(db, {QStringLiteral("PRAGMA legacy_alter_table = %1").arg(state.toBool() ? "ON" : "OFF")});
+}
+
+ValueConversion SqliteDialect::convertValue(const QString& column, const QString& fromType, const QString& toType) const
+{
+    return valueConversion(column, fromType, toType, Engine::SQLite);
+}
+
+} // namespace hlm

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Dialect.h"
+
+namespace hlm {
+
+// SQLite: the embedded engine, one file in the data folder.
+class SqliteDialect final : public Dialect {
+public:
+    Engine engine() const override;
+    QString driverName() const override;
+    void prepareConnection(QSqlDatabase& db) const override;
+    bool tableExists(QSqlDatabase& db, const QString& table) const override;
+    QStringList columnNames(QSqlDatabase& db, const QString& table) const override;
+    QString localNowExpr() const override;
+    QString localDateExpr() const override;
+    QString dateOnlyExpr(const QString& expr) const override;
+    QString recRvColumnType() const override;
+    QStringList recRvTriggerSql(const QString& table) const override;
+    QString autoIncColumn(const QString& quotedName) const override;
+    QString blobType() const override;
+    QString boolLiteral(bool value) const override;
+    QString newGuidExpr() const override;
+    QString realType() const override;
+    QString fixedCharType(int width) const override;
+    QString dateTimeType() const override;
+    QString storedName(const QString& name, bool quoted) const override;
+    QString packTableSql(const QString& sqlTable) const override;
+    bool keepsRoutinesInDatabase() const override;
+    TableStructure readTableStructure(QSqlDatabase& db, const LiveTableName& table) const override;
+    QStringList otherTriggerSql(QSqlDatabase& db, const LiveTableName& table) const override;
+    QList<ViewDefinition> dependentViews(QSqlDatabase& db, const QString& sqlTable) const override;
+    qint64 counterValue(QSqlDatabase& db, const LiveTableName& table, const QString& storedColumn) const override;
+    void raiseCounter(QSqlDatabase& db, const LiveTableName& table, const QString& storedColumn, qint64 atLeast) const override;
+    ValueConversion convertValue(const QString& column, const QString& fromType, const QString& toType) const override;
+    QVariant beginTableRebuild(QSqlDatabase& db) const override;
+    void endTableRebuild(QSqlDatabase& db, const QVariant& state) const override;
+};
+
+} // namespace hlm
