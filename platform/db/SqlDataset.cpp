@@ -1,5 +1,7 @@
 #include "SqlDataset.h"
 
+#include "PgCursor.h"
+
 #include "Database.h"
 #include "Guid.h"
 #include "Sql.h"
@@ -196,6 +198,7 @@ TSqlDataSet::~TSqlDataSet()
 {
     m_stmt.reset();
     m_query.reset();
+    m_cursor.reset();
     closeReader();
 }
 
@@ -299,14 +302,19 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
             m_pending.append(std::move(first));
         }
     } else {
-        m_query = std::make_unique<QSqlQuery>(m_db);
-        m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!m_query->prepare(sql))
-            throw DbError(m_query->lastError().text(), sql);
-        for (const QVariant& p : params)
-            m_query->addBindValue(sql::bindable(p));
-        if (!m_query->exec())
-            throw DbError(m_query->lastError().text(), sql);
+        m_cursor = PgCursor::open(m_db, sql, params);
+        if (m_cursor) {
+            m_query = std::make_unique<QSqlQuery>(m_cursor->fetch());
+        } else {
+            m_query = std::make_unique<QSqlQuery>(m_db);
+            m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+            if (!m_query->prepare(sql))
+                throw DbError(m_query->lastError().text(), sql);
+            for (const QVariant& p : params)
+                m_query->addBindValue(sql::bindable(p));
+            if (!m_query->exec())
+                throw DbError(m_query->lastError().text(), sql);
+        }
         const QSqlRecord rec = m_query->record();
         m_columns = rec.count();
         for (int i = 0; i < rec.count(); ++i) {
@@ -328,6 +336,7 @@ void TSqlDataSet::closeData()
     m_page.reset();
     m_stmt.reset();
     m_query.reset();
+    m_cursor.reset();
     m_pending.clear();
     closeReader();
 }
@@ -393,14 +402,19 @@ bool TSqlDataSet::readRow(TRow& row)
     }
     if (!m_query)
         return false;
-    QSqlQuery& q = *m_query;
-    if (!q.next()) {
-        const QSqlError err = q.lastError();
-        m_query.reset();
-        if (err.isValid())
-            throw DbError(err.text(), m_selectSql);
-        return false;
+    // The next page of the cursor once this one is read.
+    while (!m_query->next()) {
+        const QSqlError err = m_query->lastError();
+        if (err.isValid() || !m_cursor || !m_cursor->more()) {
+            m_query.reset();
+            m_cursor.reset();
+            if (err.isValid())
+                throw DbError(err.text(), m_selectSql);
+            return false;
+        }
+        *m_query = m_cursor->fetch();
     }
+    QSqlQuery& q = *m_query;
     ++m_rowsRead;
     row.reserve(FieldCount() > m_columns ? FieldCount() : m_columns);
     for (int i = 0; i < m_columns; ++i)

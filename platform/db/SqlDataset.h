@@ -10,6 +10,7 @@
 
 namespace hlm {
 
+class PgCursor;
 class SqliteStatement;
 
 // A dataset over an SQL SELECT on a connection the caller supplies (a
@@ -22,9 +23,11 @@ class SqliteStatement;
 // the rest of a larger result is read through a private read-only connection of
 // this dataset (its own snapshot). When that cannot see the same data (the caller is
 // inside a transaction, or the query reads a temporary table) the rest is read at
-// once instead. On PostgreSQL the driver holds the whole result on the client (its
-// forward-only mode would lose the rest of the rows as soon as anything else ran on
-// the connection), and rows are taken from it a page at a time.
+// once instead. On PostgreSQL rows come a page at a time through a server-side
+// cursor on a session of its own (PgCursor); where that session cannot see the same
+// rows, the driver holds the whole result on the client (its forward-only mode
+// would lose the rest of the rows as soon as anything else ran on the connection),
+// and rows are taken from it a page at a time.
 //
 // Posting needs an update table and its key. Where the rows carry a RecRv column,
 // updates and deletes are optimistic: WHERE key = ? AND RecRv = ?, and 0 rows
@@ -89,7 +92,8 @@ private:
 
     QSqlDatabase m_db;
     std::unique_ptr<SqliteStatement> m_stmt; // SQLite: the rows being read
-    std::unique_ptr<QSqlQuery> m_query;      // PostgreSQL: the result held by the driver
+    std::unique_ptr<PgCursor> m_cursor;      // PostgreSQL: the cursor pages come from
+    std::unique_ptr<QSqlQuery> m_query;      // PostgreSQL: the page or the result held by the driver
     std::shared_ptr<TPackedPage> m_page;     // SQLite: the page rows are packed into
     bool m_onCaller = false;  // m_stmt runs on the caller's connection
     int m_rowsRead = 0;       // rows taken from the statement

@@ -7,11 +7,23 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <list>
+#include <unordered_map>
 #include <sqlite3.h>
 
 namespace hlm::sql {
 
 namespace {
+
+// A second handle on the same prepared statement. Qt discourages copying a query
+// because both copies move the same cursor; here the cache keeps one handle and
+// the caller uses the other for one run at a time, which is what sharing is for.
+QSqlQuery sharedHandle(const QSqlQuery& q)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return QSqlQuery(q);
+    QT_WARNING_POP
+}
 
 struct Entry {
     QString sql;
@@ -21,7 +33,7 @@ struct Entry {
 
 struct Statements {
     QPointer<QSqlDriver> driver;
-    std::list<Entry> lru; // most recent first
+    std::list<Entry> lru; // most recent first; entries are moved, never copied
     QHash<QString, std::list<Entry>::iterator> index;
     int schemaVersion = -1; // SQLite: the schema the statements were prepared on
 
@@ -33,9 +45,9 @@ struct Statements {
 };
 
 // Per thread: connections are used only by the thread that opened them.
-QHash<QString, Statements>& connections()
+std::unordered_map<QString, Statements>& connections()
 {
-    thread_local QHash<QString, Statements> c;
+    thread_local std::unordered_map<QString, Statements> c;
     return c;
 }
 
@@ -101,7 +113,7 @@ QSqlQuery StatementCache::acquire(QSqlDatabase& db, const QString& sql, bool* fr
             it->query.setNumericalPrecisionPolicy(it->policy);
             if (fromCache)
                 *fromCache = true;
-            return it->query;
+            return sharedHandle(it->query);
         }
         QSqlQuery fresh(db);
         fresh.setForwardOnly(true);
@@ -112,7 +124,7 @@ QSqlQuery StatementCache::acquire(QSqlDatabase& db, const QString& sql, bool* fr
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         return q;
-    s.lru.push_front(Entry{sql, q, q.numericalPrecisionPolicy()});
+    s.lru.push_front(Entry{sql, sharedHandle(q), q.numericalPrecisionPolicy()});
     s.index.insert(sql, s.lru.begin());
     while (int(s.lru.size()) > Capacity) {
         s.index.remove(s.lru.back().sql);
@@ -127,22 +139,22 @@ void StatementCache::forget(const QSqlDatabase& db, const QString& sql)
     const auto c = all.find(db.connectionName());
     if (c == all.end())
         return;
-    const auto it = c->index.find(sql);
-    if (it == c->index.end())
+    const auto it = c->second.index.find(sql);
+    if (it == c->second.index.end())
         return;
-    c->lru.erase(*it);
-    c->index.erase(it);
+    c->second.lru.erase(*it);
+    c->second.index.erase(it);
 }
 
 void StatementCache::clear(const QString& connectionName)
 {
-    connections().remove(connectionName);
+    connections().erase(connectionName);
 }
 
 int StatementCache::size(const QSqlDatabase& db)
 {
-    const auto c = connections().constFind(db.connectionName());
-    return c == connections().constEnd() || c->driver != db.driver() ? 0 : int(c->lru.size());
+    const auto c = connections().find(db.connectionName());
+    return c == connections().end() || c->second.driver != db.driver() ? 0 : int(c->second.lru.size());
 }
 
 bool StatementCache::isStalePlan(const QSqlQuery& q)

@@ -1,0 +1,147 @@
+#include "PgCursor.h"
+
+#include "DbError.h"
+#include "Sql.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace hlm {
+
+namespace {
+
+PGconn* pgHandle(QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (v.isValid() && qstrcmp(v.typeName(), "PGconn*") == 0)
+        return *static_cast<PGconn* const*>(v.constData());
+    return nullptr;
+}
+
+bool sameDatabase(const QSqlDatabase& a, const QSqlDatabase& b)
+{
+    return a.hostName() == b.hostName() && a.port() == b.port() && a.databaseName() == b.databaseName()
+           && a.userName() == b.userName();
+}
+
+// A bound value as the server's text form; nullopt for NULL.
+std::optional<QByteArray> textOf(const QVariant& raw)
+{
+    const QVariant v = sql::bindable(raw);
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return QByteArray(v.toBool() ? "true" : "false");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::QByteArray:
+        return QByteArray("\\x") + v.toByteArray().toHex();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+bool runOk(PGconn* conn, const char* command)
+{
+    PGresult* r = PQexec(conn, command);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok;
+}
+
+} // namespace
+
+QString PgCursor::numberedPlaceholders(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int number = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        int stop = -1;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = sql.indexOf(c, i + 1);
+            stop = end < 0 ? n - 1 : end;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            stop = end < 0 ? n - 1 : end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            stop = end < 0 ? n - 1 : end + 1;
+        }
+        if (stop >= 0) {
+            out += QStringView(sql).mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++number);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<PgCursor> PgCursor::open(QSqlDatabase& caller, const QString& sql, const QVariantList& params)
+{
+    PGconn* callerConn = pgHandle(caller);
+    // Rows the caller's open transaction wrote are not seen from another session.
+    if (!callerConn || PQtransactionStatus(callerConn) != PQTRANS_IDLE)
+        return nullptr;
+    std::unique_ptr<PgCursor> cursor(new PgCursor);
+    try {
+        QSqlDatabase& db = cursor->m_session.db();
+        PGconn* conn = pgHandle(db);
+        if (!conn || !sameDatabase(db, caller))
+            return nullptr;
+        if (!runOk(conn, "BEGIN READ ONLY"))
+            return nullptr;
+        std::vector<std::optional<QByteArray>> texts;
+        texts.reserve(size_t(params.size()));
+        for (const QVariant& p : params)
+            texts.push_back(textOf(p));
+        std::vector<const char*> values;
+        for (const auto& t : texts)
+            values.push_back(t ? t->constData() : nullptr);
+        const QByteArray declare = "DECLARE hlm_list NO SCROLL CURSOR FOR " + numberedPlaceholders(sql).toUtf8();
+        PGresult* r = PQexecParams(conn, declare.constData(), int(values.size()), nullptr, values.data(), nullptr,
+                                   nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok) {
+            runOk(conn, "ROLLBACK");
+            return nullptr;
+        }
+    } catch (const DbError&) {
+        return nullptr;
+    }
+    return cursor;
+}
+
+PgCursor::~PgCursor()
+{
+    // The session goes back to its pool, which ends the transaction and the cursor.
+    if (m_session.isOpen())
+        if (PGconn* conn = pgHandle(m_session.db()))
+            runOk(conn, "ROLLBACK");
+}
+
+QSqlQuery PgCursor::fetch()
+{
+    QSqlDatabase& db = m_session.db();
+    QSqlQuery q(db);
+    // Not forward-only: the driver then holds the page it got, and nothing else
+    // runs on this session to disturb it.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    const QString statement = QStringLiteral("FETCH %1 FROM hlm_list").arg(PageRows);
+    if (!q.exec(statement))
+        throw sql::queryError(q, db, statement);
+    m_more = q.size() == PageRows;
+    return q;
+}
+
+} // namespace hlm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "TDBWithSession.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+namespace hlm {
+
+// A SELECT read from PostgreSQL a page at a time through a server-side cursor, on
+// a session of its own. The driver would otherwise take the whole result to the
+// client before the first row: the first page then costs as much as the last, and
+// the memory grows with the rows. The session is the caller's database seen from
+// outside its transaction, so the cursor is declared only where that sees the same
+// rows: open() gives nothing when the caller is inside a transaction, on another
+// database, or reads a table the session does not have (a temporary one).
+class PgCursor {
+public:
+    static constexpr int PageRows = 500;
+
+    // The cursor over sql with its values, or nothing (see above). Errors of the
+    // statement itself are left to the caller's connection to report.
+    static std::unique_ptr<PgCursor> open(QSqlDatabase& caller, const QString& sql, const QVariantList& params);
+    ~PgCursor();
+    PgCursor(const PgCursor&) = delete;
+    PgCursor& operator=(const PgCursor&) = delete;
+
+    // The next page of rows (up to PageRows), positioned before its first row;
+    // its record describes the columns even when no row is left. Throws DbError.
+    QSqlQuery fetch();
+    // False once a page came back short: the rows are all read.
+    bool more() const { return m_more; }
+
+    // The statement with $1, $2... for its ? placeholders (quoted text, quoted
+    // names and comments left alone), as the server's own binding wants it.
+    static QString numberedPlaceholders(const QString& sql);
+
+private:
+    PgCursor() = default;
+    TDBWithSession m_session;
+    bool m_more = true;
+};
+
+} // namespace hlm

@@ -1,0 +1,100 @@
+#include "PgCursor.h"
+#include "Sql.h"
+#include "SqlDataset.h"
+#include "TDBWithSession.h"
+#include "TestDb.h"
+
+#include <QtTest>
+
+using namespace hlm;
+
+// Lists read a page at a time; on PostgreSQL through a cursor on a session of their
+// own. The same rows must come as a whole read would give them, on both engines.
+class TstPgCursor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void placeholdersAreNumbered_data();
+    void placeholdersAreNumbered();
+    void longListReadsEveryRowInOrder();
+    void listSeesWhatTheCallerSees();
+};
+
+void TstPgCursor::placeholdersAreNumbered_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("numbered");
+    QTest::newRow("plain") << "SELECT * FROM T WHERE A = ? AND B > ?" << "SELECT * FROM T WHERE A = $1 AND B > $2";
+    QTest::newRow("quoted") << "SELECT '?', \"a?\" FROM T WHERE A = ?" << "SELECT '?', \"a?\" FROM T WHERE A = $1";
+    QTest::newRow("comments") << "SELECT 1 -- why?\nFROM T /* ? */ WHERE A = ?::int"
+                              << "SELECT 1 -- why?\nFROM T /* ? */ WHERE A = $1::int";
+    QTest::newRow("none") << "SELECT 1" << "SELECT 1";
+}
+
+void TstPgCursor::placeholdersAreNumbered()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, numbered);
+    QCOMPARE(PgCursor::numberedPlaceholders(sql), numbered);
+}
+
+void TstPgCursor::longListReadsEveryRowInOrder()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    sql::exec(db, QStringLiteral("CREATE TABLE Lots (N INTEGER, Txt VARCHAR(20), Flag BOOLEAN, Seen DATE)"));
+    const int rows = PgCursor::PageRows * 2 + 7;
+    {
+        sql::Transaction t(db);
+        for (int i = 0; i < rows; ++i)
+            sql::exec(db, QStringLiteral("INSERT INTO Lots (N, Txt, Flag, Seen) VALUES (?, ?, ?, ?)"),
+                      {i, QStringLiteral("O'Brien %1").arg(i), i % 2 == 0, QDate(2024, 3, 1).addDays(i % 30)});
+        t.commit();
+    }
+    // Values of every kind bound into the cursor's statement.
+    TQuery q(db, QStringLiteral("SELECT N, Txt FROM Lots WHERE N >= ? AND Txt LIKE ? AND Flag = ? AND Seen >= ? "
+                                "ORDER BY N"));
+    q.SetParams({0, QStringLiteral("O'B%"), true, QDate(2024, 3, 1)});
+    q.Open();
+    QVERIFY(q.LoadedRowCount() < rows);
+    int expected = 0;
+    for (; !q.Eof(); q.Next(), expected += 2) {
+        QCOMPARE(q.FieldByName(QStringLiteral("N")).AsInteger(), expected);
+        QCOMPARE(q.FieldByName(QStringLiteral("Txt")).AsString(), QStringLiteral("O'Brien %1").arg(expected));
+    }
+    QCOMPARE(expected, (rows + 1) / 2 * 2);
+    // A list left open keeps no write of the caller waiting.
+    TQuery open(db, QStringLiteral("SELECT N FROM Lots ORDER BY N"));
+    open.Open();
+    QCOMPARE(sql::execAffected(db, QStringLiteral("UPDATE Lots SET Txt = ? WHERE N = ?"), {QStringLiteral("x"), 1}), 1);
+    QCOMPARE(open.FieldByName(QStringLiteral("N")).AsInteger(), 0);
+}
+
+// Inside the caller's transaction, and over its temporary tables, the list reads
+// on the caller's connection.
+void TstPgCursor::listSeesWhatTheCallerSees()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    sql::exec(db, QStringLiteral("CREATE TABLE Few (N INTEGER)"));
+    sql::exec(db, QStringLiteral("CREATE TEMP TABLE Scratch (N INTEGER)"));
+    sql::exec(db, QStringLiteral("INSERT INTO Scratch (N) VALUES (?)"), {5});
+    {
+        TQuery q(db, QStringLiteral("SELECT N FROM Scratch WHERE N > ?"));
+        q.SetParams({0});
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("N")).AsInteger(), 5);
+    }
+    sql::Transaction t(db);
+    sql::exec(db, QStringLiteral("INSERT INTO Few (N) VALUES (?)"), {7});
+    TQuery q(db, QStringLiteral("SELECT N FROM Few WHERE N > ?"));
+    q.SetParams({0});
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q.FieldByName(QStringLiteral("N")).AsInteger(), 7);
+}
+
+QTEST_GUILESS_MAIN(TstPgCursor)
+#include "tst_pgcursor.moc"
