@@ -14,8 +14,10 @@ namespace {
 
 PGconn* pgHandle(QSqlDatabase& db)
 {
+    // The driver hands out its PGconn* under the struct's own name.
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (v.isValid() && qstrcmp(v.typeName(), "PGconn*") == 0)
+    if (db.driverName() == QLatin1String("QPSQL") && v.isValid()
+        && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0))
         return *static_cast<PGconn* const*>(v.constData());
     return nullptr;
 }
@@ -122,13 +124,9 @@ std::unique_ptr<PgCursor> PgCursor::open(QSqlDatabase& caller, const QString& sq
     return cursor;
 }
 
-PgCursor::~PgCursor()
-{
-    // The session goes back to its pool, which ends the transaction and the cursor.
-    if (m_session.isOpen())
-        if (PGconn* conn = pgHandle(m_session.db()))
-            runOk(conn, "ROLLBACK");
-}
+// The session goes back to its pool, whose reset rolls back the transaction and
+// with it the cursor; a session that is not pooled closes.
+PgCursor::~PgCursor() = default;
 
 QSqlQuery PgCursor::fetch()
 {

@@ -58,6 +58,12 @@ void TstPgCursor::longListReadsEveryRowInOrder()
     q.SetParams({0, QStringLiteral("O'B%"), true, QDate(2024, 3, 1)});
     q.Open();
     QVERIFY(q.LoadedRowCount() < rows);
+    if (tdb.engine() == Engine::PostgreSQL) // the rest waits in a cursor of another session
+        QCOMPARE(sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                                                "AND datname = current_database() AND state = ?"),
+                             {QStringLiteral("idle in transaction")})
+                     .toInt(),
+                 1);
     int expected = 0;
     for (; !q.Eof(); q.Next(), expected += 2) {
         QCOMPARE(q.FieldByName(QStringLiteral("N")).AsInteger(), expected);
