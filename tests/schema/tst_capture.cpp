@@ -77,11 +77,7 @@ private:
 void TstCapture::initTestCase()
 {
     m_tdb = std::make_unique<test::TestDb>();
-    if (!m_tdb->available()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL(qPrintable(m_tdb->skipReason()));
-        QSKIP(qPrintable(m_tdb->skipReason()));
-    }
+    HLM_VERIFY_TESTDB(*m_tdb);
     m_tdb->activate();
     RegisterSqliteRoutines();
     m_session = std::make_unique<TDBWithSession>();

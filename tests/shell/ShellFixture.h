@@ -34,14 +34,10 @@ void WriteConnectionSettings(const TestDb& tdb);
 } // namespace hlm::test
 
 // In initTestCase: a fresh database on the requested engine with every table, and a
-// session on it; skips (outside CI) or fails when the engine is not available.
+// session on it; fails when the engine is not available.
 #define HLM_REQUIRE_FULL_TESTDB(tdb, session)                                      \
     tdb = std::make_unique<hlm::test::TestDb>();                                   \
-    if (!tdb->available()) {                                                       \
-        if (qEnvironmentVariableIsSet("CI"))                                       \
-            QFAIL(qPrintable(tdb->skipReason()));                                  \
-        QSKIP(qPrintable(tdb->skipReason()));                                      \
-    }                                                                              \
+    HLM_VERIFY_TESTDB(*tdb);                                                       \
     tdb->activate();                                                               \
     session = std::make_unique<hlm::TDBWithSession>();                             \
     hlm::test::CreateFullDatabase(session->db())

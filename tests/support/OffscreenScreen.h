@@ -5,11 +5,7 @@
 // before the application object exists to run on a 1280 x 1024 screen instead.
 
 #include <QByteArray>
-#include <QDir>
-#include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
-#include <QString>
 
 namespace hlm::test {
 
@@ -17,18 +13,10 @@ inline void UseLargeOffscreenScreen()
 {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
         return;
-    // One file per process, written whole: tests run in parallel, and a screen
-    // file half-written by another test makes the platform refuse to start.
-    const QString path = QDir::temp().filePath(
-        QStringLiteral("hlm-offscreen-screen-%1.json").arg(QCoreApplication::applicationPid()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(R"({"screens": [{"name": "HLM", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
-               R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    if (!file.commit())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    // The screen is described by a file kept with the test sources
+    // (support/offscreen-screen.json), read as it stands by every test: nothing
+    // is written at run time, so parallel tests share it and none is left over.
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(QStringLiteral(HLM_TEST_OFFSCREEN_SCREEN)));
 }
 
 } // namespace hlm::test

@@ -7,14 +7,43 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 namespace hlm::test {
 
+namespace {
+
+// Read before main() too, so only the C library's environment is used.
+bool envSet(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+bool envOn(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v && std::strcmp(v, "0") != 0 && strcasecmp(v, "false") != 0;
+}
+
+} // namespace
+
+bool postgresRequired()
+{
+    if (envSet("HLM_TEST_PG_HOST"))
+        return true;
+    if (envSet("HLM_TEST_PG_REQUIRED"))
+        return envOn("HLM_TEST_PG_REQUIRED");
+    return envOn("CI");
+}
+
 Engine requestedEngine()
 {
-    return qEnvironmentVariable("HLM_TEST_ENGINE").compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0
-               ? Engine::PostgreSQL
-               : Engine::SQLite;
+    const char* e = std::getenv("HLM_TEST_ENGINE");
+    return e && strcasecmp(e, "postgresql") == 0 ? Engine::PostgreSQL : Engine::SQLite;
 }
 
 QString engineName(Engine e)
@@ -34,6 +63,10 @@ ConnectionSettings serverSettings(const QString& db)
     return s;
 }
 
+// Set once the server could not be reached, so the test functions after the
+// first fail at once with the same reason instead of each waiting to connect.
+QString g_unreachable;
+
 bool adminExec(const QString& sql, QString* error)
 {
     const QString name = Database::uniqueConnectionName(QStringLiteral("testadmin"));
@@ -45,14 +78,20 @@ bool adminExec(const QString& sql, QString* error)
         db.setPort(s.port);
         db.setDatabaseName(s.databaseName);
         db.setUserName(s.userName);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
         if (db.open()) {
             QSqlQuery q(db);
             ok = q.exec(sql);
             if (!ok && error)
                 *error = q.lastError().text();
             db.close();
-        } else if (error) {
-            *error = db.lastError().text();
+        } else {
+            g_unreachable = QStringLiteral("cannot reach the PostgreSQL test server at %1:%2: %3")
+                                .arg(s.host)
+                                .arg(s.port)
+                                .arg(db.lastError().text().trimmed());
+            if (error)
+                *error = g_unreachable;
         }
     }
     QSqlDatabase::removeDatabase(name);
@@ -71,8 +110,15 @@ TestDb::TestDb()
             m_reason = QStringLiteral("cannot make a temporary folder");
         return;
     }
-    if (qEnvironmentVariable("HLM_TEST_PG_HOST").isEmpty()) {
-        m_reason = QStringLiteral("no PostgreSQL server for this run (HLM_TEST_PG_HOST is not set)");
+    if (!envSet("HLM_TEST_PG_HOST")) {
+        m_reason = postgresRequired()
+                       ? QStringLiteral("this run asks for PostgreSQL (HLM_TEST_PG_REQUIRED or CI is set) but names "
+                                        "no server: HLM_TEST_PG_HOST is not set")
+                       : QStringLiteral("no PostgreSQL server for this run (HLM_TEST_PG_HOST is not set)");
+        return;
+    }
+    if (!g_unreachable.isEmpty()) {
+        m_reason = g_unreachable;
         return;
     }
     m_pgDatabase = QStringLiteral("hlm_test_%1_%2")
@@ -80,7 +126,7 @@ TestDb::TestDb()
                        .arg(QRandomGenerator::global()->generate64() % 1000000000ULL);
     QString err;
     if (!adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(m_pgDatabase), &err)) {
-        m_reason = QStringLiteral("cannot create a test database: %1").arg(err);
+        m_reason = g_unreachable.isEmpty() ? QStringLiteral("cannot create a test database: %1").arg(err) : err;
         m_pgDatabase.clear();
         return;
     }
@@ -100,5 +146,22 @@ void TestDb::activate() const
 {
     Database::configure(m_settings);
 }
+
+namespace {
+
+// A PostgreSQL test program in a run that does not ask for PostgreSQL stops
+// here, before main(): nothing has started yet that could leave anything
+// behind, and CTest reads the line as a skip, never a pass.
+[[maybe_unused]] const bool g_skipWithoutServer = [] {
+    if (requestedEngine() != Engine::PostgreSQL || postgresRequired())
+        return false;
+    std::printf("%s: no PostgreSQL server for this run (set HLM_TEST_PG_HOST, as scripts/test.sh does, "
+                "or HLM_TEST_PG_REQUIRED=1 to make a missing server fail the run)\n",
+                PostgresSkipMarker);
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+} // namespace
 
 } // namespace hlm::test

@@ -4,13 +4,20 @@
 
 #include <QString>
 #include <QTemporaryDir>
-#include <memory>
+#include <QTest>
 
 namespace hlm::test {
 
 // The engine a database test runs on, chosen by HLM_TEST_ENGINE (sqlite or
 // postgresql). Each TestDb is a fresh, empty database of its own: a file in a
 // temporary folder, or a new database on the test server that is dropped after.
+//
+// A run asks for PostgreSQL when HLM_TEST_PG_HOST names a server, or when
+// HLM_TEST_PG_REQUIRED=1 or CI is set (scripts/test.sh and CI always do). Then
+// a missing or unreachable server fails every database test with the reason.
+// A run that does not ask for it (a plain ctest without a server) skips the
+// PostgreSQL tests whole: the test program says so and stops before its first
+// test function, and CTest shows the test as skipped.
 class TestDb {
 public:
     TestDb();
@@ -18,8 +25,7 @@ public:
     TestDb(const TestDb&) = delete;
     TestDb& operator=(const TestDb&) = delete;
 
-    // False when the run asked for PostgreSQL but provides no server; the test
-    // then skips (outside CI) or fails (in CI).
+    // False when the database cannot be had; skipReason() says why.
     bool available() const { return m_available; }
     QString skipReason() const { return m_reason; }
     Engine engine() const { return m_settings.engine; }
@@ -40,14 +46,24 @@ private:
 Engine requestedEngine();
 QString engineName(Engine e);
 
+// True when the run asks for PostgreSQL (see TestDb).
+bool postgresRequired();
+
+// The line a PostgreSQL test program prints when it skips itself; CTest's
+// SKIP_REGULAR_EXPRESSION for those tests matches it.
+inline constexpr char PostgresSkipMarker[] = "HLM-SKIP: PostgreSQL tests not run";
+
 } // namespace hlm::test
 
-// Opens a fresh database for the test function, or skips/fails as above.
+// Fails the test function when the test database cannot be had.
+#define HLM_VERIFY_TESTDB(tdb)                                                     \
+    do {                                                                           \
+        if (!(tdb).available())                                                    \
+            QFAIL(qPrintable((tdb).skipReason()));                                     \
+    } while (false)
+
+// Opens a fresh database for the test function, or fails as above.
 #define HLM_REQUIRE_TESTDB(var)                                                    \
     hlm::test::TestDb var;                                                         \
-    if (!var.available()) {                                                        \
-        if (qEnvironmentVariableIsSet("CI"))                                       \
-            QFAIL(qPrintable(var.skipReason()));                                   \
-        QSKIP(qPrintable(var.skipReason()));                                       \
-    }                                                                              \
+    HLM_VERIFY_TESTDB(var);                                                        \
     var.activate()
