@@ -1,13 +1,17 @@
 #pragma once
 
+#include "DatabaseLock.h"
 #include "LiveStructure.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 namespace hlm {
+
+struct ConnectionSettings;
 
 enum class Engine { SQLite, PostgreSQL };
 
@@ -89,6 +93,15 @@ public:
     virtual void endTableRebuild(QSqlDatabase& db, const QVariant& state) const;
     // How a value of a column reaches a column of another type (types as the engine reports them).
     virtual ValueConversion convertValue(const QString& column, const QString& fromType, const QString& toType) const = 0;
+
+    // Takes the lock `purpose` + `key` (a hash of at least 16 bytes) among every program
+    // using the database, trying for up to timeoutMs; nullptr when another holds it.
+    // Throws DbError when the lock cannot be tried at all. SQLite (one machine): flock
+    // on a file in the "Locks" folder beside the database file. PostgreSQL (several
+    // machines): a session-level advisory lock on the key's first 8 bytes, held by a
+    // connection of its own.
+    virtual std::unique_ptr<DatabaseLock> tryLock(const ConnectionSettings& settings, const QString& purpose,
+                                                  const QByteArray& key, int timeoutMs) const = 0;
 };
 
 const Dialect& dialectFor(Engine engine);

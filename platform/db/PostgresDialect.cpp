@@ -1,10 +1,12 @@
 #include "PostgresDialect.h"
 
 #include "ColumnConversion.h"
+#include "Database.h"
 #include "Sql.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QtEndian>
 
 namespace hlm {
 
@@ -18,6 +20,42 @@ QString suffixedName(const QString& table, const QString& suffix)
         return table.chopped(1) + suffix + QLatin1Char('"');
     return table + suffix;
 }
+
+// Held by a connection of its own: the lock is the session's.
+class AdvisoryLock final : public DatabaseLock {
+public:
+    AdvisoryLock(QString connection, qint64 key) : m_connection(std::move(connection)), m_key(key) {}
+    ~AdvisoryLock() override
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            if (m_held && db.isOpen()) {
+                try {
+                    sql::exec(db, QStringLiteral("SELECT pg_advisory_unlock(?)"), {m_key});
+                } catch (const DbError&) {
+                    // Closing the connection below drops the lock anyway.
+                }
+            }
+        }
+        Database::closeConnection(m_connection);
+    }
+    AdvisoryLock(const AdvisoryLock&) = delete;
+    AdvisoryLock& operator=(const AdvisoryLock&) = delete;
+
+    bool take(int timeoutMs)
+    {
+        QSqlDatabase db = Database::openConnection(m_connection);
+        m_held = retryUntil(timeoutMs, 100, [&db, this]() {
+            return sql::scalar(db, QStringLiteral("SELECT pg_try_advisory_lock(?)"), {m_key}).toBool();
+        });
+        return m_held;
+    }
+
+private:
+    QString m_connection;
+    qint64 m_key;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -243,6 +281,17 @@ void PostgresDialect::raiseCounter(QSqlDatabase& db, const LiveTableName& table,
 ValueConversion PostgresDialect::convertValue(const QString& column, const QString& fromType, const QString& toType) const
 {
     return valueConversion(column, fromType, toType, Engine::PostgreSQL);
+}
+
+std::unique_ptr<DatabaseLock> PostgresDialect::tryLock(const ConnectionSettings&, const QString& purpose,
+                                                       const QByteArray& key, int timeoutMs) const
+{
+    // The connection comes from the configured database, which these settings describe.
+    auto lock = std::make_unique<AdvisoryLock>(Database::uniqueConnectionName(purpose.toLower() + QStringLiteral("lock")),
+                                               qFromBigEndian<qint64>(key.constData()));
+    if (!lock->take(timeoutMs))
+        return nullptr;
+    return lock;
 }
 
 } // namespace hlm

@@ -33,6 +33,8 @@ public:
     qint64 counterValue(QSqlDatabase& db, const LiveTableName& table, const QString& storedColumn) const override;
     void raiseCounter(QSqlDatabase& db, const LiveTableName& table, const QString& storedColumn, qint64 atLeast) const override;
     ValueConversion convertValue(const QString& column, const QString& fromType, const QString& toType) const override;
+    std::unique_ptr<DatabaseLock> tryLock(const ConnectionSettings& settings, const QString& purpose, const QByteArray& key,
+                                          int timeoutMs) const override;
 };
 
 } // namespace hlm

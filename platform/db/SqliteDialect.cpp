@@ -4,10 +4,36 @@
 #include "Database.h"
 #include "Sql.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace hlm {
+
+namespace {
+
+class FileLock final : public DatabaseLock {
+public:
+    explicit FileLock(int fd) : m_fd(fd) {}
+    ~FileLock() override
+    {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace
 
 Engine SqliteDialect::engine() const
 {
@@ -216,6 +242,23 @@ void SqliteDialect::endTableRebuild(QSqlDatabase& db, const QVariant& state) con
 ValueConversion SqliteDialect::convertValue(const QString& column, const QString& fromType, const QString& toType) const
 {
     return valueConversion(column, fromType, toType, Engine::SQLite);
+}
+
+std::unique_ptr<DatabaseLock> SqliteDialect::tryLock(const ConnectionSettings& settings, const QString& purpose,
+                                                     const QByteArray& key, int timeoutMs) const
+{
+    const QString folder = QFileInfo(settings.sqlitePath).absoluteDir().filePath(QStringLiteral("Locks"));
+    const QString file =
+        QDir(folder).filePath(QStringLiteral("%1-%2.lock").arg(purpose, QString::fromLatin1(key.toHex().left(32))));
+    QDir().mkpath(folder);
+    // Not inherited by programs started from here, which may outlive this one.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw DbError(QStringLiteral("The lock file \"%1\" cannot be opened.").arg(file));
+    auto lock = std::make_unique<FileLock>(fd);
+    if (!retryUntil(timeoutMs, 50, [fd]() { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }))
+        return nullptr;
+    return lock;
 }
 
 } // namespace hlm
