@@ -1,6 +1,5 @@
 #include "Triggers.h"
 
-#include "CaptureFlag.h"
 #include "Catalogue.h"
 #include "Database.h"
 #include "Sql.h"
@@ -9,8 +8,6 @@
 #include "TableStructure.h"
 #include "UpdateProgress.h"
 
-#include <QRegularExpression>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace hlm {
@@ -42,18 +39,6 @@ QString literal(const QString& text)
     return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
-QString quoted(const QString& name)
-{
-    QString n = name;
-    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-QString triggerName(const CaptureTable& t, const QString& suffix)
-{
-    const QString name = t.name + QStringLiteral("_Trigger") + suffix;
-    return t.quoted ? quoted(name) : name;
-}
-
 // The table as the database has it, its columns in their order.
 bool readCaptureTable(QSqlDatabase& db, const QString& table, CaptureTable& out)
 {
@@ -69,7 +54,7 @@ bool readCaptureTable(QSqlDatabase& db, const QString& table, CaptureTable& out)
         const ColumnDef* col = def->column(live);
         CaptureColumn c;
         c.name = col ? col->name : live;
-        c.sql = col ? col->sqlName() : quoted(live);
+        c.sql = col ? col->sqlName() : doubleQuoted(live);
         c.isAmendDateTime = c.name.compare(kAmendDateTime, Qt::CaseInsensitive) == 0;
         if (c.isAmendDateTime)
             out.hasAmendDateTime = true;
@@ -94,134 +79,34 @@ QString alwaysReported(const QString& table)
     return {};
 }
 
-QString syncInsert(const CaptureTable& t, const QString& guid, const QString& field)
-{
-    return QStringLiteral("INSERT INTO SyncLocal (TableName, ActionType, \"GUID\", FieldName) VALUES (%1, 'U', %2, %3);")
-        .arg(literal(t.name), guid, literal(field));
-}
-
-QString syncInsertWhen(const CaptureTable& t, const QString& guid, const QString& field, const QString& condition)
-{
-    return QStringLiteral("INSERT INTO SyncLocal (TableName, ActionType, \"GUID\", FieldName) SELECT %1, 'U', %2, %3 WHERE %4;")
-        .arg(literal(t.name), guid, literal(field), condition);
-}
-
 QString syncDelete(const CaptureTable& t)
 {
     return QStringLiteral("INSERT INTO SyncLocal (TableName, ActionType, \"GUID\") VALUES (%1, 'D', OLD.\"GUID\");")
         .arg(literal(t.name));
 }
 
-QStringList sqliteTriggers(const CaptureTable& t)
+// The triggers' work, for the dialect to write as its engine's triggers.
+CaptureTriggerSpec captureSpec(const CaptureTable& t)
 {
-    const Dialect& d = dialectFor(Engine::SQLite);
-    const QString when = QStringLiteral(" FOR EACH ROW WHEN ") + captureFlagSql(Engine::SQLite) + QStringLiteral("\nBEGIN\n");
-    const QString now = d.localNowExpr();
-    const QString always = alwaysReported(t.name);
-    // Recursive triggers are off: this UPDATE fires neither capture trigger again
-    // (the update trigger does not watch AmendDateTime), only the row-version one.
-    const QString stamp = QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = NEW.rowid AND %2 IS NOT %3;\n")
-                              .arg(t.sql, kAmendDateTime, now);
-
-    QString ins = QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2").arg(triggerName(t, QStringLiteral("_Insert")), t.sql) + when;
-    QString upd = QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3")
-                      .arg(triggerName(t, QStringLiteral("_Update")), t.updateOf.join(QStringLiteral(", ")), t.sql)
-                  + when;
-    if (t.hasAmendDateTime) {
-        ins += stamp;
-        upd += stamp;
-    }
-    const QString newGuid = QStringLiteral("NEW.\"GUID\"");
-    const QString eitherGuid = QStringLiteral("COALESCE(NEW.\"GUID\", OLD.\"GUID\")");
-    if (!always.isEmpty()) {
-        ins += syncInsert(t, newGuid, always) + QLatin1Char('\n');
-        upd += syncInsert(t, eitherGuid, always) + QLatin1Char('\n');
-    }
-    for (const CaptureColumn& c : t.columns) {
-        if (c.isAmendDateTime) {
-            ins += syncInsert(t, newGuid, c.name) + QLatin1Char('\n');
-            upd += syncInsertWhen(t, eitherGuid, c.name, QStringLiteral("OLD.%1 IS NOT %2").arg(c.sql, now)) + QLatin1Char('\n');
-        } else {
-            ins += syncInsertWhen(t, newGuid, c.name, QStringLiteral("NEW.%1 IS NOT NULL").arg(c.sql)) + QLatin1Char('\n');
-            upd += syncInsertWhen(t, eitherGuid, c.name, QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(c.sql)) + QLatin1Char('\n');
-        }
-    }
-    ins += QStringLiteral("END");
-    upd += QStringLiteral("END");
-    const QString del = QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2").arg(triggerName(t, QStringLiteral("_Delete")), t.sql)
-                        + when + syncDelete(t) + QStringLiteral("\nEND");
-    QStringList out{ins, del};
-    // A table whose only columns are AmendDateTime and secrets has nothing an update could set.
-    if (!t.updateOf.isEmpty())
-        out.insert(1, upd);
-    return out;
-}
-
-QStringList postgresTriggers(const CaptureTable& t)
-{
-    const QString fn = triggerName(t, QStringLiteral("_fn"));
-    const QString always = alwaysReported(t.name);
-    const QString newGuid = QStringLiteral("NEW.\"GUID\"");
-    const QString eitherGuid = QStringLiteral("COALESCE(NEW.\"GUID\", OLD.\"GUID\")");
-
-    QString body = QStringLiteral("BEGIN\n  IF NOT (%1) THEN\n    IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\n"
-                                  "    RETURN NEW;\n  END IF;\n  IF TG_OP = 'DELETE' THEN\n    %2\n    RETURN OLD;\n  END IF;\n")
-                       .arg(captureFlagSql(Engine::PostgreSQL), syncDelete(t));
+    CaptureTriggerSpec spec;
+    spec.baseName = t.name + QStringLiteral("_Trigger");
+    spec.quotedName = t.quoted;
+    spec.sqlTable = t.sql;
+    for (const CaptureColumn& c : t.columns)
+        spec.columns.append({c.name, c.sql, c.isAmendDateTime});
+    spec.updateOf = t.updateOf;
     if (t.hasAmendDateTime)
-        body += QStringLiteral("  NEW.%1 := %2;\n").arg(kAmendDateTime, dialectFor(Engine::PostgreSQL).localNowExpr());
-    QString onInsert;
-    QString onUpdate;
-    if (!always.isEmpty()) {
-        onInsert += QStringLiteral("    ") + syncInsert(t, newGuid, always) + QLatin1Char('\n');
-        onUpdate += QStringLiteral("    ") + syncInsert(t, eitherGuid, always) + QLatin1Char('\n');
-    }
-    for (const CaptureColumn& c : t.columns) {
-        onInsert += QStringLiteral("    IF NEW.%1 IS NOT NULL THEN %2 END IF;\n").arg(c.sql, syncInsert(t, newGuid, c.name));
-        onUpdate += QStringLiteral("    IF NEW.%1 IS DISTINCT FROM OLD.%1 THEN %2 END IF;\n").arg(c.sql, syncInsert(t, eitherGuid, c.name));
-    }
-    body += QStringLiteral("  IF TG_OP = 'INSERT' THEN\n") + onInsert + QStringLiteral("  ELSE\n") + onUpdate
-            + QStringLiteral("  END IF;\n  RETURN NEW;\nEND");
-
-    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$\n%2\n$$").arg(fn, body),
-            QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(triggerName(t, {}), t.sql),
-            QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
-                .arg(triggerName(t, {}), t.sql, fn)};
-}
-
-const QRegularExpression& sqliteTriggerPattern()
-{
-    static const QRegularExpression re(QStringLiteral("^(.+)_Trigger_(Insert|Update|Delete)$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-struct LiveTrigger {
-    QString name;   // as stored
-    QString table;  // as stored
-};
-
-// Capture triggers and, on PostgreSQL, their functions as the database has them.
-QList<LiveTrigger> liveCaptureTriggers(QSqlDatabase& db)
-{
-    QList<LiveTrigger> out;
-    if (sqliteHandle(db)) {
-        QSqlQuery q = sql::exec(db, QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger'"));
-        while (q.next()) {
-            const QString name = q.value(0).toString();
-            if (sqliteTriggerPattern().match(name).hasMatch())
-                out.append({name, q.value(1).toString()});
-        }
-        return out;
-    }
-    QSqlQuery q = sql::exec(db, QStringLiteral(
-                                    "SELECT t.tgname, c.relname FROM pg_catalog.pg_trigger t "
-                                    "JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
-                                    "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                    "WHERE NOT t.tgisinternal AND n.nspname = current_schema() "
-                                    "AND lower(t.tgname) = lower(c.relname) || '_trigger'"));
-    while (q.next())
-        out.append({q.value(0).toString(), q.value(1).toString()});
-    return out;
+        spec.stampColumn = kAmendDateTime;
+    spec.alwaysField = alwaysReported(t.name);
+    spec.insertKey = QStringLiteral("NEW.\"GUID\"");
+    spec.updateKey = QStringLiteral("COALESCE(NEW.\"GUID\", OLD.\"GUID\")");
+    const QString table = literal(t.name);
+    spec.changeRow = [table](const QString& key, const QString& field) {
+        return CaptureTriggerSpec::Row{QStringLiteral("SyncLocal (TableName, ActionType, \"GUID\", FieldName)"),
+                                       QStringLiteral("%1, 'U', %2, %3").arg(table, key, literal(field))};
+    };
+    spec.onDelete = syncDelete(t);
+    return spec;
 }
 
 } // namespace
@@ -292,7 +177,7 @@ QStringList CaptureTriggerStatements(QSqlDatabase& db, const QString& table)
     CaptureTable t;
     if (!readCaptureTable(db, table, t))
         return {};
-    return sqliteHandle(db) ? sqliteTriggers(t) : postgresTriggers(t);
+    return dialectOf(db).captureTriggerSql(captureSpec(t));
 }
 
 void CreateRoutinesAndTriggers(QSqlDatabase& db, bool allBranchesInOneDatabase, int branchCount,
@@ -317,23 +202,17 @@ void CreateRoutinesAndTriggers(QSqlDatabase& db, bool allBranchesInOneDatabase, 
 
 void DropAllTriggers(QSqlDatabase& db)
 {
-    const bool sqlite = sqliteHandle(db) != nullptr;
+    const Dialect& dialect = dialectOf(db);
     QStringList statements;
-    for (const LiveTrigger& t : liveCaptureTriggers(db)) {
-        if (sqlite) {
-            statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(t.name));
-        } else {
-            statements << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(quoted(t.name), quoted(t.table))
-                       << QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(quoted(t.name + QStringLiteral("_fn")));
-        }
-    }
+    for (const LiveTrigger& t : dialect.captureTriggers(db))
+        statements << dialect.dropCaptureTriggerSql(t);
     sql::execBatch(db, statements);
 }
 
 QStringList CaptureTriggerNames(QSqlDatabase& db)
 {
     QStringList names;
-    for (const LiveTrigger& t : liveCaptureTriggers(db)) {
+    for (const LiveTrigger& t : dialectOf(db).captureTriggers(db)) {
         const TableDef* def = Catalogue::builtIn().find(t.table);
         const QString name = (def ? def->name : t.table) + QStringLiteral("_Trigger");
         if (!names.contains(name))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureTrigger.h"
 #include "DatabaseLock.h"
 #include "LiveStructure.h"
 
@@ -33,6 +34,12 @@ public:
     virtual ~Dialect() = default;
     virtual Engine engine() const = 0;
     virtual QString driverName() const = 0;
+
+    // The database is a file in the data folder (made by Update), not a server's.
+    virtual bool keepsDatabaseInFile() const = 0;
+    // False when the database is surely not there yet (its file is missing), so that
+    // opening it would only make an empty one; a server's is known on connecting.
+    virtual bool databaseFound(const ConnectionSettings& settings) const = 0;
 
     // Run on every connection right after it opens (pragmas, functions, time zone).
     virtual void prepareConnection(QSqlDatabase& db) const = 0;
@@ -93,6 +100,12 @@ public:
     virtual void endTableRebuild(QSqlDatabase& db, const QVariant& state) const;
     // How a value of a column reaches a column of another type (types as the engine reports them).
     virtual ValueConversion convertValue(const QString& column, const QString& fromType, const QString& toType) const = 0;
+
+    // The change-capture triggers of a table (and what they call), as statements.
+    virtual QStringList captureTriggerSql(const CaptureTriggerSpec& spec) const = 0;
+    // The capture triggers the database has, and the statements that drop one.
+    virtual QList<LiveTrigger> captureTriggers(QSqlDatabase& db) const = 0;
+    virtual QStringList dropCaptureTriggerSql(const LiveTrigger& trigger) const = 0;
 
     // Takes the lock `purpose` + `key` (a hash of at least 16 bytes) among every program
     // using the database, trying for up to timeoutMs; nullptr when another holds it.

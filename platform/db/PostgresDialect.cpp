@@ -1,5 +1,6 @@
 #include "PostgresDialect.h"
 
+#include "CaptureFlag.h"
 #include "ColumnConversion.h"
 #include "Database.h"
 #include "Sql.h"
@@ -67,6 +68,16 @@ Engine PostgresDialect::engine() const
 QString PostgresDialect::driverName() const
 {
     return QStringLiteral("QPSQL");
+}
+
+bool PostgresDialect::keepsDatabaseInFile() const
+{
+    return false;
+}
+
+bool PostgresDialect::databaseFound(const ConnectionSettings&) const
+{
+    return true;
 }
 
 void PostgresDialect::prepareConnection(QSqlDatabase& db) const
@@ -281,6 +292,59 @@ void PostgresDialect::raiseCounter(QSqlDatabase& db, const LiveTableName& table,
 ValueConversion PostgresDialect::convertValue(const QString& column, const QString& fromType, const QString& toType) const
 {
     return valueConversion(column, fromType, toType, Engine::PostgreSQL);
+}
+
+QStringList PostgresDialect::captureTriggerSql(const CaptureTriggerSpec& t) const
+{
+    const QString fn = t.triggerName(QStringLiteral("_fn"));
+    auto row = [&](const QString& key, const QString& field) {
+        const CaptureTriggerSpec::Row r = t.changeRow(key, field);
+        return QStringLiteral("INSERT INTO %1 VALUES (%2);").arg(r.into, r.values);
+    };
+
+    QString body = QStringLiteral("BEGIN\n  IF NOT (%1) THEN\n    IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\n"
+                                  "    RETURN NEW;\n  END IF;\n  IF TG_OP = 'DELETE' THEN\n    %2\n    RETURN OLD;\n  END IF;\n")
+                       .arg(captureFlagSql(Engine::PostgreSQL), t.onDelete);
+    // Set before the row is written, so the stamp counts as changed like any column.
+    if (!t.stampColumn.isEmpty())
+        body += QStringLiteral("  NEW.%1 := %2;\n").arg(t.stampColumn, localNowExpr());
+    QString onInsert;
+    QString onUpdate;
+    if (!t.alwaysField.isEmpty()) {
+        onInsert += QStringLiteral("    ") + row(t.insertKey, t.alwaysField) + QLatin1Char('\n');
+        onUpdate += QStringLiteral("    ") + row(t.updateKey, t.alwaysField) + QLatin1Char('\n');
+    }
+    for (const CaptureTriggerSpec::Column& c : t.columns) {
+        onInsert += QStringLiteral("    IF NEW.%1 IS NOT NULL THEN %2 END IF;\n").arg(c.sql, row(t.insertKey, c.name));
+        onUpdate += QStringLiteral("    IF NEW.%1 IS DISTINCT FROM OLD.%1 THEN %2 END IF;\n").arg(c.sql, row(t.updateKey, c.name));
+    }
+    body += QStringLiteral("  IF TG_OP = 'INSERT' THEN\n") + onInsert + QStringLiteral("  ELSE\n") + onUpdate
+            + QStringLiteral("  END IF;\n  RETURN NEW;\nEND");
+
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$\n%2\n$$").arg(fn, body),
+            QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(t.triggerName({}), t.sqlTable),
+            QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
+                .arg(t.triggerName({}), t.sqlTable, fn)};
+}
+
+QList<LiveTrigger> PostgresDialect::captureTriggers(QSqlDatabase& db) const
+{
+    QList<LiveTrigger> out;
+    QSqlQuery q = sql::exec(db, QStringLiteral(
+                                    "SELECT t.tgname, c.relname FROM pg_catalog.pg_trigger t "
+                                    "JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
+                                    "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                    "WHERE NOT t.tgisinternal AND n.nspname = current_schema() "
+                                    "AND lower(t.tgname) = lower(c.relname) || '_trigger'"));
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+QStringList PostgresDialect::dropCaptureTriggerSql(const LiveTrigger& trigger) const
+{
+    return {QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(doubleQuoted(trigger.name), doubleQuoted(trigger.table)),
+            QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(doubleQuoted(trigger.name + QStringLiteral("_fn")))};
 }
 
 std::unique_ptr<DatabaseLock> PostgresDialect::tryLock(const ConnectionSettings&, const QString& purpose,

@@ -1,5 +1,6 @@
 #include "SqliteDialect.h"
 
+#include "CaptureFlag.h"
 #include "ColumnConversion.h"
 #include "Database.h"
 #include "Sql.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -43,6 +45,16 @@ Engine SqliteDialect::engine() const
 QString SqliteDialect::driverName() const
 {
     return QStringLiteral("QSQLITE");
+}
+
+bool SqliteDialect::keepsDatabaseInFile() const
+{
+    return true;
+}
+
+bool SqliteDialect::databaseFound(const ConnectionSettings& settings) const
+{
+    return QFileInfo(settings.sqlitePath).isFile();
 }
 
 void SqliteDialect::prepareConnection(QSqlDatabase& db) const
@@ -242,6 +254,75 @@ void SqliteDialect::endTableRebuild(QSqlDatabase& db, const QVariant& state) con
 ValueConversion SqliteDialect::convertValue(const QString& column, const QString& fromType, const QString& toType) const
 {
     return valueConversion(column, fromType, toType, Engine::SQLite);
+}
+
+QStringList SqliteDialect::captureTriggerSql(const CaptureTriggerSpec& t) const
+{
+    const QString when = QStringLiteral(" FOR EACH ROW WHEN ") + captureFlagSql(Engine::SQLite) + QStringLiteral("\nBEGIN\n");
+    const QString now = localNowExpr();
+    auto row = [&](const QString& key, const QString& field) {
+        const CaptureTriggerSpec::Row r = t.changeRow(key, field);
+        return QStringLiteral("INSERT INTO %1 VALUES (%2);\n").arg(r.into, r.values);
+    };
+    // A trigger body has no IF: the row is written by a SELECT with the condition.
+    auto rowWhen = [&](const QString& key, const QString& field, const QString& condition) {
+        const CaptureTriggerSpec::Row r = t.changeRow(key, field);
+        return QStringLiteral("INSERT INTO %1 SELECT %2 WHERE %3;\n").arg(r.into, r.values, condition);
+    };
+    // Recursive triggers are off: this UPDATE fires neither capture trigger again
+    // (the update trigger does not watch the stamp), only the row-version one.
+    const QString stamp = QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = NEW.rowid AND %2 IS NOT %3;\n")
+                              .arg(t.sqlTable, t.stampColumn, now);
+
+    QString ins = QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2").arg(t.triggerName(QStringLiteral("_Insert")), t.sqlTable) + when;
+    QString upd = QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3")
+                      .arg(t.triggerName(QStringLiteral("_Update")), t.updateOf.join(QStringLiteral(", ")), t.sqlTable)
+                  + when;
+    if (!t.stampColumn.isEmpty()) {
+        ins += stamp;
+        upd += stamp;
+    }
+    if (!t.alwaysField.isEmpty()) {
+        ins += row(t.insertKey, t.alwaysField);
+        upd += row(t.updateKey, t.alwaysField);
+    }
+    for (const CaptureTriggerSpec::Column& c : t.columns) {
+        if (c.stamp) {
+            ins += row(t.insertKey, c.name);
+            upd += rowWhen(t.updateKey, c.name, QStringLiteral("OLD.%1 IS NOT %2").arg(c.sql, now));
+        } else {
+            ins += rowWhen(t.insertKey, c.name, QStringLiteral("NEW.%1 IS NOT NULL").arg(c.sql));
+            upd += rowWhen(t.updateKey, c.name, QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(c.sql));
+        }
+    }
+    ins += QStringLiteral("END");
+    upd += QStringLiteral("END");
+    const QString del = QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2").arg(t.triggerName(QStringLiteral("_Delete")), t.sqlTable)
+                        + when + t.onDelete + QStringLiteral("\nEND");
+    QStringList out{ins, del};
+    // A table whose only columns are the stamp and secrets has nothing an update could set.
+    if (!t.updateOf.isEmpty())
+        out.insert(1, upd);
+    return out;
+}
+
+QList<LiveTrigger> SqliteDialect::captureTriggers(QSqlDatabase& db) const
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.+)_Trigger_(Insert|Update|Delete)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QList<LiveTrigger> out;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger'"));
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (pattern.match(name).hasMatch())
+            out.append({name, q.value(1).toString()});
+    }
+    return out;
+}
+
+QStringList SqliteDialect::dropCaptureTriggerSql(const LiveTrigger& trigger) const
+{
+    return {QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(doubleQuoted(trigger.name))};
 }
 
 std::unique_ptr<DatabaseLock> SqliteDialect::tryLock(const ConnectionSettings& settings, const QString& purpose,

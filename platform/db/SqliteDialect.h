@@ -9,6 +9,8 @@ class SqliteDialect final : public Dialect {
 public:
     Engine engine() const override;
     QString driverName() const override;
+    bool keepsDatabaseInFile() const override;
+    bool databaseFound(const ConnectionSettings& settings) const override;
     void prepareConnection(QSqlDatabase& db) const override;
     bool tableExists(QSqlDatabase& db, const QString& table) const override;
     QStringList columnNames(QSqlDatabase& db, const QString& table) const override;
@@ -33,6 +35,9 @@ public:
     qint64 counterValue(QSqlDatabase& db, const LiveTableName& table, const QString& storedColumn) const override;
     void raiseCounter(QSqlDatabase& db, const LiveTableName& table, const QString& storedColumn, qint64 atLeast) const override;
     ValueConversion convertValue(const QString& column, const QString& fromType, const QString& toType) const override;
+    QStringList captureTriggerSql(const CaptureTriggerSpec& spec) const override;
+    QList<LiveTrigger> captureTriggers(QSqlDatabase& db) const override;
+    QStringList dropCaptureTriggerSql(const LiveTrigger& trigger) const override;
     std::unique_ptr<DatabaseLock> tryLock(const ConnectionSettings& settings, const QString& purpose, const QByteArray& key,
                                           int timeoutMs) const override;
     QVariant beginTableRebuild(QSqlDatabase& db) const override;

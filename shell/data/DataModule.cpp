@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QSqlQuery>
 #include <QStandardPaths>
 
@@ -94,8 +93,9 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
         DataFolder = resolveDataFolder(arguments);
         checkDataFolder(DataFolder, false);
         const ConnectionSettings settings = connectionSettingsFor(DataFolder);
-        embedded = settings.engine == Engine::SQLite;
-        if (!embedded || QFileInfo(settings.sqlitePath).isFile()) {
+        const Dialect& dialect = dialectFor(settings.engine);
+        embedded = dialect.keepsDatabaseInFile();
+        if (dialect.databaseFound(settings)) {
             Database::configure(settings);
             RegisterSqliteRoutines();
             // Every change this program makes is recorded for the branch exchange.
