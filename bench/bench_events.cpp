@@ -89,8 +89,8 @@ void BM_StoreEvent(benchmark::State& state)
         return;
     }
     THWDataModule dm;
-    dm.ThisBranch = QStringLiteral("Hollowmere");
-    dm.ThisBranchRef = QStringLiteral("HOL");
+    dm.Branch.ThisBranch = QStringLiteral("Hollowmere");
+    dm.Branch.ThisBranchRef = QStringLiteral("HOL");
     dm.Session.LoginInits = QStringLiteral("JQP");
     const Keys keys = makeKeys();
     const int events = ownSession ? kEventsOwnSession : kEvents;

@@ -56,17 +56,6 @@ THWDataModule::THWDataModule(QObject* parent) : QObject(parent)
     LocalDBFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
                         .filePath(QStringLiteral("Hollowmere"));
 
-    memTblClasses.SetName(QStringLiteral("memTblClasses"));
-    memTblClasses.AddField(QStringLiteral("ClassID"), ftInteger);
-    memTblClasses.AddField(QStringLiteral("ClassName"), ftString, 20);
-    memTblClasses.CreateDataSet();
-    memTblSubClasses.SetName(QStringLiteral("memTblSubClasses"));
-    memTblSubClasses.AddField(QStringLiteral("ClassID"), ftInteger);
-    memTblSubClasses.AddField(QStringLiteral("SubID"), ftInteger);
-    memTblSubClasses.AddField(QStringLiteral("SubName"), ftString, 40);
-    memTblSubClasses.AddField(QStringLiteral("Def"), ftBoolean);
-    memTblSubClasses.AddField(QStringLiteral("Map"), ftInteger);
-    memTblSubClasses.CreateDataSet();
 }
 
 THWDataModule::~THWDataModule()
@@ -81,9 +70,9 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
     Session.LoginGUID = NoUserGUID;
     SplashForm = nullptr;
     ProblemOpeningDatabase = false;
-    CanViewOtherBranchesProps = false;
-    CanViewOtherBranchesApps = false;
-    ViewYTD = false;
+    Session.CanViewOtherBranchesProps = false;
+    Session.CanViewOtherBranchesApps = false;
+    Session.ViewYTD = false;
 
     // A failure anywhere here only means that the database is not open.
     // The embedded engine's file is looked for first: opening a missing one
@@ -110,10 +99,10 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
         m_databaseOpen = false;
     }
 
-    Session.ShowStartTimings = false;
+    Timings.ShowStartTimings = false;
     for (const QString& arg : arguments) {
         if (arg.toUpper() == QLatin1String("/SHOWTIMINGS"))
-            Session.ShowStartTimings = true;
+            Timings.ShowStartTimings = true;
     }
 
     if (m_databaseOpen) {
@@ -143,10 +132,10 @@ void THWDataModule::HWDataModuleDestroy()
     m_tblAdmin.reset();
     m_session.reset();
     m_databaseOpen = false;
-    BranchList.clear();
-    BranchMnemList.clear();
+    Branch.BranchList.clear();
+    Branch.BranchMnemList.clear();
     UserList.clear();
-    BannerImageStream.clear();
+    AdminSettings.BannerImageStream.clear();
 }
 
 void THWDataModule::OpenAllTables()
@@ -185,7 +174,7 @@ int THWDataModule::RealUserCount()
 
 bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
 {
-    SendEmailsInThreads = false;
+    Session.SendEmailsInThreads = false;
     Session.IsFloating = false;
     Session.AbortedLogin = false;
 
@@ -214,9 +203,9 @@ bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
         if (result) {
             m_loginLock = rules.TakeLock();
             PrepareTempFolder(rules.UserName());
-            Session.AbsoluteTimingsBegin = QDateTime::currentDateTime();
-            Session.Timings.StartTimingsBegin = Session.AbsoluteTimingsBegin;
-            Session.Timings.StartTimingsString.clear();
+            Timings.AbsoluteTimingsBegin = QDateTime::currentDateTime();
+            Timings.StartTimingsBegin = Timings.AbsoluteTimingsBegin;
+            Timings.StartTimingsString.clear();
             checkpoint(0);
             checkpoint(1);
             result = LoadLoginUser(rules.UserGUID());
@@ -235,9 +224,9 @@ bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
 
 bool THWDataModule::checkpoint(int step)
 {
-    if (!Session.ShowStartTimings)
+    if (!Timings.ShowStartTimings)
         return false;
-    return Session.Timings.Checkpoint(step, QDateTime::currentDateTime());
+    return Timings.Checkpoint(step, QDateTime::currentDateTime());
 }
 
 bool THWDataModule::LoadLoginUser(const QString& userGUID)
@@ -254,40 +243,40 @@ void THWDataModule::copyUserRecord(const QSqlRecord& r)
 {
     Session.LoginUserName = RecordText(r, "UserName", 20);
     Session.LoginGUID = RecordText(r, "GUID");
-    UserGUID = Session.LoginGUID;
+    Session.UserGUID = Session.LoginGUID;
     Session.LoginUserEmail = RecordText(r, "UserEmail", 100);
     Session.UserFullName = RecordText(r, "FullName", 30);
     Session.UserTitle = RecordText(r, "Title", 50);
     Session.LoginInits = RecordText(r, "Initials", 4);
-    ThisUserBranchRef = RecordText(r, "UserBranch", 3);
-    DefSaleTypeInt = RecordInt(r, "DefSaleType");
-    ViewYTD = RecordFlag(r, "ViewYTD");
-    CanViewOtherBranchesApps = RecordFlag(r, "CanViewOtherBranchesApps");
-    CanViewOtherBranchesProps = RecordFlag(r, "CanViewOtherBranchesProps");
-    CanEditDatedNotes = RecordFlag(r, "CanEditDatedNotes");
+    Session.ThisUserBranchRef = RecordText(r, "UserBranch", 3);
+    Session.DefSaleTypeInt = RecordInt(r, "DefSaleType");
+    Session.ViewYTD = RecordFlag(r, "ViewYTD");
+    Session.CanViewOtherBranchesApps = RecordFlag(r, "CanViewOtherBranchesApps");
+    Session.CanViewOtherBranchesProps = RecordFlag(r, "CanViewOtherBranchesProps");
+    Session.CanEditDatedNotes = RecordFlag(r, "CanEditDatedNotes");
     Session.AdminAccessRights = RecordInt(r, "AdminAccessRights");
     Session.DefaultAppTab = RecordInt(r, "DefaultAppTab");
     Session.PMAccess = RecordInt(r, "PMAccess");
     Session.PLAccess = RecordInt(r, "PLAccess");
-    if (Session.LoginUserName.toUpper() == QLatin1String("ADMIN")) {
+    if (Session.IsAdminUser()) {
         Session.PMAccess = 3;
         Session.PLAccess = 2;
     }
     Session.CanEditPropStat = RecordFlag(r, "CanEditPropStat");
     Session.CANeditArchived = RecordFlag(r, "CanEditArchived");
     Session.ShowNotesAmendDT = RecordFlag(r, "ShowNotesAmendDT");
-    ValidatedEmailUsername = RecordText(r, "ValidatedEmailUsername", 40);
-    ValidatedEmailPassword = credential(RecordText(r, "ValidatedEmailPassword"), "Users.ValidatedEmailPassword");
-    ValidatedEncryptionMethod = RecordInt(r, "ValidatedEncryptionMethod");
+    Session.ValidatedEmailUsername = RecordText(r, "ValidatedEmailUsername", 40);
+    Session.ValidatedEmailPassword = credential(RecordText(r, "ValidatedEmailPassword"), "Users.ValidatedEmailPassword");
+    Session.ValidatedEncryptionMethod = RecordInt(r, "ValidatedEncryptionMethod");
     Session.ShowAllDiaryUsers = RecordFlag(r, "ShowAllDiaryUsers");
     Session.ShowDashboard = RecordFlag(r, "ShowDashboard");
-    SendEmailsInThreads = RecordFlag(r, "SendEmailInThread");
-    ShowWhenEmailSent = RecordFlag(r, "ShowWhenEmailSent");
-    PinNotification = RecordFlag(r, "PinNotification");
-    DebugEmails = RecordFlag(r, "DebugEmails");
-    CanChangeBranch = RecordFlag(r, "CanChangeBranch");
-    CanSkipAppValidation = RecordFlag(r, "CanSkipAppValidation");
-    CanDelAllApps = RecordFlag(r, "CanDelAllApps");
+    Session.SendEmailsInThreads = RecordFlag(r, "SendEmailInThread");
+    Session.ShowWhenEmailSent = RecordFlag(r, "ShowWhenEmailSent");
+    Session.PinNotification = RecordFlag(r, "PinNotification");
+    Session.DebugEmails = RecordFlag(r, "DebugEmails");
+    Session.CanChangeBranch = RecordFlag(r, "CanChangeBranch");
+    Session.CanSkipAppValidation = RecordFlag(r, "CanSkipAppValidation");
+    Session.CanDelAllApps = RecordFlag(r, "CanDelAllApps");
     Session.IsFloating = RecordFlag(r, "IsFloating");
     Session.TemplateMethod = RecordInt(r, "TemplateMethod");
     Session.ActiveSkinName = RecordText(r, "SkinName");
@@ -315,12 +304,6 @@ QString THWDataModule::credential(const QString& stored, const char* what) const
     if (!ok)
         qWarning("The stored credential %s cannot be opened with this installation's key", what);
     return plain;
-}
-
-QVariant THWDataModule::SubClassName(int classID, int subID)
-{
-    return memTblSubClasses.Lookup(QStringLiteral("ClassID;SubID"), QVariantList{classID, subID},
-                                   QStringLiteral("SubName"));
 }
 
 QColor ColorFromTColor(qint64 value)

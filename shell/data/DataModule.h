@@ -3,16 +3,15 @@
 #include "Database.h"
 #include "EditorDefs.h"
 #include "HLMTypes.h"
-#include "MemTable.h"
 #include "Money.h"
 #include "PickLists.h"
+#include "Settings.h"
 #include "SharedStyles.h"
 #include "SpellChecker.h"
 #include "SqlDataset.h"
 #include "StartupTimings.h"
 #include "TDBWithSession.h"
 
-#include <QByteArray>
 #include <QColor>
 #include <QDateTime>
 #include <QList>
@@ -22,7 +21,6 @@
 #include <QWidget>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <memory>
 
 class QTextDocument;
@@ -36,58 +34,6 @@ class MailLineLog;
 // Said when the data folder holds no database yet (embedded engine), with the
 // way to make one.
 QString NoDatabaseText(const QString& dataFolder);
-
-// The key of "no user logged in yet".
-inline const QString NoUserGUID = QStringLiteral("{99999999-9999-9999-9999-999999999999}");
-
-// What the login and the settings loaders give the main window: it copies these
-// into its own fields (they keep the names every window reads there).
-struct THLMSession {
-    // The logged-in user's row of Users.
-    QString LoginUserName;            // "Default" for the automatic login
-    QString LoginGUID = NoUserGUID;
-    QString LoginUserEmail;
-    QString UserFullName;
-    QString UserTitle;
-    QString LoginInits;
-    int AdminAccessRights = 0;
-    int DefaultAppTab = 0;
-    int PMAccess = 0;                 // 0 none, 1 lettings, 2 sales, 3 both
-    int PLAccess = 0;                 // 0 none, 1 own branch, 2 all branches
-    bool CanEditPropStat = false;
-    bool CANeditArchived = false;
-    bool ShowNotesAmendDT = false;
-    bool ShowAllDiaryUsers = false;
-    bool ShowDashboard = false;
-    bool IsFloating = false;
-    int TemplateMethod = 0;
-    QString ActiveSkinName;
-    bool AllBranchesInOneDatabase = false;
-    bool AbortedLogin = false;
-    // The user's own temporary folder, emptied at each login; ends with "/".
-    QString MyTempFolder;
-
-    // Start-up timing log ("/SHOWTIMINGS").
-    bool ShowStartTimings = false;
-    QDateTime AbsoluteTimingsBegin;
-    TStartupTimings Timings;
-
-    // Administrator settings that belong to the main window.
-    int AFDCounty = 0;
-    bool AMLMandatory = false;
-    bool EPCCertIncHouseNo = false;
-    bool RestrictWithdrawnDateAccess = false;
-    bool ShowMilestonesInChain = false;
-    QDateTime BannerAmendDT;
-    float AppMinPriceTolerance = 1.0f;
-    float AppMaxPriceTolerance = 1.0f;
-    bool UseWordForTemplates = false;
-};
-
-struct TCommissionBand {
-    int PriceAbove = 0;
-    double Commission = 0.0;
-};
 
 // The one non-visual container of the main program: the database and its own
 // connection, the settings loaded at start-up, the login, and the shared pick lists.
@@ -127,7 +73,7 @@ public:
     bool UserLogin(QWidget* owner = nullptr, const QString& notice = {});
     // Users whose name is neither "TEMPACC" nor "ADMIN" (any case).
     int RealUserCount();
-    // Copies the user's row of Users into the session and the fields below;
+    // Copies the user's row of Users into Session;
     // false when there is no such row.
     bool LoadLoginUser(const QString& userGUID);
     // Empties and makes MyTempFolder for this login name.
@@ -135,26 +81,19 @@ public:
     bool HoldsLoginLock() const { return m_loginLock != nullptr; }
     void ReleaseLoginLock();
 
-    THLMSession Session;
+    // Start-up timing log ("/SHOWTIMINGS").
+    TStartupTimings Timings;
 
-    // User settings copied at login.
-    QString UserGUID;
-    QString ThisUserBranchRef;
-    int DefSaleTypeInt = 1;
-    bool ViewYTD = false;
-    bool CanViewOtherBranchesApps = false;
-    bool CanViewOtherBranchesProps = false;
-    bool CanEditDatedNotes = false;
-    QString ValidatedEmailUsername;
-    QString ValidatedEmailPassword; // usable; never logged
-    int ValidatedEncryptionMethod = 0;
-    bool SendEmailsInThreads = false;
-    bool ShowWhenEmailSent = false;
-    bool PinNotification = false;
-    bool DebugEmails = false;
-    bool CanChangeBranch = false;
-    bool CanSkipAppValidation = false;
-    bool CanDelAllApps = false;
+    // What the login and the loaders below fill, and the only copy of it: windows
+    // read it here, or are given it. Session, Branch, AdminSettings,
+    // Classifications, StatusColours and UserList name its parts.
+    THLMSettings Settings;
+    TUserSession& Session = Settings.Session;
+    TBranchSettings& Branch = Settings.Branch;
+    TAdminSettings& AdminSettings = Settings.AdminSettings;
+    TClassifications& Classifications = Settings.Classifications;
+    TStatusColours& StatusColours = Settings.StatusColours;
+    QStringList& UserList = Settings.UserList;
 
     // --- settings loaders (DataModuleLoaders.cpp) -------------------------------------
     void LoadBranches();
@@ -172,83 +111,6 @@ public:
     bool LoadBannerDocument(QTextDocument& doc) const;
 
     QPointer<QWidget> SplashForm;
-
-    // This branch.
-    QString ThisBranch;
-    QString ThisBranchRef;
-    QString ThisManager;
-    QString ThisAddress;
-    QString ThisTel;
-    QString ThisFax;
-    QString ThisDX;
-    QString BranchEmail;
-    QString ThisEmail;
-    QString EMailServer;
-    int SMTPPort = 0;
-    int ThisSyncID = 0;
-    double ThisCommissionRate = 0.0;
-    double ThisVATRate = 0.0;
-    QString ThisLocalAuthority;
-    double ThisBranchLatitude = 0.0;
-    double ThisBranchLongtitude = 0.0;
-    QStringList BranchList;
-    QStringList BranchMnemList;
-    int BranchCount = 0;
-
-    QStringList UserList;
-    QList<TCommissionBand> Commission; // at most 10, by PriceAbove
-    int CommissionCount = 0;
-    // Element n colours SaleStatusInt n (1..10); element 0 is unused.
-    std::array<QColor, 11> StatusColors;
-
-    // Administrator settings (Admin "OPTIONS").
-    bool DefAlarmActive = false;
-    int DefAlarmBefore = 15;
-    bool ProspectFillinSearchTown = false, CapitaliseFields = false, ValidateMtgReqd = false,
-         AutoUnderOffer = false, ValidateDPAReqd = false, DisableReviewPresets = false, ValidatePostcode = false,
-         ValidateClassifications = false, CheckOverlappingViewings = false, RecordNegChange = false,
-         ForceSource = false, ShowHips = false, PrintProspectOnDelete = false, ValuationPrintTemplate = false,
-         ShowEmailLogo = false, StoreMatches = false, NewMatchingMethod = false, ShowPhotoPrice = false,
-         UseWCBullets = false, UseMetricConv = false, MaintainAspectRatio = false, InclHouseRefInAds = false,
-         WebEnabledByDefault = false, FSForRentals = false, DefAppInclMatching = false,
-         CanReviewOtherBranches = false, ShowNegInViewings = false, ShowAdvertWarning = false,
-         ValidatePrefTime = false, ReviewWhenPropArchived = false, MandatoryContactReasons = false,
-         AutoReviewClients = false, AutoViewingEmails = false, AutoViewingNotifyWarningMessage = false,
-         AutoViewingTestMode = false, PMActive = false, PLActive = false;
-    bool IncludeSaleAgreedInMatching = false, UseAdditionalMatching = false, ShowAllUsersInDiary = false,
-         DoSpellChecking = false, RestrictPropAppDeletion = false, HLMPrintDirect = false;
-    bool CanRepOnOtherBranches = false;
-    bool CanViewYTDStats = false;
-    int DefViewingTime = 60, DefValuationTime = 60, ProspectReviewFreq = 30, DefaultFontSize = 11,
-        DefSalesMemoColour = 255, DefImageID = 2, AdTextLength = 255, PLBasis = 0, PLLBSplit = 40,
-        PLSBSplit = 30, PLRBSplit = 30;
-    double LetterTop = 2, LetterBottom = 1, LetterLeft = 1, LetterRight = 1;
-    // Paragraph alignment of letters: 0 left, 1 centre, 2 right, 3 justified.
-    int LetterJustification = 0;
-    QString BoardErector, BoardErectorEmail;
-    QString DefaultBrochureLink, DefaultFloorplanLink, DefaultVirtualTourLink, DefaultHIPLink;
-    QString PrintCoyID, PrintIP;
-    QString TMUserName, TMPassword, TMIP, TMOA; // TMPassword usable; never logged
-    QString SanDiskDir, DefaultDocsDir;
-    QString DefaultFontName = QStringLiteral("Arial");
-    QString DefaultPriceDetails, CompanyName, VATNo;
-    QString FSReferredEmail, FSNonReferredEmail;
-    QString BannerMessage;
-    QByteArray BannerImageStream; // the banner picture; empty for none
-    QByteArray BannerRTF;         // the stored banner document; empty for none
-    QString AutoViewingEmailConfLetter, AutoViewingVendorEmailConfLetter;
-    // The automatic review reasons switched on (TReviewTypes values).
-    QList<int> AutomaticReviews;
-    // Branch-exchange account (SyncOptions).
-    QString HLMWebUserName, HLMWebPasswordName, HLMWebIPName; // password usable; never logged
-    bool HLMWebDoUpload = false;
-
-    // Classifications.
-    TMemTable memTblClasses;    // ClassID, ClassName
-    TMemTable memTblSubClasses; // ClassID, SubID, SubName, Def, Map
-    int CurrentVendorContactClassID = 0;
-    // SubName of an entry ("ClassID;SubID"); invalid when there is none.
-    QVariant SubClassName(int classID, int subID);
 
     // --- shared pick lists (PickLists.h) ----------------------------------------------
     TPickList& PickList(const QString& name) const { return m_pickLists[name]; }
@@ -383,7 +245,7 @@ private:
     std::unique_ptr<TSpellChecker> m_addictSpell;
     std::unique_ptr<TThesaurus> m_addictThesaurus;
     QString m_spellingUser;
-    TStyleRepository m_styles{[this](int n) { return StatusColors[size_t(n)]; }};
+    TStyleRepository m_styles{[this](int n) { return StatusColours.StatusColor(n); }};
 };
 
 // The program's data module (set while one exists).

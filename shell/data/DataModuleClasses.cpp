@@ -13,46 +13,27 @@ namespace hlm {
 void THWDataModule::LoadClassifications()
 {
     TDBWithSession s;
-    memTblClasses.EmptyTable();
+    TClassifications& c = Classifications;
+    c.memTblClasses.clear();
     {
         QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT ClassID, ClassName FROM NewClasses ORDER BY ClassID"));
-        while (q.next()) {
-            memTblClasses.Append();
-            memTblClasses.FieldByName(QStringLiteral("ClassID")).SetAsInteger(q.value(0).toInt());
-            memTblClasses.FieldByName(QStringLiteral("ClassName")).SetAsString(q.value(1).toString());
-            memTblClasses.Post();
-        }
+        while (q.next())
+            c.memTblClasses.append({q.value(0).toInt(), q.value(1).toString()});
     }
-    struct Sub {
-        int classID, subID;
-        QString name;
-        bool def;
-        int map;
-    };
-    QList<Sub> subs;
+    c.memTblSubClasses.clear();
     {
         QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT ClassID, SubID, SubName, Def, Map FROM SubClasses"));
         while (q.next())
-            subs.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toBool(),
-                         q.value(4).toInt()});
+            c.memTblSubClasses.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(),
+                                       q.value(3).toBool(), q.value(4).toInt()});
     }
     // By class, then by name; ordered here so that both engines give one order.
-    std::stable_sort(subs.begin(), subs.end(), [](const Sub& a, const Sub& b) {
-        if (a.classID != b.classID)
-            return a.classID < b.classID;
-        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-    });
-    memTblSubClasses.EmptyTable();
-    for (const Sub& sub : subs) {
-        memTblSubClasses.Append();
-        memTblSubClasses.FieldByName(QStringLiteral("ClassID")).SetAsInteger(sub.classID);
-        memTblSubClasses.FieldByName(QStringLiteral("SubID")).SetAsInteger(sub.subID);
-        memTblSubClasses.FieldByName(QStringLiteral("SubName")).SetAsString(sub.name);
-        memTblSubClasses.FieldByName(QStringLiteral("Def")).SetAsBoolean(sub.def);
-        memTblSubClasses.FieldByName(QStringLiteral("Map")).SetAsInteger(sub.map);
-        memTblSubClasses.Post();
-    }
-    memTblSubClasses.First();
+    std::stable_sort(c.memTblSubClasses.begin(), c.memTblSubClasses.end(),
+                     [](const TSubClassRow& a, const TSubClassRow& b) {
+                         if (a.ClassID != b.ClassID)
+                             return a.ClassID < b.ClassID;
+                         return a.SubName.compare(b.SubName, Qt::CaseInsensitive) < 0;
+                     });
 
     for (int i = 1; i <= 10; ++i)
         FillClassCombo(i, PickList(QStringLiteral("ClassVal%1Combo").arg(i, 2, 10, QLatin1Char('0'))));
@@ -100,7 +81,7 @@ void THWDataModule::LoadClassifications()
     for (TPickList* list : defaults)
         list->EndUpdate();
 
-    CurrentVendorContactClassID =
+    c.CurrentVendorContactClassID =
         sql::scalar(s.db(), QStringLiteral("SELECT ID FROM ContactClass WHERE ClassName = ?"),
                     {QStringLiteral("Vendors (Current)")})
             .toInt();
@@ -129,17 +110,11 @@ void THWDataModule::FillClassCombo(int classNo, TPickList& list)
             list.Add(area.first, area.second);
     } else {
         const bool names = list.Kind() == TPickKind::TextList;
-        const int classCol = memTblSubClasses.FieldIndex(QStringLiteral("ClassID"));
-        const int subCol = memTblSubClasses.FieldIndex(QStringLiteral("SubID"));
-        const int nameCol = memTblSubClasses.FieldIndex(QStringLiteral("SubName"));
-        for (int row = 0; row < memTblSubClasses.LoadedRowCount(); ++row) {
-            if (memTblSubClasses.ValueAt(row, classCol).toInt() != classNo)
-                continue;
-            const QString name = memTblSubClasses.ValueAt(row, nameCol).toString();
+        for (const TSubClassRow& sub : Classifications.SubClassesOf(classNo)) {
             if (names)
-                list.Add(name, name);
+                list.Add(sub.SubName, sub.SubName);
             else
-                list.Add(name, memTblSubClasses.ValueAt(row, subCol).toInt(), 0);
+                list.Add(sub.SubName, sub.SubID, 0);
         }
     }
     list.EndUpdate();

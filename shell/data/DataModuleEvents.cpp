@@ -103,7 +103,7 @@ void THWDataModule::SQLStoreEvent(QSqlDatabase& db, const QString& houseGUID, co
 
     QString name = pName;
     if (name.isEmpty() && !prosp.isNull())
-        name = applicantName(db, prosp, ThisBranch);
+        name = applicantName(db, prosp, Branch.ThisBranch);
 
     // A given date without a valid time stores no time.
     const bool dated = thisDate.isValid();
@@ -112,7 +112,7 @@ void THWDataModule::SQLStoreEvent(QSqlDatabase& db, const QString& houseGUID, co
                              "ProspName, AmendDateTime, BranchRef, Comments, Initials) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {house, prosp, eventType, dated ? thisDate : today, dated ? thisTime : now.time(), today,
-               name.left(kProspNameWidth), now, ThisBranchRef.left(kBranchRefWidth), comments,
+               name.left(kProspNameWidth), now, Branch.ThisBranchRef.left(kBranchRefWidth), comments,
                Session.LoginInits.left(kInitialsWidth)});
 
     if (match)
@@ -144,7 +144,7 @@ void THWDataModule::SQLStoreNewspaperEvent(const QString& houseGUID, const QStri
               QStringLiteral("INSERT INTO Events (HouseGUID, EventType, \"Date\", \"Time\", DateEntered, AmendDateTime, "
                              "BranchRef, Newspaper, Initials) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {house, int(etNewspaper), thisDate, now.time(), now.date(), now,
-               ThisBranchRef.left(kBranchRefWidth), newspaper.left(kNewspaperWidth),
+               Branch.ThisBranchRef.left(kBranchRefWidth), newspaper.left(kNewspaperWidth),
                Session.LoginInits.left(kInitialsWidth)});
 }
 

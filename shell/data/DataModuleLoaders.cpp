@@ -58,12 +58,12 @@ const QString kOptions = QStringLiteral("OPTIONS");
 
 void THWDataModule::LoadBranches()
 {
-    BranchList.clear();
-    BranchMnemList.clear();
+    Branch.BranchList.clear();
+    Branch.BranchMnemList.clear();
     TPickList& combo = PickList(QStringLiteral("BranchMnemCombo"));
     combo.BeginUpdate();
     combo.Clear();
-    BranchCount = 0;
+    Branch.BranchCount = 0;
 
     TDBWithSession s;
     QSqlQuery q = sql::exec(
@@ -76,38 +76,38 @@ void THWDataModule::LoadBranches()
         const QSqlRecord r = q.record();
         const QString name = RecordText(r, "BranchName");
         const QString mnem = RecordText(r, "Mnem");
-        BranchList << name;
-        BranchMnemList << mnem;
-        ++BranchCount;
+        Branch.BranchList << name;
+        Branch.BranchMnemList << mnem;
+        ++Branch.BranchCount;
         combo.Add(name, mnem);
 
-        const bool thisBranch = Session.AllBranchesInOneDatabase ? mnem == ThisUserBranchRef : RecordFlag(r, "ThisBranch");
+        const bool thisBranch = Session.AllBranchesInOneDatabase ? mnem == Session.ThisUserBranchRef : RecordFlag(r, "ThisBranch");
         if (!thisBranch)
             continue;
-        ThisBranch = name.left(25);
-        ThisBranchRef = mnem.left(3);
-        ThisManager = RecordText(r, "BranchManager", 25);
-        ThisAddress = oneLineAddress(RecordText(r, "BranchAddress")).left(120);
-        ThisTel = RecordText(r, "BranchTel", 25);
-        ThisFax = RecordText(r, "BranchFax", 25);
-        ThisDX = RecordText(r, "BranchDX", 25);
-        BranchEmail = RecordText(r, "BranchEmail", 100);
+        Branch.ThisBranch = name.left(25);
+        Branch.ThisBranchRef = mnem.left(3);
+        Branch.ThisManager = RecordText(r, "BranchManager", 25);
+        Branch.ThisAddress = oneLineAddress(RecordText(r, "BranchAddress")).left(120);
+        Branch.ThisTel = RecordText(r, "BranchTel", 25);
+        Branch.ThisFax = RecordText(r, "BranchFax", 25);
+        Branch.ThisDX = RecordText(r, "BranchDX", 25);
+        Branch.BranchEmail = RecordText(r, "BranchEmail", 100);
         // A user with an address of his own sends as himself, with his own mail login.
         const bool ownMail = Session.LoginUserEmail.contains(QLatin1Char('@'));
-        ThisEmail = ownMail ? Session.LoginUserEmail.left(100) : BranchEmail;
-        EMailServer = RecordText(r, "EmailServer", 50);
-        SMTPPort = RecordInt(r, "SMTPPort");
+        Branch.ThisEmail = ownMail ? Session.LoginUserEmail.left(100) : Branch.BranchEmail;
+        Branch.EMailServer = RecordText(r, "EmailServer", 50);
+        Branch.SMTPPort = RecordInt(r, "SMTPPort");
         if (!ownMail) {
-            ValidatedEmailUsername = RecordText(r, "ValidatedEmailUsername", 40);
-            ValidatedEmailPassword = credential(RecordText(r, "ValidatedEmailPassword"), "Branches.ValidatedEmailPassword");
-            ValidatedEncryptionMethod = RecordInt(r, "ValidatedEncryptionMethod");
+            Session.ValidatedEmailUsername = RecordText(r, "ValidatedEmailUsername", 40);
+            Session.ValidatedEmailPassword = credential(RecordText(r, "ValidatedEmailPassword"), "Branches.ValidatedEmailPassword");
+            Session.ValidatedEncryptionMethod = RecordInt(r, "ValidatedEncryptionMethod");
         }
-        ThisSyncID = RecordInt(r, "SyncID");
-        ThisCommissionRate = RecordReal(r, "SoleCommRate");
-        ThisVATRate = RecordReal(r, "VATRate");
-        ThisLocalAuthority = RecordText(r, "DefaultLocalAuthority");
-        ThisBranchLatitude = RecordReal(r, "Latitude");
-        ThisBranchLongtitude = RecordReal(r, "Longtitude");
+        Branch.ThisSyncID = RecordInt(r, "SyncID");
+        Branch.ThisCommissionRate = RecordReal(r, "SoleCommRate");
+        Branch.ThisVATRate = RecordReal(r, "VATRate");
+        Branch.ThisLocalAuthority = RecordText(r, "DefaultLocalAuthority");
+        Branch.ThisBranchLatitude = RecordReal(r, "Latitude");
+        Branch.ThisBranchLongtitude = RecordReal(r, "Longtitude");
     }
     combo.EndUpdate();
 }
@@ -222,142 +222,142 @@ void THWDataModule::LoadAdminSettings()
     QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT * FROM Admin WHERE Options = ?"), {kOptions});
     if (q.next()) {
         const QSqlRecord r = q.record();
-        DefAlarmActive = RecordFlag(r, "DefAlarmActive");
-        DefAlarmBefore = RecordInt(r, "DefAlarmBefore");
+        AdminSettings.DefAlarmActive = RecordFlag(r, "DefAlarmActive");
+        AdminSettings.DefAlarmBefore = RecordInt(r, "DefAlarmBefore");
 
         struct SameName {
             const char* column;
             bool* field;
         };
         const SameName booleans[] = {
-            {"ProspectFillinSearchTown", &ProspectFillinSearchTown},
-            {"CapitaliseFields", &CapitaliseFields},
-            {"ValidateMtgReqd", &ValidateMtgReqd},
-            {"AutoUnderOffer", &AutoUnderOffer},
-            {"ValidateDPAReqd", &ValidateDPAReqd},
-            {"DisableReviewPresets", &DisableReviewPresets},
-            {"ValidatePostcode", &ValidatePostcode},
-            {"ValidateClassifications", &ValidateClassifications},
-            {"CheckOverlappingViewings", &CheckOverlappingViewings},
-            {"RecordNegChange", &RecordNegChange},
-            {"ForceSource", &ForceSource},
-            {"ShowHips", &ShowHips},
-            {"PrintProspectOnDelete", &PrintProspectOnDelete},
-            {"ValuationPrintTemplate", &ValuationPrintTemplate},
-            {"ShowEmailLogo", &ShowEmailLogo},
-            {"StoreMatches", &StoreMatches},
-            {"NewMatchingMethod", &NewMatchingMethod},
-            {"ShowPhotoPrice", &ShowPhotoPrice},
-            {"UseWCBullets", &UseWCBullets},
-            {"UseMetricConv", &UseMetricConv},
-            {"MaintainAspectRatio", &MaintainAspectRatio},
-            {"InclHouseRefInAds", &InclHouseRefInAds},
-            {"WebEnabledByDefault", &WebEnabledByDefault},
-            {"FSForRentals", &FSForRentals},
-            {"DefAppInclMatching", &DefAppInclMatching},
-            {"CanReviewOtherBranches", &CanReviewOtherBranches},
-            {"ShowNegInViewings", &ShowNegInViewings},
-            {"ShowAdvertWarning", &ShowAdvertWarning},
-            {"ValidatePrefTime", &ValidatePrefTime},
-            {"ReviewWhenPropArchived", &ReviewWhenPropArchived},
-            {"MandatoryContactReasons", &MandatoryContactReasons},
-            {"AutoReviewClients", &AutoReviewClients},
-            {"AutoViewingEmails", &AutoViewingEmails},
-            {"AutoViewingNotifyWarningMessage", &AutoViewingNotifyWarningMessage},
-            {"AutoViewingTestMode", &AutoViewingTestMode},
-            {"PMActive", &PMActive},
-            {"PLActive", &PLActive},
-            {"InclSaleAgreedInMatches", &IncludeSaleAgreedInMatching},
-            {"UseAdvancedMatching", &UseAdditionalMatching},
-            {"ShowOtherBranchesInDiary", &ShowAllUsersInDiary},
-            {"SpellCheckInt", &DoSpellChecking},
-            {"CanArchiveOtherBranches", &RestrictPropAppDeletion},
-            {"PrintDirect", &HLMPrintDirect},
+            {"ProspectFillinSearchTown", &AdminSettings.ProspectFillinSearchTown},
+            {"CapitaliseFields", &AdminSettings.CapitaliseFields},
+            {"ValidateMtgReqd", &AdminSettings.ValidateMtgReqd},
+            {"AutoUnderOffer", &AdminSettings.AutoUnderOffer},
+            {"ValidateDPAReqd", &AdminSettings.ValidateDPAReqd},
+            {"DisableReviewPresets", &AdminSettings.DisableReviewPresets},
+            {"ValidatePostcode", &AdminSettings.ValidatePostcode},
+            {"ValidateClassifications", &AdminSettings.ValidateClassifications},
+            {"CheckOverlappingViewings", &AdminSettings.CheckOverlappingViewings},
+            {"RecordNegChange", &AdminSettings.RecordNegChange},
+            {"ForceSource", &AdminSettings.ForceSource},
+            {"ShowHips", &AdminSettings.ShowHips},
+            {"PrintProspectOnDelete", &AdminSettings.PrintProspectOnDelete},
+            {"ValuationPrintTemplate", &AdminSettings.ValuationPrintTemplate},
+            {"ShowEmailLogo", &AdminSettings.ShowEmailLogo},
+            {"StoreMatches", &AdminSettings.StoreMatches},
+            {"NewMatchingMethod", &AdminSettings.NewMatchingMethod},
+            {"ShowPhotoPrice", &AdminSettings.ShowPhotoPrice},
+            {"UseWCBullets", &AdminSettings.UseWCBullets},
+            {"UseMetricConv", &AdminSettings.UseMetricConv},
+            {"MaintainAspectRatio", &AdminSettings.MaintainAspectRatio},
+            {"InclHouseRefInAds", &AdminSettings.InclHouseRefInAds},
+            {"WebEnabledByDefault", &AdminSettings.WebEnabledByDefault},
+            {"FSForRentals", &AdminSettings.FSForRentals},
+            {"DefAppInclMatching", &AdminSettings.DefAppInclMatching},
+            {"CanReviewOtherBranches", &AdminSettings.CanReviewOtherBranches},
+            {"ShowNegInViewings", &AdminSettings.ShowNegInViewings},
+            {"ShowAdvertWarning", &AdminSettings.ShowAdvertWarning},
+            {"ValidatePrefTime", &AdminSettings.ValidatePrefTime},
+            {"ReviewWhenPropArchived", &AdminSettings.ReviewWhenPropArchived},
+            {"MandatoryContactReasons", &AdminSettings.MandatoryContactReasons},
+            {"AutoReviewClients", &AdminSettings.AutoReviewClients},
+            {"AutoViewingEmails", &AdminSettings.AutoViewingEmails},
+            {"AutoViewingNotifyWarningMessage", &AdminSettings.AutoViewingNotifyWarningMessage},
+            {"AutoViewingTestMode", &AdminSettings.AutoViewingTestMode},
+            {"PMActive", &AdminSettings.PMActive},
+            {"PLActive", &AdminSettings.PLActive},
+            {"InclSaleAgreedInMatches", &AdminSettings.IncludeSaleAgreedInMatching},
+            {"UseAdvancedMatching", &AdminSettings.UseAdditionalMatching},
+            {"ShowOtherBranchesInDiary", &AdminSettings.ShowAllUsersInDiary},
+            {"SpellCheckInt", &AdminSettings.DoSpellChecking},
+            {"CanArchiveOtherBranches", &AdminSettings.RestrictPropAppDeletion},
+            {"PrintDirect", &AdminSettings.HLMPrintDirect},
         };
         for (const SameName& b : booleans)
             *b.field = RecordFlag(r, b.column);
-        CanRepOnOtherBranches = RecordFlag(r, "CanRepOnOtherBranches") || CanViewOtherBranchesProps;
-        CanViewYTDStats = RecordFlag(r, "CanViewYTDStats") || ViewYTD;
+        AdminSettings.CanRepOnOtherBranches = RecordFlag(r, "CanRepOnOtherBranches") || Session.CanViewOtherBranchesProps;
+        AdminSettings.CanViewYTDStats = RecordFlag(r, "CanViewYTDStats") || Session.ViewYTD;
 
         struct SameInt {
             const char* column;
             int* field;
         };
         const SameInt integers[] = {
-            {"DefViewingTime", &DefViewingTime},     {"DefValuationTime", &DefValuationTime},
-            {"ProspectReviewFreq", &ProspectReviewFreq}, {"DefaultFontSize", &DefaultFontSize},
-            {"DefSalesMemoColour", &DefSalesMemoColour}, {"DefImageID", &DefImageID},
-            {"AdTextLength", &AdTextLength},         {"PLBasis", &PLBasis},
-            {"PLLBSplit", &PLLBSplit},               {"PLSBSplit", &PLSBSplit},
-            {"PLRBSplit", &PLRBSplit},
+            {"DefViewingTime", &AdminSettings.DefViewingTime},     {"DefValuationTime", &AdminSettings.DefValuationTime},
+            {"ProspectReviewFreq", &AdminSettings.ProspectReviewFreq}, {"DefaultFontSize", &AdminSettings.DefaultFontSize},
+            {"DefSalesMemoColour", &AdminSettings.DefSalesMemoColour}, {"DefImageID", &AdminSettings.DefImageID},
+            {"AdTextLength", &AdminSettings.AdTextLength},         {"PLBasis", &AdminSettings.PLBasis},
+            {"PLLBSplit", &AdminSettings.PLLBSplit},               {"PLSBSplit", &AdminSettings.PLSBSplit},
+            {"PLRBSplit", &AdminSettings.PLRBSplit},
         };
         for (const SameInt& i : integers)
             *i.field = RecordInt(r, i.column);
 
-        LetterTop = RecordReal(r, "LetterTopMargin");
-        LetterBottom = RecordReal(r, "LetterBottomMargin");
-        LetterLeft = RecordReal(r, "LetterLeftMargin");
-        LetterRight = RecordReal(r, "LetterRightMargin");
-        LetterJustification = alignmentOf(RecordInt(r, "LetterJustification"));
-        BoardErector = RecordText(r, "BoardErector", 50);
-        BoardErectorEmail = RecordText(r, "BoardErectorEmail", 50);
-        DefaultBrochureLink = RecordText(r, "BrochureLink");
-        DefaultFloorplanLink = RecordText(r, "FloorplanLink");
-        DefaultVirtualTourLink = RecordText(r, "VirtualTourLink");
-        DefaultHIPLink = RecordText(r, "HIPLink");
-        PrintCoyID = RecordText(r, "PrintID", 10);
-        PrintIP = RecordText(r, "PRINTIP", 30);
-        TMUserName = RecordText(r, "TMUserName", 20);
-        TMPassword = credential(RecordText(r, "TMPassword"), "Admin.TMPassword");
-        TMIP = RecordText(r, "TMIP", 30);
-        TMOA = RecordText(r, "TMOA", 20);
+        AdminSettings.LetterTop = RecordReal(r, "LetterTopMargin");
+        AdminSettings.LetterBottom = RecordReal(r, "LetterBottomMargin");
+        AdminSettings.LetterLeft = RecordReal(r, "LetterLeftMargin");
+        AdminSettings.LetterRight = RecordReal(r, "LetterRightMargin");
+        AdminSettings.LetterJustification = alignmentOf(RecordInt(r, "LetterJustification"));
+        AdminSettings.BoardErector = RecordText(r, "BoardErector", 50);
+        AdminSettings.BoardErectorEmail = RecordText(r, "BoardErectorEmail", 50);
+        AdminSettings.DefaultBrochureLink = RecordText(r, "BrochureLink");
+        AdminSettings.DefaultFloorplanLink = RecordText(r, "FloorplanLink");
+        AdminSettings.DefaultVirtualTourLink = RecordText(r, "VirtualTourLink");
+        AdminSettings.DefaultHIPLink = RecordText(r, "HIPLink");
+        AdminSettings.PrintCoyID = RecordText(r, "PrintID", 10);
+        AdminSettings.PrintIP = RecordText(r, "PRINTIP", 30);
+        AdminSettings.TMUserName = RecordText(r, "TMUserName", 20);
+        AdminSettings.TMPassword = credential(RecordText(r, "TMPassword"), "Admin.TMPassword");
+        AdminSettings.TMIP = RecordText(r, "TMIP", 30);
+        AdminSettings.TMOA = RecordText(r, "TMOA", 20);
         // A share that does not answer must not hold up the start.
-        SanDiskDir = RecordText(r, "SanDiskDir");
-        if (!SanDiskDir.isEmpty() && !NetDirExists(SanDiskDir, 2000))
-            SanDiskDir.clear();
-        DefaultDocsDir = RecordText(r, "DefaultDocsDir");
-        if (!DefaultDocsDir.isEmpty() && !NetDirExists(DefaultDocsDir, 2000))
-            DefaultDocsDir.clear();
-        DefaultFontName = RecordText(r, "DefaultFontName", 100);
-        DefaultPriceDetails = RecordText(r, "DefaultPriceDetails", 60);
-        CompanyName = RecordText(r, "CompanyName");
-        VATNo = RecordText(r, "VATNo", 20);
-        FSReferredEmail = RecordText(r, "FSReferredEmail", 80);
-        FSNonReferredEmail = RecordText(r, "FSNonReferredEmail", 80);
-        BannerMessage = RecordText(r, "BannerMessage");
-        BannerImageStream = r.value(QStringLiteral("BannerImage")).toByteArray();
-        BannerRTF = r.value(QStringLiteral("BannerRTF")).toByteArray();
-        AutoViewingEmailConfLetter = RecordText(r, "AutoViewingEmailConfLetter");
-        AutoViewingVendorEmailConfLetter = RecordText(r, "AutoViewingVendorEmailConfLetter");
+        AdminSettings.SanDiskDir = RecordText(r, "SanDiskDir");
+        if (!AdminSettings.SanDiskDir.isEmpty() && !NetDirExists(AdminSettings.SanDiskDir, 2000))
+            AdminSettings.SanDiskDir.clear();
+        AdminSettings.DefaultDocsDir = RecordText(r, "DefaultDocsDir");
+        if (!AdminSettings.DefaultDocsDir.isEmpty() && !NetDirExists(AdminSettings.DefaultDocsDir, 2000))
+            AdminSettings.DefaultDocsDir.clear();
+        AdminSettings.DefaultFontName = RecordText(r, "DefaultFontName", 100);
+        AdminSettings.DefaultPriceDetails = RecordText(r, "DefaultPriceDetails", 60);
+        AdminSettings.CompanyName = RecordText(r, "CompanyName");
+        AdminSettings.VATNo = RecordText(r, "VATNo", 20);
+        AdminSettings.FSReferredEmail = RecordText(r, "FSReferredEmail", 80);
+        AdminSettings.FSNonReferredEmail = RecordText(r, "FSNonReferredEmail", 80);
+        AdminSettings.BannerMessage = RecordText(r, "BannerMessage");
+        AdminSettings.BannerImageStream = r.value(QStringLiteral("BannerImage")).toByteArray();
+        AdminSettings.BannerRTF = r.value(QStringLiteral("BannerRTF")).toByteArray();
+        AdminSettings.AutoViewingEmailConfLetter = RecordText(r, "AutoViewingEmailConfLetter");
+        AdminSettings.AutoViewingVendorEmailConfLetter = RecordText(r, "AutoViewingVendorEmailConfLetter");
 
         // ";" then the numbers of the reasons switched on, separated by commas.
-        AutomaticReviews.clear();
+        AdminSettings.AutomaticReviews.clear();
         for (const QString& part : RecordText(r, "AutomaticReviews").mid(1, 50).split(QLatin1Char(','))) {
             bool ok = false;
             const int reason = part.trimmed().toInt(&ok);
             if (ok)
-                AutomaticReviews << reason;
+                AdminSettings.AutomaticReviews << reason;
         }
 
-        Session.AFDCounty = RecordInt(r, "AFDCounty");
-        Session.AMLMandatory = RecordFlag(r, "MandatoryAML");
-        Session.EPCCertIncHouseNo = RecordFlag(r, "EPCCertIncHouseNo");
-        Session.RestrictWithdrawnDateAccess = RecordFlag(r, "RestrictWithdrawnDateAccess");
-        Session.ShowMilestonesInChain = RecordFlag(r, "ShowMilestonesInChain");
-        Session.BannerAmendDT = VariantToDateTime(r.value(QStringLiteral("BannerAmendDT")));
-        Session.AppMinPriceTolerance = float(1.0 - RecordReal(r, "AppMinPriceTolerance") / 100.0);
-        Session.AppMaxPriceTolerance = float(1.0 + RecordReal(r, "AppMaxPriceTolerance") / 100.0);
-        Session.UseWordForTemplates = RecordFlag(r, "UseWordForTemplates") && Session.TemplateMethod != 2;
+        AdminSettings.AFDCounty = RecordInt(r, "AFDCounty");
+        AdminSettings.AMLMandatory = RecordFlag(r, "MandatoryAML");
+        AdminSettings.EPCCertIncHouseNo = RecordFlag(r, "EPCCertIncHouseNo");
+        AdminSettings.RestrictWithdrawnDateAccess = RecordFlag(r, "RestrictWithdrawnDateAccess");
+        AdminSettings.ShowMilestonesInChain = RecordFlag(r, "ShowMilestonesInChain");
+        AdminSettings.BannerAmendDT = VariantToDateTime(r.value(QStringLiteral("BannerAmendDT")));
+        AdminSettings.AppMinPriceTolerance = float(1.0 - RecordReal(r, "AppMinPriceTolerance") / 100.0);
+        AdminSettings.AppMaxPriceTolerance = float(1.0 + RecordReal(r, "AppMaxPriceTolerance") / 100.0);
+        AdminSettings.UseWordForTemplates = RecordFlag(r, "UseWordForTemplates") && Session.TemplateMethod != 2;
     }
 
     QSqlQuery sync = sql::exec(s.db(), QStringLiteral("SELECT DomainName, Password, TCPIPAddress, DoUpload "
                                                       "FROM SyncOptions LIMIT 1"));
     if (sync.next()) {
         const QSqlRecord r = sync.record();
-        HLMWebUserName = RecordText(r, "DomainName", 30);
-        HLMWebPasswordName = credential(RecordText(r, "Password"), "SyncOptions.Password");
-        HLMWebIPName = RecordText(r, "TCPIPAddress", 30);
-        HLMWebDoUpload = RecordFlag(r, "DoUpload");
+        AdminSettings.HLMWebUserName = RecordText(r, "DomainName", 30);
+        AdminSettings.HLMWebPasswordName = credential(RecordText(r, "Password"), "SyncOptions.Password");
+        AdminSettings.HLMWebIPName = RecordText(r, "TCPIPAddress", 30);
+        AdminSettings.HLMWebDoUpload = RecordFlag(r, "DoUpload");
     }
     emit AdminSettingsLoaded();
 }
@@ -365,20 +365,20 @@ void THWDataModule::LoadAdminSettings()
 bool THWDataModule::LoadBannerDocument(QTextDocument& doc) const
 {
     doc.clear();
-    if (!BannerRTF.isEmpty()) {
-        doc.setHtml(QString::fromUtf8(BannerRTF));
+    if (!AdminSettings.BannerRTF.isEmpty()) {
+        doc.setHtml(QString::fromUtf8(AdminSettings.BannerRTF));
         return true;
     }
     QTextCursor cursor(&doc);
     bool any = false;
-    if (!BannerMessage.isEmpty()) {
+    if (!AdminSettings.BannerMessage.isEmpty()) {
         QTextCharFormat f;
         f.setFontFamilies({QStringLiteral("Arial")});
         f.setFontPointSize(16);
-        cursor.insertText(BannerMessage, f);
+        cursor.insertText(AdminSettings.BannerMessage, f);
         any = true;
     }
-    const QImage picture = QImage::fromData(BannerImageStream);
+    const QImage picture = QImage::fromData(AdminSettings.BannerImageStream);
     if (!picture.isNull()) {
         if (any)
             cursor.insertBlock();
@@ -400,20 +400,20 @@ void THWDataModule::LoadSalesStatusColours()
         return;
     const QSqlRecord r = q.record();
     for (int n = 1; n <= 10; ++n)
-        StatusColors[size_t(n)] = ColorFromTColor(r.value(QStringLiteral("SalesColour%1").arg(n)).toLongLong());
+        StatusColours.StatusColors[size_t(n)] = ColorFromTColor(r.value(QStringLiteral("SalesColour%1").arg(n)).toLongLong());
 }
 
 void THWDataModule::LoadCommissionRates()
 {
-    Commission.clear();
-    CommissionCount = 0;
+    Branch.Commission.clear();
+    Branch.CommissionCount = 0;
     TDBWithSession s;
     QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT PriceAbove, Commission FROM Comm WHERE BranchMnem = ? "
                                                    "ORDER BY PriceAbove LIMIT 10"),
-                            {ThisBranchRef});
+                            {Branch.ThisBranchRef});
     while (q.next())
-        Commission.append({q.value(0).toInt(), q.value(1).toDouble()});
-    CommissionCount = int(Commission.size());
+        Branch.Commission.append({q.value(0).toInt(), q.value(1).toDouble()});
+    Branch.CommissionCount = int(Branch.Commission.size());
 }
 
 void THWDataModule::RemoveSplashScreen()

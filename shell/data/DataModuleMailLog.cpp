@@ -43,18 +43,18 @@ void THWDataModule::EmailDebugLog(const QString& text)
 
 void THWDataModule::SMTPDataSentEvent(const QString& data)
 {
-    EmailDebugLog(QStringLiteral("Sent: ") + SmtpLogMasker(ValidatedEmailUsername, ValidatedEmailPassword).scrub(data));
+    EmailDebugLog(QStringLiteral("Sent: ") + SmtpLogMasker(Session.ValidatedEmailUsername, Session.ValidatedEmailPassword).scrub(data));
 }
 
 void THWDataModule::SMTPDataReceivedEvent(const QString& data)
 {
-    EmailDebugLog(QStringLiteral("Rcvd: ") + SmtpLogMasker(ValidatedEmailUsername, ValidatedEmailPassword).scrub(data));
+    EmailDebugLog(QStringLiteral("Rcvd: ") + SmtpLogMasker(Session.ValidatedEmailUsername, Session.ValidatedEmailPassword).scrub(data));
 }
 
 std::unique_ptr<MailLineLog> THWDataModule::NewEmailDebugLineLog(const QString& loginName, const QString& password)
 {
-    return std::make_unique<TEmailDebugLineLog>(Session.MyTempFolder, loginName, password, ValidatedEmailUsername,
-                                                ValidatedEmailPassword);
+    return std::make_unique<TEmailDebugLineLog>(Session.MyTempFolder, loginName, password, Session.ValidatedEmailUsername,
+                                                Session.ValidatedEmailPassword);
 }
 
 } // namespace hlm

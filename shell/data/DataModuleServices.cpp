@@ -122,7 +122,7 @@ void THWDataModule::SQLStorePropStat(QSqlDatabase& db, const QString& houseGUID,
         }
     }
     if (branch.isEmpty())
-        branch = ThisBranch;
+        branch = Branch.ThisBranch;
     owners[4] = Session.LoginGUID == NoUserGUID ? QString() : Session.LoginGUID;
 
     QStringList columns{QStringLiteral("HouseGUID"), QStringLiteral("Property"), QStringLiteral("Branch"),

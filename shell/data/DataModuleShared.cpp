@@ -80,7 +80,7 @@ void THWDataModule::SetupSpelling(const QString& osUserName)
 
 bool THWDataModule::ReportSpellingProblem(QWidget* owner)
 {
-    if (!DoSpellChecking)
+    if (!AdminSettings.DoSpellChecking )
         return false;
     const QString problem = AddictSpell().TakeProblemNotice();
     if (problem.isEmpty())
@@ -105,7 +105,7 @@ void THWDataModule::SetLiveSpelling(bool on)
 TEditorContext THWDataModule::EditorContext()
 {
     TEditorContext c;
-    c.Spell = DoSpellChecking ? &AddictSpell() : nullptr;
+    c.Spell = AdminSettings.DoSpellChecking ? &AddictSpell() : nullptr;
     c.Today = [] { return hlm::ServerDate(); };
     return c;
 }
@@ -118,7 +118,7 @@ QWidget* THWDataModule::CreateSharedEditor(const QString& name, QWidget* parent)
 void THWDataModule::GenericGridSpellCheckInitEdit(QWidget* edit)
 {
     auto* rich = qobject_cast<QTextEdit*>(edit);
-    if (!DoSpellChecking || !rich)
+    if (!AdminSettings.DoSpellChecking || !rich)
         return;
     if (FLastLiveEdit && FLastLiveEdit != rich)
         DetachLiveSpelling(FLastLiveEdit->document());

@@ -107,8 +107,7 @@ void THWDataModule::ProcessTelClick(QWidget* f, TDataSet& tv, int dtCol, int aCo
     if (!tv.Active() || tv.IsEmpty() || aCol < 0 || aCol >= columns)
         return;
     const auto fieldValue = [&](int col) { return col >= 0 && col < columns ? tv.Fields(col).AsVariant() : QVariant(); };
-    const bool textMessagesReady =
-        !TMUserName.isEmpty() && !TMPassword.isEmpty() && !TMIP.isEmpty() && !TMOA.isEmpty();
+    const bool textMessagesReady = AdminSettings.TextGatewaySet();
     const TTelClickAction action = DecideTelClick(fieldValue(dtCol).toInt(), fieldValue(aCol),
                                                   fieldValue(refCol).toString(), origAbsRef, aButton,
                                                   textMessagesReady);

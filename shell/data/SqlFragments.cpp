@@ -4,6 +4,7 @@
 #include "Dataset.h"
 #include "DbError.h"
 #include "PickLists.h"
+#include "Settings.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -24,38 +25,6 @@ void checkAlias(const QString& alias)
 {
     if (!sql::isPlainIdentifier(alias))
         throw DbError(QStringLiteral("\"%1\" is not a valid table alias.").arg(alias));
-}
-
-// A class is in use when it has a name.
-bool classHasName(const TDataSet& classes, int classID)
-{
-    const int idCol = classes.FieldIndex(QStringLiteral("ClassID"));
-    const int nameCol = classes.FieldIndex(QStringLiteral("ClassName"));
-    for (int row = 0; row < classes.LoadedRowCount(); ++row) {
-        if (classes.ValueAt(row, idCol).toInt() == classID) {
-            const QVariant name = classes.ValueAt(row, nameCol);
-            if (!name.isNull() && !name.toString().isEmpty())
-                return true;
-        }
-    }
-    return false;
-}
-
-// The sub-class numbers of a class in the order loaded, each once. A negative
-// number cannot name a column and never names a real value.
-QList<int> subIDsOf(const TDataSet& subClasses, int classID)
-{
-    const int idCol = subClasses.FieldIndex(QStringLiteral("ClassID"));
-    const int subCol = subClasses.FieldIndex(QStringLiteral("SubID"));
-    QList<int> ids;
-    for (int row = 0; row < subClasses.LoadedRowCount(); ++row) {
-        if (subClasses.ValueAt(row, idCol).toInt() != classID)
-            continue;
-        const int sub = subClasses.ValueAt(row, subCol).toInt();
-        if (sub >= 0 && !ids.contains(sub))
-            ids << sub;
-    }
-    return ids;
 }
 
 // The IDs of the search list's items in item order, each once.
@@ -117,14 +86,14 @@ QString SCDateColumnName(int milestoneKind)
 }
 
 SqlFragment BuildProspectClassColumnsSQL(const TDataSet* property, const QString& alias,
-                                         const TDataSet& memTblClasses, const TDataSet& memTblSubClasses)
+                                         const TClassifications& classes)
 {
     checkAlias(alias);
     SqlFragment f;
     for (int cls = 1; cls <= 10; ++cls) {
-        if (!classHasName(memTblClasses, cls))
+        if (!classes.ClassHasName(cls))
             continue;
-        QList<int> subs = subIDsOf(memTblSubClasses, cls);
+        QList<int> subs = classes.SubIDsOf(cls);
         if (property) {
             const int value = property->FieldByName(QStringLiteral("ClassVal") + twoDigits(cls)).AsInteger();
             subs = value > 0 && subs.contains(value) ? QList<int>{value} : QList<int>{};
@@ -140,16 +109,15 @@ SqlFragment BuildProspectClassColumnsSQL(const TDataSet* property, const QString
     return f;
 }
 
-void AddProspectClassPivotSQL(QList<SqlFragment>& statements, const TDataSet& memTblClasses,
-                              const TDataSet& memTblSubClasses)
+void AddProspectClassPivotSQL(QList<SqlFragment>& statements, const TClassifications& classes)
 {
     QStringList defs{QStringLiteral("ProspGUID VARCHAR(38)")};
     QStringList names{QStringLiteral("ProspGUID")};
     SqlFragment select{QStringLiteral("SELECT P.\"GUID\","), {}};
     for (int cls = 1; cls <= 10; ++cls) {
-        if (!classHasName(memTblClasses, cls))
+        if (!classes.ClassHasName(cls))
             continue;
-        for (int sub : subIDsOf(memTblSubClasses, cls)) {
+        for (int sub : classes.SubIDsOf(cls)) {
             const QString column = ClassValColumnName(cls, sub);
             defs << column + QStringLiteral(" BOOLEAN");
             names << column;
@@ -170,7 +138,7 @@ void AddProspectClassPivotSQL(QList<SqlFragment>& statements, const TDataSet& me
     statements.last() += select;
 }
 
-void AddSalesChasingPivotSQL(QList<SqlFragment>& statements, const TDataSet& memTblSubClasses)
+void AddSalesChasingPivotSQL(QList<SqlFragment>& statements, const TClassifications& classes)
 {
     const Dialect& d = Database::dialect();
     statements << SqlFragment{d.createTempTable(TempHouses, QStringLiteral("\"GUID\" VARCHAR(38)")), {}};
@@ -180,7 +148,7 @@ void AddSalesChasingPivotSQL(QList<SqlFragment>& statements, const TDataSet& mem
     QStringList defs{QStringLiteral("HouseGUID VARCHAR(38)")};
     QStringList names{QStringLiteral("HouseGUID")};
     SqlFragment select{QStringLiteral("SELECT H.\"GUID\","), {}};
-    for (int kind : subIDsOf(memTblSubClasses, SalesChasingClass)) {
+    for (int kind : classes.SubIDsOf(SalesChasingClass)) {
         const QString column = SCDateColumnName(kind);
         defs << column + QStringLiteral(" DATE");
         names << column;

@@ -9,6 +9,7 @@ namespace hlm {
 
 class TDataSet;
 class TPickList;
+struct TClassifications;
 
 // A piece of SQL with '?' placeholders and the values bound to them, in the order
 // the placeholders stand in the text. A caller that embeds the text into a
@@ -40,8 +41,8 @@ QString ClassValColumnName(int classID, int subID); // ClassVal0103
 QString SearchColumnName(int searchID);             // Search007
 QString SCDateColumnName(int milestoneKind);         // SCDate05V
 
-// The classification lists of the data module (memTblClasses: ClassID, ClassName;
-// memTblSubClasses: ClassID, SubID, ... in the order loaded) and its SalesSearchCombo
+// The classifications of the data module (classes and their values in the order
+// loaded) and its SalesSearchCombo
 // (the values are the IDs of the sales search definitions). A class without a name
 // (null or empty ClassName) is not in use and gives no columns.
 
@@ -50,20 +51,19 @@ QString SCDateColumnName(int milestoneKind);         // SCDate05V
 // With property (a dataset on a property row) only the sub-class the property has in
 // each class (its ClassValNN above 0 and a known sub-class); without, every sub-class.
 SqlFragment BuildProspectClassColumnsSQL(const TDataSet* property, const QString& alias,
-                                         const TDataSet& memTblClasses, const TDataSet& memTblSubClasses);
+                                         const TClassifications& classes);
 
 // Appends the statements that make TempProspectsSC from ProspectsSC for the applicants
 // of TempProspects ("GUID"), which the caller has made and filled on the same
 // connection: ProspGUID, one Boolean ClassValCCSS per sub-class of every named class
 // 1..10, and DumVal 0.
-void AddProspectClassPivotSQL(QList<SqlFragment>& statements, const TDataSet& memTblClasses,
-                              const TDataSet& memTblSubClasses);
+void AddProspectClassPivotSQL(QList<SqlFragment>& statements, const TClassifications& classes);
 
 // Appends the statements that make TempHouses ("GUID" of every property not archived)
 // and TempSalesChasing: HouseGUID, one date SCDateNNV per sales-chasing milestone
 // kind (sub-classes of class -3, in the order loaded) holding the latest date set for
 // it (dates at or before 30/12/1899, the empty date, count as not set), and DumVal 0.
-void AddSalesChasingPivotSQL(QList<SqlFragment>& statements, const TDataSet& memTblSubClasses);
+void AddSalesChasingPivotSQL(QList<SqlFragment>& statements, const TClassifications& classes);
 
 // Select-list items, each followed by ",": a Boolean SearchNNN per item of the sales
 // search list, true when HousesSearch holds it for the property <alias>."GUID".

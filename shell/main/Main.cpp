@@ -32,7 +32,16 @@ TMakerInfo TMakerInfo::fromInstallSettings(const InstallSettings& settings)
     return {settings.value(QStringLiteral("SupportEmail")), settings.value(QStringLiteral("WebSite"))};
 }
 
-THollowmere::THollowmere(QWidget* parent) : QMainWindow(parent)
+namespace {
+// What the window reads before start-up has given it the loaded settings.
+const THLMSettings& noSettings()
+{
+    static const THLMSettings none;
+    return none;
+}
+} // namespace
+
+THollowmere::THollowmere(QWidget* parent) : QMainWindow(parent), m_settings(&noSettings())
 {
     setObjectName(QStringLiteral("Hollowmere"));
     setWindowTitle(QStringLiteral("Hollowmere"));
@@ -146,12 +155,12 @@ bool THollowmere::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void THollowmere::setSession(const TMainSession& session)
+void THollowmere::setSettings(const THLMSettings& settings)
 {
-    m_session = session;
+    m_settings = &settings;
     // The property-management and pipeline buttons show only where the modules are in use.
-    action(QStringLiteral("aPM"))->setVisible(m_session.PMActive);
-    action(QStringLiteral("aPL"))->setVisible(m_session.PLActive);
+    action(QStringLiteral("aPM"))->setVisible(settings.AdminSettings.PMActive);
+    action(QStringLiteral("aPL"))->setVisible(settings.AdminSettings.PLActive);
     updateDebugPanel();
     updateActions();
 }

@@ -3,6 +3,7 @@
 #include "CrashReporter.h"
 #include "MailSentAlert.h"
 #include "ModuleRegistry.h"
+#include "Settings.h"
 #include "SupportFrm.h"
 
 #include <QDateTime>
@@ -31,34 +32,6 @@ class InstallSettings;
 class MailTransport;
 class Ribbon;
 
-// What the login and the settings loaders tell the main window. The action
-// update handlers decide from these alone; no secret is kept here.
-struct TMainSession {
-    // The logged-in user.
-    QString LoginUserName; // "Default" for the automatic login
-    QString LoginGUID;
-    QString UserFullName;
-    int AdminAccessRights = 0;
-    int PMAccess = 0;
-    int PLAccess = 0;
-    int DefSaleTypeInt = 1;
-    bool CanViewYTDStats = false;
-    bool QueuesMail = false; // sends e-mails in the background: panel 2 counts them
-
-    // This branch and the administrator's settings.
-    QString ThisBranch;
-    QString ThisEmail;
-    QString CompanyName;
-    QString EMailServer;
-    bool PMActive = false;
-    bool PLActive = false;
-    bool TextGatewaySet = false;   // TMUserName, TMPassword, TMIP and TMOA all set
-    QString BoardErector;
-    QString BoardErectorEmail;
-    bool HLMWebDoUpload = false;
-    bool UploadAccountSet = false; // HLMWebIPName, HLMWebUserName and HLMWebPasswordName all set
-};
-
 // The maker's support address and web site: settings of the installation.
 struct TMakerInfo {
     QString SupportEmail;
@@ -73,7 +46,7 @@ enum class TOpenMode { Document, Modal };
 // The main window: the ribbon frame of every other window, which open inside
 // it as tabbed documents.
 //
-// Start-up drives it through: enableRibbon, setSession, setMakerInfo,
+// Start-up drives it through: enableRibbon, setSettings, setMakerInfo,
 // setNotice, setPropertiesExist/setApplicantsExist, setDiaryForm,
 // setBannerDocument, setBugTestVisible, ApplyUserSkin, RestoreWindowPlacement,
 // setSupportSettingsProvider and startClock. Subsystems register their windows
@@ -101,8 +74,11 @@ public:
     QString ActiveSkinName;
     int HelpContext = 0; // the main window's own help topic; 0: the contents
 
-    const TMainSession& Session() const { return m_session; }
-    void setSession(const TMainSession& session);
+    // The logged-in user, this branch and the administrator's settings, as the
+    // data module holds them (not copied: the window reads them as they are
+    // reloaded). Call again after a reload so that the actions follow.
+    const THLMSettings& Settings() const { return *m_settings; }
+    void setSettings(const THLMSettings& settings);
     const TMakerInfo& MakerInfo() const { return m_maker; }
     void setMakerInfo(const TMakerInfo& info);
 
@@ -142,8 +118,8 @@ public:
     // Places the window as HLMStorage last kept it; centred when never kept.
     void RestoreWindowPlacement();
     void StoreWindowPlacement();
-    // Fills the support request's sender settings when it is sent (the mail
-    // password is opened then and dropped afterwards).
+    // Fills the support request's sender settings when it is sent; without
+    // one they come from the settings (SupportSettingsFrom).
     void setSupportSettingsProvider(std::function<TSupportSettings()> provider);
     void setMailTransport(MailTransport* transport); // nullptr: the real SMTP client
     // Stores an event on a property (the data module's event log).
@@ -256,7 +232,7 @@ private:
     // Main.cpp
     void createStatusBar();
 
-    TMainSession m_session;
+    const THLMSettings* m_settings;
     TMakerInfo m_maker;
     bool m_propertiesExist = false;
     bool m_applicantsExist = false;

@@ -91,7 +91,7 @@ void THollowmere::createActions()
                      md::ViewingsReview, M::Document, propsAndApps, [this] {
                          // The viewings subsystem prepares the review from the user's sale type.
                          ModuleRequest r{this};
-                         r.viewings.defSaleType = m_session.DefSaleTypeInt;
+                         r.viewings.defSaleType = m_settings->Session.DefSaleTypeInt;
                          return r;
                      });
 
@@ -116,7 +116,7 @@ void THollowmere::createActions()
                      M::Modal, [this] { return documentCount() == 0 && m_propertiesExist; });
     makeModuleAction(QStringLiteral("aDashboard"), QStringLiteral("Dashboard"), QStringLiteral("gauge"),
                      md::Dashboard, M::Document,
-                     [this] { return m_session.LoginUserName != QLatin1String("Default"); });
+                     [this] { return m_settings->Session.LoginUserName != QLatin1String("Default"); });
     a = makeAction(QStringLiteral("aDiary"), QStringLiteral("Diary"), QStringLiteral("calendar"));
     connect(a, &QAction::triggered, this, &THollowmere::aDiaryExecute);
     makeModuleAction(QStringLiteral("aLettings"), QStringLiteral("Lettings"), QStringLiteral("key"), md::Lettings,
@@ -126,11 +126,11 @@ void THollowmere::createActions()
     makeModuleAction(QStringLiteral("aPortfolio"), QStringLiteral("Portfolio"), QStringLiteral("grid"), md::Portfolio,
                      M::Document, props);
     makeModuleAction(QStringLiteral("aPM"), QStringLiteral("Property Management"), QStringLiteral("wrench"),
-                     md::PropertyManagement, M::Document, [this] { return m_session.PMAccess > 0; })
+                     md::PropertyManagement, M::Document, [this] { return m_settings->Session.PMAccess > 0; })
         ->setVisible(false);
     makeModuleAction(QStringLiteral("aPL"), QStringLiteral("Sales Pipeline"), QStringLiteral("funnel"),
                      md::SalesPipeline, M::Document,
-                     [this] { return m_session.PLActive && m_session.PLAccess > 0; })
+                     [this] { return m_settings->AdminSettings.PLActive && m_settings->Session.PLAccess > 0; })
         ->setVisible(false);
     makeModuleAction(QStringLiteral("aMortgageReferrals"), QStringLiteral("Mortgage Referrals"),
                      QStringLiteral("pound"), md::MortgageReferrals, M::Document);
@@ -141,13 +141,13 @@ void THollowmere::createActions()
     makeModuleAction(QStringLiteral("aAVErrors"), QStringLiteral("Viewing Auto-Emails"), QStringLiteral("mailalert"),
                      md::ViewingAutoEmails, M::Document, never);
     makeModuleAction(QStringLiteral("aYTDStats"), QStringLiteral("YTD Statistics"), QStringLiteral("chart"),
-                     md::YTDStatistics, M::Document, [this] { return m_session.CanViewYTDStats; });
+                     md::YTDStatistics, M::Document, [this] { return m_settings->AdminSettings.CanViewYTDStats; });
 
     makeModuleAction(QStringLiteral("aSendTextMessage"), QStringLiteral("Send Text Message"), QStringLiteral("phone"),
-                     md::TextMessage, M::Modal, [this] { return m_session.TextGatewaySet; });
+                     md::TextMessage, M::Modal, [this] { return m_settings->AdminSettings.TextGatewaySet(); });
     a = makeAction(QStringLiteral("aBoardErector"), QStringLiteral("Board Erector"), QStringLiteral("mail"));
     m_moduleActions.append({a, md::MailEditor, [this] {
-                                return !m_session.BoardErector.isEmpty() && !m_session.BoardErectorEmail.isEmpty()
+                                return !m_settings->AdminSettings.BoardErector.isEmpty() && !m_settings->AdminSettings.BoardErectorEmail.isEmpty()
                                     && m_propertiesExist;
                             }});
     connect(a, &QAction::triggered, this, &THollowmere::aBoardErectorExecute);
@@ -156,14 +156,14 @@ void THollowmere::createActions()
     connect(a, &QAction::triggered, this, &THollowmere::btnFindEmailClick);
 
     makeModuleAction(QStringLiteral("aPreferences"), QStringLiteral("Global Settings"), QStringLiteral("gear"),
-                     md::Options, M::Document, [this] { return m_session.AdminAccessRights > 0; }, [this] {
+                     md::Options, M::Document, [this] { return m_settings->Session.AdminAccessRights > 0; }, [this] {
                          ModuleRequest r{this};
-                         r.options.localSettingsOnly = m_session.AdminAccessRights == 1;
+                         r.options.localSettingsOnly = m_settings->Session.AdminAccessRights == 1;
                          return r;
                      });
     makeModuleAction(QStringLiteral("aUpload"), QStringLiteral("Upload Changes"), QStringLiteral("upload"),
                      md::Upload, M::Modal, [this] {
-                         return m_session.HLMWebDoUpload && m_session.UploadAccountSet && documentCount() == 0;
+                         return m_settings->AdminSettings.HLMWebDoUpload && m_settings->AdminSettings.UploadAccountSet() && documentCount() == 0;
                      });
     const QStringList professionals{QStringLiteral("Estate Agents"), QStringLiteral("Solicitors"),
                                     QStringLiteral("Surveyors")};
@@ -250,7 +250,7 @@ void THollowmere::updateActions()
         alert->setCanOpen(registry.has(modules::LetterHistory));
 
     m_panels[2]->setText(QString::number(m_unsentEmails));
-    m_panels[2]->setVisible(m_session.QueuesMail);
+    m_panels[2]->setVisible(m_settings->Session.SendEmailsInThreads);
     // Closing the last cascaded window brings the tabs back.
     if (docs == 0 && cascaded())
         setTabbed(true);
@@ -259,15 +259,8 @@ void THollowmere::updateActions()
 
 void THollowmere::aSupportExecute()
 {
-    TSupportSettings settings;
-    if (m_supportSettings) {
-        settings = m_supportSettings();
-    } else {
-        settings.ThisEmail = m_session.ThisEmail;
-        settings.CompanyName = m_session.CompanyName;
-        settings.ThisBranch = m_session.ThisBranch;
-        settings.UserFullName = m_session.UserFullName;
-    }
+    TSupportSettings settings =
+        m_supportSettings ? m_supportSettings() : SupportSettingsFrom(*m_settings, m_maker.SupportEmail);
     if (settings.SupportAddress.isEmpty())
         settings.SupportAddress = m_maker.SupportEmail;
     if (!m_transport && !m_smtp)
@@ -351,9 +344,9 @@ void THollowmere::aBoardErectorExecute()
         return;
     }
     ModuleRequest r{this};
-    r.mail.mailTo = m_session.BoardErectorEmail;
-    r.mail.subject = QStringLiteral("Board Changes for") + QLatin1Char(' ') + m_session.CompanyName + QStringLiteral(" (")
-                     + m_session.ThisBranch + QLatin1Char(')');
+    r.mail.mailTo = m_settings->AdminSettings.BoardErectorEmail;
+    r.mail.subject = QStringLiteral("Board Changes for") + QLatin1Char(' ') + m_settings->AdminSettings.CompanyName
+                     + QStringLiteral(" (") + m_settings->Branch.ThisBranch + QLatin1Char(')');
     r.mail.text = BoardChangesMailText(changes);
     if (OpenModal(modules::MailEditor, r) != mrOk)
         return;

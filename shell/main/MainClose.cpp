@@ -64,7 +64,7 @@ void THollowmere::FormClose()
     stopClock();
     // The first administrator to close a new release removes the local help
     // copy, so the next user's start copies it again and offers the release notes.
-    if (NewHelpFile && m_session.LoginUserName.toUpper() == QLatin1String("ADMIN") && !LocalHelpFile.isEmpty()) {
+    if (NewHelpFile && m_settings->Session.IsAdminUser() && !LocalHelpFile.isEmpty()) {
         const QFileInfo help(LocalHelpFile);
         if (help.isDir())
             QDir(LocalHelpFile).removeRecursively();
@@ -149,9 +149,9 @@ void THollowmere::updateDebugPanel()
 {
     if (!m_debugger || !AllLoaded)
         return;
-    m_panels[1]->setText(QStringLiteral("Logged in as") + QLatin1Char(' ') + m_session.LoginUserName
-                         + QLatin1Char('/') + m_session.ThisBranch + QStringLiteral(", ")
-                         + QStringLiteral("Email Server") + QStringLiteral(": ") + m_session.EMailServer
+    m_panels[1]->setText(QStringLiteral("Logged in as") + QLatin1Char(' ') + m_settings->Session.LoginUserName
+                         + QLatin1Char('/') + m_settings->Branch.ThisBranch + QStringLiteral(", ")
+                         + QStringLiteral("Email Server") + QStringLiteral(": ") + m_settings->Branch.EMailServer
                          + QStringLiteral(" (") + QString::number(width()) + QStringLiteral(" x ")
                          + QString::number(height()) + QLatin1Char(')'));
 }

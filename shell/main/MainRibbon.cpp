@@ -183,9 +183,9 @@ bool THollowmere::SkinChanged(const QString& name)
 {
     if (!ApplyUserSkin(name))
         return false;
-    if (!m_session.LoginGUID.isEmpty()) {
+    if (!m_settings->Session.UserGUID.isEmpty()) {
         try {
-            StoreUserSkinName(m_session.LoginGUID, ActiveSkinName);
+            StoreUserSkinName(m_settings->Session.UserGUID, ActiveSkinName);
         } catch (const DbError&) {
             // The skin still applies for this session; the next start shows the last one stored.
         }

@@ -253,7 +253,7 @@ void FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCount
         TDBWithSession s;
         if (!NeedsFirstRunSetup(s.db())) {
             // Another machine named the branch meanwhile.
-            if (dm.ThisBranch.isEmpty()) {
+            if (dm.Branch.ThisBranch.isEmpty()) {
                 dm.RemoveSplashScreen();
                 QApplication::beep();
                 ShowMessageDlg(owner,
@@ -275,9 +275,9 @@ void FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCount
 
     {
         TDBWithSession s;
-        dm.ThisBranchRef = SaveFirstBranch(s.db(), info, latitude, longitude);
+        dm.Branch.ThisBranchRef = SaveFirstBranch(s.db(), info, latitude, longitude);
     }
-    UpdateMaxRefs(dm.ThisBranchRef);
+    UpdateMaxRefs(dm.Branch.ThisBranchRef);
     {
         TDBWithSession s;
         SaveCompanyName(s.db(), info.CompanyName);

@@ -15,7 +15,6 @@
 #include "InstallSettings.h"
 #include "InstalledSoftware.h"
 #include "Main.h"
-#include "MainSession.h"
 #include "MandatoryFrm.h"
 #include "ModuleRegistry.h"
 #include "SplashFrm.h"
@@ -294,7 +293,7 @@ void TStartUp::StartupCheckpoint(int step)
 {
     if (!m_dm)
         return;
-    m_dm->Session.Timings.Checkpoint(step, QDateTime::currentDateTime());
+    m_dm->Timings.Checkpoint(step, QDateTime::currentDateTime());
     if (TSplashForm* splash = Splash(); splash && step != 0)
         splash->Advance();
 }
@@ -316,15 +315,13 @@ void TStartUp::StartupPhase1()
         stop();
         return;
     }
-    m_dm->Session.Timings.ShowStartTimings = m_dm->Session.ShowStartTimings;
-
     if (!m_dm->UserLogin(&m_main, m_main.notice())) {
         m_dm->ProblemOpeningDatabase = true;
         m_main.ProblemOpeningDatabase = true;
         stop();
         return;
     }
-    if (m_dm->Session.AbsoluteTimingsBegin.isValid()) {
+    if (m_dm->Timings.AbsoluteTimingsBegin.isValid()) {
         // A real login: the splash shows the rest of the way, its first steps done.
         if (!DebuggerAttached()) {
             auto* splash = new TSplashForm(&m_main, m_main.notice());
@@ -335,8 +332,8 @@ void TStartUp::StartupPhase1()
         }
     } else {
         // The automatic login of a new installation keeps no timing of its own.
-        m_dm->Session.AbsoluteTimingsBegin = m_phase1Start;
-        m_dm->Session.Timings.StartTimingsBegin = m_phase1Start;
+        m_dm->Timings.AbsoluteTimingsBegin = m_phase1Start;
+        m_dm->Timings.StartTimingsBegin = m_phase1Start;
         StartupCheckpoint(0);
     }
     if (m_dm->Session.ActiveSkinName.size())
@@ -375,8 +372,7 @@ void TStartUp::StartupPhase1()
     StartupCheckpoint(8);
     StartupCheckpoint(9);
 
-    m_main.setSession(MainSessionFrom(*m_dm));
-    m_main.setSupportSettingsProvider([this] { return SupportSettingsFrom(*m_dm, m_main.MakerInfo()); });
+    m_main.setSettings(m_dm->Settings);
     m_main.setEventStore([this](const QString& houseGUID, int eventType, const QString& comment) {
         m_dm->SQLStoreEvent(houseGUID, {}, {}, eventType, comment, {}, {}, stUnused, false, false);
     });
@@ -459,9 +455,10 @@ void TStartUp::setCrashReportMail()
         [dm, support] {
             if (!HWDataModule || HWDataModule != dm)
                 return std::optional<CrashReportMail>();
-            return CrashReportMailFor(dm->EMailServer, dm->ThisEmail, dm->ValidatedEmailUsername,
-                                      dm->ValidatedEmailPassword, dm->SMTPPort, dm->ValidatedEncryptionMethod,
-                                      support);
+            const TUserSession& user = dm->Session;
+            return CrashReportMailFor(dm->Branch.EMailServer, dm->Branch.ThisEmail, user.ValidatedEmailUsername,
+                                      user.ValidatedEmailPassword, dm->Branch.SMTPPort,
+                                      user.ValidatedEncryptionMethod, support);
         },
         &crashReportTransport());
 }
@@ -498,7 +495,7 @@ void TStartUp::StartupPhase2()
     StartupCheckpoint(16);
 
     QApplication::restoreOverrideCursor();
-    if (m_main.NewHelpFile && !m_dm->Session.ShowStartTimings) {
+    if (m_main.NewHelpFile && !m_dm->Timings.ShowStartTimings) {
         m_dm->RemoveSplashScreen();
         const int answer = ShowMessageDlg(
             &m_main,
@@ -514,7 +511,7 @@ void TStartUp::StartupPhase2()
     m_main.AllLoaded = true;
     m_main.enableRibbon(true);
 
-    const bool admin = m_dm->Session.LoginUserName.toUpper() == QLatin1String("ADMIN");
+    const bool admin = m_dm->Session.IsAdminUser();
     if (admin || DebuggerAttached())
         m_main.setBugTestVisible(true);
     else if (m_dm->Session.ShowDashboard)
@@ -525,15 +522,13 @@ void TStartUp::StartupPhase2()
     StartupCheckpoint(20);
     m_dm->RemoveSplashScreen();
 
-    THLMSession& session = m_dm->Session;
-    if (session.ShowStartTimings && !session.Timings.StartTimingsString.isEmpty()) {
+    TStartupTimings& timings = m_dm->Timings;
+    if (timings.ShowStartTimings && !timings.StartTimingsString.isEmpty()) {
         const QDateTime now = QDateTime::currentDateTime();
-        const QString log =
-            session.Timings.StartTimingsString + overallLine(now, session.AbsoluteTimingsBegin.msecsTo(now));
+        const QString log = timings.StartTimingsString + overallLine(now, timings.AbsoluteTimingsBegin.msecsTo(now));
         ShowMessageDlg(&m_main, log, mtInformation, {mbOK});
     }
-    session.ShowStartTimings = false;
-    session.Timings.ShowStartTimings = false;
+    timings.ShowStartTimings = false;
 
     m_main.startClock();
     m_finished = true;

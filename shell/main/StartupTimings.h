@@ -16,6 +16,7 @@ QString StartupStepName(int step);
 // a splash window, advances the splash's progress bar for every step but 0.
 struct TStartupTimings {
     bool ShowStartTimings = false;
+    QDateTime AbsoluteTimingsBegin; // the start of the login
     QDateTime StartTimingsBegin; // the last checkpoint
     QString StartTimingsString;  // the collected log
 

@@ -1,5 +1,7 @@
 #include "StatusLegendFrm.h"
 
+#include "Settings.h"
+
 #include "HWMisc.h"
 
 #include <QHeaderView>
@@ -40,6 +42,11 @@ QList<TStatusLegendRow> PropertyStatusLegend(const std::function<QColor(int)>& s
     for (int i = 0; i < texts.size(); ++i)
         rows.append({safeColour(statusColour, i + 1), texts.at(i), i + 1});
     return rows;
+}
+
+QList<TStatusLegendRow> PropertyStatusLegend(const TStatusColours& colours)
+{
+    return PropertyStatusLegend([&colours](int status) { return colours.StatusColor(status); });
 }
 
 QList<TStatusLegendRow> ApplicantStatusLegend(const QList<QPair<QString, int>>& statuses,

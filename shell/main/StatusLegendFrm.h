@@ -11,6 +11,8 @@ class QTableWidget;
 
 namespace hlm {
 
+struct TStatusColours;
+
 // One row of the legend: the colour, the status text and its value.
 struct TStatusLegendRow {
     QColor colour;
@@ -21,6 +23,8 @@ struct TStatusLegendRow {
 // The property sale statuses 1..10 in their order, each with its colour from
 // statusColour(value) (white when that gives no valid colour).
 QList<TStatusLegendRow> PropertyStatusLegend(const std::function<QColor(int)>& statusColour);
+// The same with the loaded sale-status colours.
+QList<TStatusLegendRow> PropertyStatusLegend(const TStatusColours& colours);
 // The applicant statuses as listed (text, value), each with its map colour
 // (white when there is none).
 QList<TStatusLegendRow> ApplicantStatusLegend(const QList<QPair<QString, int>>& statuses,

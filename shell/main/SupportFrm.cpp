@@ -20,6 +20,26 @@
 
 namespace hlm {
 
+TSupportSettings SupportSettingsFrom(const THLMSettings& settings, const QString& supportAddress)
+{
+    const TUserSession& user = settings.Session;
+    const TBranchSettings& branch = settings.Branch;
+    TSupportSettings s;
+    s.ThisEmail = branch.ThisEmail;
+    s.CompanyName = settings.AdminSettings.CompanyName;
+    s.ThisBranch = branch.ThisBranch;
+    s.UserFullName = user.UserFullName;
+    s.SupportAddress = supportAddress;
+    s.Server.host = branch.EMailServer;
+    s.Server.port = branch.SMTPPort;
+    s.Server.loginName = user.ValidatedEmailUsername;
+    s.Server.password = user.ValidatedEmailPassword;
+    s.Server.encryptionMethod = user.ValidatedEncryptionMethod;
+    s.DebugEmails = user.DebugEmails;
+    s.DebugFolder = user.MyTempFolder;
+    return s;
+}
+
 namespace {
 
 constexpr int AccountLength = 20;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Settings.h"
 #include "SmtpClient.h"
 
 #include <QDateTime>
@@ -33,6 +34,11 @@ struct TSupportSettings {
     bool DebugEmails = false;
     QString DebugFolder;
 };
+
+// The sender side from the loaded settings: this branch's address and mail
+// server with the user's mail login, the company and the user, and the mail
+// log choice; the support address as given.
+TSupportSettings SupportSettingsFrom(const THLMSettings& settings, const QString& supportAddress);
 
 // One request as the user filled it in.
 struct TSupportRequest {

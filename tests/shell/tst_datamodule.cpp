@@ -338,7 +338,7 @@ void tst_DataModule::createOpensDatabase()
     dm.DataModuleCreate(args);
     QVERIFY(!dm.ProblemOpeningDatabase);
     QVERIFY(runner.seen().isEmpty());
-    QCOMPARE(dm.Session.ShowStartTimings, timings);
+    QCOMPARE(dm.Timings.ShowStartTimings, timings);
     QCOMPARE(dm.Session.LoginGUID, NoUserGUID);
     dm.OpenAllTables();
     QVERIFY(dm.tblAdmin().Active() && dm.tblUsersLookup().Active() && dm.qRMLU().Active());
@@ -407,29 +407,29 @@ void tst_DataModule::loadsEverySetting()
 
     // Login fields.
     QCOMPARE(dm->Session.LoginUserName, QStringLiteral("Ann"));
-    QCOMPARE(dm->UserGUID, m_ann);
+    QCOMPARE(dm->Session.UserGUID, m_ann);
     QCOMPARE(dm->Session.LoginInits, QStringLiteral("AB"));
-    QCOMPARE(dm->ThisUserBranchRef, QStringLiteral("ABC"));
+    QCOMPARE(dm->Session.ThisUserBranchRef, QStringLiteral("ABC"));
 
     // Branches.
-    QCOMPARE(dm->BranchList, (QStringList{"Abbey Road", "Zeal Street"}));
-    QCOMPARE(dm->BranchMnemList, (QStringList{"ABC", "DEF"}));
-    QCOMPARE(dm->BranchCount, 2);
+    QCOMPARE(dm->Branch.BranchList, (QStringList{"Abbey Road", "Zeal Street"}));
+    QCOMPARE(dm->Branch.BranchMnemList, (QStringList{"ABC", "DEF"}));
+    QCOMPARE(dm->Branch.BranchCount, 2);
     QCOMPARE(dm->PickList(QStringLiteral("BranchMnemCombo")).DescriptionOf(QStringLiteral("DEF")),
              QStringLiteral("Zeal Street"));
-    QCOMPARE(dm->ThisBranch, QStringLiteral("Abbey Road"));
-    QCOMPARE(dm->ThisBranchRef, QStringLiteral("ABC"));
-    QCOMPARE(dm->ThisAddress, QStringLiteral("1 Abbey Road, London"));
-    QCOMPARE(dm->ThisManager, QStringLiteral("Mrs Manager"));
-    QCOMPARE(dm->ThisTel, QStringLiteral("020 7946 0000"));
-    QCOMPARE(dm->EMailServer, QStringLiteral("smtp.agency.test"));
-    QCOMPARE(dm->SMTPPort, 587);
-    QCOMPARE(dm->ThisSyncID, 7);
-    QCOMPARE(dm->ThisCommissionRate, 1.5);
-    QCOMPARE(dm->ThisVATRate, 20.0);
-    QCOMPARE(dm->ThisBranchLatitude, 51.5);
-    QCOMPARE(dm->ThisBranchLongtitude, -0.17);
-    QCOMPARE(dm->ValidatedEmailPassword, QStringLiteral("branch-mail-pw"));
+    QCOMPARE(dm->Branch.ThisBranch, QStringLiteral("Abbey Road"));
+    QCOMPARE(dm->Branch.ThisBranchRef, QStringLiteral("ABC"));
+    QCOMPARE(dm->Branch.ThisAddress, QStringLiteral("1 Abbey Road, London"));
+    QCOMPARE(dm->Branch.ThisManager, QStringLiteral("Mrs Manager"));
+    QCOMPARE(dm->Branch.ThisTel, QStringLiteral("020 7946 0000"));
+    QCOMPARE(dm->Branch.EMailServer, QStringLiteral("smtp.agency.test"));
+    QCOMPARE(dm->Branch.SMTPPort, 587);
+    QCOMPARE(dm->Branch.ThisSyncID, 7);
+    QCOMPARE(dm->Branch.ThisCommissionRate, 1.5);
+    QCOMPARE(dm->Branch.ThisVATRate, 20.0);
+    QCOMPARE(dm->Branch.ThisBranchLatitude, 51.5);
+    QCOMPARE(dm->Branch.ThisBranchLongtitude, -0.17);
+    QCOMPARE(dm->Session.ValidatedEmailPassword, QStringLiteral("branch-mail-pw"));
 
     // Pipeline branches: "N/A" first, without a value.
     const TPickList& pl = dm->PickList(QStringLiteral("PipelineBranchCombo"));
@@ -448,9 +448,9 @@ void tst_DataModule::loadsEverySetting()
     QCOMPARE(dm->PickList(QStringLiteral("AllUsersImageCombo")).Count(), 4);
 
     // Classifications.
-    QCOMPARE(dm->memTblClasses.RecordCount(), 1);
-    QCOMPARE(dm->SubClassName(1, 2).toString(), QStringLiteral("Flat"));
-    QVERIFY(!dm->SubClassName(1, 9).isValid());
+    QCOMPARE(int(dm->Classifications.memTblClasses.size()), 1);
+    QCOMPARE(dm->Classifications.SubClassName(1, 2).toString(), QStringLiteral("Flat"));
+    QVERIFY(!dm->Classifications.SubClassName(1, 9).isValid());
     QCOMPARE(dm->PickList(QStringLiteral("ClassVal01Combo")).Descriptions(), (QStringList{"bungalow", "Flat"}));
     QCOMPARE(dm->PickList(QStringLiteral("ClassVal01Combo")).Item(1).Value.toInt(), 2);
     QCOMPARE(dm->PickList(QStringLiteral("ResponseCombo")).Descriptions(), (QStringList{"Unknown", "Web"}));
@@ -469,55 +469,55 @@ void tst_DataModule::loadsEverySetting()
     QCOMPARE(towns.Tag, 0);
     QCOMPARE(dm->PickList(QStringLiteral("DefCountyCombo")).Tag, 999);
     QCOMPARE(dm->PickList(QStringLiteral("DefCountryCombo")).Descriptions(), QStringList{"England"});
-    QCOMPARE(dm->CurrentVendorContactClassID, 4);
+    QCOMPARE(dm->Classifications.CurrentVendorContactClassID, 4);
 
     // Administrator settings.
-    QCOMPARE(dm->CompanyName, QStringLiteral("Hollowmere Homes"));
-    QCOMPARE(dm->VATNo, QStringLiteral("GB123"));
-    QCOMPARE(dm->AutomaticReviews, (QList<int>{0, 3, 17}));
-    QCOMPARE(dm->TMUserName, QStringLiteral("smsuser"));
-    QCOMPARE(dm->TMPassword, QStringLiteral("sms-secret"));
-    QCOMPARE(dm->TMIP, QStringLiteral("sms.test"));
-    QCOMPARE(dm->TMOA, QStringLiteral("07700900000"));
-    QVERIFY(dm->DoSpellChecking);
-    QVERIFY(dm->RestrictPropAppDeletion);
-    QCOMPARE(dm->ProspectReviewFreq, 45);
-    QCOMPARE(dm->PLLBSplit, 50);
-    QCOMPARE(dm->LetterTop, 2.5);
-    QCOMPARE(dm->PrintCoyID, QStringLiteral("PRINT-ID"));
-    QVERIFY(dm->CanViewYTDStats); // the user's own right
-    QVERIFY(dm->CanRepOnOtherBranches); // the user may see other branches' properties (column default)
-    QVERIFY(dm->StoreMatches);
-    QVERIFY(dm->Session.AMLMandatory);
-    QCOMPARE(dm->Session.AFDCounty, 2);
-    QCOMPARE(dm->Session.AppMinPriceTolerance, 0.9f);
-    QCOMPARE(dm->Session.AppMaxPriceTolerance, 1.2f);
-    QVERIFY(!dm->Session.UseWordForTemplates); // the user's template method 2
-    QCOMPARE(dm->HLMWebUserName, QStringLiteral("abcbranch"));
-    QCOMPARE(dm->HLMWebPasswordName, QStringLiteral("ftp-secret"));
-    QCOMPARE(dm->HLMWebIPName, QStringLiteral("ftp.test"));
-    QVERIFY(!dm->HLMWebDoUpload);
+    QCOMPARE(dm->AdminSettings.CompanyName, QStringLiteral("Hollowmere Homes"));
+    QCOMPARE(dm->AdminSettings.VATNo, QStringLiteral("GB123"));
+    QCOMPARE(dm->AdminSettings.AutomaticReviews, (QList<int>{0, 3, 17}));
+    QCOMPARE(dm->AdminSettings.TMUserName, QStringLiteral("smsuser"));
+    QCOMPARE(dm->AdminSettings.TMPassword, QStringLiteral("sms-secret"));
+    QCOMPARE(dm->AdminSettings.TMIP, QStringLiteral("sms.test"));
+    QCOMPARE(dm->AdminSettings.TMOA, QStringLiteral("07700900000"));
+    QVERIFY(dm->AdminSettings.DoSpellChecking);
+    QVERIFY(dm->AdminSettings.RestrictPropAppDeletion);
+    QCOMPARE(dm->AdminSettings.ProspectReviewFreq, 45);
+    QCOMPARE(dm->AdminSettings.PLLBSplit, 50);
+    QCOMPARE(dm->AdminSettings.LetterTop, 2.5);
+    QCOMPARE(dm->AdminSettings.PrintCoyID, QStringLiteral("PRINT-ID"));
+    QVERIFY(dm->AdminSettings.CanViewYTDStats); // the user's own right
+    QVERIFY(dm->AdminSettings.CanRepOnOtherBranches); // the user may see other branches' properties (column default)
+    QVERIFY(dm->AdminSettings.StoreMatches);
+    QVERIFY(dm->AdminSettings.AMLMandatory);
+    QCOMPARE(dm->AdminSettings.AFDCounty, 2);
+    QCOMPARE(dm->AdminSettings.AppMinPriceTolerance, 0.9f);
+    QCOMPARE(dm->AdminSettings.AppMaxPriceTolerance, 1.2f);
+    QVERIFY(!dm->AdminSettings.UseWordForTemplates); // the user's template method 2
+    QCOMPARE(dm->AdminSettings.HLMWebUserName, QStringLiteral("abcbranch"));
+    QCOMPARE(dm->AdminSettings.HLMWebPasswordName, QStringLiteral("ftp-secret"));
+    QCOMPARE(dm->AdminSettings.HLMWebIPName, QStringLiteral("ftp.test"));
+    QVERIFY(!dm->AdminSettings.HLMWebDoUpload);
 
     // Eleven bands of this branch load as the ten lowest.
-    QCOMPARE(dm->CommissionCount, 10);
-    QCOMPARE(dm->Commission.first().PriceAbove, 0);
-    QCOMPARE(dm->Commission.last().PriceAbove, 900000);
-    QCOMPARE(dm->Commission.first().Commission, 2.0);
+    QCOMPARE(dm->Branch.CommissionCount, 10);
+    QCOMPARE(dm->Branch.Commission.first().PriceAbove, 0);
+    QCOMPARE(dm->Branch.Commission.last().PriceAbove, 900000);
+    QCOMPARE(dm->Branch.Commission.first().Commission, 2.0);
 
-    QCOMPARE(dm->StatusColors[4], QColor(0x99, 0x66, 0x33));
-    QCOMPARE(dm->StatusColors[1], QColor(0, 255, 0));
+    QCOMPARE(dm->StatusColours.StatusColors[4], QColor(0x99, 0x66, 0x33));
+    QCOMPARE(dm->StatusColours.StatusColors[1], QColor(0, 255, 0));
 
     // Loading again gives the same, not twice as much.
     dm->LoadBranches();
     dm->LoadUserList();
     dm->LoadClassifications();
     dm->LoadCommissionRates();
-    QCOMPARE(dm->BranchCount, 2);
+    QCOMPARE(dm->Branch.BranchCount, 2);
     QCOMPARE(dm->UserList.size(), 3);
     QCOMPARE(dm->PickList(QStringLiteral("ValuerCombo")).Count(), 3);
-    QCOMPARE(dm->memTblSubClasses.RecordCount(), 9);
+    QCOMPARE(int(dm->Classifications.memTblSubClasses.size()), 9);
     QCOMPARE(dm->PickList(QStringLiteral("ResponseCombo")).Count(), 2);
-    QCOMPARE(dm->CommissionCount, 10);
+    QCOMPARE(dm->Branch.CommissionCount, 10);
 
     // The administrator always gets full property-management and pipeline access.
     QVERIFY(dm->LoadLoginUser(m_admin));
@@ -540,8 +540,8 @@ void tst_DataModule::thisBranchChoice()
     addSettingsFixture();
     sql::exec(db(), QStringLiteral("UPDATE Admin SET AllBranchesInOneDatabase = ?"), {allBranches});
     auto dm = loggedIn(m_bob);
-    QCOMPARE(dm->ThisBranchRef, expected);
-    QCOMPARE(dm->CommissionCount, expected == QLatin1String("ABC") ? 10 : 1);
+    QCOMPARE(dm->Branch.ThisBranchRef, expected);
+    QCOMPARE(dm->Branch.CommissionCount, expected == QLatin1String("ABC") ? 10 : 1);
 }
 
 void tst_DataModule::mailLogin_data()
@@ -563,8 +563,8 @@ void tst_DataModule::mailLogin()
     sql::exec(db(), QStringLiteral("UPDATE Users SET UserEmail = ?, ValidatedEmailUsername = ? WHERE \"GUID\" = ?"),
               {userEmail, QStringLiteral("annmail"), m_ann});
     auto dm = loggedIn(m_ann);
-    QCOMPARE(dm->ThisEmail, thisEmail);
-    QCOMPARE(dm->ValidatedEmailUsername, mailUser);
+    QCOMPARE(dm->Branch.ThisEmail, thisEmail);
+    QCOMPARE(dm->Session.ValidatedEmailUsername, mailUser);
 }
 
 void tst_DataModule::letterJustification_data()
@@ -585,7 +585,7 @@ void tst_DataModule::letterJustification()
     sql::exec(db(), QStringLiteral("UPDATE Admin SET LetterJustification = ?"), {stored});
     THWDataModule dm;
     dm.LoadAdminSettings();
-    QCOMPARE(dm.LetterJustification, alignment);
+    QCOMPARE(dm.AdminSettings.LetterJustification, alignment);
 }
 
 void tst_DataModule::emptyDatabaseKeepsDefaults()
@@ -594,12 +594,12 @@ void tst_DataModule::emptyDatabaseKeepsDefaults()
     sql::exec(db(), QStringLiteral("DELETE FROM SyncOptions"));
     auto dm = loggedIn(QString());
     QCOMPARE(dm->UserList, QStringList{"Default"});
-    QCOMPARE(dm->BranchCount, 0);
-    QCOMPARE(dm->ThisBranchRef, QString());
-    QCOMPARE(dm->CommissionCount, 0);
-    QCOMPARE(dm->ProspectReviewFreq, 30);
-    QCOMPARE(dm->DefaultFontName, QStringLiteral("Arial"));
-    QCOMPARE(dm->PLLBSplit, 40);
+    QCOMPARE(dm->Branch.BranchCount, 0);
+    QCOMPARE(dm->Branch.ThisBranchRef, QString());
+    QCOMPARE(dm->Branch.CommissionCount, 0);
+    QCOMPARE(dm->AdminSettings.ProspectReviewFreq, 30);
+    QCOMPARE(dm->AdminSettings.DefaultFontName, QStringLiteral("Arial"));
+    QCOMPARE(dm->AdminSettings.PLLBSplit, 40);
     QCOMPARE(dm->PickList(QStringLiteral("ValuerCombo")).Count(), 1);
     QCOMPARE(dm->PickList(QStringLiteral("ResponseCombo")).Descriptions(), QStringList{"Unknown"});
 }
@@ -620,8 +620,8 @@ void tst_DataModule::unreachableShareIsCleared()
     dm.LoadAdminSettings();
     release.set_value();
     SetNetDirChecker(previous);
-    QCOMPARE(dm.SanDiskDir, QString());
-    QCOMPARE(dm.DefaultDocsDir, docs.path());
+    QCOMPARE(dm.AdminSettings.SanDiskDir, QString());
+    QCOMPARE(dm.AdminSettings.DefaultDocsDir, docs.path());
 }
 
 void tst_DataModule::bannerDocument()

@@ -4,6 +4,7 @@
 #include "DialogRunner.h"
 #include "Guid.h"
 #include "MailLog.h"
+#include "MemTable.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "TelClick.h"
@@ -119,8 +120,8 @@ void TstDMServices::init()
     m_user = test::AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), {});
     m_clock = std::make_unique<FixedClock>(london(2026, 6, 15, 12, 0));
     m_dm = std::make_unique<THWDataModule>();
-    m_dm->ThisBranch = QStringLiteral("Hollowmere Central");
-    m_dm->ThisBranchRef = QStringLiteral("HOL");
+    m_dm->Branch.ThisBranch = QStringLiteral("Hollowmere Central");
+    m_dm->Branch.ThisBranchRef = QStringLiteral("HOL");
     m_dm->Session.LoginInits = QStringLiteral("JQP");
     m_dm->Session.LoginGUID = m_user;
 }
@@ -704,7 +705,7 @@ void TstDMServices::processTelClick()
     click(Qt::RightButton);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("01632960001"));
 
-    m_dm->TMUserName = m_dm->TMPassword = m_dm->TMIP = m_dm->TMOA = QStringLiteral("x");
+    m_dm->AdminSettings.TMUserName = m_dm->AdminSettings.TMPassword = m_dm->AdminSettings.TMIP = m_dm->AdminSettings.TMOA = QStringLiteral("x");
     row(dtMobile, QStringLiteral("07700 (900) 123"));
     click(Qt::LeftButton);
     QCOMPARE(stored.Text, Nasty);
@@ -745,8 +746,8 @@ void TstDMServices::mailLog()
 {
     QTemporaryDir folder;
     m_dm->Session.MyTempFolder = folder.path() + QLatin1Char('/');
-    m_dm->ValidatedEmailUsername = QStringLiteral("jane@example.com");
-    m_dm->ValidatedEmailPassword = QStringLiteral("s3cret;'\u00C6");
+    m_dm->Session.ValidatedEmailUsername = QStringLiteral("jane@example.com");
+    m_dm->Session.ValidatedEmailPassword = QStringLiteral("s3cret;'\u00C6");
     m_clock->set(london(2026, 10, 25, 1, 30, 5));
     const QString file = EmailDebugLogFile(folder.path());
 
@@ -780,7 +781,7 @@ void TstDMServices::mailLog()
     QCOMPARE(lines.at(10), stamp + QStringLiteral("Sent: MAIL FROM:<branch@example.com> ****"));
     const QString all = readFile(file);
     for (const QString& secret : {password, QString::fromLatin1(password.toUtf8().toBase64()),
-                                  QString::fromLatin1(login.toUtf8().toBase64()), m_dm->ValidatedEmailPassword})
+                                  QString::fromLatin1(login.toUtf8().toBase64()), m_dm->Session.ValidatedEmailPassword})
         QVERIFY2(!all.contains(secret), qPrintable(secret));
 }
 

@@ -336,7 +336,7 @@ void TestEditorDefs::statusStylesFollowTheSettings()
     QVERIFY(!styles.Style(QStringLiteral("StatusColor3")).Color.isValid());
     QVERIFY(!styles.Style(QStringLiteral("StatusColor3")).TextColor.isValid());
 
-    dm.StatusColors[3] = background;
+    dm.StatusColours.StatusColors[3] = background;
     const TcxStyle s = styles.Style(QStringLiteral("StatusColor3"));
     QCOMPARE(s.Color, background);
     QCOMPARE(s.TextColor, text);
@@ -345,7 +345,7 @@ void TestEditorDefs::statusStylesFollowTheSettings()
     QVERIFY(!s.Data(Qt::FontRole).isValid());
 
     // A reload of the colours (the Options window closing) reaches the style at once.
-    dm.StatusColors[3] = QColor(255, 255, 255);
+    dm.StatusColours.StatusColors[3] = QColor(255, 255, 255);
     QCOMPARE(styles.StatusColor(3).Color, QColor(255, 255, 255));
     QVERIFY(!styles.StatusColor(11).Color.isValid());
     QVERIFY(!styles.Style(QStringLiteral("StatusColor0")).Color.isValid());
@@ -415,10 +415,10 @@ void TestEditorDefs::dataModuleSpellingSetUpAndToldOnce()
     QVERIFY(dm.AddictSpell().LiveSpelling());
 
     ScriptedDialogRunner runner;
-    dm.DoSpellChecking = false;
+    dm.AdminSettings.DoSpellChecking = false;
     QVERIFY(!dm.ReportSpellingProblem()); // not wanted: nothing to tell
     QVERIFY(!dm.EditorContext().Spell);
-    dm.DoSpellChecking = true;
+    dm.AdminSettings.DoSpellChecking = true;
     QCOMPARE(dm.EditorContext().Spell, &dm.AddictSpell());
     runner.answer(mrOk);
     QVERIFY(dm.ReportSpellingProblem());
@@ -449,7 +449,7 @@ void TestEditorDefs::gridEditorsShareOneLiveSpelling()
     dm.GenericGridSpellCheckInitEdit(&first);
     QVERIFY(!LiveSpellingOf(first.document())); // spelling switched off
 
-    dm.DoSpellChecking = true;
+    dm.AdminSettings.DoSpellChecking = true;
     dm.GenericGridSpellCheckInitEdit(&first);
     QVERIFY(LiveSpellingOf(first.document()));
     dm.GenericGridSpellCheckInitEdit(&second);

@@ -335,7 +335,7 @@ void tst_Login::dialogLogsIn()
     QVERIFY(runner.seen().first().text.contains(MsgInvalidLogin));
     QCOMPARE(dm->Session.LoginUserName, QStringLiteral("Ann"));
     QCOMPARE(dm->Session.LoginGUID, m_guid.value(QStringLiteral("Ann")));
-    QCOMPARE(dm->UserGUID, dm->Session.LoginGUID);
+    QCOMPARE(dm->Session.UserGUID, dm->Session.LoginGUID);
     QCOMPARE(dm->Session.LoginInits, QStringLiteral("AB"));
     QVERIFY(!dm->Session.AbortedLogin);
     QCOMPARE(dm->Session.MyTempFolder, folder + QLatin1Char('/'));

@@ -68,38 +68,54 @@ void unregisterAll()
         ModuleRegistry::instance().unregisterModule(name);
 }
 
-// Everything the actions could ask for.
-TMainSession fullSession()
+// Everything the actions could ask for, built without a database.
+THLMSettings fullSettings()
 {
-    TMainSession s;
-    s.LoginUserName = QStringLiteral("ANN");
-    s.LoginGUID = QString(); // nothing is stored without a database
-    s.UserFullName = QStringLiteral("Ann Negotiator");
-    s.AdminAccessRights = 2;
-    s.PMAccess = 3;
-    s.PLAccess = 1;
-    s.CanViewYTDStats = true;
-    s.ThisBranch = QStringLiteral("OXF");
-    s.CompanyName = QStringLiteral("Hollowmere Homes");
-    s.PMActive = true;
-    s.PLActive = true;
-    s.TextGatewaySet = true;
-    s.BoardErector = QStringLiteral("Boards Ltd");
-    s.BoardErectorEmail = QStringLiteral("boards@example.test");
-    s.HLMWebDoUpload = true;
-    s.UploadAccountSet = true;
+    THLMSettings s;
+    s.Session.LoginUserName = QStringLiteral("ANN"); // no GUID: nothing is stored without a database
+    s.Session.UserFullName = QStringLiteral("Ann Negotiator");
+    s.Session.AdminAccessRights = 2;
+    s.Session.PMAccess = 3;
+    s.Session.PLAccess = 1;
+    s.Branch.ThisBranch = QStringLiteral("OXF");
+    TAdminSettings& a = s.AdminSettings;
+    a.CanViewYTDStats = true;
+    a.CompanyName = QStringLiteral("Hollowmere Homes");
+    a.PMActive = true;
+    a.PLActive = true;
+    a.TMUserName = QStringLiteral("agency");
+    a.TMPassword = QStringLiteral("gateway-secret");
+    a.TMIP = QStringLiteral("sms.example.test");
+    a.TMOA = QStringLiteral("07700900000");
+    a.BoardErector = QStringLiteral("Boards Ltd");
+    a.BoardErectorEmail = QStringLiteral("boards@example.test");
+    a.HLMWebDoUpload = true;
+    a.HLMWebIPName = QStringLiteral("exchange.example.test");
+    a.HLMWebUserName = QStringLiteral("oxf");
+    a.HLMWebPasswordName = QStringLiteral("exchange-secret");
     return s;
 }
 
-std::unique_ptr<THollowmere> readyWindow(const TMainSession& session = fullSession())
+// A main window with the settings it reads; they outlive the window.
+struct ReadyWindow {
+    std::unique_ptr<THLMSettings> settings;
+    std::unique_ptr<THollowmere> window;
+    THollowmere* operator->() const { return window.get(); }
+    THollowmere* get() const { return window.get(); }
+    // The window follows a change of its settings.
+    void reload() const { window->setSettings(*settings); }
+};
+
+ReadyWindow readyWindow(const THLMSettings& settings = fullSettings())
 {
-    auto w = std::make_unique<THollowmere>();
-    w->setSession(session);
+    ReadyWindow r{std::make_unique<THLMSettings>(settings), std::make_unique<THollowmere>()};
+    THollowmere* w = r.get();
+    w->setSettings(*r.settings);
     w->setPropertiesExist(true);
     w->setApplicantsExist(true);
     w->enableRibbon(true);
     w->resize(1280, 800);
-    return w;
+    return r;
 }
 
 QStringList buttonCaptions(const RibbonGroup* g)
@@ -341,8 +357,8 @@ void TestMainWindow::conditionsGateActions()
     QFETCH(QString, withheld);
     registerDocument(module);
     registerDocument(QStringLiteral("Other"));
-    TMainSession s = fullSession();
-    auto w = readyWindow(s);
+    auto w = readyWindow();
+    THLMSettings& s = *w.settings;
     QAction* a = w->action(action);
     QCOMPARE(a->isEnabled(), !withheld.isEmpty());
     if (withheld.isEmpty())
@@ -356,24 +372,24 @@ void TestMainWindow::conditionsGateActions()
         w->OpenDocument(QStringLiteral("Other"));
     else {
         if (withheld == QLatin1String("upload account"))
-            s.UploadAccountSet = false;
+            s.AdminSettings.HLMWebPasswordName.clear();
         else if (withheld == QLatin1String("default login"))
-            s.LoginUserName = QStringLiteral("Default");
+            s.Session.LoginUserName = QStringLiteral("Default");
         else if (withheld == QLatin1String("admin rights"))
-            s.AdminAccessRights = 0;
+            s.Session.AdminAccessRights = 0;
         else if (withheld == QLatin1String("pm access"))
-            s.PMAccess = 0;
+            s.Session.PMAccess = 0;
         else if (withheld == QLatin1String("pipeline"))
-            s.PLActive = false;
+            s.AdminSettings.PLActive = false;
         else if (withheld == QLatin1String("pl access"))
-            s.PLAccess = 0;
+            s.Session.PLAccess = 0;
         else if (withheld == QLatin1String("ytd"))
-            s.CanViewYTDStats = false;
+            s.AdminSettings.CanViewYTDStats = false;
         else if (withheld == QLatin1String("gateway"))
-            s.TextGatewaySet = false;
+            s.AdminSettings.TMOA.clear();
         else if (withheld == QLatin1String("board erector"))
-            s.BoardErectorEmail.clear();
-        w->setSession(s);
+            s.AdminSettings.BoardErectorEmail.clear();
+        w.reload();
     }
     QVERIFY(!a->isEnabled());
 }
@@ -490,8 +506,8 @@ void TestMainWindow::modalModulesAndTheirArguments()
     registerDialog(modules::Professionals, &seen);
     registerDialog(modules::Options, &seen);
     registerDialog(modules::Upload, &seen);
-    TMainSession s = fullSession();
-    s.AdminAccessRights = 1;
+    THLMSettings s = fullSettings();
+    s.Session.AdminAccessRights = 1;
     auto w = readyWindow(s);
     ScriptedDialogRunner runner;
     runner.answer(mrOk);
@@ -733,9 +749,8 @@ void TestMainWindow::clockAndStatusPanels()
     QCOMPARE(w->statusPanelText(3), QStringLiteral(" 30 March 2026 10:00"));
 
     QVERIFY(!w->statusPanelVisible(2));
-    TMainSession s = fullSession();
-    s.QueuesMail = true;
-    w->setSession(s);
+    w.settings->Session.SendEmailsInThreads = true;
+    w.reload();
     w->setUnSentEmailCount(3);
     QVERIFY(w->statusPanelVisible(2));
     QCOMPARE(w->statusPanelText(2), QStringLiteral("3"));

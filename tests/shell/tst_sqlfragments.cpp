@@ -1,6 +1,7 @@
 #include "DbError.h"
 #include "MemTable.h"
 #include "PickLists.h"
+#include "Settings.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "SqlFragments.h"
@@ -17,30 +18,16 @@ namespace {
 
 // Classes 1 and 2 are named; 3 (null name) and 4 (empty name) are not in use;
 // -3 holds the sales-chasing milestone kinds 2 and 5.
-void fillClasses(TMemTable& classes, TMemTable& subs, bool withMilestones = true)
+TClassifications someClasses(bool withMilestones = true)
 {
-    classes.AddField(QStringLiteral("ClassID"), ftInteger);
-    classes.AddField(QStringLiteral("ClassName"), ftString, 20);
-    classes.CreateDataSet();
-    const QList<QPair<int, QVariant>> names{{1, "Type"}, {2, "Style; 'Period'"}, {3, QVariant()}, {4, ""}, {-3, "Chasing"}};
-    for (const auto& [id, name] : names) {
-        classes.Append();
-        classes.FieldByName(QStringLiteral("ClassID")).SetAsInteger(id);
-        classes.FieldByName(QStringLiteral("ClassName")).SetValue(name);
-        classes.Post();
-    }
-    subs.AddField(QStringLiteral("ClassID"), ftInteger);
-    subs.AddField(QStringLiteral("SubID"), ftInteger);
-    subs.CreateDataSet();
+    TClassifications c;
+    c.memTblClasses = {{1, "Type"}, {2, "Style; 'Period'"}, {3, QString()}, {4, ""}, {-3, "Chasing"}};
     QList<QPair<int, int>> rows{{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {3, 1}, {4, 1}};
     if (withMilestones)
         rows << QPair<int, int>{-3, 2} << QPair<int, int>{-3, 5};
-    for (const auto& [cls, sub] : rows) {
-        subs.Append();
-        subs.FieldByName(QStringLiteral("ClassID")).SetAsInteger(cls);
-        subs.FieldByName(QStringLiteral("SubID")).SetAsInteger(sub);
-        subs.Post();
-    }
+    for (const auto& [cls, sub] : rows)
+        c.memTblSubClasses.append({cls, sub, QStringLiteral("Value %1").arg(sub), false, 0});
+    return c;
 }
 
 // A property row with the given fields.
@@ -151,8 +138,8 @@ void TstSqlFragments::prospectClassColumns()
 {
     QFETCH(QVariantMap, property);
     QFETCH(QString, expected);
-    TMemTable classes, subs, house;
-    fillClasses(classes, subs);
+    TMemTable house;
+    const TClassifications classes = someClasses();
     const bool withProperty = !property.isEmpty();
     if (withProperty) {
         for (int i = 1; i <= 10; ++i) {
@@ -167,7 +154,7 @@ void TstSqlFragments::prospectClassColumns()
     for (const auto& [guid, cls, sub] : {std::tuple{applicant, 1, 2}, {applicant, 2, 1}, {applicant, 2, 1}, {other, 1, 1}})
         InsertRow(db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", guid}, {"ClassID", cls}, {"SubID", sub}});
 
-    SqlFragment f = BuildProspectClassColumnsSQL(withProperty ? &house : nullptr, QStringLiteral("P"), classes, subs);
+    SqlFragment f = BuildProspectClassColumnsSQL(withProperty ? &house : nullptr, QStringLiteral("P"), classes);
     QSqlQuery q = sql::exec(db(),
                             QStringLiteral("SELECT %1 0 AS DumVal FROM Prospects P WHERE P.\"GUID\" = ?").arg(f.text),
                             f.params << applicant);
@@ -191,10 +178,9 @@ void TstSqlFragments::prospectClassPivot()
     QFETCH(bool, namedClasses);
     QFETCH(QString, wanted);
     QFETCH(QString, nothingWanted);
-    TMemTable classes, subs;
-    fillClasses(classes, subs);
+    TClassifications classes = someClasses();
     if (!namedClasses)
-        classes.EmptyTable();
+        classes.memTblClasses.clear();
 
     const QString applicant = InsertRow(db(), QStringLiteral("Prospects"), {});
     const QString nothing = InsertRow(db(), QStringLiteral("Prospects"), {});
@@ -206,7 +192,7 @@ void TstSqlFragments::prospectClassPivot()
     sql::exec(s.db(), Database::dialect().createTempTable(TempProspects, QStringLiteral("\"GUID\" VARCHAR(38)")));
     sql::exec(s.db(), QStringLiteral("INSERT INTO %1 (\"GUID\") VALUES (?), (?)").arg(TempProspects), {applicant, nothing});
     QList<SqlFragment> statements;
-    AddProspectClassPivotSQL(statements, classes, subs);
+    AddProspectClassPivotSQL(statements, classes);
     ExecSqlFragments(s.db(), statements);
 
     QMap<QString, QString> rows;
@@ -235,8 +221,7 @@ void TstSqlFragments::salesChasingPivot()
     QFETCH(bool, withMilestones);
     QFETCH(QString, first);
     QFETCH(QString, second);
-    TMemTable classes, subs;
-    fillClasses(classes, subs, withMilestones);
+    const TClassifications classes = someClasses(withMilestones);
 
     const QString h1 = InsertRow(db(), QStringLiteral("Houses"), {{"Archived", false}});
     const QString h2 = InsertRow(db(), QStringLiteral("Houses"), {{"Archived", false}});
@@ -257,7 +242,7 @@ void TstSqlFragments::salesChasingPivot()
 
     TDBWithSession s;
     QList<SqlFragment> statements;
-    AddSalesChasingPivotSQL(statements, subs);
+    AddSalesChasingPivotSQL(statements, classes);
     ExecSqlFragments(s.db(), statements);
 
     QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(TempHouses)).toInt(), 2);
@@ -313,12 +298,11 @@ void TstSqlFragments::aliasMustBeAName()
 {
     TPickList areas(QStringLiteral("SalesSearchCombo"));
     areas.Add(QStringLiteral("North"), 7);
-    TMemTable classes, subs;
-    fillClasses(classes, subs);
+    const TClassifications classes = someClasses();
     const QString alias = QStringLiteral("H.\"GUID\"; DROP TABLE Houses; --");
     QVERIFY_THROWS_EXCEPTION(DbError, BuildHouseSearchColumnsSQL(alias, areas));
     QVERIFY_THROWS_EXCEPTION(DbError, BuildProspectSearchColumnsSQL(nullptr, alias, areas));
-    QVERIFY_THROWS_EXCEPTION(DbError, BuildProspectClassColumnsSQL(nullptr, alias, classes, subs));
+    QVERIFY_THROWS_EXCEPTION(DbError, BuildProspectClassColumnsSQL(nullptr, alias, classes));
 }
 
 QTEST_GUILESS_MAIN(TstSqlFragments)

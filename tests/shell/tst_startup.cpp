@@ -221,11 +221,11 @@ private slots:
         QVERIFY(p.main.AllLoaded);
         QVERIFY(p.main.clockRunning());
         QVERIFY(!p.main.statusPanelText(3).isEmpty());
-        QCOMPARE(p.main.Session().LoginUserName, QStringLiteral("Default"));
+        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Default"));
         QCOMPARE(p.main.ActiveSkinName, QStringLiteral("MoneyTwins"));
-        QCOMPARE(p.main.Session().ThisBranch, QStringLiteral("Hollowmere"));
-        QCOMPARE(p.main.Session().CompanyName, QStringLiteral("Hollowmere Homes"));
-        QCOMPARE(p.startUp.DataModule()->ThisBranchRef, QStringLiteral("HOL"));
+        QCOMPARE(p.main.Settings().Branch.ThisBranch, QStringLiteral("Hollowmere"));
+        QCOMPARE(p.main.Settings().AdminSettings.CompanyName, QStringLiteral("Hollowmere Homes"));
+        QCOMPARE(p.startUp.DataModule()->Branch.ThisBranchRef, QStringLiteral("HOL"));
         QCOMPARE(p.stops, 0);
 
         TDBWithSession s;
@@ -319,7 +319,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(startUp.Finished() || startUp.Stopped(), 20000);
         QVERIFY(startUp.Finished());
         QCOMPARE(runner.faults(), 0);
-        QCOMPARE(main.Session().LoginUserName, QStringLiteral("Sam"));
+        QCOMPARE(main.Settings().Session.LoginUserName, QStringLiteral("Sam"));
         QCOMPARE(splashStep, 11); // checkpoints 1-4 of the login and the seven of phase 1
         QVERIFY(!startUp.Splash());
         QVERIFY(main.DiaryForm());

@@ -1,3 +1,4 @@
+#include "Settings.h"
 #include "StatusLegendFrm.h"
 
 #include <QHeaderView>
@@ -14,6 +15,7 @@ class TestStatusLegendFrm : public QObject {
 private slots:
     void propertyLegend();
     void applicantLegend();
+    void legendOfTheLoadedColours();
 };
 
 void TestStatusLegendFrm::propertyLegend()
@@ -75,6 +77,32 @@ void TestStatusLegendFrm::applicantLegend()
     for (int r = 0; r < 4; ++r)
         QCOMPARE(grid->rowHeight(r), TStatusLegendForm::RowHeight);
     QVERIFY(grid->viewport()->height() >= 4 * TStatusLegendForm::RowHeight);
+}
+
+
+// The colours as the loaders leave them, built in code: the legend shows them,
+// white where a status has none.
+void TestStatusLegendFrm::legendOfTheLoadedColours()
+{
+    THLMSettings settings;
+    TStatusColours& colours = settings.StatusColours;
+    for (int n = 1; n <= 10; ++n)
+        colours.StatusColors[size_t(n)] = QColor::fromRgb(0, n * 20, 0);
+    colours.StatusColors[7] = QColor();
+    QVERIFY(!colours.StatusColor(0).isValid());
+    QVERIFY(!colours.StatusColor(11).isValid());
+
+    QWidget owner;
+    QPointer<TStatusLegendForm> form =
+        new TStatusLegendForm(&owner, false, PropertyStatusLegend(settings.StatusColours));
+    QTableWidget* grid = form->grid();
+    QCOMPARE(grid->rowCount(), 10);
+    QCOMPARE(grid->item(9, 1)->text(), QStringLiteral("Under Offer"));
+    QCOMPARE(grid->item(9, 0)->background().color(), QColor::fromRgb(0, 200, 0));
+    QCOMPARE(grid->item(6, 0)->background().color(), QColor(Qt::white));
+    form->show();
+    form->close();
+    QTRY_VERIFY(!form);
 }
 
 QTEST_MAIN(TestStatusLegendFrm)
