@@ -265,9 +265,7 @@ void THWDataModule::copyUserRecord(const QSqlRecord& r)
     Session.CanEditPropStat = RecordFlag(r, "CanEditPropStat");
     Session.CANeditArchived = RecordFlag(r, "CanEditArchived");
     Session.ShowNotesAmendDT = RecordFlag(r, "ShowNotesAmendDT");
-    Session.ValidatedEmailUsername = RecordText(r, "ValidatedEmailUsername", 40);
-    Session.ValidatedEmailPassword = credential(RecordText(r, "ValidatedEmailPassword"), "Users.ValidatedEmailPassword");
-    Session.ValidatedEncryptionMethod = RecordInt(r, "ValidatedEncryptionMethod");
+    copyMailLogin(r, "Users.ValidatedEmailPassword");
     Session.ShowAllDiaryUsers = RecordFlag(r, "ShowAllDiaryUsers");
     Session.ShowDashboard = RecordFlag(r, "ShowDashboard");
     Session.SendEmailsInThreads = RecordFlag(r, "SendEmailInThread");
@@ -280,6 +278,13 @@ void THWDataModule::copyUserRecord(const QSqlRecord& r)
     Session.IsFloating = RecordFlag(r, "IsFloating");
     Session.TemplateMethod = RecordInt(r, "TemplateMethod");
     Session.ActiveSkinName = RecordText(r, "SkinName");
+}
+
+void THWDataModule::copyMailLogin(const QSqlRecord& r, const char* what)
+{
+    Session.ValidatedEmailUsername = RecordText(r, "ValidatedEmailUsername", 40);
+    Session.ValidatedEmailPassword = credential(RecordText(r, "ValidatedEmailPassword"), what);
+    Session.ValidatedEncryptionMethod = RecordInt(r, "ValidatedEncryptionMethod");
 }
 
 void THWDataModule::PrepareTempFolder(const QString& loginName)

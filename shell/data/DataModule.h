@@ -205,6 +205,8 @@ signals:
 private:
     QString credential(const QString& stored, const char* what) const;
     void copyUserRecord(const QSqlRecord& r);
+    // The mail login columns of a Users or Branches row; what: the password's column.
+    void copyMailLogin(const QSqlRecord& r, const char* what);
     bool checkpoint(int step);
 
     TPickLists m_pickLists;

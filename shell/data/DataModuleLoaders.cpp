@@ -81,7 +81,8 @@ void THWDataModule::LoadBranches()
         ++Branch.BranchCount;
         combo.Add(name, mnem);
 
-        const bool thisBranch = Session.AllBranchesInOneDatabase ? mnem == Session.ThisUserBranchRef : RecordFlag(r, "ThisBranch");
+        const bool thisBranch =
+            Session.AllBranchesInOneDatabase ? mnem == Session.ThisUserBranchRef : RecordFlag(r, "ThisBranch");
         if (!thisBranch)
             continue;
         Branch.ThisBranch = name.left(25);
@@ -97,11 +98,8 @@ void THWDataModule::LoadBranches()
         Branch.ThisEmail = ownMail ? Session.LoginUserEmail.left(100) : Branch.BranchEmail;
         Branch.EMailServer = RecordText(r, "EmailServer", 50);
         Branch.SMTPPort = RecordInt(r, "SMTPPort");
-        if (!ownMail) {
-            Session.ValidatedEmailUsername = RecordText(r, "ValidatedEmailUsername", 40);
-            Session.ValidatedEmailPassword = credential(RecordText(r, "ValidatedEmailPassword"), "Branches.ValidatedEmailPassword");
-            Session.ValidatedEncryptionMethod = RecordInt(r, "ValidatedEncryptionMethod");
-        }
+        if (!ownMail)
+            copyMailLogin(r, "Branches.ValidatedEmailPassword");
         Branch.ThisSyncID = RecordInt(r, "SyncID");
         Branch.ThisCommissionRate = RecordReal(r, "SoleCommRate");
         Branch.ThisVATRate = RecordReal(r, "VATRate");
@@ -276,7 +274,8 @@ void THWDataModule::LoadAdminSettings()
         };
         for (const SameName& b : booleans)
             *b.field = RecordFlag(r, b.column);
-        AdminSettings.CanRepOnOtherBranches = RecordFlag(r, "CanRepOnOtherBranches") || Session.CanViewOtherBranchesProps;
+        AdminSettings.CanRepOnOtherBranches =
+            RecordFlag(r, "CanRepOnOtherBranches") || Session.CanViewOtherBranchesProps;
         AdminSettings.CanViewYTDStats = RecordFlag(r, "CanViewYTDStats") || Session.ViewYTD;
 
         struct SameInt {
@@ -284,11 +283,16 @@ void THWDataModule::LoadAdminSettings()
             int* field;
         };
         const SameInt integers[] = {
-            {"DefViewingTime", &AdminSettings.DefViewingTime},     {"DefValuationTime", &AdminSettings.DefValuationTime},
-            {"ProspectReviewFreq", &AdminSettings.ProspectReviewFreq}, {"DefaultFontSize", &AdminSettings.DefaultFontSize},
-            {"DefSalesMemoColour", &AdminSettings.DefSalesMemoColour}, {"DefImageID", &AdminSettings.DefImageID},
-            {"AdTextLength", &AdminSettings.AdTextLength},         {"PLBasis", &AdminSettings.PLBasis},
-            {"PLLBSplit", &AdminSettings.PLLBSplit},               {"PLSBSplit", &AdminSettings.PLSBSplit},
+            {"DefViewingTime", &AdminSettings.DefViewingTime},
+            {"DefValuationTime", &AdminSettings.DefValuationTime},
+            {"ProspectReviewFreq", &AdminSettings.ProspectReviewFreq},
+            {"DefaultFontSize", &AdminSettings.DefaultFontSize},
+            {"DefSalesMemoColour", &AdminSettings.DefSalesMemoColour},
+            {"DefImageID", &AdminSettings.DefImageID},
+            {"AdTextLength", &AdminSettings.AdTextLength},
+            {"PLBasis", &AdminSettings.PLBasis},
+            {"PLLBSplit", &AdminSettings.PLLBSplit},
+            {"PLSBSplit", &AdminSettings.PLSBSplit},
             {"PLRBSplit", &AdminSettings.PLRBSplit},
         };
         for (const SameInt& i : integers)
@@ -400,7 +404,8 @@ void THWDataModule::LoadSalesStatusColours()
         return;
     const QSqlRecord r = q.record();
     for (int n = 1; n <= 10; ++n)
-        StatusColours.StatusColors[size_t(n)] = ColorFromTColor(r.value(QStringLiteral("SalesColour%1").arg(n)).toLongLong());
+        StatusColours.StatusColors[size_t(n)] =
+            ColorFromTColor(r.value(QStringLiteral("SalesColour%1").arg(n)).toLongLong());
 }
 
 void THWDataModule::LoadCommissionRates()

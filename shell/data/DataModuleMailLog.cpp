@@ -43,18 +43,20 @@ void THWDataModule::EmailDebugLog(const QString& text)
 
 void THWDataModule::SMTPDataSentEvent(const QString& data)
 {
-    EmailDebugLog(QStringLiteral("Sent: ") + SmtpLogMasker(Session.ValidatedEmailUsername, Session.ValidatedEmailPassword).scrub(data));
+    const SmtpLogMasker masker(Session.ValidatedEmailUsername, Session.ValidatedEmailPassword);
+    EmailDebugLog(QStringLiteral("Sent: ") + masker.scrub(data));
 }
 
 void THWDataModule::SMTPDataReceivedEvent(const QString& data)
 {
-    EmailDebugLog(QStringLiteral("Rcvd: ") + SmtpLogMasker(Session.ValidatedEmailUsername, Session.ValidatedEmailPassword).scrub(data));
+    const SmtpLogMasker masker(Session.ValidatedEmailUsername, Session.ValidatedEmailPassword);
+    EmailDebugLog(QStringLiteral("Rcvd: ") + masker.scrub(data));
 }
 
 std::unique_ptr<MailLineLog> THWDataModule::NewEmailDebugLineLog(const QString& loginName, const QString& password)
 {
-    return std::make_unique<TEmailDebugLineLog>(Session.MyTempFolder, loginName, password, Session.ValidatedEmailUsername,
-                                                Session.ValidatedEmailPassword);
+    return std::make_unique<TEmailDebugLineLog>(Session.MyTempFolder, loginName, password,
+                                                Session.ValidatedEmailUsername, Session.ValidatedEmailPassword);
 }
 
 } // namespace hlm

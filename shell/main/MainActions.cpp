@@ -147,7 +147,8 @@ void THollowmere::createActions()
                      md::TextMessage, M::Modal, [this] { return m_settings->AdminSettings.TextGatewaySet(); });
     a = makeAction(QStringLiteral("aBoardErector"), QStringLiteral("Board Erector"), QStringLiteral("mail"));
     m_moduleActions.append({a, md::MailEditor, [this] {
-                                return !m_settings->AdminSettings.BoardErector.isEmpty() && !m_settings->AdminSettings.BoardErectorEmail.isEmpty()
+                                const TAdminSettings& admin = m_settings->AdminSettings;
+                                return !admin.BoardErector.isEmpty() && !admin.BoardErectorEmail.isEmpty()
                                     && m_propertiesExist;
                             }});
     connect(a, &QAction::triggered, this, &THollowmere::aBoardErectorExecute);
@@ -163,7 +164,8 @@ void THollowmere::createActions()
                      });
     makeModuleAction(QStringLiteral("aUpload"), QStringLiteral("Upload Changes"), QStringLiteral("upload"),
                      md::Upload, M::Modal, [this] {
-                         return m_settings->AdminSettings.HLMWebDoUpload && m_settings->AdminSettings.UploadAccountSet() && documentCount() == 0;
+                         const TAdminSettings& admin = m_settings->AdminSettings;
+                         return admin.HLMWebDoUpload && admin.UploadAccountSet() && documentCount() == 0;
                      });
     const QStringList professionals{QStringLiteral("Estate Agents"), QStringLiteral("Solicitors"),
                                     QStringLiteral("Surveyors")};
