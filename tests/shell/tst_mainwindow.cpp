@@ -524,8 +524,7 @@ void TestMainWindow::modalModulesAndTheirArguments()
     QCOMPARE(seen.last().options.localSettingsOnly, true);
 
     // The viewings review is prepared by the viewings subsystem from the user's sale type.
-    s.DefSaleTypeInt = 2;
-    w->setSession(s);
+    w.settings->Session.DefSaleTypeInt = 2;
     ModuleRegistry::instance().registerModule(modules::ViewingsReview, [&seen](const ModuleRequest& r) {
         seen.append(r);
         return new QTextEdit;
