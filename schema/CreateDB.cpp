@@ -70,9 +70,12 @@ void CreateDB::CreateOrRestructureTable(const QString& TableName, QSqlDatabase& 
 
     if (!exists) {
         m_progress.WriteLog(QStringLiteral("Creating Table ") + t.name);
-        // All or nothing: a table left without its default rows would never get them.
+        // A new table, its default rows and its first fill are one transaction: a
+        // run stopped at any point leaves either no table, which the next run
+        // creates and fills, or a table with all of it.
         sql::Transaction tx(db);
         sql::execBatch(db, ddl);
+        PostProcessTable(t.name, db, false);
         tx.commit();
         m_created << t.name;
     } else {
@@ -98,8 +101,8 @@ void CreateDB::CreateOrRestructureTable(const QString& TableName, QSqlDatabase& 
             m_progress.setTableProgress(t.name, 100);
             m_progress.setTableProgress(QString(), 0);
         }
+        PostProcessTable(t.name, db, true);
     }
-    PostProcessTable(t.name, db, exists);
     m_progress.advanceOverall();
     m_progress.setStatusText(status);
 }
@@ -136,8 +139,8 @@ void CreateDB::PreProcessTable(const QString& TableName, QSqlDatabase& db, bool 
     if (lettersChanged || (Different && TableNeedsPack(TableName)))
         PackTable(TableName, db);
     m_progress.WriteLogAndPanel(QStringLiteral("Pre-Processing ") + TableName);
-    if (preProcessedTables().contains(TableName, Qt::CaseInsensitive))
-        m_steps->PreProcess(TableName, db);
+    if (preProcessedTables().contains(TableName, Qt::CaseInsensitive) && !m_steps->PreProcess(TableName, db))
+        m_progress.WriteLog(NothingToDoYet(QStringLiteral("Pre-Processing ") + TableName));
     m_progress.WriteLogAndPanel(QStringLiteral("Finished Pre-Processing ") + TableName);
 }
 

@@ -14,8 +14,8 @@ namespace hlm {
 class Dialect;
 
 // The engine that creates every table of the catalogue or brings it up to date.
-// A missing table is created with its indexes, row-version trigger and default
-// rows (one transaction). An existing one is compared with a scratch copy made from
+// A missing table is created with its indexes, row-version trigger, default rows
+// and its post-processing (the first fill of a new table) in one transaction. An existing one is compared with a scratch copy made from
 // the same catalogue entry (a temporary table of the connection, read back from the
 // engine's own catalogue exactly like the real table) and, when the two differ, is
 // restructured in place in one transaction (Restructure.h); Diary is restructured on

@@ -55,25 +55,6 @@ void backupTable(QSqlDatabase& db, const QString& table)
         sql::execBatch(db, {QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2").arg(backup, table)});
 }
 
-// The first fill of a table created in this run. The engine has already committed
-// the empty table, so a fill that fails would not be tried again by the next run
-// (which finds the table existing): the table goes again, and the next run creates
-// and fills it afresh.
-template <typename Work>
-void fillNewTable(QSqlDatabase& db, const QString& table, Work work)
-{
-    try {
-        work();
-    } catch (...) {
-        try {
-            sql::execBatch(db, {QStringLiteral("DROP TABLE IF EXISTS %1").arg(table)});
-        } catch (const DbError&) {
-            // The first error is the one to report.
-        }
-        throw;
-    }
-}
-
 // A Boolean column of an old parent row that becomes one child row when true.
 struct Flag {
     QString column;
@@ -203,12 +184,10 @@ void UpdateSteps::addDefaultClasses(QSqlDatabase& db)
 {
     if (sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM NewClasses")).toInt() > 0)
         return;
-    fillNewTable(db, QStringLiteral("NewClasses"), [&] {
-        m_progress.WriteLogAndPanel(QStringLiteral("Adding default classes"));
-        sql::Transaction tx(db);
-        InsertDefaultClasses(db);
-        tx.commit();
-    });
+    m_progress.WriteLogAndPanel(QStringLiteral("Adding default classes"));
+    sql::Transaction tx(db);
+    InsertDefaultClasses(db);
+    tx.commit();
 }
 
 void UpdateSteps::UnpackProspectsSC(QSqlDatabase& db)
@@ -306,53 +285,49 @@ void UpdateSteps::FillSalesNotes(QSqlDatabase& db)
     constexpr int kSalesNoteEvent = 45;
     if (sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Events WHERE EventType = ?"), {kSalesNoteEvent}).toInt() == 0)
         return;
-    fillNewTable(db, QStringLiteral("SalesNotes"), [&] {
-        sql::Transaction tx(db);
-        QList<QVariantList> notes;
-        QSqlQuery q = sql::exec(db,
-                                QStringLiteral("SELECT \"GUID\", HouseGUID, BranchRef, \"Date\", \"Time\", Comments, "
-                                               "Initials, AmendDateTime FROM Events WHERE EventType = ?"),
-                                {kSalesNoteEvent});
-        while (q.next()) {
-            const QDate date = VariantToDate(q.value(3));
-            const QTime time = VariantToTime(q.value(4));
-            const QString guid = q.value(0).toString();
-            notes.append({guid.isEmpty() ? NewGuid() : guid, q.value(1), q.value(2),
-                          date.isValid() ? QVariant(QDateTime(date, time.isValid() ? time : QTime(0, 0)))
-                                         : QVariant(QMetaType(QMetaType::QDateTime)),
-                          q.value(5), q.value(6), q.value(7)});
-        }
-        q.finish();
-        QSqlQuery insert(db);
-        const QString insertSql = QStringLiteral("INSERT INTO SalesNotes (\"GUID\", HouseGUID, BranchRef, \"DateTime\", "
-                                                 "Comments, Initials, AmendDateTime) VALUES (?, ?, ?, ?, ?, ?, ?)");
-        if (!insert.prepare(insertSql))
+    sql::Transaction tx(db);
+    QList<QVariantList> notes;
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT \"GUID\", HouseGUID, BranchRef, \"Date\", \"Time\", Comments, "
+                                           "Initials, AmendDateTime FROM Events WHERE EventType = ?"),
+                            {kSalesNoteEvent});
+    while (q.next()) {
+        const QDate date = VariantToDate(q.value(3));
+        const QTime time = VariantToTime(q.value(4));
+        const QString guid = q.value(0).toString();
+        notes.append({guid.isEmpty() ? NewGuid() : guid, q.value(1), q.value(2),
+                      date.isValid() ? QVariant(QDateTime(date, time.isValid() ? time : QTime(0, 0)))
+                                     : QVariant(QMetaType(QMetaType::QDateTime)),
+                      q.value(5), q.value(6), q.value(7)});
+    }
+    q.finish();
+    QSqlQuery insert(db);
+    const QString insertSql = QStringLiteral("INSERT INTO SalesNotes (\"GUID\", HouseGUID, BranchRef, \"DateTime\", "
+                                             "Comments, Initials, AmendDateTime) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    if (!insert.prepare(insertSql))
+        throw DbError(insert.lastError().text(), insertSql);
+    for (const QVariantList& note : notes) {
+        for (int k = 0; k < note.size(); ++k)
+            insert.bindValue(k, sql::bindable(note[k]));
+        if (!insert.exec())
             throw DbError(insert.lastError().text(), insertSql);
-        for (const QVariantList& note : notes) {
-            for (int k = 0; k < note.size(); ++k)
-                insert.bindValue(k, sql::bindable(note[k]));
-            if (!insert.exec())
-                throw DbError(insert.lastError().text(), insertSql);
-        }
-        sql::exec(db, QStringLiteral("DELETE FROM Events WHERE EventType = ?"), {kSalesNoteEvent});
-        tx.commit();
-    });
+    }
+    sql::exec(db, QStringLiteral("DELETE FROM Events WHERE EventType = ?"), {kSalesNoteEvent});
+    tx.commit();
 }
 
 void UpdateSteps::FillPLBranches(QSqlDatabase& db)
 {
     if (sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Branches")).toInt() == 0)
         return;
-    fillNewTable(db, QStringLiteral("PLBranches"), [&] {
-        sql::Transaction tx(db);
-        sql::exec(db, QStringLiteral("INSERT INTO PLBranches (BranchGUID, Mnem, BranchName) "
-                                     "SELECT \"GUID\", Mnem, BranchName FROM Branches"));
-        // Each property's pipeline branch is the one of its managing branch.
-        sql::exec(db, QStringLiteral("UPDATE Houses SET PipelineGUID = (SELECT p.\"GUID\" FROM PLBranches p "
-                                     "WHERE p.Mnem = Houses.ManagingMnem ORDER BY p.BranchName LIMIT 1) "
-                                     "WHERE PipelineGUID IS NULL AND ManagingMnem IN (SELECT Mnem FROM PLBranches)"));
-        tx.commit();
-    });
+    sql::Transaction tx(db);
+    sql::exec(db, QStringLiteral("INSERT INTO PLBranches (BranchGUID, Mnem, BranchName) "
+                                 "SELECT \"GUID\", Mnem, BranchName FROM Branches"));
+    // Each property's pipeline branch is the one of its managing branch.
+    sql::exec(db, QStringLiteral("UPDATE Houses SET PipelineGUID = (SELECT p.\"GUID\" FROM PLBranches p "
+                                 "WHERE p.Mnem = Houses.ManagingMnem ORDER BY p.BranchName LIMIT 1) "
+                                 "WHERE PipelineGUID IS NULL AND ManagingMnem IN (SELECT Mnem FROM PLBranches)"));
+    tx.commit();
 }
 
 } // namespace hlm

@@ -26,7 +26,8 @@ struct UpdateRunState {
 //
 // Each step looks first whether it has anything to do and does its work in one
 // transaction, so a run that stops half-way is finished by running again, and a
-// second run adds nothing. Rows already converted are never appended twice, even
+// second run adds nothing. The first fill of a new table runs inside the
+// transaction that creates the table, so the two stand or fall together. Rows already converted are never appended twice, even
 // when a parent table keeps its old columns because its restructure failed.
 class UpdateSteps : public TableSteps {
 public:

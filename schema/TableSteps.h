@@ -19,8 +19,9 @@ public:
     virtual bool RemoveLetterImages(QSqlDatabase& db) { (void)db; return false; }
 
     // The pre-processing step of an existing table (columns added and filled from
-    // the old reference columns). Called only for the tables in preProcessedTables().
-    virtual void PreProcess(const QString& table, QSqlDatabase& db) { (void)table; (void)db; }
+    // the old reference columns). Called only for the tables in preProcessedTables();
+    // true when it did its work, false when it has none yet (the run says so).
+    virtual bool PreProcess(const QString& table, QSqlDatabase& db) { (void)table; (void)db; return false; }
 
     // Post-processing, one hook per step.
     virtual void FixMaxRefs(QSqlDatabase& db) { (void)db; }                 // MaxRefs

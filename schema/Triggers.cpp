@@ -209,6 +209,19 @@ void DropAllTriggers(QSqlDatabase& db)
     sql::execBatch(db, statements);
 }
 
+bool CaptureTriggersInPlace(QSqlDatabase& db)
+{
+    // SQLite has three triggers per table, PostgreSQL one.
+    const Dialect& dialect = dialectOf(db);
+    const int perTable = dialect.engine() == Engine::SQLite ? 3 : 1;
+    int found = 0;
+    for (const LiveTrigger& t : dialect.captureTriggers(db)) {
+        if (SingleDatabaseTables().contains(t.table, Qt::CaseInsensitive))
+            ++found;
+    }
+    return found >= perTable * int(SingleDatabaseTables().size());
+}
+
 QStringList CaptureTriggerNames(QSqlDatabase& db)
 {
     QStringList names;

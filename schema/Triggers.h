@@ -54,6 +54,12 @@ void CreateRoutinesAndTriggers(QSqlDatabase& db, bool allBranchesInOneDatabase, 
 // Step 5: drops every capture trigger (never the row-version triggers).
 void DropAllTriggers(QSqlDatabase& db);
 
+// Whether the capture triggers that every database has (those of the tables
+// captured in every configuration) are in place: one catalogue query. A run of
+// Update that stopped after dropping them leaves them missing, and changes would
+// then silently go unrecorded for the branch exchange.
+bool CaptureTriggersInPlace(QSqlDatabase& db);
+
 // "<Table>_Trigger" for every table that has capture triggers, sorted.
 QStringList CaptureTriggerNames(QSqlDatabase& db);
 

@@ -23,6 +23,13 @@ public:
     virtual void advanceOverall() = 0;
 };
 
+// The log line of a step whose work is not there yet: said, rather than logging
+// work that was not done.
+inline QString NothingToDoYet(const QString& step)
+{
+    return step + QStringLiteral(": nothing to do yet");
+}
+
 // Reports nowhere: for callers that only want the work done.
 class NullUpdateProgress final : public UpdateProgress {
 public:

@@ -1,10 +1,12 @@
 #include "UpdateMain.h"
 
+#include "DataFolder.h"
 #include "DbError.h"
 #include "HWMisc.h"
 #include "StoredRoutines.h"
 #include "Unit1.h"
 #include "UpdateConsole.h"
+#include "UpdateLock.h"
 #include "UpdateRun.h"
 
 #include <QApplication>
@@ -17,20 +19,34 @@ namespace hlm {
 
 namespace {
 
-enum ExitCode { Ok = 0, RunFailed = 1, BadStart = 2, RestructureFailed = 3 };
+enum ExitCode { Ok = 0, RunFailed = 1, BadStart = 2, RestructureFailed = 3, FolderInUse = 4 };
 
-QString errorText(const std::exception& e)
+// The data folder made if need be and locked for this run, before the log or
+// the database is touched. Ok, or the code to end with (error holds why).
+int lockDataFolder(const UpdateOptions& options, UpdateFolderLock& lock, QString& error)
 {
-    if (const auto* db = dynamic_cast<const DbError*>(&e))
-        return db->message();
-    return QString::fromLocal8Bit(e.what());
+    try {
+        checkDataFolder(options.dataFolder, true);
+    } catch (const DataFolderError& e) {
+        error = e.message();
+        return BadStart;
+    }
+    if (lock.tryLock())
+        return Ok;
+    error = lock.error();
+    return lock.inUse() ? FolderInUse : BadStart;
 }
 
 int runHeadless(const UpdateOptions& options)
 {
+    UpdateFolderLock lock(options.dataFolder);
+    QString error;
+    if (const int code = lockDataFolder(options, lock, error); code != Ok) {
+        std::fprintf(stderr, "Update: %s\n", qPrintable(error));
+        return code;
+    }
     UpdateConsole console(options.dataFolder);
     UpdateRun run(options, console);
-    QString error;
     if (!run.Open(error)) {
         std::fprintf(stderr, "%s Application will be terminated\n", qPrintable(error));
         return BadStart;
@@ -38,9 +54,9 @@ int runHeadless(const UpdateOptions& options)
     try {
         run.RunUpdate();
     } catch (const std::exception& e) {
-        const QString msg = errorText(e);
-        console.WriteLog(msg);
-        std::fprintf(stderr, "%s\n", qPrintable(msg));
+        const UpdateFailure failure = DescribeUpdateFailure(e);
+        console.WriteLog(failure.logLine());
+        std::fprintf(stderr, "%s\n", qPrintable(failure.text()));
         return RunFailed;
     }
     if (run.RestructureProb()) {
@@ -52,10 +68,15 @@ int runHeadless(const UpdateOptions& options)
 
 int runWindow(const UpdateOptions& options)
 {
+    UpdateFolderLock lock(options.dataFolder);
+    QString error;
+    if (const int code = lockDataFolder(options, lock, error); code != Ok) {
+        ShowMessageDlg(nullptr, error, mtError, {mbOK});
+        return code;
+    }
     TUpdateForm form(options.dataFolder);
     UpdateRun run(options, form);
     form.setRun(&run);
-    QString error;
     if (!run.Open(error)) {
         ShowMessageDlg(nullptr, error + QStringLiteral(" Application will be terminated"), mtError, {mbOK});
         return BadStart;
@@ -69,10 +90,10 @@ int runWindow(const UpdateOptions& options)
             if (run.RestructureProb())
                 code = RestructureFailed;
         } catch (const std::exception& e) {
-            const QString msg = errorText(e);
-            form.WriteLog(msg);
+            const UpdateFailure failure = DescribeUpdateFailure(e);
+            form.WriteLog(failure.logLine());
             form.hide();
-            ShowMessageDlg(nullptr, msg, mtError, {mbOK});
+            ShowMessageDlg(nullptr, failure.text(), mtError, {mbOK});
             code = RunFailed;
             QCoreApplication::exit(code);
         }
@@ -103,6 +124,7 @@ bool UpdateAsksForConsole(int argc, char* argv[])
 
 int UpdateProgramMain(int argc, char* argv[])
 {
+    KeepNewFilesPrivate();
     // The kind of application is fixed before the command line is read in full.
     const bool headless = UpdateRunsHeadless() || UpdateAsksForConsole(argc, argv);
     std::unique_ptr<QCoreApplication> app;

@@ -6,7 +6,8 @@ namespace hlm {
 // upgrade in its window, or on standard output where there is no display or
 // "--console" asks for it.
 // Returns 0 on success, 1 when the run failed, 2 for a bad command line or data
-// folder, 3 when a table could not be restructured.
+// folder, 3 when a table could not be restructured, 4 when another Update is
+// running on the same data folder.
 int UpdateProgramMain(int argc, char* argv[]);
 
 // True when the program has no screen to show a window on.

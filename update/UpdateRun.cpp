@@ -10,24 +10,21 @@
 #include "Triggers.h"
 #include "Views.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace hlm {
 
 bool ParseUpdateArguments(const QStringList& arguments, UpdateOptions& options, QString& error)
 {
-    QString folderArg;
     bool install = false;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
+        // The folder of --data is checked and resolved below.
         if (a == QLatin1String("--data")) {
-            if (i + 1 >= arguments.size()) {
-                error = QStringLiteral("--data needs a folder.");
-                return false;
-            }
-            folderArg = arguments.at(++i);
+            ++i;
         } else if (a.startsWith(QLatin1String("--data="))) {
-            folderArg = a.mid(7);
+            continue;
         } else if (a == QLatin1String(UpdateOptions::InstallArgument)) {
             install = true;
         } else if (a == QLatin1String(UpdateOptions::ConsoleArgument)) {
@@ -42,12 +39,43 @@ bool ParseUpdateArguments(const QStringList& arguments, UpdateOptions& options, 
             return false;
         }
     }
-    QStringList forResolve = {arguments.value(0)};
-    if (!folderArg.isEmpty())
-        forResolve << QStringLiteral("--data") << folderArg;
-    options.dataFolder = resolveDataFolder(forResolve);
+    error = dataFolderArgumentError(arguments);
+    if (!error.isEmpty())
+        return false;
+    options.dataFolder = resolveDataFolder(arguments);
     options.install = install;
     return true;
+}
+
+QString UpdateFailure::text() const
+{
+    return detail.isEmpty() ? message : message + QStringLiteral("\n\nDetail: ") + detail;
+}
+
+QString UpdateFailure::logLine() const
+{
+    QString line = detail.isEmpty() ? message : message + QStringLiteral(" Detail: ") + detail;
+    return line.replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+}
+
+UpdateFailure DescribeUpdateFailure(const std::exception& e)
+{
+    static const QString again = QStringLiteral(" Run Update again when it is put right: it carries on from where it stopped.");
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    const QString detail = db ? db->message() : QString::fromLocal8Bit(e.what());
+    // SQLite's SQLITE_FULL and PostgreSQL's disk full (53100) or failed file extension.
+    static const QRegularExpression full(QStringLiteral("disk is full|no space left on device|could not extend file|\\(53100\\)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (full.match(detail).hasMatch())
+        return {QStringLiteral("The update stopped because the disk holding the database is full.") + again, detail};
+    if (db && db->kind() == DbError::ConnectionLost)
+        return {QStringLiteral("The update stopped because the connection to the database was lost.") + again, detail};
+    if (db && db->kind() == DbError::RecordLocked)
+        return {QStringLiteral("The update stopped because another program is using the database. "
+                               "Close Hollowmere on every computer.") + again,
+                detail};
+    return {QStringLiteral("The update stopped because of an error. If it happens again, please contact Technical Support."),
+            detail};
 }
 
 const QStringList& UpdateRun::obsoleteTables()
@@ -131,12 +159,21 @@ void UpdateRun::calculateDiaryRanges(QSqlDatabase& db)
     if (sql::scalar(db, QStringLiteral("SELECT COUNT(ActualStartTime) FROM Diary")).toInt() != 0)
         return;
     m_reporter.WriteLogAndPanel(QStringLiteral("Calculating Diary Start/Finish Ranges"));
-    // A single appointment spans its own start and end; a recurring series
-    // (EventType 1) spans from its first start to the end of its last occurrence.
-    sql::Transaction tx(db);
+    // A single appointment spans its own start and end. The spans of recurring
+    // series (from the first start to the end of the last occurrence) are the
+    // hook's; one statement, so a stop leaves all or nothing.
     sql::exec(db, QStringLiteral("UPDATE Diary SET ActualStartTime = StartTime, ActualEndTime = EndTime "
                                  "WHERE ActualStartTime IS NULL"));
-    tx.commit();
+    const QString recurring = QStringLiteral("Calculating Recurring Diary Ranges");
+    if (!m_steps->CalculateRecurringDiaryRanges(db))
+        m_reporter.WriteLog(NothingToDoYet(recurring));
+}
+
+void UpdateRun::runHook(const QString& caption, bool (UpdateRunSteps::*hook)(QSqlDatabase&), QSqlDatabase& db)
+{
+    m_reporter.WriteLogAndPanel(caption);
+    if (!(m_steps->*hook)(db))
+        m_reporter.WriteLog(NothingToDoYet(caption));
 }
 
 void UpdateRun::RunUpdate()
@@ -186,25 +223,21 @@ void UpdateRun::RunUpdate()
     }
 
     // 9-14
-    m_reporter.WriteLogAndPanel(QStringLiteral("Restructuring Addresses"));
-    m_steps->RestructureAddresses(db);
+    runHook(QStringLiteral("Restructuring Addresses"), &UpdateRunSteps::RestructureAddresses, db);
     advance();
-    m_reporter.WriteLogAndPanel(QStringLiteral("Updating Names and Addresses"));
-    m_steps->UpdateNamesAndAddresses(db);
+    runHook(QStringLiteral("Updating Names and Addresses"), &UpdateRunSteps::UpdateNamesAndAddresses, db);
     advance();
     sql::exec(db, QStringLiteral("DELETE FROM WordTemp WHERE Name = ?"), {QStringLiteral("HLM Floorplan")});
     advance();
-    m_reporter.WriteLogAndPanel(QStringLiteral("Geocoding Latitude/Longitude"));
-    m_steps->GeocodeStoredRows(db);
+    runHook(QStringLiteral("Geocoding Latitude/Longitude"), &UpdateRunSteps::GeocodeStoredRows, db);
     advance();
-    m_reporter.WriteLogAndPanel(QStringLiteral("Updating HLM Settings"));
-    m_steps->UpgradeSettings(db);
+    runHook(QStringLiteral("Updating HLM Settings"), &UpdateRunSteps::UpgradeSettings, db);
+    runHook(QStringLiteral("Renumbering References"), &UpdateRunSteps::RenumberReferences, db);
     // Views for readers outside the system follow the tables as they now are.
     CreateHousesView(db);
     CreateTelephonesView(db);
     advance();
-    m_reporter.WriteLogAndPanel(QStringLiteral("Updating Standard Letters Merge Fields"));
-    m_steps->UpgradeLetterMergeFields(db);
+    runHook(QStringLiteral("Updating Standard Letters Merge Fields"), &UpdateRunSteps::UpgradeLetterMergeFields, db);
     advance();
 
     // 15

@@ -5,21 +5,39 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 namespace hlm {
 
 // Steps of the run whose work belongs to other parts of the upgrade (addresses,
-// geocoding of stored rows, the settings and letter upgrades, recurring diary
-// series). Each is called at its place in the run; the defaults do nothing.
+// geocoding of stored rows, the settings upgrade and renumbering, the letter
+// upgrade). Each is called at its place in the run and returns true when it did
+// its work; the defaults do nothing and return false, and the run then logs
+// "<step>: nothing to do yet" rather than claim work that was not done.
 class UpdateRunSteps {
 public:
     virtual ~UpdateRunSteps() = default;
-    virtual void RestructureAddresses(QSqlDatabase&) {}
-    virtual void UpdateNamesAndAddresses(QSqlDatabase&) {}
-    virtual void GeocodeStoredRows(QSqlDatabase&) {}
-    virtual void UpgradeSettings(QSqlDatabase&) {}
-    virtual void UpgradeLetterMergeFields(QSqlDatabase&) {}
+    virtual bool RestructureAddresses(QSqlDatabase&) { return false; }
+    virtual bool UpdateNamesAndAddresses(QSqlDatabase&) { return false; }
+    virtual bool GeocodeStoredRows(QSqlDatabase&) { return false; }
+    virtual bool UpgradeSettings(QSqlDatabase&) { return false; }
+    virtual bool RenumberReferences(QSqlDatabase&) { return false; }
+    virtual bool UpgradeLetterMergeFields(QSqlDatabase&) { return false; }
+    // Spans of recurring diary series (the single appointments are done by the run).
+    virtual bool CalculateRecurringDiaryRanges(QSqlDatabase&) { return false; }
 };
+
+// How a run that stopped on an error is told: the program's own words for the
+// user (what happened and what to do) with the driver's text as the detail.
+struct UpdateFailure {
+    QString message;
+    QString detail;
+    // message and detail together, for the message dialog and the console.
+    QString text() const;
+    // One line for the end of Update.Log.
+    QString logLine() const;
+};
+UpdateFailure DescribeUpdateFailure(const std::exception& e);
 
 // What the command line asks of a run.
 struct UpdateOptions {
@@ -32,8 +50,8 @@ struct UpdateOptions {
 
 // Reads the command line: "--data DIR" or "--data=DIR", "INSTALL" (exactly so)
 // for a new database (any other spelling of "install" upgrades), "--console" for
-// a run without the window. Anything else is refused: error receives the message
-// and nothing is returned.
+// a run without the window. Anything else, and an empty folder after --data, is
+// refused: error receives the message and nothing is returned.
 bool ParseUpdateArguments(const QStringList& arguments, UpdateOptions& options, QString& error);
 
 // The whole job of the Update program, in its fixed order: obsolete tables
@@ -67,6 +85,8 @@ public:
 
 private:
     void readBranchState(QSqlDatabase& db);
+    // Logs and shows caption, runs the hook, and says so when it did nothing.
+    void runHook(const QString& caption, bool (UpdateRunSteps::*hook)(QSqlDatabase&), QSqlDatabase& db);
     void calculateDiaryRanges(QSqlDatabase& db);
     void advance();
 

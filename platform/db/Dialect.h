@@ -48,6 +48,11 @@ public:
     virtual QString createTempTable(const QString& name, const QString& columns) const;
     virtual bool tableExists(QSqlDatabase& db, const QString& table) const = 0;
     virtual QStringList columnNames(QSqlDatabase& db, const QString& table) const = 0;
+    // Inside a write transaction: keeps every other writer of the table waiting
+    // until the transaction ends, for a read-then-write that must not interleave
+    // (a SQLite write transaction already holds the whole database). The table is
+    // named as written in SQL.
+    virtual void lockTableForWrite(QSqlDatabase& db, const QString& table) const = 0;
 
     // The agency's local date and time as an SQL expression (never UTC).
     virtual QString localNowExpr() const = 0;

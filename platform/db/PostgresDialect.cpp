@@ -98,6 +98,12 @@ bool PostgresDialect::tableExists(QSqlDatabase& db, const QString& table) const
         .next();
 }
 
+void PostgresDialect::lockTableForWrite(QSqlDatabase& db, const QString& table) const
+{
+    // Conflicts with itself and with every change by others; readers go on.
+    sql::execBatch(db, {QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table)});
+}
+
 QStringList PostgresDialect::columnNames(QSqlDatabase& db, const QString& table) const
 {
     QStringList names;

@@ -9,8 +9,10 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QTime>
+#include <algorithm>
 
 namespace hlm::sql {
 
@@ -258,30 +260,88 @@ bool isQuotedName(const QString& name)
     return catalogueNames().quoted.contains(name);
 }
 
+namespace {
+
+// How many transactions are open on a connection, kept on its driver (shared by
+// every copy of the QSqlDatabase handle).
+constexpr const char* kTransactionDepth = "hlmTransactionDepth";
+
+int transactionDepth(const QSqlDatabase& db)
+{
+    return db.driver() ? db.driver()->property(kTransactionDepth).toInt() : 0;
+}
+
+void setTransactionDepth(const QSqlDatabase& db, int depth)
+{
+    if (db.driver())
+        db.driver()->setProperty(kTransactionDepth, depth);
+}
+
+void runControl(QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery q(db);
+    if (!q.exec(statement))
+        throw DbError(QStringLiteral("Cannot start a transaction: %1").arg(q.lastError().text()), statement);
+}
+
+} // namespace
+
 Transaction::Transaction(QSqlDatabase& db) : m_db(db)
 {
-    if (!m_db.transaction())
+    const int depth = transactionDepth(m_db);
+    if (depth > 0) {
+        // Inside another transaction: a savepoint, so this part can still fail on
+        // its own while the whole stays one transaction.
+        m_savepoint = QStringLiteral("hlm_tx_%1").arg(depth);
+        runControl(m_db, QStringLiteral("SAVEPOINT ") + m_savepoint);
+    } else if (m_db.driverName() == QLatin1String("QSQLITE")) {
+        // A deferred BEGIN asks for the write lock only at the first write, and a
+        // transaction that has read by then cannot wait for it: it fails at once
+        // with "database is locked". IMMEDIATE takes the lock at the start, where
+        // the busy time-out applies.
+        runControl(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    } else if (!m_db.transaction()) {
         throw DbError(QStringLiteral("Cannot start a transaction: %1").arg(m_db.lastError().text()));
+    }
     m_open = true;
+    setTransactionDepth(m_db, depth + 1);
 }
 
 Transaction::~Transaction()
 {
     if (m_open)
-        m_db.rollback();
+        end(false);
+}
+
+void Transaction::end(bool commit)
+{
+    m_open = false;
+    setTransactionDepth(m_db, std::max(0, transactionDepth(m_db) - 1));
+    if (m_savepoint.isEmpty()) {
+        if (commit && !m_db.commit()) {
+            const QString err = m_db.lastError().text();
+            m_db.rollback();
+            throw DbError(QStringLiteral("Cannot commit: %1").arg(err));
+        }
+        if (!commit)
+            m_db.rollback();
+        return;
+    }
+    QSqlQuery q(m_db);
+    if (commit) {
+        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint))
+            throw DbError(QStringLiteral("Cannot commit: %1").arg(q.lastError().text()));
+        return;
+    }
+    // A lost connection has nothing left to undo.
+    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
 }
 
 void Transaction::commit()
 {
-    if (!m_open)
-        return;
-    if (!m_db.commit()) {
-        const QString err = m_db.lastError().text();
-        m_db.rollback();
-        m_open = false;
-        throw DbError(QStringLiteral("Cannot commit: %1").arg(err));
-    }
-    m_open = false;
+    if (m_open)
+        end(true);
 }
 
 } // namespace hlm::sql

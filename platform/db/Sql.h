@@ -58,7 +58,10 @@ QString ident(const QString& table, const QString& column);
 // A name that the catalogue quotes in some table.
 bool isQuotedName(const QString& name);
 
-// All or nothing: rolled back unless commit() is reached.
+// All or nothing: rolled back unless commit() is reached. A write transaction:
+// on SQLite it takes the write lock at the start (BEGIN IMMEDIATE), waiting for it
+// under the busy time-out. Opened inside another Transaction on the same
+// connection it is a savepoint of that one.
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase& db);
@@ -68,7 +71,9 @@ public:
     void commit();
 
 private:
+    void end(bool commit);
     QSqlDatabase& m_db;
+    QString m_savepoint;
     bool m_open = false;
 };
 

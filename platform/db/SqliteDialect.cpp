@@ -74,6 +74,8 @@ bool SqliteDialect::tableExists(QSqlDatabase& db, const QString& table) const
         .next();
 }
 
+void SqliteDialect::lockTableForWrite(QSqlDatabase&, const QString&) const {}
+
 QStringList SqliteDialect::columnNames(QSqlDatabase& db, const QString& table) const
 {
     QStringList names;

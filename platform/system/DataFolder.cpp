@@ -1,17 +1,37 @@
 #include "DataFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 namespace hlm {
 
-QString resolveDataFolder(const QStringList& arguments)
+QString dataFolderArgumentError(const QStringList& arguments)
 {
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
-        if (a == QLatin1String("--data") && i + 1 < arguments.size())
+        const bool empty = a == QLatin1String("--data") ? i + 1 >= arguments.size() || arguments.at(i + 1).trimmed().isEmpty()
+                                                          : a.startsWith(QLatin1String("--data=")) && a.mid(7).trimmed().isEmpty();
+        if (empty)
+            return QStringLiteral("--data needs a folder: the folder given is empty.");
+        if (a == QLatin1String("--data"))
+            ++i;
+    }
+    return {};
+}
+
+QString resolveDataFolder(const QStringList& arguments)
+{
+    // An empty folder on the command line is a mistake, never the default folder.
+    const QString error = dataFolderArgumentError(arguments);
+    if (!error.isEmpty())
+        throw DataFolderError(error);
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a == QLatin1String("--data"))
             return QDir::cleanPath(QDir::current().absoluteFilePath(arguments.at(i + 1)));
         if (a.startsWith(QLatin1String("--data=")))
             return QDir::cleanPath(QDir::current().absoluteFilePath(a.mid(7)));
@@ -23,6 +43,11 @@ QString resolveDataFolder(const QStringList& arguments)
     return QDir::cleanPath(base + QStringLiteral("/Hollowmere"));
 }
 
+void KeepNewFilesPrivate()
+{
+    ::umask(S_IRWXG | S_IRWXO);
+}
+
 void checkDataFolder(const QString& folder, bool createIfMissing)
 {
     if (folder.isEmpty())
@@ -31,7 +56,8 @@ void checkDataFolder(const QString& folder, bool createIfMissing)
     if (!info.exists()) {
         if (!createIfMissing)
             throw DataFolderError(QStringLiteral("The data folder \"%1\" does not exist.").arg(folder));
-        if (!QDir().mkpath(folder))
+        // The folder holds the agency's data: for its owner only.
+        if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             throw DataFolderError(QStringLiteral("The data folder \"%1\" cannot be created.").arg(folder));
         info.refresh();
     }

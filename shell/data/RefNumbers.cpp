@@ -1,5 +1,6 @@
 #include "RefNumbers.h"
 
+#include "Database.h"
 #include "DbError.h"
 #include "Sql.h"
 #include "StoredRoutines.h"
@@ -31,8 +32,11 @@ const RefKind* kindFor(const QString& code)
     return nullptr;
 }
 
+// The caller owns the transaction.
 void raiseCounter(QSqlDatabase& db, const RefKind& kind, const QString& prefix)
 {
+    // Two programs making the missing row at once would make it twice.
+    Database::dialect().lockTableForWrite(db, QStringLiteral("MaxRefs"));
     const QString code = QString::fromLatin1(kind.code);
     const QVariant current = sql::scalar(db, QStringLiteral("SELECT RefNo FROM MaxRefs WHERE Tbl = ?"), {code});
     const int counter = current.isValid() && !current.isNull() ? current.toInt() : -1;

@@ -17,12 +17,19 @@ namespace hlm {
 
 int HLMProgramMain(int& argc, char** argv)
 {
+    KeepNewFilesPrivate();
     // Dates, times and money are written the British way whatever the machine says.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
 
     HLMApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("HLM"));
     QApplication::setApplicationDisplayName(QStringLiteral("Hollowmere"));
+
+    // "--data ''" must not quietly open the default folder's database.
+    if (const QString error = dataFolderArgumentError(QApplication::arguments()); !error.isEmpty()) {
+        ShowMessageDlg(nullptr, error, mtError, {mbOK});
+        return 2;
+    }
 
     // One running copy per user; the lock goes with the process.
     TSingleInstance single;

@@ -20,6 +20,7 @@
 #include "SplashFrm.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
+#include "Triggers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -353,7 +354,7 @@ void TStartUp::StartupPhase1()
     fillDiaryLists();
     StartupCheckpoint(19);
 
-    if (!versionGate()) {
+    if (!versionGate() || !captureTriggersGate()) {
         stop();
         return;
     }
@@ -402,6 +403,26 @@ bool TStartUp::versionGate()
         return true;
     }
     return true;
+}
+
+QString CaptureTriggersMissingText(const QString& supportEmail)
+{
+    return QStringLiteral("The database is not ready: its last upgrade did not finish, so changes would not be "
+                          "recorded for the other branches. Please run Update, then start Hollowmere again. "
+                          "If this message appears again, please contact %1")
+        .arg(supportEmail);
+}
+
+// Without its capture triggers the database would lose every change for the
+// branch exchange without a word: the program stops, as for a later version.
+bool TStartUp::captureTriggersGate()
+{
+    TDBWithSession s;
+    if (CaptureTriggersInPlace(s.db()))
+        return true;
+    m_dm->RemoveSplashScreen();
+    ShowMessageDlg(&m_main, CaptureTriggersMissingText(supportEmail()), mtError, {mbOK});
+    return false;
 }
 
 void TStartUp::fillDiaryLists()

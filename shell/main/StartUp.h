@@ -29,6 +29,8 @@ enum class TVersionGate {
 TVersionGate CheckVersion(const QString& storedVersion, const QString& programVersion);
 // The message that ends a program older than its database.
 QString LaterVersionText(const QString& storedVersion, const QString& programVersion, const QString& supportEmail);
+// The message that ends the program on a database without its capture triggers.
+QString CaptureTriggersMissingText(const QString& supportEmail);
 // The message that ends the program on a screen smaller than 1024 x 768.
 QString ScreenTooSmallText(const QString& supportEmail);
 inline constexpr int MinScreenWidth = 1024;
@@ -99,6 +101,7 @@ private:
     void StartupCheckpoint(int step);
     void stop();
     bool versionGate();
+    bool captureTriggersGate();
     void copyHelpFile();
     void installHelp();
     void fillDiaryLists();

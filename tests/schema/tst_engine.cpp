@@ -432,7 +432,12 @@ public:
         calls << "RemoveLetterImages";
         return true;
     }
-    void PreProcess(const QString& table, QSqlDatabase&) override { calls << "PreProcess " + table; }
+    // Offers stands for a step whose work is not there yet.
+    bool PreProcess(const QString& table, QSqlDatabase&) override
+    {
+        calls << "PreProcess " + table;
+        return table != "Offers";
+    }
     void FillCommBranches(QSqlDatabase&) override { calls << "FillCommBranches"; }
     void ConvertClassifications(QSqlDatabase&, bool existed) override
     {
@@ -470,6 +475,8 @@ void TestEngine::hooksAroundEachTable()
     QCOMPARE(second.log.mid(0, 5), QStringList({"Packing CustomerLetters Table", "Pre-Processing CustomerLetters",
                                                 "Finished Pre-Processing CustomerLetters", "Post-Processing CustomerLetters",
                                                 "Finished Post-Processing CustomerLetters"}));
+    QVERIFY(second.log.contains("Pre-Processing Offers: nothing to do yet"));
+    QVERIFY(second.log.filter("nothing to do yet").size() == 1);
 }
 
 void TestEngine::wholeCatalogue()

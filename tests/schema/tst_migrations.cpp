@@ -424,7 +424,8 @@ void TstMigrations::interruptedConversionRunsAgain()
         failed = true;
     }
     QVERIFY(failed);
-    QCOMPARE(count(db, "ProspectsSC"), 0);
+    // The new table goes with its unfinished first fill.
+    QVERIFY(!exists(db, "ProspectsSC"));
     QVERIFY(!exists(db, "Prospects_Backup"));
     QVERIFY(hasColumn(db, "Prospects", "ClassVal0101"));
     // Steps finished before the failure stay done.
@@ -439,7 +440,7 @@ void TstMigrations::interruptedConversionRunsAgain()
     QCOMPARE(count(db, "Prospects_Backup"), 3);
 }
 
-// A new table whose first fill fails goes again, so the next run creates and fills it.
+// A new table whose first fill fails goes with it, so the next run creates and fills it.
 void TstMigrations::interruptedDefaultsRunAgain()
 {
     HLM_REQUIRE_TESTDB(tdb);

@@ -8,6 +8,7 @@
 #include "PasswordHash.h"
 #include "ScreenSize.h"
 #include "Sql.h"
+#include "Triggers.h"
 #include "UpdateProgress.h"
 
 #include <QSettings>
@@ -20,6 +21,8 @@ void CreateFullDatabase(QSqlDatabase& db)
     const FixedScreenSize screen(QSize(1920, 1080));
     CreateDB(Catalogue::builtIn(), progress, screen).CreateUpdateAllTables(db);
     CreateDeliveredTables(db, &progress);
+    // As Update leaves it: one database for its branches, with its capture triggers.
+    CreateRoutinesAndTriggers(db, true, 1, false, progress);
 }
 
 void ResetSettingsTables(QSqlDatabase& db)

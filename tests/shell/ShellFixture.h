@@ -10,8 +10,9 @@
 
 namespace hlm::test {
 
-// Makes every table of the program's catalogue and the delivered reference tables
-// in the database the test has activated.
+// Makes every table of the program's catalogue, the delivered reference tables,
+// the stored routines and the capture triggers in the database the test has
+// activated, as Update does.
 void CreateFullDatabase(QSqlDatabase& db);
 
 // Empties the tables the settings loaders and the login read, and puts the

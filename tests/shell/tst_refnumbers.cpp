@@ -1,10 +1,15 @@
 #include "CreateDB.h"
+#include "DataFolder.h"
 #include "RefNumbers.h"
+#include "ShellFixture.h"
 #include "Sql.h"
+#include "StoredRoutines.h"
 #include "TDBWithSession.h"
 #include "TestDb.h"
 
+#include <QProcess>
 #include <QtTest>
+#include <cstdio>
 
 using namespace hlm;
 
@@ -39,6 +44,41 @@ void addHouses(const QStringList& refs)
         sql::exec(s.db(), QStringLiteral("INSERT INTO Houses (HouseRef) VALUES (?)"), {r});
 }
 
+// The child process of the contention test: opens the database of the data
+// folder, waits for the start file, then takes count numbers, printing each on
+// its own line, and between them raises the counters as the program does after
+// an import (a read then a write in one transaction). Exit 0 when all were
+// taken; otherwise the error goes to standard error.
+constexpr const char* kTakeRefsArgument = "--take-refs";
+constexpr int kProcesses = 8;
+constexpr int kNumbersEach = 60;
+
+QString startFile(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("start"));
+}
+
+int takeRefsChild(const QString& folder, int count)
+{
+    try {
+        Database::configure(connectionSettingsFor(folder));
+        RegisterSqliteRoutines();
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(startFile(folder)) && waited.elapsed() < 30000)
+            QThread::msleep(1);
+        for (int i = 0; i < count; ++i) {
+            std::printf("%s\n", qPrintable(GetNextRefNo(QStringLiteral("ABC"), QStringLiteral("H"))));
+            UpdateMaxRefs(QStringLiteral("ABC"));
+        }
+        std::fflush(stdout);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
 } // namespace
 
 class TstRefNumbers : public QObject {
@@ -51,6 +91,7 @@ private slots:
     void updateMaxRefs();
     void missingCounterNeverRepeatsAReference();
     void unknownCodeIsRefused();
+    void processesAtOnceTakeDistinctNumbers();
 };
 
 void TstRefNumbers::consecutiveNumbers()
@@ -120,5 +161,55 @@ void TstRefNumbers::unknownCodeIsRefused()
     QVERIFY_THROWS_EXCEPTION(DbError, GetNextRefNo(QStringLiteral("ABC"), QStringLiteral("X'; --")));
 }
 
-QTEST_GUILESS_MAIN(TstRefNumbers)
+// Eight programs take numbers at once, the counter row missing at first so that
+// each begins by reading and then writing it: every number is different, and
+// none of them fails on the lock another holds.
+void TstRefNumbers::processesAtOnceTakeDistinctNumbers()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    createSchema();
+    test::WriteConnectionSettings(tdb);
+    setCounter(QStringLiteral("H"), -1);
+    addHouses({QStringLiteral("ABC0000030")});
+    TDBWithSession::clearPool();
+
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < kProcesses; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QLatin1String(kTakeRefsArgument), tdb.folder(), QString::number(kNumbersEach)});
+        children.push_back(std::move(p));
+    }
+    for (auto& p : children)
+        QVERIFY(p->waitForStarted());
+    QFile start(startFile(tdb.folder()));
+    QVERIFY(start.open(QIODevice::WriteOnly));
+    start.close();
+    QStringList numbers;
+    for (auto& p : children) {
+        QVERIFY(p->waitForFinished(60000));
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(err));
+        numbers << QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QCOMPARE(numbers.size(), kProcesses * kNumbersEach);
+    numbers.sort();
+    numbers.removeDuplicates();
+    QCOMPARE(numbers.size(), kProcesses * kNumbersEach);
+    QCOMPARE(numbers.first(), QStringLiteral("ABC0000031"));
+    QCOMPARE(numbers.last(), QStringLiteral("ABC%1").arg(30 + kProcesses * kNumbersEach, 7, 10, QLatin1Char('0')));
+    QCOMPARE(counter(QStringLiteral("H")), 30 + kProcesses * kNumbersEach);
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], kTakeRefsArgument) == 0) {
+        QCoreApplication app(argc, argv);
+        return takeRefsChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
+    }
+    QCoreApplication app(argc, argv);
+    TstRefNumbers test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_refnumbers.moc"
