@@ -248,6 +248,12 @@ void TstDatabase::dataFolderErrors()
     QCOMPARE(resolveDataFolder({QStringLiteral("HLM"), QStringLiteral("--data"), missing}), missing);
     QCOMPARE(resolveDataFolder({QStringLiteral("HLM"), QStringLiteral("--data=") + missing}), missing);
     QCOMPARE(resolveDataFolder({QStringLiteral("HLM")}), QDir::cleanPath(dir.path()));
+    // An empty folder after --data is refused, never the default folder.
+    for (const QStringList& args : {QStringList{"HLM", "--data", ""}, QStringList{"HLM", "--data=  "}, QStringList{"HLM", "--data"}}) {
+        QVERIFY(!dataFolderArgumentError(args).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(DataFolderError, resolveDataFolder(args));
+    }
+    QVERIFY(dataFolderArgumentError({"HLM", "--data", missing, "INSTALL"}).isEmpty());
     qunsetenv("HLM_DATA");
     QVERIFY(resolveDataFolder({QStringLiteral("HLM")}).endsWith(QStringLiteral("/Hollowmere")));
 }

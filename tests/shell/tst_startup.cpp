@@ -14,6 +14,7 @@
 #include "SplashFrm.h"
 #include "Sql.h"
 #include "StartUp.h"
+#include "Triggers.h"
 #include "UpdateConsole.h"
 #include "UpdateRun.h"
 
@@ -268,6 +269,21 @@ private slots:
         QCOMPARE(adminValue("Version"), QStringLiteral("99.0.0.0"));
         TDBWithSession s;
         QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Branches")).toInt(), 0);
+    }
+
+    // An upgrade that stopped after dropping the capture triggers: the program
+    // ends after telling the user to run Update, before anyone can change data.
+    void missingCaptureTriggersStop()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        installDatabase(tdb);
+        {
+            TDBWithSession s;
+            QVERIFY(CaptureTriggersInPlace(s.db()));
+            DropAllTriggers(s.db());
+            QVERIFY(!CaptureTriggersInPlace(s.db()));
+        }
+        expectStop(tdb.folder(), CaptureTriggersMissingText(QString()));
     }
 
     // A data folder without a database: how to make one, then the end.

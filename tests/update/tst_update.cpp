@@ -1,4 +1,5 @@
 #include "DataFolder.h"
+#include "DbError.h"
 #include "Database.h"
 #include "FolderCleanUp.h"
 #include "Sql.h"
@@ -16,6 +17,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <QtTest>
 
 using namespace hlm;
@@ -72,6 +76,13 @@ QStringList logTexts(const QString& folder)
     return texts;
 }
 
+// The permission bits of a file or folder.
+int fileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
 int count(const QString& sqlText)
 {
     TDBWithSession s;
@@ -110,6 +121,11 @@ private slots:
     void badStartChangesNothing_data();
     void badStartChangesNothing();
     void killedRunIsFinishedByTheNext();
+    void secondRunOnTheFolderEndsAtOnce();
+    void emptyDataFolderIsRefused();
+    void filesAreTheUsersOwn();
+    void failureIsToldInTheProgramsWords_data();
+    void failureIsToldInTheProgramsWords();
     void cleanUpFolder();
     void windowShowsTheRunAndCannotCloseDuringIt();
 };
@@ -150,6 +166,10 @@ void TstUpdate::installOnEmptyFolder()
         at = i;
     }
     QVERIFY(r.out.contains(QStringLiteral("Hollowmere database has been successfully installed.")));
+    // Steps whose work is not there yet say so.
+    for (const char* step : {"Restructuring Addresses", "Updating Names and Addresses", "Geocoding Latitude/Longitude",
+                             "Updating HLM Settings", "Renumbering References", "Updating Standard Letters Merge Fields"})
+        QVERIFY2(log.contains(QLatin1String(step) + QStringLiteral(": nothing to do yet")), step);
 
     verifyCompleteDatabase();
     // Update's own writes are never captured for the other branches.
@@ -253,6 +273,110 @@ void TstUpdate::killedRunIsFinishedByTheNext()
     const RunResult again = runUpdate({QStringLiteral("--data"), tdb.folder()});
     QCOMPARE(again.exitCode, 0);
     verifyCompleteDatabase();
+}
+
+// The first run is held still while it has the folder; the second ends at once
+// with its own message and leaves the first run's log alone.
+void TstUpdate::secondRunOnTheFolderEndsAtOnce()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    prepareFolder(tdb, tdb.folder());
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(HLM_UPDATE_BINARY), {QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(logTexts(tdb.folder()).contains(QStringLiteral("Update Started")), 30000);
+    ::kill(pid_t(first.processId()), SIGSTOP);
+    const QStringList logBefore = logTexts(tdb.folder());
+
+    const RunResult second = runUpdate({QStringLiteral("--data"), tdb.folder()});
+    ::kill(pid_t(first.processId()), SIGCONT);
+    QCOMPARE(second.exitCode, 4);
+    QVERIFY2(second.err.contains(QStringLiteral("Update is already running on the data folder")), qPrintable(second.err));
+    QCOMPARE(logTexts(tdb.folder()).mid(0, logBefore.size()), logBefore);
+
+    QVERIFY(first.waitForFinished(120000));
+    QCOMPARE(first.exitCode(), 0);
+    verifyCompleteDatabase();
+    // The lock went with the first run.
+    QCOMPARE(runUpdate({QStringLiteral("--data"), tdb.folder()}).exitCode, 0);
+}
+
+// "--data ''" is a mistake: never the default folder.
+void TstUpdate::emptyDataFolderIsRefused()
+{
+    QTemporaryDir home;
+    for (const QStringList& args : {QStringList{QStringLiteral("INSTALL"), QStringLiteral("--data"), QString()},
+                                    QStringList{QStringLiteral("INSTALL"), QStringLiteral("--data=")},
+                                    QStringList{QStringLiteral("INSTALL"), QStringLiteral("--data")}}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HLM_DATA"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(HLM_UPDATE_BINARY), args);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("--data needs a folder")));
+        QVERIFY(QDir(home.path()).isEmpty());
+    }
+}
+
+// The folder Update makes and every file in it belong to the user alone.
+void TstUpdate::filesAreTheUsersOwn()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    const bool sqlite = tdb.engine() == Engine::SQLite;
+    // SQLite: Update makes the folder; PostgreSQL needs its connection setting there first.
+    const QString folder = tdb.folder() + QStringLiteral("/data");
+    if (!sqlite) {
+        QVERIFY(QDir().mkpath(folder));
+        prepareFolder(tdb, folder);
+    }
+    const RunResult r = runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), folder});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QStringList files{QStringLiteral("Update.Log"), QStringLiteral("Update.lock")};
+    TDBWithSession s;
+    if (sqlite) {
+        QCOMPARE(fileMode(folder), 0700);
+        // SQLite makes the write-ahead files like the database file, while it is open.
+        Database::configure(connectionSettingsFor(folder));
+        sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Admin"));
+        files << QStringLiteral("Hollowmere.db") << QStringLiteral("Hollowmere.db-wal") << QStringLiteral("Hollowmere.db-shm");
+    }
+    for (const QString& f : files) {
+        QVERIFY2(QFileInfo::exists(QDir(folder).filePath(f)), qPrintable(f));
+        QVERIFY2(fileMode(QDir(folder).filePath(f)) == 0600, qPrintable(f));
+    }
+}
+
+void TstUpdate::failureIsToldInTheProgramsWords_data()
+{
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("SQLite disk full") << "database or disk is full Unable to fetch row" << "the disk holding the database is full";
+    QTest::newRow("PostgreSQL disk full") << "ERROR:  could not extend file \"base/1/2\": No space left on device (53100)"
+                                          << "the disk holding the database is full";
+    QTest::newRow("lost connection") << "server closed the connection unexpectedly" << "the connection to the database was lost";
+    QTest::newRow("locked") << "database is locked" << "another program is using the database";
+    QTest::newRow("other") << "near \"x\": syntax error" << "because of an error";
+}
+
+void TstUpdate::failureIsToldInTheProgramsWords()
+{
+    QFETCH(QString, driverText);
+    QFETCH(QString, opening);
+    const UpdateFailure f = DescribeUpdateFailure(DbError(driverText + QStringLiteral("\nsecond line")));
+    QVERIFY2(f.message.startsWith(QStringLiteral("The update stopped because ") + opening.section(' ', 0, 0)) ||
+                 f.message.contains(opening),
+             qPrintable(f.message));
+    QVERIFY(!f.message.contains(driverText));
+    QVERIFY(f.text().contains(driverText));
+    QVERIFY(f.logLine().contains(driverText));
+    QVERIFY(!f.logLine().contains(QLatin1Char('\n')));
 }
 
 void TstUpdate::cleanUpFolder()
