@@ -140,6 +140,11 @@ void UpdateRun::readBranchState(QSqlDatabase& db)
     const QStringList houseColumns = Database::dialect().columnNames(db, QStringLiteral("Houses"));
     if (houseColumns.contains(QStringLiteral("NumBaths"), Qt::CaseInsensitive))
         sql::exec(db, QStringLiteral("UPDATE Houses SET NumBaths = ROUND(NumBaths) WHERE NumBaths <> ROUND(NumBaths)"));
+    readAdminFlags(db);
+}
+
+void UpdateRun::readAdminFlags(QSqlDatabase& db)
+{
     // An older Admin row may lack these flags; both then stay false.
     try {
         QSqlQuery q = sql::exec(db, QStringLiteral("SELECT AllBranchesInOneDatabase, SyncCustomerLetters FROM Admin "
@@ -246,6 +251,11 @@ void UpdateRun::RunUpdate()
 
     // 16
     m_reporter.WriteLogAndPanel(QStringLiteral("Creating Database Triggers"));
+    // The triggers follow the settings row as it now is. Read before the tables
+    // were brought up to date, an older row gives false where the row made or
+    // completed by this run has its defaults; a run cut after that point and run
+    // again would then make other triggers than one run through.
+    readAdminFlags(db);
     CreateRoutinesAndTriggers(db, m_allBranchesInOneDatabase, m_branchCount, m_doLetters, m_reporter);
 
     // 17

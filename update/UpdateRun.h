@@ -85,6 +85,7 @@ public:
 
 private:
     void readBranchState(QSqlDatabase& db);
+    void readAdminFlags(QSqlDatabase& db);
     // Logs and shows caption, runs the hook, and says so when it did nothing.
     void runHook(const QString& caption, bool (UpdateRunSteps::*hook)(QSqlDatabase&), QSqlDatabase& db);
     void calculateDiaryRanges(QSqlDatabase& db);

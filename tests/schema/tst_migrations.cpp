@@ -6,6 +6,7 @@
 #include "Sql.h"
 #include "TDBWithSession.h"
 #include "TestDb.h"
+#include "OlderDatabase.h"
 #include "UKFormat.h"
 
 #include <QSqlQuery>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 using namespace hlm;
+using namespace hlm::test;
 
 namespace {
 
@@ -95,121 +97,6 @@ bool hasColumn(QSqlDatabase& db, const QString& table, const QString& column)
         if (c.compare(column, Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-void insert(QSqlDatabase& db, const QString& table, const QList<QPair<QString, QVariant>>& values)
-{
-    QStringList columns;
-    QVariantList params;
-    for (const auto& [c, v] : values) {
-        columns << c;
-        params << v;
-    }
-    sql::exec(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, columns.join(QLatin1Char(',')), sql::placeholders(int(params.size()))),
-              params);
-}
-
-// Table statements are not prepared: PostgreSQL prepares only statements with data.
-void ddl(QSqlDatabase& db, const QString& statement)
-{
-    sql::execBatch(db, {statement});
-}
-
-QString columns(const QString& prefix, const QStringList& names, const QString& type)
-{
-    QStringList out;
-    for (const QString& n : names)
-        out << prefix + n + QLatin1Char(' ') + type;
-    return out.join(QStringLiteral(", "));
-}
-
-QStringList numbered(int from, int to, int width)
-{
-    QStringList out;
-    for (int i = from; i <= to; ++i)
-        out << QStringLiteral("%1").arg(i, width, 10, QLatin1Char('0'));
-    return out;
-}
-
-const QString kHeadingType = QStringLiteral("{11111111-0000-0000-0000-000000000001}");
-const QString kHeadingAge = QStringLiteral("{11111111-0000-0000-0000-000000000003}");
-const QString kProspA = QStringLiteral("{22222222-0000-0000-0000-00000000000A}");
-const QString kProspB = QStringLiteral("{22222222-0000-0000-0000-00000000000B}");
-const QString kProspC = QStringLiteral("{22222222-0000-0000-0000-00000000000C}");
-const QString kHouse1 = QStringLiteral("{33333333-0000-0000-0000-000000000001}");
-const QString kHouse2 = QStringLiteral("{33333333-0000-0000-0000-000000000002}");
-const QString kBranchABC = QStringLiteral("{44444444-0000-0000-0000-000000000001}");
-const QString kBranchDEF = QStringLiteral("{44444444-0000-0000-0000-000000000002}");
-const QString kNoteEvent = QStringLiteral("{55555555-0000-0000-0000-000000000045}");
-const QString kAgeValue = QStringLiteral("Post-war 'ex-council' — Zoë's café");
-const QString kNoteText = QStringLiteral("Chased O'Neill & Co — naïve buyer, £250");
-
-// The parent tables of an older release, with the per-row columns that the current
-// layout no longer has, and a few rows, and the change log of the branch exchange.
-// The child tables do not exist yet.
-void makeOlderDatabase(QSqlDatabase& db)
-{
-    NullUpdateProgress quiet;
-    const FixedScreenSize screen(QSize(1024, 768));
-    CreateDB(Catalogue::builtIn(), quiet, screen).CreateOrRestructureTable("SyncLocal", db);
-    ddl(db, QStringLiteral("CREATE TABLE Classes (\"GUID\" VARCHAR(38), ClassID INTEGER, ClassName VARCHAR(20), %1, %2, %3)")
-                      .arg(columns(QStringLiteral("Class"), numbered(1, 31, 2), QStringLiteral("VARCHAR(40)")),
-                           columns(QStringLiteral("Def"), numbered(1, 31, 2), QStringLiteral("BOOLEAN")),
-                           columns(QStringLiteral("Map"), numbered(1, 31, 2), QStringLiteral("INTEGER"))));
-    insert(db, "Classes", {{"\"GUID\"", kHeadingType}, {"ClassID", 1}, {"ClassName", "Type"}, {"Class01", "House"},
-                           {"Def01", true}, {"Map01", 35}, {"Class02", ""}, {"Class04", "Flat"}, {"Map04", 1}});
-    insert(db, "Classes", {{"\"GUID\"", kHeadingAge}, {"ClassID", 3}, {"ClassName", "Age"}, {"Class07", kAgeValue},
-                           {"Def07", false}, {"Map07", 31}});
-
-    QStringList classVals{"0101", "0203", "1031"};
-    ddl(db, QStringLiteral("CREATE TABLE Prospects (\"GUID\" VARCHAR(38), ProspRef VARCHAR(10), %1, %2)")
-                      .arg(columns(QStringLiteral("ClassVal"), classVals, QStringLiteral("BOOLEAN")),
-                           columns(QStringLiteral("Search"), {"001", "042", "100"}, QStringLiteral("BOOLEAN"))));
-    insert(db, "Prospects", {{"\"GUID\"", kProspA}, {"ProspRef", "ABC0000001"}, {"ClassVal0101", false},
-                             {"ClassVal0203", true}, {"ClassVal1031", true}, {"Search100", true}});
-    insert(db, "Prospects", {{"\"GUID\"", kProspB}, {"ProspRef", "ABC0000012"}, {"ClassVal0101", true},
-                             {"ClassVal0203", false}, {"Search042", true}, {"Search001", true}});
-    insert(db, "Prospects", {{"\"GUID\"", kProspC}, {"ProspRef", "DEF0000002"}});
-
-    ddl(db, QStringLiteral("CREATE TABLE Houses (\"GUID\" VARCHAR(38), HouseRef VARCHAR(10), ManagingMnem VARCHAR(3), %1)")
-                      .arg(columns(QStringLiteral("Search"), {"001", "007", "100"}, QStringLiteral("BOOLEAN"))));
-    insert(db, "Houses", {{"\"GUID\"", kHouse1}, {"HouseRef", "ABC0000057"}, {"ManagingMnem", "ABC"},
-                          {"Search001", true}, {"Search007", true}});
-    insert(db, "Houses", {{"\"GUID\"", kHouse2}, {"HouseRef", "DEF0000003"}, {"ManagingMnem", "XYZ"},
-                          {"Search100", true}});
-
-    ddl(db, QStringLiteral("CREATE TABLE SalesChasing (\"GUID\" VARCHAR(38), HouseGUID VARCHAR(38), "
-                                 "SCDate01V TIMESTAMP, SCDate01P TIMESTAMP, SCDate05V TIMESTAMP, SCDate05P TIMESTAMP, "
-                                 "SCDate31V TIMESTAMP)"));
-    insert(db, "SalesChasing", {{"\"GUID\"", "{66666666-0000-0000-0000-000000000001}"}, {"HouseGUID", kHouse1},
-                                {"SCDate05P", QDateTime(QDate(2024, 3, 5), QTime(10, 0))}});
-    insert(db, "SalesChasing", {{"\"GUID\"", "{66666666-0000-0000-0000-000000000002}"}, {"HouseGUID", kHouse2},
-                                {"SCDate01V", QDateTime(QDate(2024, 1, 1), QTime(9, 0))},
-                                {"SCDate01P", QDateTime(QDate(2024, 1, 2), QTime(9, 30))},
-                                {"SCDate31V", QDateTime(QDate(2024, 12, 31), QTime(17, 0))}});
-
-    ddl(db, QStringLiteral("CREATE TABLE Events (\"GUID\" VARCHAR(38), HouseGUID VARCHAR(38), EventType INTEGER, "
-                                 "\"Date\" DATE, \"Time\" TIME, Comments TEXT, Initials VARCHAR(4), BranchRef VARCHAR(3), "
-                                 "AmendDateTime TIMESTAMP)"));
-    insert(db, "Events", {{"\"GUID\"", kNoteEvent}, {"HouseGUID", kHouse1}, {"EventType", 45}, {"\"Date\"", QDate(2023, 6, 15)},
-                          {"\"Time\"", QTime(14, 30)}, {"Comments", kNoteText}, {"Initials", "JB"}, {"BranchRef", "ABC"},
-                          {"AmendDateTime", QDateTime(QDate(2023, 6, 16), QTime(8, 0))}});
-    insert(db, "Events", {{"\"GUID\"", "{55555555-0000-0000-0000-000000000012}"}, {"HouseGUID", kHouse1},
-                          {"EventType", 12}, {"\"Date\"", QDate(2023, 6, 1)}, {"Comments", "Other note"}});
-
-    ddl(db, QStringLiteral("CREATE TABLE Branches (\"GUID\" VARCHAR(38), Mnem VARCHAR(3), BranchName VARCHAR(30), ThisBranch BOOLEAN)"));
-    insert(db, "Branches", {{"\"GUID\"", kBranchABC}, {"Mnem", "ABC"}, {"BranchName", "Abbey Road"}, {"ThisBranch", true}});
-    insert(db, "Branches", {{"\"GUID\"", kBranchDEF}, {"Mnem", "DEF"}, {"BranchName", "Dé Fountain"}, {"ThisBranch", false}});
-
-    ddl(db, QStringLiteral("CREATE TABLE Comm (\"GUID\" VARCHAR(38), BranchMnem VARCHAR(3), PriceAbove INTEGER, Commission REAL)"));
-    insert(db, "Comm", {{"BranchMnem", ""}, {"PriceAbove", 0}, {"Commission", 1.5}});
-    insert(db, "Comm", {{"PriceAbove", 100000}, {"Commission", 1.25}});
-    insert(db, "Comm", {{"BranchMnem", "DEF"}, {"PriceAbove", 0}, {"Commission", 2.0}});
-
-    ddl(db, QStringLiteral("CREATE TABLE MaxRefs (Tbl VARCHAR(1), RefNo INTEGER)"));
-    insert(db, "MaxRefs", {{"Tbl", "H"}, {"RefNo", 40}});
-    insert(db, "MaxRefs", {{"Tbl", "P"}, {"RefNo", 90}});
 }
 
 const UpdateRunState kBranchDatabase{QStringLiteral("ABC"), 2, false};

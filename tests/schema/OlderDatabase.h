@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace hlm::test {
+
+// Keys and texts of the older database's rows, for the checks of its conversions.
+inline const QString kHeadingType = QStringLiteral("{11111111-0000-0000-0000-000000000001}");
+inline const QString kHeadingAge = QStringLiteral("{11111111-0000-0000-0000-000000000003}");
+inline const QString kProspA = QStringLiteral("{22222222-0000-0000-0000-00000000000A}");
+inline const QString kProspB = QStringLiteral("{22222222-0000-0000-0000-00000000000B}");
+inline const QString kProspC = QStringLiteral("{22222222-0000-0000-0000-00000000000C}");
+inline const QString kHouse1 = QStringLiteral("{33333333-0000-0000-0000-000000000001}");
+inline const QString kHouse2 = QStringLiteral("{33333333-0000-0000-0000-000000000002}");
+inline const QString kBranchABC = QStringLiteral("{44444444-0000-0000-0000-000000000001}");
+inline const QString kBranchDEF = QStringLiteral("{44444444-0000-0000-0000-000000000002}");
+inline const QString kNoteEvent = QStringLiteral("{55555555-0000-0000-0000-000000000045}");
+inline const QString kAgeValue = QStringLiteral("Post-war 'ex-council' — Zoë's café");
+inline const QString kNoteText = QStringLiteral("Chased O'Neill & Co — naïve buyer, £250");
+
+// Inserts one row: (column as written in SQL, value) pairs, every value bound.
+void insert(QSqlDatabase& db, const QString& table, const QList<QPair<QString, QVariant>>& values);
+// Table statements are not prepared: PostgreSQL prepares only statements with data.
+void ddl(QSqlDatabase& db, const QString& statement);
+// "prefixNAME type, ..." for each name.
+QString columns(const QString& prefix, const QStringList& names, const QString& type);
+// "01", "02", ... as text of the given width.
+QStringList numbered(int from, int to, int width);
+
+// The parent tables of an older release, with the per-row columns that the current
+// layout no longer has, and a few rows, and the change log of the branch exchange.
+// The child tables do not exist yet.
+void makeOlderDatabase(QSqlDatabase& db);
+
+// Adds count events of the older layout (every fiftieth a sales note, type 45),
+// keyed {EEEEEEEE-0000-0000-0000-1000000nnnnn}, in one statement.
+void addOlderEvents(QSqlDatabase& db, int count);
+
+} // namespace hlm::test
