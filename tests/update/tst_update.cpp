@@ -48,6 +48,17 @@ void prepareFolder(const test::TestDb& tdb, const QString& folder)
                 .toUtf8());
 }
 
+// Update started offscreen, extra variables added to the environment.
+void startUpdate(QProcess& p, const QStringList& args, const QList<QPair<QString, QString>>& extra = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : extra)
+        env.insert(name, value);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(HLM_UPDATE_BINARY), args);
+}
+
 // Runs Update offscreen, or with a display claimed (one that does not answer).
 RunResult runUpdate(const QStringList& args, bool claimDisplay = false)
 {
@@ -251,10 +262,7 @@ void TstUpdate::killedRunIsFinishedByTheNext()
     prepareFolder(tdb, tdb.folder());
     // Stop the first run dead somewhere among the tables.
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(HLM_UPDATE_BINARY), {QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
+    startUpdate(p, {QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
     QVERIFY(p.waitForStarted());
     QElapsedTimer t;
     t.start();
@@ -282,10 +290,7 @@ void TstUpdate::secondRunOnTheFolderEndsAtOnce()
     HLM_REQUIRE_TESTDB(tdb);
     prepareFolder(tdb, tdb.folder());
     QProcess first;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(HLM_UPDATE_BINARY), {QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
+    startUpdate(first, {QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(logTexts(tdb.folder()).contains(QStringLiteral("Update Started")), 30000);
     ::kill(pid_t(first.processId()), SIGSTOP);
@@ -312,12 +317,7 @@ void TstUpdate::emptyDataFolderIsRefused()
                                     QStringList{QStringLiteral("INSTALL"), QStringLiteral("--data=")},
                                     QStringList{QStringLiteral("INSTALL"), QStringLiteral("--data")}}) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HLM_DATA"), home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(HLM_UPDATE_BINARY), args);
+        startUpdate(p, args, {{QStringLiteral("HLM_DATA"), home.path()}, {QStringLiteral("XDG_DATA_HOME"), home.path()}});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 2);
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("--data needs a folder")));
