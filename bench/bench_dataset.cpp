@@ -2,6 +2,7 @@
 // (display texts of five columns, as a view shows them), and straight through the
 // SQLite C API as the yardstick. Prints dataset/raw and model/raw at the end.
 // With HLM_TEST_PG_HOST set, the dataset is also timed on PostgreSQL.
+#include "BenchDb.h"
 #include "Database.h"
 #include "DatasetModel.h"
 #include "Guid.h"
@@ -12,7 +13,6 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -35,7 +35,6 @@ const char* const CreateHouses =
 
 QString sqliteConnection;
 QString pgConnection;
-QString pgDatabase;
 
 QSqlDatabase connection(const QString& name)
 {
@@ -238,46 +237,19 @@ void printRatios(bool withPostgres)
         std::printf("  dataset (PG)     %7.1f ms\n", median(dsPg) * 1000);
 }
 
-bool setUpPostgres()
+// The same table on the run's server, when it provides one.
+std::unique_ptr<ScratchDb> setUpPostgres()
 {
-    if (qEnvironmentVariable("HLM_TEST_PG_HOST").isEmpty())
-        return false;
-    ConnectionSettings admin = ConnectionSettings::postgres(qEnvironmentVariable("HLM_TEST_PG_HOST"),
-                                                            qEnvironmentVariableIntValue("HLM_TEST_PG_PORT"),
-                                                            QStringLiteral("postgres"),
-                                                            qEnvironmentVariable("HLM_TEST_PG_USER", QStringLiteral("postgres")));
-    if (admin.port == 0)
-        admin.port = 5432;
-    pgDatabase = QStringLiteral("hlm_bench_%1").arg(QCoreApplication::applicationPid());
-    Database::configure(admin);
-    {
-        QSqlDatabase a = Database::openConnection(QStringLiteral("bench-admin"));
-        sql::execBatch(a, {QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(pgDatabase)});
-    }
-    Database::closeConnection(QStringLiteral("bench-admin"));
-    ConnectionSettings s = admin;
-    s.databaseName = pgDatabase;
-    Database::configure(s);
+    if (!scratchServerProvided())
+        return nullptr;
+    QString why;
+    auto db = bench::freshDatabase(Engine::PostgreSQL, &why);
+    if (!db)
+        qFatal("PostgreSQL: %s", qPrintable(why));
     pgConnection = QStringLiteral("bench-pg");
-    QSqlDatabase db = Database::openConnection(pgConnection);
-    fillPostgres(db);
-    return true;
-}
-
-void tearDownPostgres()
-{
-    if (pgConnection.isEmpty())
-        return;
-    Database::closeConnection(pgConnection);
-    Database::configure(ConnectionSettings::postgres(qEnvironmentVariable("HLM_TEST_PG_HOST"),
-                                                     qEnvironmentVariableIntValue("HLM_TEST_PG_PORT"),
-                                                     QStringLiteral("postgres"),
-                                                     qEnvironmentVariable("HLM_TEST_PG_USER", QStringLiteral("postgres"))));
-    {
-        QSqlDatabase a = Database::openConnection(QStringLiteral("bench-admin"));
-        sql::execBatch(a, {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgDatabase)});
-    }
-    Database::closeConnection(QStringLiteral("bench-admin"));
+    QSqlDatabase c = Database::openConnection(pgConnection);
+    fillPostgres(c);
+    return db;
 }
 
 } // namespace
@@ -289,10 +261,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", "Europe/London");
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    ConnectionSettings s = ConnectionSettings::sqlite(dir.filePath(QStringLiteral("Hollowmere.db")));
-    s.createIfMissing = true;
-    Database::configure(s);
+    QString why;
+    const auto lite = bench::freshDatabase(Engine::SQLite, &why);
+    if (!lite)
+        qFatal("SQLite: %s", qPrintable(why));
     sqliteConnection = QStringLiteral("bench-sqlite");
     {
         QSqlDatabase db = Database::openConnection(sqliteConnection);
@@ -303,7 +275,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_DataSet", BM_DataSet)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Model", BM_Model)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OpenFirstPage/sqlite", BM_OpenFirstPage)->Arg(0)->Unit(benchmark::kMicrosecond);
-    const bool pg = setUpPostgres();
+    const auto pgDb = setUpPostgres();
+    const bool pg = pgDb != nullptr;
     if (pg) {
         benchmark::RegisterBenchmark("BM_DataSetPostgres", BM_DataSetPostgres)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_OpenFirstPage/postgresql", BM_OpenFirstPage)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -313,7 +286,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printRatios(pg);
-    tearDownPostgres();
+    if (pg)
+        Database::closeConnection(pgConnection);
     Database::closeConnection(sqliteConnection);
     return 0;
 }

@@ -4,12 +4,11 @@
 // windows call it, a database session of its own per call (5,000 events: each call
 // opens a connection), on SQLite and, when the run provides a server
 // (HLM_TEST_PG_HOST), on PostgreSQL. Prints events per second at the end.
-#include "CreateDB.h"
+#include "BenchDb.h"
 #include "DataModule.h"
 #include "Guid.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
-#include "TestDb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,18 +32,14 @@ std::map<std::string, double> g_rates; // name -> events per second
 
 // The run's database on the engine with every table of the catalogue; null with the
 // reason in *why when the run provides no server for the engine.
-std::unique_ptr<test::TestDb> databaseWithAllTables(Engine e, QString* why)
+std::unique_ptr<ScratchDb> databaseWithAllTables(Engine e, QString* why)
 {
-    qputenv("HLM_TEST_ENGINE", e == Engine::SQLite ? "sqlite" : "postgresql");
-    auto tdb = std::make_unique<test::TestDb>();
-    *why = tdb->skipReason();
-    if (!tdb->available())
-        return nullptr;
-    tdb->activate();
-    TDBWithSession s;
-    NullUpdateProgress progress;
-    CreateDB(Catalogue::builtIn(), progress).CreateUpdateAllTables(s.db());
-    return tdb;
+    auto db = bench::freshDatabase(e, why);
+    if (db) {
+        TDBWithSession s;
+        bench::createAllTables(s.db());
+    }
+    return db;
 }
 
 struct Keys {
@@ -127,9 +122,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (int engine : {0, 1}) {
-        if (engine == 1 && qEnvironmentVariableIsEmpty("HLM_TEST_PG_HOST"))
-            continue;
+    for (const auto& [e, label] : bench::engines()) {
+        const int engine = e == Engine::SQLite ? 0 : 1;
         const char* name = engine == 0 ? "sqlite" : "postgresql";
         benchmark::RegisterBenchmark((std::string("BM_StoreEvent/") + name + "/own-session").c_str(), BM_StoreEvent)
             ->Args({engine, 0})

@@ -1,11 +1,11 @@
 // Creating a new database from the whole catalogue, and restructuring a Houses table
 // of 100,000 properties (a column added forces the rebuild), on SQLite and, when the
 // run provides a server (HLM_TEST_PG_HOST), on PostgreSQL.
+#include "BenchDb.h"
 #include "CreateDB.h"
 #include "Database.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
-#include "TestDb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,23 +20,13 @@ constexpr int kHouses = 100000;
 
 // A fresh empty database on the engine, made the configured one; none when the run
 // has no server for it (the benchmark is then skipped).
-std::unique_ptr<test::TestDb> freshDatabase(Engine e, benchmark::State& state)
+std::unique_ptr<ScratchDb> freshDatabase(Engine e, benchmark::State& state)
 {
-    qputenv("HLM_TEST_ENGINE", e == Engine::SQLite ? "sqlite" : "postgresql");
-    auto tdb = std::make_unique<test::TestDb>();
-    if (!tdb->available()) {
-        state.SkipWithError(qPrintable(tdb->skipReason()));
-        return nullptr;
-    }
-    tdb->activate();
-    return tdb;
-}
-
-void createAll(QSqlDatabase& db)
-{
-    NullUpdateProgress progress;
-    CreateDB engine(Catalogue::builtIn(), progress);
-    engine.CreateUpdateAllTables(db);
+    QString why;
+    auto db = bench::freshDatabase(e, &why);
+    if (!db)
+        state.SkipWithError(qPrintable(why));
+    return db;
 }
 
 // Properties with the columns a list shows filled; the rest take their defaults.
@@ -72,7 +62,7 @@ void BM_CreateDatabase(benchmark::State& state, Engine e)
         TDBWithSession s;
         QElapsedTimer timer;
         timer.start();
-        createAll(s.db());
+        bench::createAllTables(s.db());
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
 }
@@ -85,7 +75,7 @@ void BM_RestructureHouses(benchmark::State& state, Engine e)
             return;
         TDBWithSession s;
         QSqlDatabase& db = s.db();
-        createAll(db);
+        bench::createAllTables(db);
         fillHouses(db, e);
 
         const Catalogue next = housesWithOneMoreColumn();
@@ -111,13 +101,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    QList<QPair<Engine, const char*>> engines{{Engine::SQLite, "SQLite"}};
-    if (!qEnvironmentVariableIsEmpty("HLM_TEST_PG_HOST"))
-        engines.append({Engine::PostgreSQL, "PostgreSQL"});
-    for (const auto& [engine, name] : engines) {
-        benchmark::RegisterBenchmark((std::string("CreateDatabase/") + name).c_str(), BM_CreateDatabase, engine)
+    for (const auto& [engine, name] : bench::engines()) {
+        benchmark::RegisterBenchmark(("CreateDatabase/" + name).c_str(), BM_CreateDatabase, engine)
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("RestructureHouses100k/") + name).c_str(), BM_RestructureHouses, engine)
+        benchmark::RegisterBenchmark(("RestructureHouses100k/" + name).c_str(), BM_RestructureHouses, engine)
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();

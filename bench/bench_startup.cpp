@@ -1,7 +1,7 @@
 // Start-up of the main program to its enabled main window on an agency of
 // 100,000 properties, on SQLite and, when the run provides a server
 // (HLM_TEST_PG_HOST), on PostgreSQL. Goal: under one second.
-#include "CreateDB.h"
+#include "BenchDb.h"
 #include "DataFolder.h"
 #include "DataModule.h"
 #include "Database.h"
@@ -10,7 +10,7 @@
 #include "Sql.h"
 #include "StartUp.h"
 #include "TDBWithSession.h"
-#include "TestDb.h"
+#include "UpdateProgress.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,8 +27,8 @@ constexpr int kHouses = 100000;
 // inserted in one statement inside one transaction.
 void fillAgency(QSqlDatabase& db, Engine e)
 {
+    bench::createAllTables(db);
     NullUpdateProgress progress;
-    CreateDB(Catalogue::builtIn(), progress).CreateUpdateAllTables(db);
     CreateDeliveredTables(db, &progress);
     sql::Transaction tx(db);
     sql::exec(db, QStringLiteral("INSERT INTO Admin (Options, CompanyName) VALUES ('OPTIONS', 'Hollowmere Homes')"));
@@ -48,7 +48,7 @@ void fillAgency(QSqlDatabase& db, Engine e)
 }
 
 // The data folder names the server database, as an office's installation does.
-void writeConnectionSettings(const test::TestDb& tdb)
+void writeConnectionSettings(const ScratchDb& tdb)
 {
     if (tdb.engine() != Engine::PostgreSQL)
         return;
@@ -64,13 +64,13 @@ void writeConnectionSettings(const test::TestDb& tdb)
 
 void BM_StartUp(benchmark::State& state, Engine e)
 {
-    qputenv("HLM_TEST_ENGINE", e == Engine::SQLite ? "sqlite" : "postgresql");
-    test::TestDb tdb;
-    if (!tdb.available()) {
-        state.SkipWithError(qPrintable(tdb.skipReason()));
+    QString why;
+    const auto scratch = bench::freshDatabase(e, &why);
+    if (!scratch) {
+        state.SkipWithError(qPrintable(why));
         return;
     }
-    tdb.activate();
+    const ScratchDb& tdb = *scratch;
     {
         TDBWithSession s;
         fillAgency(s.db(), e);
@@ -107,11 +107,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    QList<QPair<Engine, const char*>> engines{{Engine::SQLite, "SQLite"}};
-    if (!qEnvironmentVariableIsEmpty("HLM_TEST_PG_HOST"))
-        engines.append({Engine::PostgreSQL, "PostgreSQL"});
-    for (const auto& [engine, name] : engines) {
-        benchmark::RegisterBenchmark((std::string("StartUp100k/") + name).c_str(), BM_StartUp, engine)
+    for (const auto& [engine, name] : bench::engines()) {
+        benchmark::RegisterBenchmark(("StartUp100k/" + name).c_str(), BM_StartUp, engine)
             ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
