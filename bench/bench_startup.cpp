@@ -1,6 +1,8 @@
 // Start-up of the main program to its enabled main window on an agency of
 // 100,000 properties, on SQLite and, when the run provides a server
-// (HLM_TEST_PG_HOST), on PostgreSQL. Goal: under one second.
+// (HLM_TEST_PG_HOST), on PostgreSQL, beside its yardstick in the same run: a bare
+// window shown and the same database opened and read once. Goal: start-up within
+// twice the yardstick; the medians and their ratio are printed at the end.
 #include "BenchDb.h"
 #include "DataFolder.h"
 #include "DataModule.h"
@@ -14,8 +16,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QSettings>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
 
 using namespace hlm;
 
@@ -62,6 +70,38 @@ void writeConnectionSettings(const ScratchDb& tdb)
     ini.setValue(QStringLiteral("User"), s.userName);
 }
 
+// The yardstick: a bare window shown, a connection of its own opened on the
+// configured database and the company's name read from it.
+double bareWindowSeconds()
+{
+    QElapsedTimer timer;
+    timer.start();
+    QMainWindow window;
+    window.resize(1024, 768);
+    window.show();
+    const QString name = Database::uniqueConnectionName(QStringLiteral("bare"));
+    {
+        QSqlDatabase db = Database::openConnection(name);
+        benchmark::DoNotOptimize(sql::scalar(db, QStringLiteral("SELECT CompanyName FROM Admin WHERE Options = ?"),
+                                             {QStringLiteral("OPTIONS")}));
+    }
+    QCoreApplication::processEvents();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    Database::closeConnection(name);
+    return seconds;
+}
+
+struct Timings {
+    std::vector<double> startUp, bare;
+};
+std::map<std::string, Timings> g_timings; // engine -> seconds of each round
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 void BM_StartUp(benchmark::State& state, Engine e)
 {
     QString why;
@@ -96,7 +136,13 @@ void BM_StartUp(benchmark::State& state, Engine e)
             return;
         }
         state.SetIterationTime(seconds);
+        Timings& t = g_timings[e == Engine::SQLite ? "SQLite" : "PostgreSQL"];
+        t.startUp.push_back(seconds);
+        t.bare.push_back(bareWindowSeconds());
     }
+    const Timings& t = g_timings[e == Engine::SQLite ? "SQLite" : "PostgreSQL"];
+    state.counters["bare_ms"] = median(t.bare) * 1000;
+    state.counters["startup/bare"] = median(t.startUp) / median(t.bare);
 }
 
 } // namespace
@@ -113,5 +159,9 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("\nStart-up to the enabled main window beside a bare window opening the database (medians):\n");
+    for (const auto& [engine, t] : g_timings)
+        std::printf("  %-10s start-up %7.1f ms   bare window %7.1f ms   ratio %.2f\n", engine.c_str(),
+                    median(t.startUp) * 1000, median(t.bare) * 1000, median(t.startUp) / median(t.bare));
     return 0;
 }
