@@ -12,6 +12,7 @@
 #include "Sql.h"
 #include "StartUp.h"
 #include "TDBWithSession.h"
+#include "Triggers.h"
 #include "UpdateProgress.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ namespace {
 constexpr int kHouses = 100000;
 
 // The settings rows the Update program leaves, a branch, and the properties,
-// inserted in one statement inside one transaction.
+// inserted in one statement inside one transaction; then the capture triggers.
 void fillAgency(QSqlDatabase& db, Engine e)
 {
     bench::createAllTables(db);
@@ -53,6 +54,9 @@ void fillAgency(QSqlDatabase& db, Engine e)
                       .arg(kHouses)
                       .arg(ref));
     tx.commit();
+    // The capture triggers last, as Update leaves them: the program will not start
+    // without them, and the agency's rows are not changes for the other branches.
+    CreateRoutinesAndTriggers(db, false, 1, false, progress);
 }
 
 // The data folder names the server database, as an office's installation does.
