@@ -153,25 +153,29 @@ QStringList TSpellChecker::DefaultDictionaryFolders()
     return {QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/myspell/dicts")};
 }
 
-bool TSpellChecker::OpenDictionary(const QStringList& folders, const QString& language)
+std::unique_ptr<TSpellEngine> TSpellChecker::LoadDictionary(const QStringList& folders, const QString& language,
+                                                             QString* problem)
 {
-    QString problem;
     for (const QString& folder : folders) {
         const QDir dir(folder);
         const QString aff = dir.filePath(language + QStringLiteral(".aff"));
         const QString dic = dir.filePath(language + QStringLiteral(".dic"));
         if (!QFileInfo::exists(aff) && !QFileInfo::exists(dic))
             continue;
-        if (auto engine = THunspellEngine::Open(aff, dic, &problem)) {
-            SetEngine(std::move(engine));
-            return true;
-        }
-        break; // a broken dictionary is reported rather than passed over silently
+        // A broken dictionary is reported rather than passed over silently.
+        return THunspellEngine::Open(aff, dic, problem);
     }
-    if (problem.isEmpty())
-        problem = QStringLiteral("The %1 dictionary was not found.").arg(language);
-    SetEngine(nullptr, problem);
-    return false;
+    *problem = QStringLiteral("The %1 dictionary was not found.").arg(language);
+    return nullptr;
+}
+
+bool TSpellChecker::OpenDictionary(const QStringList& folders, const QString& language)
+{
+    QString problem;
+    auto engine = LoadDictionary(folders, language, &problem);
+    const bool loaded = engine != nullptr;
+    SetEngine(std::move(engine), problem);
+    return loaded;
 }
 
 void TSpellChecker::SetEngine(std::unique_ptr<TSpellEngine> engine, const QString& problem)
@@ -343,6 +347,8 @@ QStringList TThesaurus::DefaultFolders()
 {
     return {QStringLiteral("/usr/share/mythes")};
 }
+
+TThesaurus& TThesaurus::operator=(TThesaurus&& other) noexcept = default;
 
 bool TThesaurus::Open(const QStringList& folders, const QStringList& names)
 {

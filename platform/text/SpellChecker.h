@@ -62,6 +62,10 @@ public:
     // Loads "<language>.aff" and "<language>.dic" from the first folder holding both.
     // False, with spelling off and Problem() set, when none does or they cannot be read.
     bool OpenDictionary(const QStringList& folders, const QString& language = QStringLiteral("en_GB"));
+    // The engine OpenDictionary would put in, or null with *problem set; touches no
+    // checker, so it may run on any thread and its result be handed to SetEngine.
+    static std::unique_ptr<TSpellEngine> LoadDictionary(const QStringList& folders, const QString& language,
+                                                        QString* problem);
     // Puts another engine in (null: none, spelling off).
     void SetEngine(std::unique_ptr<TSpellEngine> engine, const QString& problem = {});
     bool Available() const { return m_engine != nullptr; }
@@ -126,6 +130,8 @@ public:
     ~TThesaurus();
     TThesaurus(const TThesaurus&) = delete;
     TThesaurus& operator=(const TThesaurus&) = delete;
+    // Takes over a thesaurus opened elsewhere (on another thread, say).
+    TThesaurus& operator=(TThesaurus&& other) noexcept;
 
     // The thesaurus names tried in order: British spelling first.
     static QStringList DefaultNames();

@@ -50,6 +50,8 @@ QString NoDatabaseText(const QString& dataFolder)
 
 THWDataModule::THWDataModule(QObject* parent) : QObject(parent)
 {
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_quitting = true; });
     setObjectName(QStringLiteral("HWDataModule"));
     HWDataModule = this;
     DefineSharedPickLists(m_pickLists);
@@ -60,6 +62,13 @@ THWDataModule::THWDataModule(QObject* parent) : QObject(parent)
 
 THWDataModule::~THWDataModule()
 {
+    if (m_quitting) {
+        // The program is ending: the dictionary and the thesaurus are left on purpose
+        // for the system to take back with the process. Freeing their many small
+        // blocks one by one would only make the user wait for the window to go.
+        (void)m_addictSpell.release();
+        (void)m_addictThesaurus.release();
+    }
     HWDataModuleDestroy();
     if (HWDataModule == this)
         HWDataModule = nullptr;

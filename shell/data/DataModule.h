@@ -201,6 +201,8 @@ public:
 signals:
     // After LoadAdminSettings: the diary takes its reminder defaults from here.
     void AdminSettingsLoaded();
+    // SetupSpellingInBackground's dictionary and thesaurus have been handed over.
+    void SpellingLoaded();
 
 private:
     QString credential(const QString& stored, const char* what) const;
@@ -226,6 +228,12 @@ public:
     // dictionary and the thesaurus (that folder first, then the system's), the OS user's
     // learning dictionary "<user>_sp.adl" there, and the user's live-spelling choice.
     void SetupSpelling(const QString& osUserName = {});
+    // Start-up, once the main window is enabled: as SetupSpelling, but the dictionary
+    // and the thesaurus load on a worker thread and are handed to this module's thread
+    // by a queued call; SpellingLoaded() tells that they are in, and editors start
+    // underlining then. Until that, SpellingLoading() is true.
+    void SetupSpellingInBackground(const QString& osUserName = {});
+    bool SpellingLoading() const { return m_spellingLoading; }
     // When spelling is switched on (DoSpellChecking) but has no dictionary, tells the
     // user so, once per run. True when it told.
     bool ReportSpellingProblem(QWidget* owner = nullptr);
@@ -244,9 +252,13 @@ public:
 
 private:
     QString spellingUserKey() const;
+    // The user's own dictionary and live-spelling choice; the folders to load from.
+    void prepareSpelling(const QString& osUserName, QStringList* dictionaryFolders, QStringList* thesaurusFolders);
     std::unique_ptr<TSpellChecker> m_addictSpell;
     std::unique_ptr<TThesaurus> m_addictThesaurus;
     QString m_spellingUser;
+    bool m_spellingLoading = false;
+    bool m_quitting = false;
     TStyleRepository m_styles{[this](int n) { return StatusColours.StatusColor(n); }};
 };
 

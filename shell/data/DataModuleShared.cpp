@@ -8,6 +8,7 @@
 #include "SpellHighlighter.h"
 
 #include <QDir>
+#include <QThread>
 #include <QTextEdit>
 
 namespace hlm {
@@ -49,7 +50,8 @@ QString THWDataModule::spellingUserKey() const
     return kSpellingKey + m_spellingUser;
 }
 
-void THWDataModule::SetupSpelling(const QString& osUserName)
+void THWDataModule::prepareSpelling(const QString& osUserName, QStringList* dictionaryFolders,
+                                    QStringList* thesaurusFolders)
 {
     m_spellingUser = osUser(osUserName);
     QString ownFolder;
@@ -58,16 +60,16 @@ void THWDataModule::SetupSpelling(const QString& osUserName)
         QDir().mkpath(ownFolder);
     }
     QStringList folders = TSpellChecker::DefaultDictionaryFolders();
-    QStringList thesaurusFolders = TThesaurus::DefaultFolders();
+    QStringList thesauri = TThesaurus::DefaultFolders();
     if (!ownFolder.isEmpty()) {
         folders.prepend(ownFolder);
-        thesaurusFolders.prepend(ownFolder);
+        thesauri.prepend(ownFolder);
     }
     TSpellChecker& spell = AddictSpell();
-    spell.OpenDictionary(folders);
     if (!ownFolder.isEmpty())
         spell.SetUserDictionary(QDir(ownFolder).filePath(m_spellingUser + QStringLiteral("_sp.adl")));
-    AddictThesaurus().Open(thesaurusFolders);
+    *dictionaryFolders = folders;
+    *thesaurusFolders = thesauri;
 
     bool live = true;
     if (HKEY key = OpenRegKey(HKEY_CURRENT_USER, spellingUserKey(), KEY_READ)) {
@@ -78,9 +80,48 @@ void THWDataModule::SetupSpelling(const QString& osUserName)
     spell.SetLiveSpelling(live);
 }
 
+void THWDataModule::SetupSpelling(const QString& osUserName)
+{
+    QStringList dictionaries, thesauri;
+    prepareSpelling(osUserName, &dictionaries, &thesauri);
+    AddictSpell().OpenDictionary(dictionaries);
+    AddictThesaurus().Open(thesauri);
+}
+
+void THWDataModule::SetupSpellingInBackground(const QString& osUserName)
+{
+    QStringList dictionaries, thesauri;
+    prepareSpelling(osUserName, &dictionaries, &thesauri);
+    struct Loaded {
+        std::unique_ptr<TSpellEngine> engine;
+        QString problem;
+        TThesaurus thesaurus;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    m_spellingLoading = true;
+    QThread* worker = QThread::create([loaded, dictionaries, thesauri] {
+        loaded->engine = TSpellChecker::LoadDictionary(dictionaries, QStringLiteral("en_GB"), &loaded->problem);
+        loaded->thesaurus.Open(thesauri);
+    });
+    // The hand-over runs on this module's thread once the worker is done; a module
+    // gone by then never gets it, and what was loaded goes with the worker.
+    connect(
+        worker, &QThread::finished, this,
+        [this, loaded] {
+            m_spellingLoading = false;
+            AddictSpell().SetEngine(std::move(loaded->engine), loaded->problem);
+            AddictThesaurus() = std::move(loaded->thesaurus);
+            emit SpellingLoaded();
+        },
+        Qt::QueuedConnection);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::LowPriority);
+}
+
 bool THWDataModule::ReportSpellingProblem(QWidget* owner)
 {
-    if (!AdminSettings.DoSpellChecking )
+    // While the dictionary is still loading there is nothing to tell yet.
+    if (!AdminSettings.DoSpellChecking || m_spellingLoading)
         return false;
     const QString problem = AddictSpell().TakeProblemNotice();
     if (problem.isEmpty())

@@ -340,8 +340,6 @@ void TStartUp::StartupPhase1()
     if (m_dm->Session.ActiveSkinName.size())
         m_main.ApplyUserSkin(m_dm->Session.ActiveSkinName);
 
-    m_dm->SetupSpelling();
-
     m_dm->LoadBranches();
     m_dm->LoadPipelineBranches();
     m_dm->LoadClassifications();
@@ -531,6 +529,9 @@ void TStartUp::StartupPhase2()
 
     m_main.AllLoaded = true;
     m_main.enableRibbon(true);
+    // The dictionaries take a while to load and nothing at start needs them: they
+    // come in behind the enabled window, and editors underline once they arrive.
+    m_dm->SetupSpellingInBackground();
 
     const bool admin = m_dm->Session.IsAdminUser();
     if (admin || DebuggerAttached())

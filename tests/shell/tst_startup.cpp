@@ -11,6 +11,7 @@
 #include "OffscreenScreen.h"
 #include "ShellFixture.h"
 #include "SingleInstance.h"
+#include "SpellHighlighter.h"
 #include "SplashFrm.h"
 #include "Sql.h"
 #include "StartUp.h"
@@ -26,7 +27,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 
 using namespace hlm;
@@ -256,6 +260,22 @@ private slots:
         p.startUp.DataModule()->LoadAdminSettings();
         QVERIFY(!p.main.bannerVisible());
         Geocoder::configure({});
+
+        // Spelling comes in after the window is enabled; an editor underlines from then on.
+        TSpellChecker& spell = p.startUp.DataModule()->AddictSpell();
+        QTextEdit edit;
+        edit.setPlainText(QStringLiteral("The hosue stands by the river"));
+        QVERIFY(AttachLiveSpelling(edit.document(), &spell));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.startUp.DataModule()->SpellingLoading(), 20000);
+        QVERIFY2(spell.Available(), qPrintable(spell.Problem()));
+        QVERIFY(p.startUp.DataModule()->AddictThesaurus().Available());
+        const auto hosueUnderlined = [&edit] {
+            const QList<QTextLayout::FormatRange> formats = edit.document()->firstBlock().layout()->formats();
+            return std::any_of(formats.cbegin(), formats.cend(), [](const QTextLayout::FormatRange& r) {
+                return r.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline && r.start == 4 && r.length == 5;
+            });
+        };
+        QTRY_VERIFY(hosueUnderlined());
     }
 
     // A database last used by a later release ends the program after the message,
