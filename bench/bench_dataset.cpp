@@ -1,7 +1,8 @@
-// Reading a 100,000-row property list: through the dataset, through the item model
-// (display texts of five columns, as a view shows them), and straight through the
-// SQLite C API as the yardstick. Prints dataset/raw and model/raw at the end.
-// With HLM_TEST_PG_HOST set, the dataset is also timed on PostgreSQL.
+// Reading a property list (100,000 rows, or --rows=N: 10000, 100000, 1000000):
+// through the dataset, through the item model (display texts of five columns, as a
+// view shows them), and straight through the SQLite C API as the yardstick. Prints
+// dataset/raw and model/raw at the end. With HLM_TEST_PG_HOST set, the dataset is
+// also timed on PostgreSQL.
 #include "BenchDb.h"
 #include "Database.h"
 #include "DatasetModel.h"
@@ -26,7 +27,7 @@ using namespace hlm;
 
 namespace {
 
-constexpr int Rows = 100000;
+int Rows = 100000;
 
 const char* const CreateHouses =
     "CREATE TABLE Houses (\"GUID\" VARCHAR(38) NOT NULL, HouseRef VARCHAR(10), HouseAddress VARCHAR(200), "
@@ -76,7 +77,7 @@ void fillPostgres(QSqlDatabase& db)
                         QStringLiteral("INSERT INTO Houses SELECT '{' || upper(gen_random_uuid()::text) || '}', "
                                        "'HLM' || lpad(g::text, 7, '0'), (g % 300 + 1) || ' Meadowbank Road, Bigtown', "
                                        "'Bigtown', 'AB' || (g % 90 + 10) || ' ' || (g % 9 + 1) || 'CD', "
-                                       "50000 + (g * 7919) % 900000, DATE '2015-01-01' + (g % 3000), "
+                                       "50000 + (g::bigint * 7919) % 900000, DATE '2015-01-01' + (g % 3000), "
                                        "TIMESTAMP '2024-01-01 09:00:00' + (g % 30000) * INTERVAL '1 second', "
                                        "g % 6, g % 3 + 1, g % 10 + 1, g % 7 = 0 FROM generate_series(0, %1) g")
                             .arg(Rows - 1)});
@@ -260,6 +261,7 @@ int main(int argc, char** argv)
     // file again on every local-time conversion, which would be timed here too.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", "Europe/London");
+    Rows = bench::rowsArgument(&argc, argv, Rows);
     QCoreApplication app(argc, argv);
     QString why;
     const auto lite = bench::freshDatabase(Engine::SQLite, &why);

@@ -1,5 +1,5 @@
 // Creating a new database from the whole catalogue, and restructuring a Houses table
-// of 100,000 properties (a column added forces the rebuild), on SQLite and, when the
+// of 100,000 properties, or --rows=N (a column added forces the rebuild), on SQLite and, when the
 // run provides a server (HLM_TEST_PG_HOST), on PostgreSQL.
 #include "BenchDb.h"
 #include "CreateDB.h"
@@ -16,7 +16,7 @@ using namespace hlm;
 
 namespace {
 
-constexpr int kHouses = 100000;
+int kHouses = 100000;
 
 // A fresh empty database on the engine, made the configured one; none when the run
 // has no server for it (the benchmark is then skipped).
@@ -99,12 +99,13 @@ void BM_RestructureHouses(benchmark::State& state, Engine e)
 
 int main(int argc, char** argv)
 {
+    kHouses = bench::rowsArgument(&argc, argv, kHouses);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (const auto& [engine, name] : bench::engines()) {
         benchmark::RegisterBenchmark(("CreateDatabase/" + name).c_str(), BM_CreateDatabase, engine)
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("RestructureHouses100k/" + name).c_str(), BM_RestructureHouses, engine)
+        benchmark::RegisterBenchmark(("RestructureHouses/" + std::to_string(kHouses) + "/" + name).c_str(), BM_RestructureHouses, engine)
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,5 @@
 // Start-up of the main program to its enabled main window on an agency of
-// 100,000 properties, on SQLite and, when the run provides a server
+// 100,000 properties (or --rows=N: 10000, 100000, 1000000), on SQLite and, when the run provides a server
 // (HLM_TEST_PG_HOST), on PostgreSQL, beside its yardstick in the same run: a bare
 // window shown and the same database opened and read once. Goal: start-up within
 // twice the yardstick; the medians and their ratio are printed at the end.
@@ -30,7 +30,7 @@ using namespace hlm;
 
 namespace {
 
-constexpr int kHouses = 100000;
+int kHouses = 100000;
 
 // The settings rows the Update program leaves, a branch, and the properties,
 // inserted in one statement inside one transaction; then the capture triggers.
@@ -155,10 +155,11 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    kHouses = bench::rowsArgument(&argc, argv, kHouses);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (const auto& [engine, name] : bench::engines()) {
-        benchmark::RegisterBenchmark(("StartUp100k/" + name).c_str(), BM_StartUp, engine)
+        benchmark::RegisterBenchmark(("StartUp/" + std::to_string(kHouses) + "/" + name).c_str(), BM_StartUp, engine)
             ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
