@@ -2,7 +2,7 @@
 // through the dataset, through the item model (display texts of five columns, as a
 // view shows them), and straight through the SQLite C API as the yardstick. Prints
 // dataset/raw and model/raw at the end. With HLM_TEST_PG_HOST set, the dataset is
-// also timed on PostgreSQL.
+// also timed on PostgreSQL beside libpq reading the same rows.
 #include "BenchDb.h"
 #include "Database.h"
 #include "DatasetModel.h"
@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -104,6 +105,22 @@ int passRaw(QSqlDatabase& db)
     return rows;
 }
 
+// The PostgreSQL yardstick: every column of every row as text, straight from
+// libpq on the same connection, the whole result at once.
+int passRawPostgres(QSqlDatabase& db)
+{
+    PGresult* res = PQexec(postgresHandle(db), "SELECT * FROM Houses");
+    const int rows = PQresultStatus(res) == PGRES_TUPLES_OK ? PQntuples(res) : -1;
+    const int cols = PQnfields(res);
+    std::size_t bytes = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            bytes += std::size_t(PQgetlength(res, r, c)) + (PQgetvalue(res, r, c)[0] != 0);
+    PQclear(res);
+    benchmark::DoNotOptimize(bytes);
+    return rows;
+}
+
 // Every field of every row, read with the accessor a window would use.
 int passDataSet(QSqlDatabase& db)
 {
@@ -184,6 +201,11 @@ void BM_Model(benchmark::State& state)
     runPasses(state, sqliteConnection, passModel);
 }
 
+void BM_RawPostgres(benchmark::State& state)
+{
+    runPasses(state, pgConnection, passRawPostgres);
+}
+
 void BM_DataSetPostgres(benchmark::State& state)
 {
     runPasses(state, pgConnection, passDataSet);
@@ -220,13 +242,16 @@ void printRatios(bool withPostgres)
 {
     QSqlDatabase lite = connection(sqliteConnection);
     QSqlDatabase pg = connection(pgConnection);
-    std::vector<double> raw, ds, model, dsPg, ratioDs, ratioModel;
+    std::vector<double> raw, ds, model, rawPg, dsPg, ratioDs, ratioModel, ratioPg;
     for (int round = 0; round < 7; ++round) {
         raw.push_back(secondsOf([&] { return passRaw(lite); }));
         ds.push_back(secondsOf([&] { return passDataSet(lite); }));
         model.push_back(secondsOf([&] { return passModel(lite); }));
-        if (withPostgres)
+        if (withPostgres) {
+            rawPg.push_back(secondsOf([&] { return passRawPostgres(pg); }));
             dsPg.push_back(secondsOf([&] { return passDataSet(pg); }));
+            ratioPg.push_back(dsPg.back() / rawPg.back());
+        }
         ratioDs.push_back(ds.back() / raw.back());
         ratioModel.push_back(model.back() / raw.back());
     }
@@ -234,8 +259,10 @@ void printRatios(bool withPostgres)
     std::printf("  raw sqlite3      %7.1f ms\n", median(raw) * 1000);
     std::printf("  dataset          %7.1f ms   dataset/raw %.2f\n", median(ds) * 1000, median(ratioDs));
     std::printf("  model            %7.1f ms   model/raw   %.2f\n", median(model) * 1000, median(ratioModel));
-    if (withPostgres)
-        std::printf("  dataset (PG)     %7.1f ms\n", median(dsPg) * 1000);
+    if (withPostgres) {
+        std::printf("  raw libpq (PG)   %7.1f ms\n", median(rawPg) * 1000);
+        std::printf("  dataset (PG)     %7.1f ms   dataset/raw %.2f\n", median(dsPg) * 1000, median(ratioPg));
+    }
 }
 
 // The same table on the run's server, when it provides one.
@@ -280,6 +307,7 @@ int main(int argc, char** argv)
     const auto pgDb = setUpPostgres();
     const bool pg = pgDb != nullptr;
     if (pg) {
+        benchmark::RegisterBenchmark("BM_RawPostgres", BM_RawPostgres)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_DataSetPostgres", BM_DataSetPostgres)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_OpenFirstPage/postgresql", BM_OpenFirstPage)->Arg(1)->Unit(benchmark::kMicrosecond);
     }

@@ -207,4 +207,14 @@ sqlite3* sqliteHandle(QSqlDatabase& db)
     return nullptr;
 }
 
+pg_conn* postgresHandle(QSqlDatabase& db)
+{
+    // The driver hands out its PGconn* under the struct's own name.
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (db.driverName() == QLatin1String("QPSQL") && v.isValid()
+        && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0))
+        return *static_cast<pg_conn* const*>(v.constData());
+    return nullptr;
+}
+
 } // namespace hlm

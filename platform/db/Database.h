@@ -11,6 +11,7 @@
 #include <memory>
 
 struct sqlite3;
+struct pg_conn;
 
 namespace hlm {
 
@@ -57,6 +58,8 @@ public:
     static void applySqliteFunctions(QSqlDatabase& db);
 };
 
+// The engine's own connection under an open QtSql one; null on the other engine.
 sqlite3* sqliteHandle(QSqlDatabase& db);
+pg_conn* postgresHandle(QSqlDatabase& db);
 
 } // namespace hlm

@@ -1,5 +1,6 @@
 #include "PgCursor.h"
 
+#include "Database.h"
 #include "DbError.h"
 #include "Sql.h"
 
@@ -11,16 +12,6 @@
 namespace hlm {
 
 namespace {
-
-PGconn* pgHandle(QSqlDatabase& db)
-{
-    // The driver hands out its PGconn* under the struct's own name.
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (db.driverName() == QLatin1String("QPSQL") && v.isValid()
-        && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0))
-        return *static_cast<PGconn* const*>(v.constData());
-    return nullptr;
-}
 
 bool sameDatabase(const QSqlDatabase& a, const QSqlDatabase& b)
 {
@@ -90,14 +81,14 @@ QString PgCursor::numberedPlaceholders(const QString& sql)
 
 std::unique_ptr<PgCursor> PgCursor::open(QSqlDatabase& caller, const QString& sql, const QVariantList& params)
 {
-    PGconn* callerConn = pgHandle(caller);
+    PGconn* callerConn = postgresHandle(caller);
     // Rows the caller's open transaction wrote are not seen from another session.
     if (!callerConn || PQtransactionStatus(callerConn) != PQTRANS_IDLE)
         return nullptr;
     std::unique_ptr<PgCursor> cursor(new PgCursor);
     try {
         QSqlDatabase& db = cursor->m_session.db();
-        PGconn* conn = pgHandle(db);
+        PGconn* conn = postgresHandle(db);
         if (!conn || !sameDatabase(db, caller))
             return nullptr;
         if (!runOk(conn, "BEGIN READ ONLY"))
