@@ -58,19 +58,23 @@ Keys makeKeys()
 }
 
 // Event i of the run: a match of a property and an applicant, or a note on a property.
-void storeEvent(THWDataModule& dm, QSqlDatabase* db, const Keys& k, int i)
+void storeEvent(THWDataModule& dm, db::Unit* unit, const Keys& k, int i)
 {
     const QString& house = k.houses.at(i % kHouses);
     const bool match = i % 10 == 0;
     const QString prosp = match ? k.applicants.at((i / 10) % kApplicants) : QString();
     const int type = match ? etMatch : etGeneral;
     const QString comment = match ? QString() : QStringLiteral("Called the vendor; O'Brien will ring back");
-    if (db)
-        dm.SQLStoreEvent(*db, house, prosp, QStringLiteral("Mrs Jane Smith (Hollowmere)"), type, comment, {}, {},
-                         stHousesMatch, false, false);
+    const TEventParams event{.HouseGUID = house,
+                             .ProspGUID = prosp,
+                             .PName = QStringLiteral("Mrs Jane Smith (Hollowmere)"),
+                             .EventType = type,
+                             .Comments = comment,
+                             .FromScreen = stHousesMatch};
+    if (unit)
+        dm.SQLStoreEvent(*unit, event);
     else
-        dm.SQLStoreEvent(house, prosp, QStringLiteral("Mrs Jane Smith (Hollowmere)"), type, comment, {}, {},
-                         stHousesMatch, false, false);
+        dm.SQLStoreEvent(event);
 }
 
 void BM_StoreEvent(benchmark::State& state)
@@ -99,10 +103,10 @@ void BM_StoreEvent(benchmark::State& state)
         } else {
             TDBWithSession s;
             for (int i = 0; i < kEvents; i += kPerTransaction) {
-                sql::Transaction t(s.db());
+                db::Unit unit(s.db());
                 for (int j = i; j < i + kPerTransaction; ++j)
-                    storeEvent(dm, &s.db(), keys, j);
-                t.commit();
+                    storeEvent(dm, &unit, keys, j);
+                unit.commit();
             }
         }
         seconds = timer.nsecsElapsed() / 1e9;

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "EditorDefs.h"
 #include "HLMTypes.h"
+#include "LogParams.h"
 #include "Money.h"
 #include "PickLists.h"
 #include "Settings.h"
@@ -11,6 +12,7 @@
 #include "SqlDataset.h"
 #include "StartupTimings.h"
 #include "TDBWithSession.h"
+#include "Unit.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -135,43 +137,41 @@ public:
     QDate ServerDate() const;
     QTime ServerTime() const;
 
+    // Every writer comes in one real form that writes inside the caller's unit of
+    // work (db::Unit: one connection, one transaction, committed by the caller), so
+    // a command that writes several things commits them together. The form without
+    // a unit is for a standalone call: it runs the same body in a unit of its own.
+
     // The activity log. Deletes the property's earlier PropStat2 rows of this action
-    // (with useDate only those of actionDate), then inserts the new row with the
+    // (with UseDate only those of ActionDate), then inserts the new row with the
     // property's address (first 100 characters), its managing branch's name (else
-    // ThisBranch), and, for a price above 0, the price with commRate/commAmount, or the
+    // ThisBranch), and, for a price above 0, the price with CommRate/CommAmount, or the
     // vendor's commission when both are null. Then adds a ToDo row for each active
     // PMActions row of this action and of the property's sale/letting kind whose owner
     // (negotiator, sales negotiator, valuer, this user, property manager) is known,
-    // due today plus its days. One transaction.
-    void SQLStorePropStat(const QString& houseGUID, THLMPropStat actionType, const QDate& actionDate,
-                          Money actionPrice, bool useDate, const QVariant& commRate = {},
-                          const QVariant& commAmount = {});
-    // The same on the caller's connection, inside the caller's transaction (none of its own).
-    void SQLStorePropStat(QSqlDatabase& db, const QString& houseGUID, THLMPropStat actionType,
-                          const QDate& actionDate, Money actionPrice, bool useDate, const QVariant& commRate = {},
-                          const QVariant& commAmount = {});
+    // due today plus its days.
+    void SQLStorePropStat(db::Unit& unit, const TPropStatParams& p);
+    void SQLStorePropStat(const TPropStatParams& p);
 
-    // The history. With delFirst, first deletes the events of this type of the given
-    // property and/or applicant (with useDate only those dated thisDate; nothing when
-    // neither GUID is given). An empty pName becomes the applicant's client's name with
+    // The history. With DelFirst, first deletes the events of this type of the given
+    // property and/or applicant (with UseDate only those dated ThisDate; nothing when
+    // neither GUID is given). An empty PName becomes the applicant's client's name with
     // " (ThisBranch)". A match (etMatch) of a property and an applicant is stored at most
     // once a day: when one is dated today nothing is written, otherwise today's match
     // events and Matches rows of the two are replaced by the new event and a Matches
-    // row (today, fromScreen). The event is dated thisDate/thisTime, or now when
-    // thisDate is invalid. One transaction. eventType: a THLMEventType or another
-    // stored event code (the sales-progress events 17 to 43, e-mails 61).
-    void SQLStoreEvent(const QString& houseGUID, const QString& prospGUID, const QString& pName, int eventType,
-                       const QString& comments, const QDate& thisDate, const QTime& thisTime,
-                       THLMScreenType fromScreen, bool delFirst, bool useDate);
-    // The same on the caller's connection, inside the caller's transaction (none of its own).
-    void SQLStoreEvent(QSqlDatabase& db, const QString& houseGUID, const QString& prospGUID, const QString& pName,
-                       int eventType, const QString& comments, const QDate& thisDate, const QTime& thisTime,
-                       THLMScreenType fromScreen, bool delFirst, bool useDate);
+    // row (today, FromScreen). The event is dated ThisDate/ThisTime, or now when
+    // ThisDate is invalid.
+    void SQLStoreEvent(db::Unit& unit, const TEventParams& p);
+    void SQLStoreEvent(const TEventParams& p);
     // Deletes the events of this type of the given property and/or applicant (only those
     // dated thisDate when it is valid); nothing when neither GUID is given. Matches rows
     // are left alone.
+    void SQLDeleteEvent(db::Unit& unit, const QString& houseGUID, const QString& prospGUID, int eventType,
+                        const QDate& thisDate);
     void SQLDeleteEvent(const QString& houseGUID, const QString& prospGUID, int eventType, const QDate& thisDate);
     // An advertisement (etNewspaper) of the property in the publication, dated thisDate.
+    void SQLStoreNewspaperEvent(db::Unit& unit, const QString& houseGUID, const QString& newspaper,
+                                const QDate& thisDate);
     void SQLStoreNewspaperEvent(const QString& houseGUID, const QString& newspaper, const QDate& thisDate);
 
     // A click on a contact entry of a grid, at the dataset's current row: the fields

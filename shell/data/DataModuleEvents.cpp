@@ -54,37 +54,29 @@ QString applicantName(QSqlDatabase& db, const QVariant& prosp, const QString& br
 
 } // namespace
 
-void THWDataModule::SQLStoreEvent(const QString& houseGUID, const QString& prospGUID, const QString& pName,
-                                  int eventType, const QString& comments, const QDate& thisDate,
-                                  const QTime& thisTime, THLMScreenType fromScreen, bool delFirst, bool useDate)
+void THWDataModule::SQLStoreEvent(const TEventParams& p)
 {
-    TDBWithSession s;
-    sql::Transaction t(s.db());
-    SQLStoreEvent(s.db(), houseGUID, prospGUID, pName, eventType, comments, thisDate, thisTime, fromScreen, delFirst,
-                  useDate);
-    t.commit();
+    db::InOwnUnit([&](db::Unit& unit) { SQLStoreEvent(unit, p); });
 }
 
-void THWDataModule::SQLStoreEvent(QSqlDatabase& db, const QString& houseGUID, const QString& prospGUID,
-                                  const QString& pName, int eventType, const QString& comments,
-                                  const QDate& thisDate, const QTime& thisTime, THLMScreenType fromScreen,
-                                  bool delFirst, bool useDate)
+void THWDataModule::SQLStoreEvent(db::Unit& unit, const TEventParams& p)
 {
-    const QVariant house = GuidParam(houseGUID);
-    const QVariant prosp = GuidParam(prospGUID);
+    QSqlDatabase& db = unit.db();
+    const QVariant house = GuidParam(p.HouseGUID);
+    const QVariant prosp = GuidParam(p.ProspGUID);
     const QDateTime now = hlm::ServerNow();
     const QDate today = now.date();
 
     // Without a property or an applicant the condition would reach every event of the
     // type, so nothing is deleted then.
-    if (delFirst && (!house.isNull() || !prosp.isNull()) && (!useDate || thisDate.isValid())) {
+    if (p.DelFirst && (!house.isNull() || !prosp.isNull()) && (!p.UseDate || p.ThisDate.isValid())) {
         QVariantList params;
-        const QString del = deleteEventsSql(eventType, house, prosp, useDate ? thisDate : QDate(), params);
+        const QString del = deleteEventsSql(p.EventType, house, prosp, p.UseDate ? p.ThisDate : QDate(), params);
         sql::exec(db, del, params);
     }
 
     // A property and an applicant are recorded as matched once a day.
-    const bool match = eventType == etMatch && !house.isNull() && !prosp.isNull();
+    const bool match = p.EventType == etMatch && !house.isNull() && !prosp.isNull();
     if (match) {
         const QVariantList pairToday{house, prosp, today};
         if (sql::scalar(db,
@@ -101,28 +93,34 @@ void THWDataModule::SQLStoreEvent(QSqlDatabase& db, const QString& houseGUID, co
                   pairToday);
     }
 
-    QString name = pName;
+    QString name = p.PName;
     if (name.isEmpty() && !prosp.isNull())
         name = applicantName(db, prosp, Branch.ThisBranch);
 
     // A given date without a valid time stores no time.
-    const bool dated = thisDate.isValid();
+    const bool dated = p.ThisDate.isValid();
     sql::exec(db,
               QStringLiteral("INSERT INTO Events (HouseGUID, ProspGUID, EventType, \"Date\", \"Time\", DateEntered, "
                              "ProspName, AmendDateTime, BranchRef, Comments, Initials) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {house, prosp, eventType, dated ? thisDate : today, dated ? thisTime : now.time(), today,
-               name.left(kProspNameWidth), now, Branch.ThisBranchRef.left(kBranchRefWidth), comments,
+              {house, prosp, p.EventType, dated ? p.ThisDate : today, dated ? p.ThisTime : now.time(), today,
+               name.left(kProspNameWidth), now, Branch.ThisBranchRef.left(kBranchRefWidth), p.Comments,
                Session.LoginInits.left(kInitialsWidth)});
 
     if (match)
         sql::exec(db,
                   QStringLiteral("INSERT INTO Matches (HouseGUID, ProspGUID, MatchDate, FromScreen) VALUES (?, ?, ?, ?)"),
-                  {house, prosp, today, int(fromScreen)});
+                  {house, prosp, today, int(p.FromScreen)});
 }
 
 void THWDataModule::SQLDeleteEvent(const QString& houseGUID, const QString& prospGUID, int eventType,
                                    const QDate& thisDate)
+{
+    db::InOwnUnit([&](db::Unit& unit) { SQLDeleteEvent(unit, houseGUID, prospGUID, eventType, thisDate); });
+}
+
+void THWDataModule::SQLDeleteEvent(db::Unit& unit, const QString& houseGUID, const QString& prospGUID,
+                                   int eventType, const QDate& thisDate)
 {
     const QVariant house = GuidParam(houseGUID);
     const QVariant prosp = GuidParam(prospGUID);
@@ -130,17 +128,21 @@ void THWDataModule::SQLDeleteEvent(const QString& houseGUID, const QString& pros
         return;
     QVariantList params;
     const QString del = deleteEventsSql(eventType, house, prosp, thisDate, params);
-    TDBWithSession s;
-    sql::exec(s.db(), del, params);
+    sql::exec(unit.db(), del, params);
 }
 
 void THWDataModule::SQLStoreNewspaperEvent(const QString& houseGUID, const QString& newspaper,
                                            const QDate& thisDate)
 {
+    db::InOwnUnit([&](db::Unit& unit) { SQLStoreNewspaperEvent(unit, houseGUID, newspaper, thisDate); });
+}
+
+void THWDataModule::SQLStoreNewspaperEvent(db::Unit& unit, const QString& houseGUID, const QString& newspaper,
+                                           const QDate& thisDate)
+{
     const QVariant house = GuidParam(houseGUID);
     const QDateTime now = hlm::ServerNow();
-    TDBWithSession s;
-    sql::exec(s.db(),
+    sql::exec(unit.db(),
               QStringLiteral("INSERT INTO Events (HouseGUID, EventType, \"Date\", \"Time\", DateEntered, AmendDateTime, "
                              "BranchRef, Newspaper, Initials) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {house, int(etNewspaper), thisDate, now.time(), now.date(), now,

@@ -75,28 +75,22 @@ QTime THWDataModule::ServerTime() const
     return hlm::ServerTime();
 }
 
-void THWDataModule::SQLStorePropStat(const QString& houseGUID, THLMPropStat actionType, const QDate& actionDate,
-                                     Money actionPrice, bool useDate, const QVariant& commRate,
-                                     const QVariant& commAmount)
+void THWDataModule::SQLStorePropStat(const TPropStatParams& p)
 {
-    TDBWithSession s;
-    sql::Transaction t(s.db());
-    SQLStorePropStat(s.db(), houseGUID, actionType, actionDate, actionPrice, useDate, commRate, commAmount);
-    t.commit();
+    db::InOwnUnit([&](db::Unit& unit) { SQLStorePropStat(unit, p); });
 }
 
-void THWDataModule::SQLStorePropStat(QSqlDatabase& db, const QString& houseGUID, THLMPropStat actionType,
-                                     const QDate& actionDate, Money actionPrice, bool useDate,
-                                     const QVariant& commRate, const QVariant& commAmount)
+void THWDataModule::SQLStorePropStat(db::Unit& unit, const TPropStatParams& p)
 {
-    const QVariant house = GuidParam(houseGUID);
+    QSqlDatabase& db = unit.db();
+    const QVariant house = GuidParam(p.HouseGUID);
     const QDateTime now = hlm::ServerNow();
 
     QString del = QStringLiteral("DELETE FROM PropStat2 WHERE HouseGUID = ? AND ActionType = ?");
-    QVariantList delParams{house, int(actionType)};
-    if (useDate) {
+    QVariantList delParams{house, int(p.ActionType)};
+    if (p.UseDate) {
         del += QStringLiteral(" AND ActionDate = ?");
-        delParams << actionDate;
+        delParams << p.ActionDate;
     }
     sql::exec(db, del, delParams);
 
@@ -131,12 +125,12 @@ void THWDataModule::SQLStorePropStat(QSqlDatabase& db, const QString& houseGUID,
     QVariantList values{house,
                         address.left(kPropertyWidth),
                         branch.left(kBranchWidth),
-                        int(actionType),
-                        actionDate,
+                        int(p.ActionType),
+                        p.ActionDate,
                         now,
                         Session.LoginInits.left(kInitialsWidth)};
-    if (actionPrice > Money()) {
-        QVariant rate = commRate, amount = commAmount;
+    if (p.ActionPrice > Money()) {
+        QVariant rate = p.CommRate, amount = p.CommAmount;
         if (rate.isNull() && amount.isNull()) {
             QSqlQuery q = sql::exec(db,
                                     QStringLiteral("SELECT CommissionRate, CommissionAmount FROM Vendors "
@@ -148,7 +142,7 @@ void THWDataModule::SQLStorePropStat(QSqlDatabase& db, const QString& houseGUID,
             }
         }
         columns << QStringLiteral("ActionPrice") << QStringLiteral("CommRate") << QStringLiteral("CommAmount");
-        values << QVariant::fromValue(actionPrice) << realParam(rate) << moneyParam(amount);
+        values << QVariant::fromValue(p.ActionPrice) << realParam(rate) << moneyParam(amount);
     }
     sql::exec(db,
               QStringLiteral("INSERT INTO PropStat2 (%1) VALUES (%2)")
@@ -160,7 +154,7 @@ void THWDataModule::SQLStorePropStat(QSqlDatabase& db, const QString& houseGUID,
     QSqlQuery pm = sql::exec(db,
                              QStringLiteral("SELECT UserTypeInt, AfterDaysInt, Narrative FROM \"PMActions\" "
                                             "WHERE Active = TRUE AND ActionID = ? AND SaleOrRentInt = ?"),
-                             {int(actionType), isSale ? 1 : 2});
+                             {int(p.ActionType), isSale ? 1 : 2});
     QStringList rows;
     QVariantList taskValues;
     const QDate today = now.date();

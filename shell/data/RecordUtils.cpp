@@ -84,11 +84,8 @@ bool IsArchivedRecord(bool applicant, const QString& guid, bool* notFound)
 int DeleteRecordsByGUID(const QString& table, const QString& keyColumn, const QStringList& guids,
                         QProgressBar* progress)
 {
-    TDBWithSession s;
-    sql::Transaction t(s.db());
-    const int deleted = DeleteRecordsByGUID(s.db(), table, keyColumn, guids, progress);
-    t.commit();
-    return deleted;
+    return db::InOwnUnit(
+        [&](db::Unit& unit) { return DeleteRecordsByGUID(unit, table, keyColumn, guids, progress); });
 }
 
 int DeleteRecordsByGUID(const QString& table, const QString& keyColumn, const QString& guid, QProgressBar* progress)
@@ -96,9 +93,10 @@ int DeleteRecordsByGUID(const QString& table, const QString& keyColumn, const QS
     return DeleteRecordsByGUID(table, keyColumn, QStringList{guid}, progress);
 }
 
-int DeleteRecordsByGUID(QSqlDatabase& db, const QString& table, const QString& keyColumn, const QStringList& guids,
+int DeleteRecordsByGUID(db::Unit& unit, const QString& table, const QString& keyColumn, const QStringList& guids,
                         QProgressBar* progress)
 {
+    QSqlDatabase& db = unit.db();
     const TableDef* def = Catalogue::builtIn().find(table);
     const ColumnDef* key = def ? def->column(keyColumn) : nullptr;
     if (!key)
@@ -142,10 +140,14 @@ int DeleteRecordsByGUID(QSqlDatabase& db, const QString& table, const QString& k
 
 void AddChainLinks(const QString& houseGUID, const QString& prospGUID)
 {
+    db::InOwnUnit([&](db::Unit& unit) { AddChainLinks(unit, houseGUID, prospGUID); });
+}
+
+void AddChainLinks(db::Unit& unit, const QString& houseGUID, const QString& prospGUID)
+{
     const QVariant house = GuidParam(houseGUID);
     const QVariant prosp = GuidParam(prospGUID);
-    TDBWithSession s;
-    QSqlDatabase& db = s.db();
+    QSqlDatabase& db = unit.db();
     const QString vendorClient =
         clientOf(db, QStringLiteral("SELECT V.ClientGUID FROM Vendors V WHERE V.HouseGUID = ? LIMIT 1"), house);
     const QString applicantClient =
@@ -153,7 +155,6 @@ void AddChainLinks(const QString& houseGUID, const QString& prospGUID)
     if (vendorClient.isEmpty() || applicantClient.isEmpty())
         throw DbError(QStringLiteral("A sales chain needs the property's vendor and the applicant's client."));
 
-    sql::Transaction t(db);
     const QString insert = QStringLiteral(
         "INSERT INTO Chain (HouseGUID, OrigHouseGUID, OrigProspGUID, ProspGUID, StaticDownUp, KeyField, ParentField, "
         "OrderNo, ClientGUID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -161,7 +162,6 @@ void AddChainLinks(const QString& houseGUID, const QString& prospGUID)
     const QVariant noNumber(QMetaType(QMetaType::Int));
     sql::exec(db, insert, {house, house, none, prosp, 0, 0, noNumber, 0, vendorClient});
     sql::exec(db, insert, {house, none, prosp, prosp, 1, 1, 0, 1, applicantClient});
-    t.commit();
 }
 
 bool FieldTypesMatch(TFieldType a, TFieldType b)

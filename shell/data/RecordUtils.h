@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dataset.h"
+#include "Unit.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -26,20 +27,21 @@ bool IsArchivedRecord(bool applicant, const QString& guid, bool* notFound = null
 // otherwise, before anything is deleted). For Prospects and Vendors, clients of the
 // deleted rows that nothing refers to any more go too (with their contact entries
 // and identity documents); professionals' clients are kept. A given progress bar
-// moves on by one. Callers deleting a record's tables one after another pass the same
-// list and bar.
-// This form runs in a transaction of its own.
+// moves on by one. A command deleting a record's tables one after another passes
+// one unit, the same list and the same bar to each call, and commits at the end:
+// all the tables go, or none.
+int DeleteRecordsByGUID(db::Unit& unit, const QString& table, const QString& keyColumn, const QStringList& guids,
+                        QProgressBar* progress = nullptr);
+// A standalone delete of one table, in a unit of its own.
 int DeleteRecordsByGUID(const QString& table, const QString& keyColumn, const QStringList& guids,
                         QProgressBar* progress = nullptr);
 int DeleteRecordsByGUID(const QString& table, const QString& keyColumn, const QString& guid,
-                        QProgressBar* progress = nullptr);
-// This form runs on the caller's connection, inside the caller's transaction.
-int DeleteRecordsByGUID(QSqlDatabase& db, const QString& table, const QString& keyColumn, const QStringList& guids,
                         QProgressBar* progress = nullptr);
 
 // Links a property and an applicant in a sales chain: the property's node (order 0,
 // its vendor's client) and the applicant's node (order 1, its client). DbError and
 // nothing written when the property has no vendor client or the applicant no client.
+void AddChainLinks(db::Unit& unit, const QString& houseGUID, const QString& prospGUID);
 void AddChainLinks(const QString& houseGUID, const QString& prospGUID);
 
 // The same type, and not a counter.

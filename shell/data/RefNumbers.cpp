@@ -4,7 +4,6 @@
 #include "DbError.h"
 #include "Sql.h"
 #include "StoredRoutines.h"
-#include "TDBWithSession.h"
 
 #include <QSqlQuery>
 #include <array>
@@ -59,38 +58,46 @@ void raiseCounter(QSqlDatabase& db, const RefKind& kind, const QString& prefix)
 
 } // namespace
 
-QString GetNextRefNo(const QString& prefix, const QString& tableCode)
+QString GetNextRefNo(db::Unit& unit, const QString& prefix, const QString& tableCode)
 {
     const RefKind* kind = kindFor(tableCode);
     if (!kind)
         throw DbError(QStringLiteral("\"%1\" is not a kind of reference.").arg(tableCode));
-    TDBWithSession session;
-    std::optional<int> number = GetNextRef(session.db(), tableCode);
+    std::optional<int> number = GetNextRef(unit.db(), tableCode);
     if (!number) {
-        sql::Transaction tx(session.db());
-        raiseCounter(session.db(), *kind, prefix);
-        tx.commit();
-        number = GetNextRef(session.db(), tableCode);
+        raiseCounter(unit.db(), *kind, prefix);
+        number = GetNextRef(unit.db(), tableCode);
         if (!number)
             throw DbError(QStringLiteral("No reference number could be taken for \"%1\".").arg(tableCode));
     }
     return prefix + QStringLiteral("%1").arg(*number, 7, 10, QLatin1Char('0'));
 }
 
+QString GetNextRefNo(const QString& prefix, const QString& tableCode)
+{
+    return db::InOwnUnit([&](db::Unit& unit) { return GetNextRefNo(unit, prefix, tableCode); });
+}
+
+void ReturnRefNo(db::Unit& unit, const QString& tableCode, int number)
+{
+    sql::exec(unit.db(), QStringLiteral("UPDATE MaxRefs SET RefNo = RefNo - 1 WHERE Tbl = ? AND RefNo = ?"),
+              {tableCode, number});
+}
+
 void ReturnRefNo(const QString& tableCode, int number)
 {
-    TDBWithSession session;
-    sql::exec(session.db(), QStringLiteral("UPDATE MaxRefs SET RefNo = RefNo - 1 WHERE Tbl = ? AND RefNo = ?"),
-              {tableCode, number});
+    db::InOwnUnit([&](db::Unit& unit) { ReturnRefNo(unit, tableCode, number); });
+}
+
+void UpdateMaxRefs(db::Unit& unit, const QString& prefix)
+{
+    for (const RefKind& k : kinds)
+        raiseCounter(unit.db(), k, prefix);
 }
 
 void UpdateMaxRefs(const QString& prefix)
 {
-    TDBWithSession session;
-    sql::Transaction tx(session.db());
-    for (const RefKind& k : kinds)
-        raiseCounter(session.db(), k, prefix);
-    tx.commit();
+    db::InOwnUnit([&](db::Unit& unit) { UpdateMaxRefs(unit, prefix); });
 }
 
 } // namespace hlm

@@ -55,6 +55,13 @@ void writeReviewDates(QSqlDatabase& db, const QString& clientGUID, bool force, b
     sql::exec(db, text, params);
 }
 
+bool wanted(const TReviewUpdate& u, const TAutoReviewSettings& settings)
+{
+    if (u.ClientGUID.isEmpty())
+        return false;
+    return u.Force || (settings.AutoReviewClients && settings.AutomaticReviews.contains(int(u.Reason)));
+}
+
 } // namespace
 
 QString ReviewTypeCaption(TReviewTypes reason)
@@ -63,17 +70,18 @@ QString ReviewTypeCaption(TReviewTypes reason)
     return i >= 0 && i < ReviewTypeCount ? QString::fromLatin1(captions[size_t(i)]) : QString();
 }
 
-void UpdateClientReviewDates(const QString& clientGUID, bool force, bool fromFrequency, const QDate& date,
-                             TReviewTypes reason, const TAutoReviewSettings& settings, const QDate& today)
+void UpdateClientReviewDates(db::Unit& unit, const TReviewUpdate& update, const TAutoReviewSettings& settings,
+                             const QDate& today)
 {
-    if (clientGUID.isEmpty())
-        return;
-    if (!force && (!settings.AutoReviewClients || !settings.AutomaticReviews.contains(int(reason))))
-        return;
-    TDBWithSession s;
-    sql::Transaction tx(s.db());
-    writeReviewDates(s.db(), clientGUID, force, fromFrequency, date, today);
-    tx.commit();
+    if (wanted(update, settings))
+        writeReviewDates(unit.db(), update.ClientGUID, update.Force, update.FromFrequency, update.Date, today);
+}
+
+void UpdateClientReviewDates(const TReviewUpdate& update, const TAutoReviewSettings& settings, const QDate& today)
+{
+    // Most automatic updates are not wanted: those open no connection.
+    if (wanted(update, settings))
+        db::InOwnUnit([&](db::Unit& unit) { UpdateClientReviewDates(unit, update, settings, today); });
 }
 
 int GetClientReviewFreq(const QString& clientGUID)
@@ -83,14 +91,15 @@ int GetClientReviewFreq(const QString& clientGUID)
         .toInt();
 }
 
+void SetClientReviewFreq(db::Unit& unit, const QString& clientGUID, int days, const QDate& today)
+{
+    sql::exec(unit.db(), QStringLiteral("UPDATE Clients SET ReviewFreq = ? WHERE \"GUID\" = ?"), {days, clientGUID});
+    UpdateClientReviewDates(unit, {.ClientGUID = clientGUID, .Force = true, .FromFrequency = true}, {}, today);
+}
+
 void SetClientReviewFreq(const QString& clientGUID, int days, const QDate& today)
 {
-    TDBWithSession s;
-    sql::Transaction tx(s.db());
-    sql::exec(s.db(), QStringLiteral("UPDATE Clients SET ReviewFreq = ? WHERE \"GUID\" = ?"), {days, clientGUID});
-    if (!clientGUID.isEmpty())
-        writeReviewDates(s.db(), clientGUID, true, true, QDate(), today);
-    tx.commit();
+    db::InOwnUnit([&](db::Unit& unit) { SetClientReviewFreq(unit, clientGUID, days, today); });
 }
 
 QDate GetClientNextReviewDate(const QString& clientGUID)

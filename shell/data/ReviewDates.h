@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "Unit.h"
 
 #include <QDate>
 #include <QList>
@@ -47,27 +48,42 @@ struct TAutoReviewSettings {
     QList<int> AutomaticReviews;
 };
 
+// One change of a client's review dates.
+struct TReviewUpdate {
+    QString ClientGUID;
+    // Write whatever the settings and the current next review date.
+    bool Force = false;
+    // The next review is today plus the client's ReviewFreq days, not Date.
+    bool FromFrequency = false;
+    QDate Date;
+    TReviewTypes Reason = rvwReviewFreqChange;
+};
+
 // Sets LastReviewDate to today and NextReviewDate to today plus the client's
-// ReviewFreq days (fromFrequency) or to date. Nothing for an empty GUID. Unless
+// ReviewFreq days (FromFrequency) or to Date. Nothing for an empty GUID. Unless
 // forced: nothing when automatic reviews are off or the reason is not enabled, and
 // the row changes only when its next review date is earlier than the new one (an
 // empty one never is), so an automatic update only moves a review later.
-void UpdateClientReviewDates(const QString& clientGUID, bool force, bool fromFrequency, const QDate& date,
-                             TReviewTypes reason, const TAutoReviewSettings& settings,
+// Writes inside the caller's unit of work; the form without one in its own.
+void UpdateClientReviewDates(db::Unit& unit, const TReviewUpdate& update, const TAutoReviewSettings& settings,
+                             const QDate& today = ServerDate());
+void UpdateClientReviewDates(const TReviewUpdate& update, const TAutoReviewSettings& settings,
                              const QDate& today = ServerDate());
 
 // Clients.ReviewFreq; 0 when there is none.
 int GetClientReviewFreq(const QString& clientGUID);
 
-// Sets ReviewFreq and, in the same transaction, recomputes the dates as a forced
-// update from the frequency (reason rvwReviewFreqChange).
+// Sets ReviewFreq and, in the same unit, recomputes the dates as a forced update
+// from the frequency (reason rvwReviewFreqChange).
+void SetClientReviewFreq(db::Unit& unit, const QString& clientGUID, int days, const QDate& today = ServerDate());
 void SetClientReviewFreq(const QString& clientGUID, int days, const QDate& today = ServerDate());
 
 // Clients.NextReviewDate; an invalid date when there is none.
 QDate GetClientNextReviewDate(const QString& clientGUID);
 
 // Sets NextReviewDate (an invalid date empties it). A failure leaves the row as it
-// was and is not raised; the result tells whether the statement ran.
+// was and is not raised; the result tells whether the statement ran. Always a unit
+// of its own: a failed statement must not spoil a caller's transaction.
 bool SetClientNextReviewDate(const QString& clientGUID, const QDate& date);
 
 } // namespace hlm

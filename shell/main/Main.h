@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CrashReporter.h"
+#include "LogParams.h"
 #include "MailSentAlert.h"
 #include "ModuleRegistry.h"
 #include "Settings.h"
@@ -8,6 +9,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -122,8 +124,8 @@ public:
     // one they come from the settings (SupportSettingsFrom).
     void setSupportSettingsProvider(std::function<TSupportSettings()> provider);
     void setMailTransport(MailTransport* transport); // nullptr: the real SMTP client
-    // Stores an event on a property (the data module's event log).
-    using EventStore = std::function<void(const QString& houseGUID, int eventType, const QString& comment)>;
+    // Stores events in the data module's event log, all in one transaction.
+    using EventStore = std::function<void(const QList<TEventParams>& events)>;
     void setEventStore(EventStore store);
 
     // --- skins ---------------------------------------------------------------

@@ -28,8 +28,6 @@ constexpr int HelpFAQ = 2121;
 constexpr int HelpTroubleshooting = 2127;
 constexpr int AdministrationTab = 1;
 
-constexpr int etSaleBoard = 4;
-
 } // namespace
 
 QAction* THollowmere::makeAction(const QString& name, const QString& caption, const QString& icon,
@@ -352,10 +350,14 @@ void THollowmere::aBoardErectorExecute()
     r.mail.text = BoardChangesMailText(changes);
     if (OpenModal(modules::MailEditor, r) != mrOk)
         return;
+    QList<TEventParams> events;
     for (const TBoardChange& c : std::as_const(changes)) {
-        if (!c.HouseGUID.isEmpty() && m_eventStore)
-            m_eventStore(c.HouseGUID, etSaleBoard, BoardChangeEventComment(c.FromType, c.ToType));
+        if (!c.HouseGUID.isEmpty())
+            events.append({.HouseGUID = c.HouseGUID, .EventType = etSaleBoard,
+                           .Comments = BoardChangeEventComment(c.FromType, c.ToType)});
     }
+    if (!events.isEmpty() && m_eventStore)
+        m_eventStore(events);
     if (ShowMessageDlg(this, QStringLiteral("Delete board changes sent in this email?"), mtConfirmation,
                        {mbYes, mbNo}, 0, {QStringLiteral("Delete"), QStringLiteral("Don't Delete")})
         != mrYes)

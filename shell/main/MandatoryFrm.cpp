@@ -88,8 +88,9 @@ bool NeedsFirstRunSetup(QSqlDatabase& db)
         == 0;
 }
 
-QString SaveFirstBranch(QSqlDatabase& db, const TCompanyInfo& info, const QString& latitude, const QString& longitude)
+QString SaveFirstBranch(db::Unit& unit, const TCompanyInfo& info, const QString& latitude, const QString& longitude)
 {
+    QSqlDatabase& db = unit.db();
     const QString mnem = BranchMnemFromName(info.BranchName);
     QVariantMap values{
         {QStringLiteral("ThisBranch"), true},
@@ -116,7 +117,6 @@ QString SaveFirstBranch(QSqlDatabase& db, const TCompanyInfo& info, const QStrin
         values.insert(QStringLiteral("Longtitude"), lng);
     }
 
-    sql::Transaction tx(db);
     const QVariant existing = sql::scalar(db, QStringLiteral("SELECT \"GUID\" FROM Branches ORDER BY \"GUID\" LIMIT 1"));
     QStringList columns;
     QVariantList params;
@@ -141,14 +141,21 @@ QString SaveFirstBranch(QSqlDatabase& db, const TCompanyInfo& info, const QStrin
                       .arg(columns.join(QStringLiteral(", ")), sql::placeholders(int(params.size()))),
                   params);
     }
-    tx.commit();
     return mnem;
 }
 
-void SaveCompanyName(QSqlDatabase& db, const QString& companyName)
+void SaveCompanyName(db::Unit& unit, const QString& companyName)
 {
-    sql::exec(db, QStringLiteral("UPDATE Admin SET CompanyName = ? WHERE Options = ?"),
+    sql::exec(unit.db(), QStringLiteral("UPDATE Admin SET CompanyName = ? WHERE Options = ?"),
               {companyName, QStringLiteral("OPTIONS")});
+}
+
+QString SaveFirstRun(db::Unit& unit, const TCompanyInfo& info, const QString& latitude, const QString& longitude)
+{
+    const QString mnem = SaveFirstBranch(unit, info, latitude, longitude);
+    UpdateMaxRefs(unit, mnem);
+    SaveCompanyName(unit, info.CompanyName);
+    return mnem;
 }
 
 // --- the dialog ------------------------------------------------------------------------
@@ -273,14 +280,14 @@ void FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCount
     QString latitude, longitude;
     GetPostcodeLatLong(info.Postcode.trimmed(), info.Country.trimmed(), latitude, longitude);
 
-    {
-        TDBWithSession s;
-        dm.Branch.ThisBranchRef = SaveFirstBranch(s.db(), info, latitude, longitude);
-    }
-    UpdateMaxRefs(dm.Branch.ThisBranchRef);
-    {
-        TDBWithSession s;
-        SaveCompanyName(s.db(), info.CompanyName);
+    try {
+        db::Unit unit;
+        const QString mnem = SaveFirstRun(unit, info, latitude, longitude);
+        unit.commit();
+        dm.Branch.ThisBranchRef = mnem;
+    } catch (const DbError& e) {
+        ShowMessageDlg(owner, e.message(), mtError, {mbOK});
+        return;
     }
     dm.LoadBranches();
     dm.LoadPipelineBranches();

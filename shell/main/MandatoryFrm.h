@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Unit.h"
+
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
@@ -40,12 +42,17 @@ QString BuildBranchAddress(const TCompanyInfo& info);
 
 // True when no branch has a name: the installation still needs its first branch.
 bool NeedsFirstRunSetup(QSqlDatabase& db);
-// Writes the first branch as this branch: the first unnamed row, else a new one;
+// The writes of the first-run set-up, each inside the caller's unit of work.
+// The first branch as this branch: the first unnamed row, else a new one;
 // coordinates only when both are given. Returns the branch's mnemonic.
-QString SaveFirstBranch(QSqlDatabase& db, const TCompanyInfo& info, const QString& latitude,
+QString SaveFirstBranch(db::Unit& unit, const TCompanyInfo& info, const QString& latitude,
                         const QString& longitude);
 // The company name in the settings row.
-void SaveCompanyName(QSqlDatabase& db, const QString& companyName);
+void SaveCompanyName(db::Unit& unit, const QString& companyName);
+// The whole set-up: the branch, the reference counters seeded for its mnemonic
+// and the company name. Returns the mnemonic. The caller commits the unit, so an
+// installation is either set up completely or not at all.
+QString SaveFirstRun(db::Unit& unit, const TCompanyInfo& info, const QString& latitude, const QString& longitude);
 
 // The first-run dialog "Company Info": the company and its first branch. It
 // closes, by any means, only once the entries are complete.
@@ -82,8 +89,9 @@ protected:
 };
 
 // The start-up step for a new installation: asks for the company and the first
-// branch, writes them, seeds the reference counters for the branch and reloads
-// the settings. Never stops the program.
+// branch, writes them with the reference counters for the branch in one
+// transaction and reloads the settings. A failed write is shown and leaves the
+// installation as it was, to be set up at the next start. Never stops the program.
 void FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCountry);
 
 } // namespace hlm

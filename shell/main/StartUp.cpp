@@ -372,8 +372,11 @@ void TStartUp::StartupPhase1()
     StartupCheckpoint(9);
 
     m_main.setSettings(m_dm->Settings);
-    m_main.setEventStore([this](const QString& houseGUID, int eventType, const QString& comment) {
-        m_dm->SQLStoreEvent(houseGUID, {}, {}, eventType, comment, {}, {}, stUnused, false, false);
+    m_main.setEventStore([this](const QList<TEventParams>& events) {
+        db::InOwnUnit([&](db::Unit& unit) {
+            for (const TEventParams& e : events)
+                m_dm->SQLStoreEvent(unit, e);
+        });
     });
     setCrashReportMail();
     StartupCheckpoint(10);

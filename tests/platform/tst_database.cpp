@@ -5,6 +5,7 @@
 #include "TDBWithSession.h"
 #include "TestDb.h"
 #include "UKFormat.h"
+#include "Unit.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -25,6 +26,7 @@ private slots:
     void valuesRoundTripUnchanged();
     void listsAreBoundAndEmptySelectsNothing();
     void transactionRollsBackUnlessCommitted();
+    void unitIsOneCommand();
     void datesRoundTrip();
     void badSqlRaisesDbError();
     void sqliteFunctionsOnEveryConnection();
@@ -170,6 +172,48 @@ void TstDatabase::transactionRollsBackUnlessCommitted()
         tx.commit();
     }
     QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
+}
+
+// A unit's writes are seen by other sessions only once its owner commits; one
+// left without commit, or whose work fails, leaves nothing.
+void TstDatabase::unitIsOneCommand()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    sql::exec(s.db(), QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    const auto rows = [&s] { return sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM T")).toInt(); };
+    {
+        db::Unit unit;
+        sql::exec(unit.db(), QStringLiteral("INSERT INTO T (N) VALUES (1)"));
+        QCOMPARE(rows(), 0);
+    }
+    QCOMPARE(rows(), 0);
+    QCOMPARE(db::InOwnUnit([](db::Unit& unit) {
+                 return sql::execAffected(unit.db(), QStringLiteral("INSERT INTO T (N) VALUES (2)"));
+             }),
+             1);
+    QCOMPARE(rows(), 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, db::InOwnUnit([](db::Unit& unit) {
+                                 sql::exec(unit.db(), QStringLiteral("INSERT INTO T (N) VALUES (3)"));
+                                 sql::exec(unit.db(), QStringLiteral("INSERT INTO NoSuchTable (N) VALUES (4)"));
+                             }));
+    QCOMPARE(rows(), 1);
+
+    // On the caller's connection: its own reads see the writes at once.
+    TDBWithSession caller;
+    {
+        db::Unit unit(caller.db());
+        sql::exec(unit.db(), QStringLiteral("INSERT INTO T (N) VALUES (5)"));
+        QCOMPARE(sql::scalar(caller.db(), QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+        QCOMPARE(rows(), 1);
+        unit.commit();
+        QVERIFY(unit.committed());
+        QVERIFY_THROWS_EXCEPTION(DbError, unit.commit());
+    }
+    QCOMPARE(rows(), 2);
+    // The connection is free for the next unit.
+    db::Unit next(caller.db());
+    next.commit();
 }
 
 void TstDatabase::datesRoundTrip()

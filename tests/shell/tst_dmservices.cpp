@@ -86,6 +86,8 @@ private slots:
     void deleteEvent();
     void newspaperEvent();
     void notAGuidChangesNothing();
+    void servicesShareTheCallersUnit_data();
+    void servicesShareTheCallersUnit();
 
     void decideTelClick_data();
     void decideTelClick();
@@ -261,10 +263,12 @@ void TstDMServices::propStatOneRowPerAction()
     QFETCH(int, rows);
     const QString house = addHouse();
     const QString other = addHouse();
-    m_dm->SQLStorePropStat(other, ps2SaleAgreed, QDate(2026, 6, 1), Money(), useDate);
-    m_dm->SQLStorePropStat(house, ps2Instruction, QDate(2026, 6, 1), Money(), useDate);
-    m_dm->SQLStorePropStat(house, ps2SaleAgreed, QDate(2026, 6, 1), Money(), useDate);
-    m_dm->SQLStorePropStat(house, ps2SaleAgreed, secondDate, Money(), useDate);
+    const QDate first(2026, 6, 1);
+    m_dm->SQLStorePropStat({.HouseGUID = other, .ActionType = ps2SaleAgreed, .ActionDate = first, .UseDate = useDate});
+    m_dm->SQLStorePropStat({.HouseGUID = house, .ActionType = ps2Instruction, .ActionDate = first, .UseDate = useDate});
+    m_dm->SQLStorePropStat({.HouseGUID = house, .ActionType = ps2SaleAgreed, .ActionDate = first, .UseDate = useDate});
+    m_dm->SQLStorePropStat(
+        {.HouseGUID = house, .ActionType = ps2SaleAgreed, .ActionDate = secondDate, .UseDate = useDate});
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM PropStat2 WHERE HouseGUID = ? AND ActionType = 3"),
                    {house}),
              rows);
@@ -309,8 +313,12 @@ void TstDMServices::propStatPriceAndCommission()
               {{QStringLiteral("HouseGUID"), house},
                {QStringLiteral("CommissionRate"), 1.5},
                {QStringLiteral("CommissionAmount"), QStringLiteral("3750.00")}});
-    m_dm->SQLStorePropStat(house, ps2SaleAgreed, QDate(2026, 6, 1), Money::fromPounds(pricePounds), false, rateArg,
-                           amountArg);
+    m_dm->SQLStorePropStat({.HouseGUID = house,
+                            .ActionType = ps2SaleAgreed,
+                            .ActionDate = QDate(2026, 6, 1),
+                            .ActionPrice = Money::fromPounds(pricePounds),
+                            .CommRate = rateArg,
+                            .CommAmount = amountArg});
     QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT ActionPrice, CommRate, CommAmount FROM PropStat2"));
     QVERIFY(q.next());
     const auto same = [](const QVariant& got, const QVariant& want) {
@@ -330,8 +338,8 @@ void TstDMServices::propStatRowTexts()
     const QString unmanaged = addHouse({{QStringLiteral("ManagingMnem"), QStringLiteral("ZZZ")}});
     m_dm->Session.LoginInits = QStringLiteral("ABCDEF");
     m_clock->set(london(2026, 3, 29, 3, 15, 42));
-    m_dm->SQLStorePropStat(managed, ps2Instruction, QDate(2026, 3, 28), Money(), false);
-    m_dm->SQLStorePropStat(unmanaged, ps2Instruction, QDate(2026, 3, 28), Money(), false);
+    m_dm->SQLStorePropStat({.HouseGUID = managed, .ActionType = ps2Instruction, .ActionDate = QDate(2026, 3, 28)});
+    m_dm->SQLStorePropStat({.HouseGUID = unmanaged, .ActionType = ps2Instruction, .ActionDate = QDate(2026, 3, 28)});
 
     QSqlQuery q = sql::exec(db(),
                             QStringLiteral("SELECT Property, Branch, Initials, ActionDate, DateTimeAdded FROM PropStat2 "
@@ -390,7 +398,7 @@ void TstDMServices::propStatTasks()
                {QStringLiteral("UserTypeInt"), 4},
                {QStringLiteral("AfterDaysInt"), 1}});
     m_clock->set(london(2026, 10, 24, 23, 30)); // seven days on is after the clocks go back
-    m_dm->SQLStorePropStat(house, ps2Exchange, QDate(2026, 10, 24), Money(), false);
+    m_dm->SQLStorePropStat({.HouseGUID = house, .ActionType = ps2Exchange, .ActionDate = QDate(2026, 10, 24)});
 
     QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT Complete, CreateDate, ToDo, ResourceID, HouseGUID, PMIsSale "
                                                  "FROM ToDo"));
@@ -435,12 +443,17 @@ void TstDMServices::storeEventDeleteFirst()
     const QString house = addHouse();
     const QString other = addHouse();
     for (const QString& h : {house, other}) {
-        m_dm->SQLStoreEvent(h, {}, {}, etGeneral, {}, QDate(2026, 6, 1), QTime(9, 0), stUnused, false, false);
-        m_dm->SQLStoreEvent(h, {}, {}, etGeneral, {}, QDate(2026, 6, 2), QTime(9, 0), stUnused, false, false);
-        m_dm->SQLStoreEvent(h, {}, {}, etPriceChange, {}, QDate(2026, 6, 2), QTime(9, 0), stUnused, false, false);
+        m_dm->SQLStoreEvent({.HouseGUID = h, .EventType = etGeneral, .ThisDate = QDate(2026, 6, 1), .ThisTime = QTime(9, 0)});
+        m_dm->SQLStoreEvent({.HouseGUID = h, .EventType = etGeneral, .ThisDate = QDate(2026, 6, 2), .ThisTime = QTime(9, 0)});
+        m_dm->SQLStoreEvent(
+            {.HouseGUID = h, .EventType = etPriceChange, .ThisDate = QDate(2026, 6, 2), .ThisTime = QTime(9, 0)});
     }
-    m_dm->SQLStoreEvent(withHouse ? house : QString(), {}, {}, etGeneral, {}, QDate(2026, 6, 2), QTime(10, 0),
-                        stUnused, delFirst, useDate);
+    m_dm->SQLStoreEvent({.HouseGUID = withHouse ? house : QString(),
+                         .EventType = etGeneral,
+                         .ThisDate = QDate(2026, 6, 2),
+                         .ThisTime = QTime(10, 0),
+                         .DelFirst = delFirst,
+                         .UseDate = useDate});
     QCOMPARE(events(house, etGeneral), left);
     QCOMPARE(events(house, etPriceChange), 1);
     QCOMPARE(events(other, etGeneral), 2);
@@ -477,8 +490,13 @@ void TstDMServices::storeEventFields()
     const QString applicant = addApplicant(QStringLiteral("O'Neill-\u00C6r\u00F8"));
     m_clock->set(london(2026, 3, 29, 3, 15, 42));
     m_dm->Session.LoginInits = QStringLiteral("ABCDEF");
-    m_dm->SQLStoreEvent(house.toLower(), applicant, pName, etViewing, Nasty, thisDate, QTime(8, 30), stUnused, false,
-                        false);
+    m_dm->SQLStoreEvent({.HouseGUID = house.toLower(),
+                         .ProspGUID = applicant,
+                         .PName = pName,
+                         .EventType = etViewing,
+                         .Comments = Nasty,
+                         .ThisDate = thisDate,
+                         .ThisTime = QTime(8, 30)});
     QSqlQuery q = sql::exec(db(),
                             QStringLiteral("SELECT HouseGUID, ProspGUID, EventType, \"Date\", \"Time\", DateEntered, "
                                            "ProspName, AmendDateTime, BranchRef, Comments, Initials, Newspaper "
@@ -524,9 +542,9 @@ void TstDMServices::matchOncePerDay()
     const QString house = addHouse();
     const QString applicant = addApplicant();
     m_clock->set(first);
-    m_dm->SQLStoreEvent(house, applicant, {}, etMatch, {}, {}, {}, stHousesMatch, false, false);
+    m_dm->SQLStoreEvent({.HouseGUID = house, .ProspGUID = applicant, .EventType = etMatch, .FromScreen = stHousesMatch});
     m_clock->set(second);
-    m_dm->SQLStoreEvent(house, applicant, {}, etMatch, {}, {}, {}, stAppMatches, false, false);
+    m_dm->SQLStoreEvent({.HouseGUID = house, .ProspGUID = applicant, .EventType = etMatch, .FromScreen = stAppMatches});
 
     QCOMPARE(events(house, etMatch), stored);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Matches WHERE HouseGUID = ? AND ProspGUID = ?"),
@@ -565,10 +583,10 @@ void TstDMServices::deleteEvent()
     const QString other = addApplicant();
     for (int day : {15, 16}) {
         m_clock->set(london(2026, 6, day, 10, 0));
-        m_dm->SQLStoreEvent(house, applicant, {}, etMatch, {}, {}, {}, stUnused, false, false);
-        m_dm->SQLStoreEvent(house, other, {}, etMatch, {}, {}, {}, stUnused, false, false);
+        m_dm->SQLStoreEvent({.HouseGUID = house, .ProspGUID = applicant, .EventType = etMatch});
+        m_dm->SQLStoreEvent({.HouseGUID = house, .ProspGUID = other, .EventType = etMatch});
     }
-    m_dm->SQLStoreEvent(house, applicant, {}, etGeneral, {}, {}, {}, stUnused, false, false);
+    m_dm->SQLStoreEvent({.HouseGUID = house, .ProspGUID = applicant, .EventType = etGeneral});
     m_dm->SQLDeleteEvent(byHouse ? house : QString(), byApplicant ? applicant : QString(), etMatch, date);
     QCOMPARE(events(house, etMatch), left);
     QCOMPARE(events(house, etGeneral), 1);
@@ -602,14 +620,52 @@ void TstDMServices::notAGuidChangesNothing()
 {
     const QString house = addHouse();
     const QString applicant = addApplicant();
-    m_dm->SQLStoreEvent(house, applicant, {}, etGeneral, {}, {}, {}, stUnused, false, false);
+    m_dm->SQLStoreEvent({.HouseGUID = house, .ProspGUID = applicant, .EventType = etGeneral});
     const QString hostile = QStringLiteral("' OR 1=1 --");
     QVERIFY_THROWS_EXCEPTION(DbError, m_dm->SQLDeleteEvent(hostile, applicant, etGeneral, {}));
-    QVERIFY_THROWS_EXCEPTION(DbError, m_dm->SQLStoreEvent(hostile, applicant, {}, etGeneral, {}, {}, {}, stUnused,
-                                                         true, false));
-    QVERIFY_THROWS_EXCEPTION(DbError, m_dm->SQLStorePropStat(hostile, ps2Withdrawn, {}, Money(), false));
+    QVERIFY_THROWS_EXCEPTION(DbError, m_dm->SQLStoreEvent({.HouseGUID = hostile,
+                                                          .ProspGUID = applicant,
+                                                          .EventType = etGeneral,
+                                                          .DelFirst = true}));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             m_dm->SQLStorePropStat({.HouseGUID = hostile, .ActionType = ps2Withdrawn}));
     QCOMPARE(events(house, etGeneral), 1);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM PropStat2")), 0);
+}
+
+// The writers handed one unit write inside it and leave the commit to its owner:
+// all of a command's rows stay together, or none does.
+void TstDMServices::servicesShareTheCallersUnit_data()
+{
+    QTest::addColumn<QString>("ending"); // "commit", "failure", "no commit"
+    QTest::newRow("committed") << "commit";
+    QTest::newRow("a later write fails") << "failure";
+    QTest::newRow("left without commit") << "no commit";
+}
+
+void TstDMServices::servicesShareTheCallersUnit()
+{
+    QFETCH(QString, ending);
+    const QString house = addHouse();
+    const QString applicant = addApplicant();
+    m_dm->SQLStoreEvent({.HouseGUID = house, .EventType = etPriceChange});
+    try {
+        db::Unit unit;
+        m_dm->SQLStorePropStat(unit, {.HouseGUID = house, .ActionType = ps2PriceChange, .ActionDate = QDate(2026, 6, 1)});
+        m_dm->SQLStoreEvent(unit, {.HouseGUID = house, .EventType = etPriceChange, .DelFirst = true});
+        m_dm->SQLStoreEvent(unit, {.HouseGUID = house, .ProspGUID = applicant, .EventType = etMatch});
+        m_dm->SQLStoreNewspaperEvent(unit, house, QStringLiteral("Hollowmere Gazette"), QDate(2026, 6, 1));
+        if (ending == QLatin1String("failure"))
+            m_dm->SQLDeleteEvent(unit, QStringLiteral("' OR 1=1 --"), {}, etGeneral, {});
+        if (ending == QLatin1String("commit"))
+            unit.commit();
+    } catch (const DbError&) {
+        QCOMPARE(ending, QStringLiteral("failure"));
+    }
+    const bool kept = ending == QLatin1String("commit");
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM PropStat2")), kept ? 1 : 0);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Events WHERE HouseGUID = ?"), {house}), kept ? 3 : 1);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Matches")), kept ? 1 : 0);
 }
 
 // --- ProcessTelClick -----------------------------------------------------------------------

@@ -232,8 +232,11 @@ void TestMainQueries::boardErectorMail()
     w.setPropertiesExist(true);
     w.enableRibbon(true);
     QList<QStringList> events;
-    w.setEventStore([&events](const QString& house, int type, const QString& comment) {
-        events.append({house, QString::number(type), comment});
+    int stores = 0; // the events of one mail go in together
+    w.setEventStore([&events, &stores](const QList<TEventParams>& stored) {
+        ++stores;
+        for (const TEventParams& e : stored)
+            events.append({e.HouseGUID, QString::number(e.EventType), e.Comments});
     });
     QVERIFY(w.action(QStringLiteral("aBoardErector"))->isEnabled());
 
@@ -251,6 +254,7 @@ void TestMainQueries::boardErectorMail()
     QCOMPARE(composed.first().mail.mailTo, QStringLiteral("boards@example.test"));
     QCOMPARE(composed.first().mail.subject, QStringLiteral("Board Changes for Hollowmere Homes (OXF)"));
     QCOMPARE(events.size(), 3); // every change with a property, whether or not its types differ
+    QCOMPARE(stores, 1);
     QCOMPARE(events.first(), (QStringList{m_h1, "4", "Change For Sale to Sold board"}));
     QVERIFY(runner.seen().last().text.contains(QStringLiteral("Delete board changes sent in this email?")));
     QCOMPARE(scalarText(QStringLiteral("SELECT COUNT(*) FROM BoardChanges")), QStringLiteral("1"));

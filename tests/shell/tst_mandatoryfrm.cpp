@@ -1,3 +1,4 @@
+#include "DataModule.h"
 #include "DialogRunner.h"
 #include "HWMisc.h"
 #include "MandatoryFrm.h"
@@ -223,9 +224,13 @@ private slots:
         i.Postcode = QStringLiteral(" hm1 1aa ");
         i.Line1 = QStringLiteral("  ");
         QVERIFY(NeedsFirstRunSetup(db));
-        QCOMPARE(SaveFirstBranch(db, i, QStringLiteral("52.5"), QStringLiteral("-1.9")), QStringLiteral("KIN"));
-        QVERIFY(!NeedsFirstRunSetup(db));
-        SaveCompanyName(db, QStringLiteral("O'Brien \"Best\" Homes"));
+        {
+            db::Unit unit(db);
+            QCOMPARE(SaveFirstBranch(unit, i, QStringLiteral("52.5"), QStringLiteral("-1.9")), QStringLiteral("KIN"));
+            QVERIFY(!NeedsFirstRunSetup(db));
+            SaveCompanyName(unit, QStringLiteral("O'Brien \"Best\" Homes"));
+            unit.commit();
+        }
 
         QSqlQuery q = sql::exec(db, QStringLiteral("SELECT \"GUID\", BranchName, Mnem, ThisBranch, Address_PostCode, "
                                                    "Address_Line1, Latitude, Longtitude, SyncID FROM Branches"));
@@ -250,7 +255,11 @@ private slots:
         HLM_REQUIRE_TESTDB(tdb);
         TDBWithSession s;
         test::CreateFullDatabase(s.db());
-        SaveFirstBranch(s.db(), complete(), QStringLiteral("0"), QStringLiteral("0"));
+        {
+            db::Unit unit(s.db());
+            SaveFirstBranch(unit, complete(), QStringLiteral("0"), QStringLiteral("0"));
+            unit.commit();
+        }
         QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT ThisBranch, ReceiveProps, Latitude, BranchAddress, "
                                                        "BranchTel, BranchEmail FROM Branches"));
         QVERIFY(q.next());
@@ -261,6 +270,75 @@ private slots:
         QCOMPARE(q.value(4).toString(), QStringLiteral("01632 960000"));
         QCOMPARE(q.value(5).toString(), QStringLiteral("office@example.com"));
         QVERIFY(!q.next());
+    }
+
+    // The branch, the counters and the company name are one transaction: a write
+    // refused after the branch row leaves the installation as it was, and the
+    // start-up step says why and carries on.
+    void firstRunIsAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("refused"); // the table whose write the database refuses
+        QTest::newRow("the counters") << "MaxRefs";
+        QTest::newRow("the company name") << "Admin";
+    }
+
+    void firstRunIsAllOrNothing()
+    {
+        QFETCH(QString, refused);
+        HLM_REQUIRE_TESTDB(tdb);
+        TDBWithSession s;
+        QSqlDatabase& db = s.db();
+        test::CreateFullDatabase(db);
+        const auto state = [&db] {
+            return sql::scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM Branches) || '/' || "
+                                                  "(SELECT COUNT(*) FROM MaxRefs) || '/' || "
+                                                  "(SELECT COALESCE(MAX(RefNo), -1) FROM MaxRefs) || '/' || "
+                                                  "COALESCE(CompanyName, '') FROM Admin WHERE Options = 'OPTIONS'"))
+                .toString();
+        };
+        const QString before = state();
+        refuseWrites(db, refused);
+
+        {
+            db::Unit unit(db);
+            QVERIFY_THROWS_EXCEPTION(DbError, SaveFirstRun(unit, complete(), QStringLiteral("52.5"),
+                                                           QStringLiteral("-1.9")));
+        }
+        QCOMPARE(state(), before);
+        QVERIFY(NeedsFirstRunSetup(db));
+
+        THWDataModule dm;
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            fill(static_cast<TMandatoryForm&>(d), complete());
+            d.accept();
+        });
+        runner.click(QStringLiteral("OK"));
+        FirstRunSetup(nullptr, dm, QStringLiteral("UK"));
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 2);
+        QVERIFY2(runner.seen().at(1).text.contains(QStringLiteral("refused for the test")),
+                 qPrintable(runner.seen().at(1).text));
+        QCOMPARE(state(), before);
+        QVERIFY(dm.ThisBranchRef.isEmpty());
+    }
+
+private:
+    // Every insert into and update of the table fails from now on.
+    static void refuseWrites(QSqlDatabase& db, const QString& table)
+    {
+        if (Database::engine() == Engine::PostgreSQL) {
+            sql::execBatch(db, {QStringLiteral("CREATE FUNCTION refuse_for_test() RETURNS trigger LANGUAGE plpgsql AS "
+                                               "$$ BEGIN RAISE EXCEPTION 'refused for the test'; END $$"),
+                                QStringLiteral("CREATE TRIGGER refuse_for_test BEFORE INSERT OR UPDATE ON %1 "
+                                               "FOR EACH ROW EXECUTE FUNCTION refuse_for_test()")
+                                    .arg(table)});
+            return;
+        }
+        for (const char* event : {"INSERT", "UPDATE"})
+            sql::execBatch(db, {QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON %2 "
+                                               "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END")
+                                    .arg(QLatin1String(event), table)});
     }
 };
 

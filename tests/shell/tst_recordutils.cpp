@@ -113,10 +113,23 @@ void TstRecordUtils::deleteRecordsByGUID()
     for (const QString& h : {houses.first(), houses.last(), kept})
         InsertRow(db(), QStringLiteral("Events"), {{QStringLiteral("HouseGUID"), h}});
 
+    // A record's tables go in one unit: a failure on a later table keeps the earlier ones.
+    {
+        db::Unit unit;
+        QCOMPARE(DeleteRecordsByGUID(unit, QStringLiteral("Events"), QStringLiteral("HouseGUID"), houses), 2);
+        QVERIFY_THROWS_EXCEPTION(DbError, DeleteRecordsByGUID(unit, QStringLiteral("Houses"), QStringLiteral("GUID"),
+                                                              houses + QStringList{QStringLiteral("x' OR '1'='1")}));
+    }
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Events")), 3);
+
     QProgressBar bar;
     bar.setRange(0, 2);
-    QCOMPARE(DeleteRecordsByGUID(QStringLiteral("Events"), QStringLiteral("HouseGUID"), houses, &bar), 2);
-    QCOMPARE(DeleteRecordsByGUID(QStringLiteral("houses"), QStringLiteral("guid"), houses, &bar), 1203);
+    {
+        db::Unit unit;
+        QCOMPARE(DeleteRecordsByGUID(unit, QStringLiteral("Events"), QStringLiteral("HouseGUID"), houses, &bar), 2);
+        QCOMPARE(DeleteRecordsByGUID(unit, QStringLiteral("houses"), QStringLiteral("guid"), houses, &bar), 1203);
+        unit.commit();
+    }
     QCOMPARE(bar.value(), 2);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Houses")), 1);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Events WHERE HouseGUID = ?"), {kept}), 1);

@@ -92,6 +92,7 @@ private slots:
     void missingCounterNeverRepeatsAReference();
     void unknownCodeIsRefused();
     void processesAtOnceTakeDistinctNumbers();
+    void numbersFollowTheirUnit();
 };
 
 void TstRefNumbers::consecutiveNumbers()
@@ -200,6 +201,31 @@ void TstRefNumbers::processesAtOnceTakeDistinctNumbers()
     QCOMPARE(numbers.last(), QStringLiteral("ABC%1").arg(30 + kProcesses * kNumbersEach, 7, 10, QLatin1Char('0')));
     QCOMPARE(counter(QStringLiteral("H")), 30 + kProcesses * kNumbersEach);
 }
+
+// A number taken in a command that fails goes back with the rest of the command;
+// one taken in a committed command stays taken.
+void TstRefNumbers::numbersFollowTheirUnit()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    createSchema();
+    setCounter(QStringLiteral("C"), 7);
+    {
+        db::Unit unit;
+        QCOMPARE(GetNextRefNo(unit, QStringLiteral("ABC"), QStringLiteral("C")), QStringLiteral("ABC0000008"));
+        UpdateMaxRefs(unit, QStringLiteral("ABC"));
+    }
+    QCOMPARE(counter(QStringLiteral("C")), 7);
+    QCOMPARE(counter(QStringLiteral("H")), -1);
+    {
+        db::Unit unit;
+        QCOMPARE(GetNextRefNo(unit, QStringLiteral("ABC"), QStringLiteral("C")), QStringLiteral("ABC0000008"));
+        QCOMPARE(GetNextRefNo(unit, QStringLiteral("ABC"), QStringLiteral("C")), QStringLiteral("ABC0000009"));
+        ReturnRefNo(unit, QStringLiteral("C"), 9);
+        unit.commit();
+    }
+    QCOMPARE(counter(QStringLiteral("C")), 8);
+}
+
 
 int main(int argc, char* argv[])
 {

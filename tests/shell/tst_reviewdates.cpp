@@ -107,7 +107,12 @@ void TstReviewDates::updateClientReviewDates()
     const QString other = InsertRow(db(), QStringLiteral("Clients"),
                                     {{"ReviewFreq", 30}, {"LastReviewDate", LongAgo}, {"NextReviewDate", QDate(2026, 1, 1)}});
     const TAutoReviewSettings settings{autoOn, {3, 7}};
-    UpdateClientReviewDates(client, force, fromFrequency, date, TReviewTypes(reason), settings, Today);
+    UpdateClientReviewDates({.ClientGUID = client,
+                             .Force = force,
+                             .FromFrequency = fromFrequency,
+                             .Date = date,
+                             .Reason = TReviewTypes(reason)},
+                            settings, Today);
 
     const ReviewRow row = readReview(db(), client);
     QCOMPARE(row.last, changes ? Today : LongAgo);
@@ -115,7 +120,8 @@ void TstReviewDates::updateClientReviewDates()
     QCOMPARE(readReview(db(), other).next, QDate(2026, 1, 1));
 
     // An empty GUID never writes, even forced.
-    UpdateClientReviewDates(QString(), true, true, date, TReviewTypes(reason), settings, QDate(2030, 1, 1));
+    UpdateClientReviewDates({.Force = true, .FromFrequency = true, .Date = date, .Reason = TReviewTypes(reason)},
+                            settings, QDate(2030, 1, 1));
     QCOMPARE(readReview(db(), client).last, changes ? Today : LongAgo);
 }
 
@@ -147,7 +153,8 @@ void TstReviewDates::aroundClockChanges()
 
     // An automatic update moves a review due today to the same later date.
     SetClientNextReviewDate(client, today);
-    UpdateClientReviewDates(client, false, true, {}, rvwAppViewing, {true, {rvwAppViewing}}, today);
+    UpdateClientReviewDates({.ClientGUID = client, .FromFrequency = true, .Reason = rvwAppViewing},
+                            {true, {rvwAppViewing}}, today);
     QCOMPARE(GetClientNextReviewDate(client), expectedNext);
 }
 
@@ -163,7 +170,8 @@ void TstReviewDates::nextReviewDate()
     QCOMPARE(GetClientNextReviewDate(client), QDate());
 
     // Without a frequency a forced update has no next date to give.
-    UpdateClientReviewDates(client, true, true, {}, rvwSetFromClientReview, {}, Today);
+    UpdateClientReviewDates(
+        {.ClientGUID = client, .Force = true, .FromFrequency = true, .Reason = rvwSetFromClientReview}, {}, Today);
     QCOMPARE(readReview(db(), client).last, Today);
     QCOMPARE(GetClientNextReviewDate(client), QDate());
 
@@ -189,7 +197,8 @@ void TstReviewDates::hostileKeyChangesNothing()
 {
     const QString client = InsertRow(db(), QStringLiteral("Clients"), {{"ReviewFreq", 30}, {"NextReviewDate", LongAgo}});
     const QString key = QStringLiteral("x' OR '1'='1");
-    UpdateClientReviewDates(key, true, true, {}, rvwSetFromClientReview, {}, Today);
+    UpdateClientReviewDates({.ClientGUID = key, .Force = true, .FromFrequency = true, .Reason = rvwSetFromClientReview},
+                            {}, Today);
     SetClientReviewFreq(key, 5, Today);
     QVERIFY(SetClientNextReviewDate(key, Today));
     const ReviewRow row = readReview(db(), client);
