@@ -20,8 +20,8 @@ public:
     // On a short session of its own, which ends with the unit.
     Unit();
     // On the caller's connection: a session it keeps (for its temporary tables,
-    // say) or the connection its datasets post through. The connection must have
-    // no transaction open.
+    // say) or the connection its datasets post through. Inside a transaction
+    // already open there, the unit is a savepoint of it.
     explicit Unit(QSqlDatabase& db);
     ~Unit();
     Unit(const Unit&) = delete;

@@ -63,13 +63,15 @@ QString GetNextRefNo(db::Unit& unit, const QString& prefix, const QString& table
     const RefKind* kind = kindFor(tableCode);
     if (!kind)
         throw DbError(QStringLiteral("\"%1\" is not a kind of reference.").arg(tableCode));
-    std::optional<int> number = GetNextRef(unit.db(), tableCode);
-    if (!number) {
+    // A missing counter row is made first, under the table lock. Looking before
+    // taking keeps the unit from writing to the table ahead of that lock: two
+    // programs each holding a write on it while waiting for the lock would
+    // deadlock on PostgreSQL.
+    if (!sql::scalar(unit.db(), QStringLiteral("SELECT 1 FROM MaxRefs WHERE Tbl = ?"), {tableCode}).isValid())
         raiseCounter(unit.db(), *kind, prefix);
-        number = GetNextRef(unit.db(), tableCode);
-        if (!number)
-            throw DbError(QStringLiteral("No reference number could be taken for \"%1\".").arg(tableCode));
-    }
+    const std::optional<int> number = GetNextRef(unit.db(), tableCode);
+    if (!number)
+        throw DbError(QStringLiteral("No reference number could be taken for \"%1\".").arg(tableCode));
     return prefix + QStringLiteral("%1").arg(*number, 7, 10, QLatin1Char('0'));
 }
 

@@ -320,7 +320,7 @@ private slots:
         QVERIFY2(runner.seen().at(1).text.contains(QStringLiteral("refused for the test")),
                  qPrintable(runner.seen().at(1).text));
         QCOMPARE(state(), before);
-        QVERIFY(dm.ThisBranchRef.isEmpty());
+        QVERIFY(dm.Branch.ThisBranchRef.isEmpty());
     }
 
 private:
