@@ -24,4 +24,4 @@ fi
 "$root/scripts/pg-test-server.sh" check "$HLM_TEST_PG_HOST" "${HLM_TEST_PG_PORT:-5432}" "${HLM_TEST_PG_USER:-postgres}"
 
 cd build
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+ctest --output-on-failure --parallel "${HLM_JOBS:-$(nproc)}" --timeout 600 "$@"
