@@ -225,10 +225,18 @@ bool TSqlDataSet::CanModify() const
 
 void TSqlDataSet::SetSqlFilter(const QString& condition, const QVariantList& params)
 {
+    const bool hadFilter = !m_sqlFilter.isEmpty();
     m_sqlFilter = condition.trimmed();
     m_sqlFilterParams = params;
-    if (Active() && Filtered())
-        ApplyFilter();
+    if (Active() && Filtered()) {
+        if (hadFilter && m_sqlFilter.isEmpty()) {
+            // The rows the old condition left out were never read: read again.
+            CheckBrowseMode();
+            reopenData();
+        } else {
+            ApplyFilter();
+        }
+    }
 }
 
 QString TSqlDataSet::columnSql(const QString& name) const
