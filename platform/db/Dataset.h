@@ -216,6 +216,9 @@ int compareFieldValues(TFieldType type, const QVariant& a, const QVariant& b);
 // The display text of a value of a field type (UK formats; empty for null).
 QString fieldDisplayText(TFieldType type, const QVariant& raw);
 bool isNumericFieldType(TFieldType type);
+// The field type a value is by its own C++ type (Money, integers, dates, bool...);
+// ftUnknown for text and anything else.
+TFieldType fieldTypeOfVariant(const QVariant& value);
 // "yyyy-MM-dd" read without format parsing; invalid for anything else.
 QDate isoDate(QStringView text);
 QDate isoDate(QByteArrayView text);

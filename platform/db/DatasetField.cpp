@@ -360,6 +360,34 @@ QVariant coerceToFieldType(TFieldType type, const QVariant& v, const QString& fi
     return v;
 }
 
+TFieldType fieldTypeOfVariant(const QVariant& v)
+{
+    if (isMoneyVariant(v))
+        return ftMoney;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return ftLargeint;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ftFloat;
+    case QMetaType::QDate:
+        return ftDate;
+    case QMetaType::QDateTime:
+        return ftDateTime;
+    case QMetaType::QTime:
+        return ftTime;
+    case QMetaType::Bool:
+        return ftBoolean;
+    default:
+        return ftUnknown;
+    }
+}
+
 bool fieldValuesEqual(TFieldType type, const QVariant& a, const QVariant& b)
 {
     const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();

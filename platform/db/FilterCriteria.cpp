@@ -69,26 +69,20 @@ QJsonArray valueToJson(const QVariant& v)
                              || (v.typeId() == QMetaType::QTime && !v.toTime().isValid());
     if (isNull(v) || invalidTime)
         return QJsonArray{QStringLiteral("null")};
-    if (v.metaType() == QMetaType::fromType<Money>())
+    switch (fieldTypeOfVariant(v)) {
+    case ftMoney:
         return pair("m", QString::number(v.value<Money>().units()));
-    switch (v.typeId()) {
-    case QMetaType::Bool:
+    case ftBoolean:
         return pair("b", v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    case ftLargeint:
         return pair("i", QString::number(v.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case ftFloat:
         return pair("f", QString::number(v.toDouble(), 'g', 17));
-    case QMetaType::QDate:
+    case ftDate:
         return pair("d", v.toDate().toString(Qt::ISODate));
-    case QMetaType::QDateTime:
+    case ftDateTime:
         return pair("dt", v.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
-    case QMetaType::QTime:
+    case ftTime:
         return pair("t", v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
     default:
         return pair("s", v.toString());

@@ -69,37 +69,9 @@ Cell typedCell(TFieldType type, const QVariant& raw)
         return c;
     QVariant v = raw;
     if (type == ftUnknown) {
-        if (v.metaType() == QMetaType::fromType<Money>())
-            type = ftMoney;
-        else
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                type = ftLargeint;
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                type = ftFloat;
-                break;
-            case QMetaType::QDate:
-                type = ftDate;
-                break;
-            case QMetaType::QDateTime:
-                type = ftDateTime;
-                break;
-            case QMetaType::QTime:
-                type = ftTime;
-                break;
-            case QMetaType::Bool:
-                type = ftBoolean;
-                break;
-            default:
-                return c;
-            }
+        type = fieldTypeOfVariant(v);
+        if (type == ftUnknown)
+            return c;
     }
     try {
         v = coerceToFieldType(type, v, QString());
