@@ -46,9 +46,10 @@ struct TEmailSettings {
 enum class TDeviceType { Screen, Printer, PDF };
 
 // A report: a layout, the datasets it is filled from, and the code that runs
-// while it prints. The master dataset (no name) gives one detail band per row;
-// a detail band naming another dataset prints that dataset's rows after each
-// master row (a detail dataset linked to the master follows it).
+// while it prints. Each row of the master dataset (no name) prints the detail
+// bands that name no dataset, in layout order; a detail band naming another
+// dataset prints that dataset's rows after each master row (a detail dataset
+// linked to the master follows it).
 class TReport {
 public:
     explicit TReport(TReportTemplate layout = {});

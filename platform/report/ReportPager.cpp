@@ -169,7 +169,7 @@ struct TReportPager::State {
     const TReportBand* pageHeader = nullptr;
     const TReportBand* pageFooter = nullptr;
     const TReportBand* summary = nullptr;
-    const TReportBand* masterDetail = nullptr;
+    QList<const TReportBand*> masterDetails; // in layout order, each once per master row
     QList<const TReportBand*> subDetails;
     std::vector<Group> groups; // outermost first
     Totals reportTotals;
@@ -207,7 +207,7 @@ void TReportPager::State::start()
         case BandKind::Summary: summary = &b; break;
         case BandKind::Detail:
             if (b.dataSet.isEmpty())
-                masterDetail = &b;
+                masterDetails.append(&b);
             else
                 subDetails.append(&b);
             break;
@@ -261,8 +261,8 @@ void TReportPager::State::feed()
     for (auto& g : groups)
         g.totals.add(*master, sumFields);
     reportTotals.add(*master, sumFields);
-    if (masterDetail)
-        if (auto inst = build(masterDetail, &reportTotals, pages))
+    for (const TReportBand* band : masterDetails)
+        if (auto inst = build(band, &reportTotals, pages))
             queue.push_back(std::move(*inst));
     for (const TReportBand* band : subDetails) {
         TDataSet* ds = report.DataSet(band->dataSet);

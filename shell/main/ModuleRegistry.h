@@ -23,11 +23,15 @@ struct ViewingsHandOver {
 struct CallerHandOver {
     QString detail;
 };
-// Mail editor: recipient, subject and body text. The dialog closes with OK once sent.
+// Mail editor: recipient, subject and body text, the files to attach (a report
+// as PDF, say) and the property the e-mail belongs to (empty for none). The
+// dialog closes with OK once sent.
 struct MailHandOver {
     QString mailTo;
     QString subject;
     QString text;
+    QStringList attachments;
+    QString houseGUID;
 };
 
 // Letter history: the client's name as the window's caption and the letter to move to.

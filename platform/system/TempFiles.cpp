@@ -1,0 +1,17 @@
+#include "TempFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace hlm {
+
+QString UniqueTempFileName(const QString& folder, const QString& name, const QString& ext)
+{
+    const QDir dir(folder);
+    QString path = dir.filePath(name + QLatin1Char('.') + ext);
+    for (int n = 1; QFileInfo::exists(path) && n <= 9999; ++n)
+        path = dir.filePath(name + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')) + QLatin1Char('.') + ext);
+    return path;
+}
+
+} // namespace hlm

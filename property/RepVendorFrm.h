@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Report.h"
+#include "SqlDataset.h"
+#include "TDBWithSession.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace hlm {
+
+// Texts of the vendor details sheet.
+QString ApproxAgeText(int approxAgeInt);     // 1 "Under 20" .. 6 "Over 60", else "Unknown"
+QString AgencyTypeText(int agencyType);      // 1 "Sole" .. 4 "Multiple", else empty
+QString SaleBoardName(int saleBoardType);    // 0 "For Sale" .. 5 "None", else empty
+// A review frequency in days in words: "5 Days", "2 Weeks", "12 Months", "Unknown".
+QString ReviewFreqText(int days);
+// Salutation, first names (or the initials when there are none) and surname,
+// joined by single spaces, empty parts left out.
+QString VendorFullName(const QString& salutation, const QString& firstNames, const QString& initials,
+                       const QString& surname);
+// "Mr J Smith, Smith & Co": salutation, initials and surname, then the company.
+QString SolicitorNameAndCompany(const QString& salutation, const QString& initials, const QString& surname,
+                                const QString& company);
+
+// The "VENDOR DETAILS" sheet of a property's vendor, printed straight to the
+// printer. Reads through a connection of its own.
+class TRepVendorForm {
+public:
+    explicit TRepVendorForm(QWidget* owner);
+
+    // Prints the sheet of the property's vendor, then closes the query.
+    void GenerateReport(const QString& GUID);
+    void OpenReport(const QString& GUID);
+    void CloseReport();
+
+    report::TReport ppReport;
+    std::unique_ptr<TQuery> qRep;
+    // The name of a response-source value (classification class -2); empty
+    // when there is none. The data module's classifications unless set.
+    std::function<QString(int)> SourceName;
+
+private:
+    TDBWithSession m_session;
+    QWidget* m_owner;
+};
+
+} // namespace hlm
