@@ -27,9 +27,7 @@ QString TDrawnItem::finalText(int pageCount) const
     return text;
 }
 
-namespace {
-
-QFont fontOf(const TFontSpec& spec)
+QFont FontOf(const TFontSpec& spec)
 {
     QFont f(spec.family);
     f.setPointSizeF(spec.points);
@@ -37,6 +35,8 @@ QFont fontOf(const TFontSpec& spec)
     f.setItalic(spec.italic);
     return f;
 }
+
+namespace {
 
 QRectF scaled(const QRectF& r, double k) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); }
 
@@ -53,7 +53,7 @@ void RenderPage(const TReportPage& page, QPainter& painter, double k, int pageCo
         switch (item.kind) {
         case TDrawnItem::Text:
             painter.setPen(item.colour);
-            painter.setFont(fontOf(item.font));
+            painter.setFont(FontOf(item.font));
             painter.drawText(r, int(item.alignment) | Qt::TextDontClip, item.finalText(pageCount));
             break;
         case TDrawnItem::Line:

@@ -2,6 +2,7 @@
 
 #include "ReportTemplate.h"
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -44,6 +45,8 @@ struct TReportPage {
     int number = 0; // 1-based
     QList<TDrawnItem> items;
 };
+
+QFont FontOf(const TFontSpec& spec);
 
 // "Page 3 of 12".
 QString PageNofMText(int page, int pageCount);

@@ -31,25 +31,16 @@ const QImage& measureDevice()
 
 constexpr double pxToMM(double px) { return px * 25.4 / MeasureDpi; }
 
-QFont fontOf(const TFontSpec& spec)
-{
-    QFont f(spec.family);
-    f.setPointSizeF(spec.points);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    return f;
-}
-
 double lineHeightMM(const TFontSpec& spec)
 {
-    return pxToMM(QFontMetricsF(fontOf(spec), &measureDevice()).lineSpacing());
+    return pxToMM(QFontMetricsF(FontOf(spec), &measureDevice()).lineSpacing());
 }
 
 // The text broken into lines that fit the width, at word boundaries where it can.
 QStringList wrapLines(const QString& text, const TFontSpec& spec, double widthMM)
 {
     QStringList lines;
-    const QFont font = fontOf(spec);
+    const QFont font = FontOf(spec);
     const double width = widthMM * MeasureDpi / 25.4;
     QString normal = text;
     normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
