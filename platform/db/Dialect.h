@@ -72,6 +72,9 @@ public:
     // A new key in the braced upper-case text form, as a column default.
     virtual QString newGuidExpr() const = 0;
     virtual QString boolLiteral(bool value) const = 0;
+    // The text of an expression in capitals, for comparing without regard to case;
+    // every letter, not only the unaccented ones (SQLite's own UPPER stops at ASCII).
+    virtual QString upperExpr(const QString& expr) const { return QStringLiteral("UPPER(%1)").arg(expr); }
 
     // Column types the engines spell differently: a double-precision number, a
     // fixed-width text (kept as written, without padding), a date and time.

@@ -1,5 +1,6 @@
 #include "FilterCriteria.h"
 
+#include "Dialect.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
@@ -276,14 +277,14 @@ QString likePattern(const QString& userPattern)
     return out;
 }
 
-QString conditionSql(const FilterNode& n, const FilterColumn& c, QVariantList& params)
+QString conditionSql(const FilterNode& n, const FilterColumn& c, const Dialect& dialect, QVariantList& params)
 {
     const QString col = columnSql(c);
     const bool text = c.isText();
-    const QString lhs = text ? QStringLiteral("UPPER(%1)").arg(col) : col;
+    const QString lhs = text ? dialect.upperExpr(col) : col;
     // Text compares upper-cased on both sides; a money amount is bound as decimal
     // text, made a number so it compares as one whatever the column's affinity.
-    const QString ph = text ? QStringLiteral("UPPER(CAST(? AS TEXT))")
+    const QString ph = text ? dialect.upperExpr(QStringLiteral("CAST(? AS TEXT)"))
                             : (c.type == ftMoney ? QStringLiteral("CAST(? AS NUMERIC)") : QStringLiteral("?"));
     auto bind = [&](const QVariant& v) {
         params << v;
@@ -346,13 +347,13 @@ QString conditionSql(const FilterNode& n, const FilterColumn& c, QVariantList& p
     return {};
 }
 
-QString nodeSql(const FilterNode& n, const FilterColumns& columns, QVariantList& params)
+QString nodeSql(const FilterNode& n, const FilterColumns& columns, const Dialect& dialect, QVariantList& params)
 {
     if (!n.isGroup())
-        return conditionSql(n, *findFilterColumn(columns, n.field), params);
+        return conditionSql(n, *findFilterColumn(columns, n.field), dialect, params);
     QStringList parts;
     for (const FilterNode& c : n.children) {
-        const QString s = nodeSql(c, columns, params);
+        const QString s = nodeSql(c, columns, dialect, params);
         if (!s.isEmpty())
             parts << QLatin1Char('(') + s + QLatin1Char(')');
     }
@@ -716,12 +717,12 @@ FilterCriteria FilterCriteria::typedFor(const FilterColumns& columns) const
     return FilterCriteria(typedNode(m_root, columns));
 }
 
-SqlCondition FilterCriteria::toSql(const FilterColumns& columns) const
+SqlCondition FilterCriteria::toSql(const FilterColumns& columns, const Dialect& dialect) const
 {
     if (QString e = check(columns); !e.isEmpty())
         throw EDataSetError(e);
     SqlCondition out;
-    out.sql = nodeSql(typedNode(m_root, columns), columns, out.params);
+    out.sql = nodeSql(typedNode(m_root, columns), columns, dialect, out.params);
     return out;
 }
 
@@ -744,7 +745,7 @@ void applyFilterCriteria(TDataSet& ds, const FilterCriteria& criteria, const Fil
     if (QString e = criteria.check(columns); !e.isEmpty())
         throw EDataSetError(e);
     if (auto* sqlDs = dynamic_cast<TSqlDataSet*>(&ds)) {
-        const SqlCondition c = criteria.toSql(columns);
+        const SqlCondition c = criteria.toSql(columns, dialectOf(sqlDs->Database()));
         sqlDs->SetSqlFilter(c.sql, c.params); // re-reads when already filtered
         ds.SetFiltered(true);
         return;

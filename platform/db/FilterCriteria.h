@@ -13,6 +13,7 @@
 
 namespace hlm {
 
+class Dialect;
 class TDataSet;
 
 // What a list offers to filter on: its columns, declared by the code that builds
@@ -142,7 +143,8 @@ public:
     // compared through UPPER on both sides, LIKE patterns with an escape
     // character so that only the user's own wildcards act. Throws
     // EDataSetError when check(columns) fails.
-    SqlCondition toSql(const FilterColumns& columns) const;
+    // The engine's dialect says how text is upper-cased.
+    SqlCondition toSql(const FilterColumns& columns, const Dialect& dialect) const;
     // The same test in memory, over a row's values by field name.
     bool matches(const FilterColumns& columns, const std::function<QVariant(const QString&)>& valueOf) const;
     // The tree as a sentence for the filter bar:

@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -57,8 +58,29 @@ bool SqliteDialect::databaseFound(const ConnectionSettings& settings) const
     return QFileInfo(settings.sqlitePath).isFile();
 }
 
+namespace {
+
+// UPPER for every letter: Zoë and ZOË compare equal, as they do on PostgreSQL.
+void hlmUpper(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray upper = QString::fromUtf8(text, sqlite3_value_bytes(argv[0])).toUpper().toUtf8();
+    sqlite3_result_text(ctx, upper.constData(), int(upper.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 void SqliteDialect::prepareConnection(QSqlDatabase& db) const
 {
+    if (sqlite3* handle = sqliteHandle(db))
+        if (sqlite3_create_function_v2(handle, "hlm_upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, hlmUpper,
+                                       nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            throw DbError(QStringLiteral("Cannot register the function hlm_upper."));
     sql::execBatch(db, {QStringLiteral("PRAGMA journal_mode=WAL")});
     sql::execBatch(db, {QStringLiteral("PRAGMA foreign_keys=OFF")});
     sql::execBatch(db, {QStringLiteral("PRAGMA synchronous=NORMAL")});

@@ -12,6 +12,7 @@ public:
     bool keepsDatabaseInFile() const override;
     bool databaseFound(const ConnectionSettings& settings) const override;
     void prepareConnection(QSqlDatabase& db) const override;
+    QString upperExpr(const QString& expr) const override { return QStringLiteral("hlm_upper(%1)").arg(expr); }
     bool tableExists(QSqlDatabase& db, const QString& table) const override;
     QStringList columnNames(QSqlDatabase& db, const QString& table) const override;
     void lockTableForWrite(QSqlDatabase& db, const QString& table) const override;

@@ -231,6 +231,7 @@ void TestFilterCriteria::sqlAndMemoryAgree_data()
     row("like whole text", all({cond(addr, Op::Like, {QStringLiteral("%street%")})}), "H1 H2");
     row("not like takes empty", all({cond(addr, Op::NotLike, {QStringLiteral("%street%")})}), "H3 H4 H5 H6 H7 H8");
     row("non-ASCII", all({cond(addr, Op::Contains, {QStringLiteral("Zoë's")})}), "H6");
+    row("non-ASCII ignores case", all({cond(addr, Op::BeginsWith, {QStringLiteral("ZOË")})}), "H6");
     row("not equal takes empty", all({cond(addr, Op::NotEqual, {QStringLiteral("rose cottage")})}),
         "H1 H2 H4 H5 H6 H7 H8");
     row("is empty", all({cond(addr, Op::IsEmpty)}), "H7");
@@ -317,7 +318,7 @@ void TestFilterCriteria::applyAndClearOnDataSets()
     // A column outside the list is refused before any SQL is made.
     const FilterCriteria stranger = all({cond(QStringLiteral("GUID"), Op::IsEmpty)});
     QVERIFY_THROWS_EXCEPTION(EDataSetError, applyFilterCriteria(t, stranger, cols));
-    QVERIFY_THROWS_EXCEPTION(EDataSetError, stranger.toSql(cols));
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, stranger.toSql(cols, Database::dialect()));
 }
 
 void TestFilterCriteria::savedFilterThatCannotBeUsedLeavesListUnfiltered()
