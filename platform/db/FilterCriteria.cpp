@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace hlm {
 
@@ -382,44 +383,59 @@ QRegularExpression likeRegex(const QString& pattern)
                               QRegularExpression::DotMatchesEverythingOption);
 }
 
-bool textMatches(const FilterNode& n, const QString& value)
+} // namespace
+
+// A tree made ready to test many rows: values typed, texts upper-cased and
+// patterns compiled once.
+struct FilterMatcher::Node {
+    bool group = false;
+    FilterNode::Join join = FilterNode::And;
+    std::vector<Node> children;
+    QString field;
+    TFieldType type = ftString;
+    FilterOp op = FilterOp::Equal;
+    QVariantList values;
+    QStringList upper; // text columns: the values in capitals
+    QRegularExpression like;
+};
+
+namespace {
+
+bool textMatches(const FilterMatcher::Node& n, const QString& value)
 {
     const QString s = value.toUpper();
-    auto at = [&](int i) { return n.values.at(i).toString().toUpper(); };
+    const QStringList& v = n.upper;
     switch (n.op) {
     case FilterOp::Equal:
-        return s == at(0);
+        return s == v[0];
     case FilterOp::NotEqual:
-        return s != at(0);
+        return s != v[0];
     case FilterOp::Less:
-        return s < at(0);
+        return s < v[0];
     case FilterOp::LessEqual:
-        return s <= at(0);
+        return s <= v[0];
     case FilterOp::Greater:
-        return s > at(0);
+        return s > v[0];
     case FilterOp::GreaterEqual:
-        return s >= at(0);
+        return s >= v[0];
     case FilterOp::Between:
-        return s >= at(0) && s <= at(1);
+        return s >= v[0] && s <= v[1];
     case FilterOp::NotBetween:
-        return !(s >= at(0) && s <= at(1));
+        return !(s >= v[0] && s <= v[1]);
     case FilterOp::Like:
-        return likeRegex(likePattern(n.values.at(0).toString())).match(value.toUpper()).hasMatch();
+        return n.like.match(s).hasMatch();
     case FilterOp::NotLike:
-        return !likeRegex(likePattern(n.values.at(0).toString())).match(value.toUpper()).hasMatch();
+        return !n.like.match(s).hasMatch();
     case FilterOp::Contains:
-        return s.contains(at(0));
+        return s.contains(v[0]);
     case FilterOp::NotContains:
-        return !s.contains(at(0));
+        return !s.contains(v[0]);
     case FilterOp::BeginsWith:
-        return s.startsWith(at(0));
+        return s.startsWith(v[0]);
     case FilterOp::InList:
-    case FilterOp::NotInList: {
-        bool found = false;
-        for (int i = 0; i < n.values.size() && !found; ++i)
-            found = s == at(i);
-        return found == (n.op == FilterOp::InList);
-    }
+        return v.contains(s);
+    case FilterOp::NotInList:
+        return !v.contains(s);
     case FilterOp::IsEmpty:
         return value.isEmpty();
     case FilterOp::NotEmpty:
@@ -428,14 +444,18 @@ bool textMatches(const FilterNode& n, const QString& value)
     return false;
 }
 
-bool typedMatches(const FilterNode& n, TFieldType type, const QVariant& value)
+bool typedMatches(const FilterMatcher::Node& n, const QVariant& value)
 {
-    auto cmp = [&](int i) { return compareFieldValues(type, value, n.values.at(i)); };
+    auto cmp = [&](int i) { return compareFieldValues(n.type, value, n.values.at(i)); };
+    auto inList = [&] {
+        return std::any_of(n.values.begin(), n.values.end(),
+                           [&](const QVariant& x) { return fieldValuesEqual(n.type, value, x); });
+    };
     switch (n.op) {
     case FilterOp::Equal:
-        return fieldValuesEqual(type, value, n.values.at(0));
+        return fieldValuesEqual(n.type, value, n.values.at(0));
     case FilterOp::NotEqual:
-        return !fieldValuesEqual(type, value, n.values.at(0));
+        return !fieldValuesEqual(n.type, value, n.values.at(0));
     case FilterOp::Less:
         return cmp(0) < 0;
     case FilterOp::LessEqual:
@@ -449,12 +469,9 @@ bool typedMatches(const FilterNode& n, TFieldType type, const QVariant& value)
     case FilterOp::NotBetween:
         return !(cmp(0) >= 0 && cmp(1) <= 0);
     case FilterOp::InList:
-    case FilterOp::NotInList: {
-        bool found = false;
-        for (int i = 0; i < n.values.size() && !found; ++i)
-            found = fieldValuesEqual(type, value, n.values.at(i));
-        return found == (n.op == FilterOp::InList);
-    }
+        return inList();
+    case FilterOp::NotInList:
+        return !inList();
     case FilterOp::NotEmpty:
         return true;
     default:
@@ -462,32 +479,49 @@ bool typedMatches(const FilterNode& n, TFieldType type, const QVariant& value)
     }
 }
 
-bool nodeMatches(const FilterNode& n, const FilterColumns& columns, const std::function<QVariant(const QString&)>& valueOf)
+FilterMatcher::Node compile(const FilterNode& n, const FilterColumns& columns)
 {
+    FilterMatcher::Node out;
     if (n.isGroup()) {
-        bool any = false;
-        for (const FilterNode& c : n.children) {
-            if (!hasCondition(c))
-                continue;
-            const bool m = nodeMatches(c, columns, valueOf);
+        out.group = true;
+        out.join = n.join;
+        for (const FilterNode& c : n.children)
+            if (hasCondition(c))
+                out.children.push_back(compile(c, columns));
+        return out;
+    }
+    const FilterColumn& col = *findFilterColumn(columns, n.field);
+    out.field = col.field;
+    out.type = col.type;
+    out.op = n.op;
+    out.values = n.values;
+    if (col.isText()) {
+        for (const QVariant& v : n.values)
+            out.upper << v.toString().toUpper();
+        if (n.op == FilterOp::Like || n.op == FilterOp::NotLike)
+            out.like = likeRegex(likePattern(n.values.at(0).toString()));
+    }
+    return out;
+}
+
+bool nodeMatches(const FilterMatcher::Node& n, const std::function<QVariant(const QString&)>& valueOf)
+{
+    if (n.group) {
+        for (const FilterMatcher::Node& c : n.children) {
+            const bool m = nodeMatches(c, valueOf);
             if (n.join == FilterNode::And && !m)
                 return false;
             if (n.join == FilterNode::Or && m)
                 return true;
-            any = true;
         }
-        return n.join == FilterNode::And || !any;
+        return n.join == FilterNode::And || n.children.empty();
     }
-    const FilterColumn& col = *findFilterColumn(columns, n.field);
-    const QVariant v = valueOf(col.field);
-    if (isNull(v)) {
-        if (n.op == FilterOp::IsEmpty)
-            return true;
-        return info(n.op).negative;
-    }
-    if (col.isText())
+    const QVariant v = valueOf(n.field);
+    if (isNull(v))
+        return n.op == FilterOp::IsEmpty || info(n.op).negative;
+    if (n.type == ftString)
         return textMatches(n, v.toString());
-    return typedMatches(n, col.type, v);
+    return typedMatches(n, v);
 }
 
 // --- description ----------------------------------------------------------------------
@@ -728,7 +762,19 @@ SqlCondition FilterCriteria::toSql(const FilterColumns& columns, const Dialect& 
 
 bool FilterCriteria::matches(const FilterColumns& columns, const std::function<QVariant(const QString&)>& valueOf) const
 {
-    return nodeMatches(m_root, columns, valueOf);
+    return FilterMatcher(*this, columns).matches(valueOf);
+}
+
+FilterMatcher::FilterMatcher(const FilterCriteria& criteria, const FilterColumns& columns)
+{
+    if (QString e = criteria.check(columns); !e.isEmpty())
+        throw EDataSetError(e);
+    m_root = std::make_shared<const Node>(compile(typedNode(criteria.root(), columns), columns));
+}
+
+bool FilterMatcher::matches(const std::function<QVariant(const QString&)>& valueOf) const
+{
+    return nodeMatches(*m_root, valueOf);
 }
 
 QString FilterCriteria::describe(const FilterColumns& columns) const
@@ -750,9 +796,9 @@ void applyFilterCriteria(TDataSet& ds, const FilterCriteria& criteria, const Fil
         ds.SetFiltered(true);
         return;
     }
-    const FilterCriteria typed = criteria.typedFor(columns);
-    ds.OnFilterRecord = [typed, columns](TDataSet& d) {
-        return typed.matches(columns, [&d](const QString& field) {
+    const FilterMatcher matcher(criteria, columns);
+    ds.OnFilterRecord = [matcher](TDataSet& d) {
+        return matcher.matches([&d](const QString& field) {
             const TField* f = d.FindField(field);
             return f ? f->AsVariant() : QVariant();
         });

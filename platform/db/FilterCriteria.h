@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -145,7 +146,8 @@ public:
     // EDataSetError when check(columns) fails.
     // The engine's dialect says how text is upper-cased.
     SqlCondition toSql(const FilterColumns& columns, const Dialect& dialect) const;
-    // The same test in memory, over a row's values by field name.
+    // The same test in memory, over a row's values by field name (see FilterMatcher
+    // for many rows). Throws EDataSetError when check(columns) fails.
     bool matches(const FilterColumns& columns, const std::function<QVariant(const QString&)>& valueOf) const;
     // The tree as a sentence for the filter bar:
     // (Price is between £100,000 and £200,000) AND (Address contains 'High').
@@ -153,6 +155,20 @@ public:
 
 private:
     FilterNode m_root = FilterNode::group(FilterNode::And);
+};
+
+// Criteria made ready to test many rows in memory (values typed, patterns
+// compiled once); copies share the compiled tree. Throws EDataSetError when the
+// criteria do not fit the columns.
+class FilterMatcher {
+public:
+    FilterMatcher(const FilterCriteria& criteria, const FilterColumns& columns);
+    bool matches(const std::function<QVariant(const QString&)>& valueOf) const;
+
+    struct Node;
+
+private:
+    std::shared_ptr<const Node> m_root;
 };
 
 // What reading a saved text gave: criteria, or why there are none.

@@ -113,6 +113,7 @@ private slots:
     void roundTrip();
     void refusesBadText_data();
     void refusesBadText();
+    void refusesEveryCut();
     void sqlAndMemoryAgree_data();
     void sqlAndMemoryAgree();
     void applyAndClearOnDataSets();
@@ -211,6 +212,18 @@ void TestFilterCriteria::refusesBadText()
     const FilterCriteria::LoadResult r = FilterCriteria::fromText(text, houseColumns());
     QVERIFY(!r.ok());
     QVERIFY2(r.error.contains(message), qPrintable(r.error));
+}
+
+void TestFilterCriteria::refusesEveryCut()
+{
+    const QByteArray good =
+        all({cond(QStringLiteral("Price"), Op::Between, {money("1"), money("2")}),
+             FilterNode::group(FilterNode::Or, {cond(QStringLiteral("HouseAddress"), Op::Contains, {QStringLiteral("Zoë")}),
+                                                cond(QStringLiteral("NumBeds"), Op::InList, {1, 2})})})
+            .toText();
+    QVERIFY(FilterCriteria::fromText(good, houseColumns()).ok());
+    for (int n = 0; n < good.size(); ++n)
+        QVERIFY2(!FilterCriteria::fromText(good.left(n), houseColumns()).ok(), good.left(n).constData());
 }
 
 void TestFilterCriteria::sqlAndMemoryAgree_data()
