@@ -303,7 +303,28 @@ void TDataSet::calcRow(TRow& row)
 
 bool TDataSet::viewWanted() const
 {
-    return (m_filtered && OnFilterRecord) || (m_master && !linksInData());
+    return (m_filtered && OnFilterRecord) || (m_master && !linksInData()) || searchedHere();
+}
+
+bool TDataSet::searchedHere() const
+{
+    return !m_searchText.isEmpty() && !m_searchFields.isEmpty() && !searchInData();
+}
+
+bool TDataSet::searchAccepts(const TRow& row)
+{
+    TRow* saved = m_calcTarget;
+    m_calcTarget = const_cast<TRow*>(&row);
+    bool found = false;
+    for (const QString& name : m_searchFields) {
+        const TField* f = FindField(name);
+        if (f && f->DisplayText().contains(m_searchText, Qt::CaseInsensitive)) {
+            found = true;
+            break;
+        }
+    }
+    m_calcTarget = saved;
+    return found;
 }
 
 bool TDataSet::acceptRow(const TRow& row)
@@ -317,6 +338,8 @@ bool TDataSet::acceptRow(const TRow& row)
                 return false;
         }
     }
+    if (searchedHere() && !searchAccepts(row))
+        return false;
     if (m_filtered && OnFilterRecord) {
         TRow* saved = m_calcTarget;
         m_calcTarget = const_cast<TRow*>(&row);
@@ -963,6 +986,85 @@ void TDataSet::ApplyFilter()
         notify(Change::Reset);
     }
     fire(AfterScroll);
+}
+
+// --- search and sort ------------------------------------------------------------------
+
+void TDataSet::storeSearch(const QStringList& fields, const QString& text)
+{
+    if (!m_fields.empty())
+        for (const QString& f : fields)
+            FieldByName(f); // refuses a name that is not a field
+    m_searchFields = fields;
+    m_searchText = text;
+}
+
+void TDataSet::SetSearch(const QStringList& fields, const QString& text)
+{
+    if (fields == m_searchFields && text == m_searchText)
+        return;
+    if (Active())
+        CheckBrowseMode();
+    storeSearch(fields, text);
+    if (!Active())
+        return;
+    if (searchInData()) {
+        reopenData();
+    } else {
+        notify(Change::AboutToReset);
+        rebuildView();
+        m_cur = ensureRow(0) ? 0 : -1;
+        m_bof = true;
+        m_eof = m_cur < 0;
+        notify(Change::Reset);
+    }
+    fire(AfterScroll);
+}
+
+QList<std::pair<int, bool>> TDataSet::ParseSortFields(const QString& fields) const
+{
+    QList<std::pair<int, bool>> keys;
+    for (const QString& raw : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QString name = raw.trimmed();
+        bool desc = false;
+        if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            desc = true;
+            name = name.chopped(5).trimmed();
+        } else if (name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+            name = name.chopped(4).trimmed();
+        }
+        keys.append({FieldByName(name).Index(), desc});
+    }
+    return keys;
+}
+
+void TDataSet::SetSortFields(const QString& fields)
+{
+    if (Active())
+        sortRowsInMemory(fields);
+    m_sortFields = fields;
+}
+
+void TDataSet::sortRowsInMemory(const QString& fields)
+{
+    checkActive();
+    CheckBrowseMode();
+    const QList<std::pair<int, bool>> keys = ParseSortFields(fields);
+    if (keys.isEmpty())
+        return;
+    FetchAll();
+    std::vector<TFieldType> types;
+    for (const auto& k : keys)
+        types.push_back(m_fields[size_t(k.first)]->m_type);
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const TRow& a, const TRow& b) {
+        for (int i = 0; i < keys.size(); ++i) {
+            const int c = compareFieldValues(types[size_t(i)], a.at(keys[i].first), b.at(keys[i].first));
+            if (c != 0)
+                return keys[i].second ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    rowsReplaced();
 }
 
 // --- master-detail ---------------------------------------------------------------------

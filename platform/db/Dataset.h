@@ -25,6 +25,9 @@ enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum TFieldType { ftUnknown, ftString, ftInteger, ftLargeint, ftAutoInc, ftFloat, ftMoney, ftBoolean,
                   ftDate, ftTime, ftDateTime, ftBlob };
 
+// Summaries of a column over rows (grid footers, group summaries).
+enum class TAggregateKind { Count, Sum, Min, Max, Average };
+
 enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 using TLocateOptions = int;
 
@@ -321,6 +324,25 @@ public:
     // Re-applies the filter after OnFilterRecord or its inputs changed.
     void ApplyFilter();
 
+    // A search of a find box, applied besides the filter whether or not Filtered:
+    // only rows where one of the fields contains text (ignoring case) are shown.
+    // What is typed is always plain text. Empty text or no fields ends the search.
+    // In memory a field matches on the text a grid shows; SQL datasets search in
+    // the query (see TSqlDataSet).
+    virtual void SetSearch(const QStringList& fields, const QString& text);
+    QString SearchText() const { return m_searchText; }
+    QStringList SearchFields() const { return m_searchFields; }
+
+    // The order of the rows: field names separated by ';', each optionally " DESC";
+    // empty for the order the rows came in. Names must be fields of this dataset.
+    // In memory every row is read and sorted here (rows inserted later stay where
+    // they are put); SQL datasets order in the query (see TSqlDataSet).
+    virtual void SetSortFields(const QString& fields);
+    QString SortFields() const { return m_sortFields; }
+    // The fields and directions of a sort text; throws EDataSetError for a name
+    // that is not a field of this dataset (needs the fields: open, or opened once).
+    QList<std::pair<int, bool>> ParseSortFields(const QString& fields) const;
+
     // Master-detail: this dataset shows only the rows whose detailFields equal the
     // master's masterFields on its current row, follows the master as it scrolls or
     // posts a new key, and fills those fields in rows inserted here.
@@ -403,6 +425,14 @@ protected:
     void reopenData();
     // Row access for subclasses that fill or copy rows (memory tables).
     QList<TRow>& allRows() { return m_rows; }
+    // Records the search or sort without applying it (for a subclass that
+    // applies them in its data).
+    void storeSearch(const QStringList& fields, const QString& text);
+    void storeSortFields(const QString& fields) { m_sortFields = fields; }
+    // Reads every row and orders them by the sort text, in memory.
+    void sortRowsInMemory(const QString& fields);
+    // Whether the rows are searched here (not in the data).
+    virtual bool searchInData() const { return false; }
     void rowsReplaced(); // after a subclass changed allRows() wholesale
 
 private:
@@ -416,6 +446,8 @@ private:
     void appendFetched(QList<TRow>& rows);
     bool ensureRow(int visibleIndex);
     bool viewWanted() const;
+    bool searchedHere() const;
+    bool searchAccepts(const TRow& row);
     bool acceptRow(const TRow& row);
     void calcRow(TRow& row);
     void rebuildView();
@@ -437,6 +469,9 @@ private:
 
     QString m_name;
     TDataSetState m_state = dsInactive;
+    QString m_searchText;
+    QStringList m_searchFields;
+    QString m_sortFields;
     std::vector<std::unique_ptr<TField>> m_fields;
     QHash<QString, int> m_fieldIndex; // lower-case name -> index
     int m_dataColumns = 0;

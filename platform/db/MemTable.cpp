@@ -77,34 +77,7 @@ void TMemTable::LoadFromDataSet(TDataSet& source)
 
 void TMemTable::SortOn(const QString& fields)
 {
-    checkActive();
-    CheckBrowseMode();
-    struct Key {
-        int index;
-        TFieldType type;
-        bool desc;
-    };
-    QList<Key> keys;
-    for (const QString& raw : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        QString name = raw.trimmed();
-        bool desc = false;
-        if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
-            desc = true;
-            name = name.chopped(5).trimmed();
-        }
-        const TField& f = FieldByName(name);
-        keys.append({f.Index(), f.DataType(), desc});
-    }
-    QList<TRow>& rows = allRows();
-    std::stable_sort(rows.begin(), rows.end(), [&keys](const TRow& a, const TRow& b) {
-        for (const Key& k : keys) {
-            const int c = compareFieldValues(k.type, a.at(k.index), b.at(k.index));
-            if (c != 0)
-                return k.desc ? c > 0 : c < 0;
-        }
-        return false;
-    });
-    rowsReplaced();
+    SetSortFields(fields);
 }
 
 } // namespace hlm

@@ -248,6 +248,113 @@ QString TSqlDataSet::columnSql(const QString& name) const
     return sql::ident(name);
 }
 
+QString TSqlDataSet::callerColumnSql(const QString& name) const
+{
+    if (const TField* f = FindField(name); f && !f->Calculated())
+        return columnSql(f->FieldName());
+    if (FindField(name))
+        throw EDataSetError(QStringLiteral("The field %1 is calculated and cannot be used in the query.").arg(name));
+    return sql::ident(name);
+}
+
+namespace {
+
+// A LIKE pattern that finds text anywhere, with the pattern characters of the
+// text made literal (escape character '\').
+QString containsPattern(const QString& text)
+{
+    QString p;
+    p.reserve(text.size() + 2);
+    p += QLatin1Char('%');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            p += QLatin1Char('\\');
+        p += c;
+    }
+    p += QLatin1Char('%');
+    return p;
+}
+
+} // namespace
+
+void TSqlDataSet::SetSortFields(const QString& fields)
+{
+    QStringList parts;
+    const bool known = FieldCount() > 0;
+    for (const QString& raw : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QString name = raw.trimmed();
+        bool desc = false;
+        if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            desc = true;
+            name = name.chopped(5).trimmed();
+        } else if (name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+            name = name.chopped(4).trimmed();
+        }
+        if (known)
+            FieldByName(name); // refuses a name that is not a column of the rows
+        parts << callerColumnSql(name) + (desc ? QStringLiteral(" DESC") : QString());
+    }
+    if (Active())
+        CheckBrowseMode();
+    m_order = parts.join(QStringLiteral(", "));
+    storeSortFields(fields);
+    if (Active()) {
+        reopenData();
+        if (AfterScroll)
+            AfterScroll(*this);
+    }
+}
+
+QVariantList TSqlDataSet::Aggregate(const QList<TAggregate>& wanted)
+{
+    checkActive();
+    if (wanted.isEmpty())
+        return {};
+    QStringList exprs;
+    QList<TFieldType> types;
+    for (const TAggregate& a : wanted) {
+        if (a.Kind == TAggregateKind::Count) {
+            exprs << QStringLiteral("COUNT(*)");
+            types << ftLargeint;
+            continue;
+        }
+        const TField& f = FieldByName(a.FieldName);
+        const QString col = callerColumnSql(f.FieldName());
+        switch (a.Kind) {
+        case TAggregateKind::Sum:
+            exprs << QStringLiteral("SUM(%1)").arg(col);
+            break;
+        case TAggregateKind::Min:
+            exprs << QStringLiteral("MIN(%1)").arg(col);
+            break;
+        case TAggregateKind::Max:
+            exprs << QStringLiteral("MAX(%1)").arg(col);
+            break;
+        default:
+            exprs << QStringLiteral("AVG(%1)").arg(col);
+            break;
+        }
+        types << (a.Kind == TAggregateKind::Average ? ftFloat : f.DataType());
+    }
+    QVariantList params;
+    const QString inner = selectSql(params);
+    const QString statement = QStringLiteral("SELECT %1 FROM (%2) hlm_a").arg(exprs.join(QStringLiteral(", ")), inner);
+    const QSqlRecord rec = sql::firstRow(m_db, statement, params, QSql::HighPrecision);
+    QVariantList out;
+    for (int i = 0; i < types.size(); ++i) {
+        const QVariant v = rec.value(i);
+        if (v.isNull() || !v.isValid()) {
+            out << (types[i] == ftLargeint && wanted[i].Kind == TAggregateKind::Count ? QVariant(qint64(0)) : QVariant());
+            continue;
+        }
+        TFieldType t = types[i];
+        if (t == ftInteger || t == ftAutoInc)
+            t = ftLargeint;
+        out << coerceToFieldType(t, v, QStringLiteral("aggregate"));
+    }
+    return out;
+}
+
 QStringList TSqlDataSet::linkAndFilterConditions(QVariantList& params, bool withLink) const
 {
     QStringList conds;
@@ -267,13 +374,32 @@ QStringList TSqlDataSet::linkAndFilterConditions(QVariantList& params, bool with
         conds << QLatin1Char('(') + m_sqlFilter + QLatin1Char(')');
         params += m_sqlFilterParams;
     }
+    if (!SearchText().isEmpty() && !SearchFields().isEmpty()) {
+        const QString pattern = containsPattern(SearchText());
+        QStringList any;
+        for (const QString& name : SearchFields()) {
+            const TField* f = FindField(name);
+            const TFieldType type = f ? f->DataType() : ftString;
+            if (type == ftBoolean || type == ftBlob)
+                continue;
+            const QString col = callerColumnSql(name);
+            if (type == ftString || type == ftUnknown)
+                any << QStringLiteral("UPPER(%1) LIKE UPPER(?) ESCAPE '\\'").arg(col);
+            else
+                any << QStringLiteral("UPPER(CAST(%1 AS TEXT)) LIKE UPPER(?) ESCAPE '\\'").arg(col);
+            params << pattern;
+        }
+        conds << (any.isEmpty() ? QStringLiteral("1=0") : QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
     return conds;
 }
 
 QList<TDataSet::ColumnDef> TSqlDataSet::openData()
 {
     QVariantList params;
-    const QString sql = selectSql(params);
+    QString sql = selectSql(params);
+    if (!m_order.isEmpty())
+        sql = QStringLiteral("SELECT * FROM (%1) hlm_o ORDER BY %2").arg(sql, m_order);
     m_selectSql = sql;
     m_selectParams = params;
     m_pending.clear();

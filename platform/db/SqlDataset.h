@@ -55,6 +55,24 @@ public:
     void SetSqlFilter(const QString& condition, const QVariantList& params = {});
     QString SqlFilter() const { return m_sqlFilter; }
 
+    // The search (TDataSet::SetSearch) runs in the query: text columns compared
+    // upper-cased, other columns as their text in the engine (ISO dates, plain
+    // numbers), booleans and blobs not searched. The text is bound as a LIKE
+    // pattern with %, _ and the escape character escaped, so it is only text.
+    // The sort (TDataSet::SetSortFields) is the query's ORDER BY, its names checked
+    // against the dataset's columns; changing either re-reads the rows.
+    void SetSortFields(const QString& fields) override;
+
+    struct TAggregate {
+        TAggregateKind Kind = TAggregateKind::Count;
+        QString FieldName; // not needed for Count
+    };
+    // Summaries over every row the query selects now (link, filter, search),
+    // computed by the engine without reading the rows here: a count as qint64,
+    // an average as double, sums, minimums and maximums in the field's type.
+    // Rows held only here (posted edits are written at once, so none) are not seen.
+    QVariantList Aggregate(const QList<TAggregate>& wanted);
+
 protected:
     // The SELECT with positional placeholders, and its values in order.
     virtual QString selectSql(QVariantList& params) const = 0;
@@ -69,6 +87,7 @@ protected:
     void writeDelete(const TRow& row) override;
     bool linksInData() const override { return true; }
     bool filterInData() const override { return !m_sqlFilter.isEmpty(); }
+    bool searchInData() const override { return true; }
     QList<int> refreshKeyFields() const override;
 
     bool isSqlite() const;
@@ -77,6 +96,9 @@ protected:
     QStringList linkAndFilterConditions(QVariantList& params, bool withLink) const;
     // A column name the engine reported, as a statement must write it.
     QString columnSql(const QString& name) const;
+    // A column named by a caller: a field of the rows when they are known, as
+    // the engine spells it; otherwise it must be a plain name.
+    QString callerColumnSql(const QString& name) const;
 
 private:
     struct WriteInfo;
@@ -107,6 +129,7 @@ private:
     QStringList m_keyFields;
     QString m_sqlFilter;
     QVariantList m_sqlFilterParams;
+    QString m_order; // ORDER BY list of the sort fields
     std::unique_ptr<WriteInfo> m_write;
 };
 

@@ -1,0 +1,525 @@
+#include "DialogRunner.h"
+#include "Grid.h"
+#include "HWMisc.h"
+#include "GridView.h"
+#include "MemTable.h"
+#include "NumberFormat.h"
+#include "OffscreenScreen.h"
+#include "Sql.h"
+#include "SqlDataset.h"
+#include "TDBWithSession.h"
+#include "TestDb.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace hlm;
+
+namespace {
+
+// Houses with a reference, an address, a price, a date, bedrooms and a status;
+// every fifth row says "%_" and every seventh is archived.
+void makeHouses(QSqlDatabase& db, int n)
+{
+    sql::execBatch(db, {QStringLiteral("CREATE TABLE Houses (\"GUID\" VARCHAR(38) NOT NULL, HouseRef VARCHAR(10), "
+                                       "HouseAddress VARCHAR(200), AskPrice NUMERIC(19,4), InstructionDate DATE, "
+                                       "NumBeds INTEGER, Archived BOOLEAN)")});
+    sql::Transaction t(db);
+    for (int i = 0; i < n; ++i)
+        sql::exec(db,
+                  QStringLiteral("INSERT INTO Houses (\"GUID\", HouseRef, HouseAddress, AskPrice, InstructionDate, "
+                                 "NumBeds, Archived) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("{%1}").arg(i, 36, 10, QLatin1Char('0')), QStringLiteral("H%1").arg(i, 6, 10, QLatin1Char('0')),
+                   i % 5 == 0 ? QStringLiteral("%1 Flat 100%_ Off").arg(i) : QStringLiteral("%1 High Street").arg(i),
+                   QVariant::fromValue(Money::fromPounds(100000 + (i * 7919) % 50000)),
+                   QDate(2026, 1 + i % 12, 1 + i % 28), i % 5, i % 7 == 0});
+    t.commit();
+}
+
+QList<TGridColumn> houseColumns()
+{
+    auto addr = TGridColumn::Field(QStringLiteral("Address"), QStringLiteral("HouseAddress"), QStringLiteral("Address"));
+    addr.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Properties")};
+    addr.GroupSummary = TGridSummary{TAggregateKind::Count, QStringLiteral(",0 Properties")};
+    auto price = TGridColumn::Field(QStringLiteral("Price"), QStringLiteral("AskPrice"), QStringLiteral("Price - Asking"));
+    price.Footer = TGridSummary{TAggregateKind::Sum, QStringLiteral("£,0")};
+    price.GroupSummary = TGridSummary{TAggregateKind::Sum, QStringLiteral("£,0")};
+    price.DisplayFormat = QStringLiteral("£,0");
+    auto beds = TGridColumn::Field(QStringLiteral("Beds"), QStringLiteral("NumBeds"), QStringLiteral("Accommodation - Bedrooms"));
+    beds.Footer = TGridSummary{TAggregateKind::Max, {}};
+    auto inst = TGridColumn::Field(QStringLiteral("Instructed"), QStringLiteral("InstructionDate"),
+                                   QStringLiteral("Vendor Date - Instructed to Market"));
+    inst.Footer = TGridSummary{TAggregateKind::Min, {}};
+    auto ref = TGridColumn::Field(QStringLiteral("Ref"), QStringLiteral("HouseRef"), QStringLiteral("Property - Reference Number"));
+    return {TGridColumn::Strip(QStringLiteral("Colour")), TGridColumn::Tick(QStringLiteral("Pick")), addr, price, beds,
+            inst, ref};
+}
+
+QStringList columnTexts(TDataSet& ds, const QString& field, int max)
+{
+    QStringList out;
+    const int f = ds.FieldIndex(field);
+    for (int r = 0; r < std::min(max, ds.LoadedRowCount()); ++r)
+        out << ds.DisplayTextAt(r, f);
+    return out;
+}
+
+} // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+
+private slots:
+    void numberFormats_data();
+    void numberFormats();
+    void sortsInTheQueryWithoutReadingEveryRow();
+    void sortsMemoryTables();
+    void refusesSortByUnknownNames();
+    void findTreatsTypedTextAsText_data();
+    void findTreatsTypedTextAsText();
+    void footersSumInTheEngineAndGroupsSumTheirRows();
+    void ticksAndSelectedKeys();
+    void layoutRoundTripsThroughTheStore();
+    void offscreenKeysSearchAndFocus();
+    void screenshot();
+};
+
+void TestGrid::numberFormats_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("count suffix") << 1234.0 << "0, Properties" << "1,234 Properties";
+    QTest::newRow("count prefix comma") << 12.0 << ",0 Properties" << "12 Properties";
+    QTest::newRow("pounds") << 250000.4 << "£,0" << "£250,000";
+    QTest::newRow("zero count") << 0.0 << "0, Vendors" << "0 Vendors";
+    QTest::newRow("decimals") << 2.5 << "0.00%" << "2.50%";
+    QTest::newRow("optional decimals") << 2.5 << "0.##" << "2.5";
+    QTest::newRow("negative") << -1500.0 << "£,0" << "-£1,500";
+    QTest::newRow("sections") << -3.0 << "0;(0);nil" << "(3)";
+    QTest::newRow("zero section") << 0.0 << "0;(0);nil" << "nil";
+    QTest::newRow("quoted") << 7.0 << "0 'x,y'" << "7 x,y";
+    QTest::newRow("million") << 1234567.0 << "0," << "1,234,567";
+}
+
+void TestGrid::numberFormats()
+{
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QCOMPARE(FormatNumberPattern(value, format), text);
+}
+
+void TestGrid::sortsInTheQueryWithoutReadingEveryRow()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    makeHouses(s.db(), 2000);
+    TQuery q(s.db(), QStringLiteral("SELECT * FROM Houses"));
+    q.SetPageSize(100);
+    q.Open();
+    TGrid grid;
+    grid.SetColumns(houseColumns());
+    grid.SetKeyField(QStringLiteral("GUID"));
+    grid.SetDataSet(&q);
+    grid.resize(600, 400);
+    grid.show();
+
+    grid.SortBy(QStringLiteral("Price DESC;Ref"));
+    QVERIFY(q.LoadedRowCount() < 2000);
+    QCOMPARE(grid.SortText(), QStringLiteral("Price DESC;Ref"));
+    const QVariant top = sql::scalar(s.db(), QStringLiteral("SELECT MAX(AskPrice) FROM Houses"));
+    QCOMPARE(q.FieldByName(QStringLiteral("AskPrice")).AsMoney(), Money::fromVariant(top));
+    for (int r = 1; r < q.LoadedRowCount(); ++r)
+        QVERIFY(compareFieldValues(ftMoney, q.VariantAt(r - 1, q.FieldIndex("AskPrice")),
+                                   q.VariantAt(r, q.FieldIndex("AskPrice"))) >= 0);
+
+    // A header click sorts ascending by that column, a second click descending.
+    const int refSection = grid.Model()->columnIndex(QStringLiteral("Ref"));
+    emit grid.View()->header()->sectionClicked(refSection);
+    QCOMPARE(grid.SortText(), QStringLiteral("Ref"));
+    QCOMPARE(columnTexts(q, QStringLiteral("HouseRef"), 2), (QStringList{"H000000", "H000001"}));
+    emit grid.View()->header()->sectionClicked(refSection);
+    QCOMPARE(grid.SortText(), QStringLiteral("Ref DESC"));
+    QCOMPARE(columnTexts(q, QStringLiteral("HouseRef"), 1), QStringList{"H001999"});
+    QVERIFY(q.LoadedRowCount() < 2000);
+    QCOMPARE(grid.View()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+void TestGrid::sortsMemoryTables()
+{
+    TMemTable m;
+    m.AddField(QStringLiteral("Name"), ftString, 20);
+    m.AddField(QStringLiteral("Price"), ftMoney);
+    m.CreateDataSet();
+    const QList<std::pair<QString, int>> rows{{"Cherry", 3}, {"apple", 2}, {"Banana", 2}, {"date", 1}};
+    for (const auto& [n, p] : rows) {
+        m.Append();
+        m.FieldByName("Name").SetAsString(n);
+        m.FieldByName("Price").SetAsMoney(Money::fromPounds(p));
+        m.Post();
+    }
+    TGrid grid;
+    grid.SetColumns({TGridColumn::Field("Name", "Name", "Name"), TGridColumn::Field("Price", "Price", "Price")});
+    grid.SetDataSet(&m);
+    grid.SortBy(QStringLiteral("Price DESC;Name"));
+    QCOMPARE(columnTexts(m, "Name", 4), (QStringList{"Cherry", "Banana", "apple", "date"}));
+    grid.SortBy(QStringLiteral("Price"));
+    QCOMPARE(columnTexts(m, "Name", 1), QStringList{"date"});
+}
+
+void TestGrid::refusesSortByUnknownNames()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    makeHouses(s.db(), 10);
+    TQuery q(s.db(), QStringLiteral("SELECT * FROM Houses"));
+    q.Open();
+    // Names that are not columns never reach the statement.
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, q.SetSortFields(QStringLiteral("HouseRef; DROP TABLE Houses")));
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, q.SetSortFields(QStringLiteral("NoSuchColumn")));
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, q.SetSearch({QStringLiteral("1=1) OR (1")}, QStringLiteral("x")));
+
+    TGrid grid;
+    grid.SetColumns(houseColumns());
+    grid.SetDataSet(&q);
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    grid.SortBy(QStringLiteral("Colour"));
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY(runner.seen().first().text.contains(QStringLiteral("cannot be sorted")));
+    QVERIFY(grid.SortText().isEmpty());
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Houses")).toInt(), 10);
+}
+
+void TestGrid::findTreatsTypedTextAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected"); // of 60 rows
+    QTest::newRow("injection") << "'; DROP TABLE Houses; --" << 0;
+    QTest::newRow("pattern characters") << "%_" << 12;
+    QTest::newRow("percent") << "100%" << 12;
+    QTest::newRow("underscore alone") << "_" << 12;
+    QTest::newRow("backslash") << "\\" << 0;
+    QTest::newRow("mixed case") << "hIGH sTREET" << 48;
+    QTest::newRow("reference") << "h00005" << 10;
+    QTest::newRow("nothing") << "" << 60;
+}
+
+void TestGrid::findTreatsTypedTextAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    makeHouses(s.db(), 60);
+    TQuery q(s.db(), QStringLiteral("SELECT * FROM Houses"));
+    q.Open();
+    TGrid grid;
+    grid.SetColumns(houseColumns());
+    grid.SetDataSet(&q);
+    grid.SetFindPanelMode(TFindPanelMode::Always);
+    grid.SetFindText(text);
+    QCOMPARE(q.RecordCount(), expected);
+    QCOMPARE(grid.FooterText(QStringLiteral("Address")), FormatNumberPattern(expected, QStringLiteral("0, Properties")));
+
+    // The same rows in memory.
+    TMemTable m;
+    grid.SetFindText(QString());
+    m.LoadFromDataSet(q);
+    TGrid memGrid;
+    memGrid.SetColumns(houseColumns());
+    memGrid.SetDataSet(&m);
+    memGrid.SetFindText(text);
+    QCOMPARE(m.RecordCount(), expected);
+
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Houses")).toInt(), 60);
+}
+
+void TestGrid::footersSumInTheEngineAndGroupsSumTheirRows()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    makeHouses(s.db(), 1500);
+    TQuery q(s.db(), QStringLiteral("SELECT * FROM Houses"));
+    q.SetPageSize(100);
+    q.Open();
+    TGrid grid;
+    grid.SetColumns(houseColumns());
+    grid.SetDataSet(&q);
+
+    const Money total = Money::fromVariant(sql::scalar(s.db(), QStringLiteral("SELECT SUM(AskPrice) FROM Houses")));
+    QCOMPARE(grid.FooterText(QStringLiteral("Address")), QStringLiteral("1,500 Properties"));
+    QCOMPARE(grid.FooterText(QStringLiteral("Price")), FormatNumberPattern(total.toDouble(), QStringLiteral("£,0")));
+    QCOMPARE(grid.FooterText(QStringLiteral("Beds")), QStringLiteral("4"));
+    QCOMPARE(grid.FooterText(QStringLiteral("Instructed")), QStringLiteral("01/01/2026"));
+    QVERIFY(q.LoadedRowCount() < 1500); // summed by the engine
+
+    // The same figures from the rows once they are all read.
+    q.FetchAll();
+    grid.Model()->refreshFooters();
+    QCOMPARE(grid.FooterText(QStringLiteral("Address")), QStringLiteral("1,500 Properties"));
+    QCOMPARE(grid.FooterText(QStringLiteral("Price")), FormatNumberPattern(total.toDouble(), QStringLiteral("£,0")));
+
+    // Grouped by bedrooms: each group's summaries are those of its own rows.
+    grid.GroupBy(QStringLiteral("Beds"));
+    TGridModel* model = grid.Model();
+    QCOMPARE(model->groupCount(), 5);
+    int rowsSeen = 0;
+    for (int g = 0; g < model->groupCount(); ++g) {
+        const std::vector<int>& rows = model->groupRows(g);
+        Money sum;
+        for (int r : rows) {
+            QCOMPARE(q.VariantAt(r, q.FieldIndex("NumBeds")).toInt(), g);
+            sum += q.VariantAt(r, q.FieldIndex("AskPrice")).value<Money>();
+        }
+        const Money inDb = Money::fromVariant(
+            sql::scalar(s.db(), QStringLiteral("SELECT SUM(AskPrice) FROM Houses WHERE NumBeds = ?"), {g}));
+        QCOMPARE(sum, inDb);
+        QCOMPARE(grid.GroupSummaryText(rows.front(), QStringLiteral("Price")),
+                 FormatNumberPattern(inDb.toDouble(), QStringLiteral("£,0")));
+        QCOMPARE(grid.GroupSummaryText(rows.front(), QStringLiteral("Address")),
+                 QStringLiteral("%1 Properties").arg(rows.size()));
+        QVERIFY(model->groupText(g).startsWith(QStringLiteral("Accommodation - Bedrooms: %1").arg(g)));
+        rowsSeen += int(rows.size());
+    }
+    QCOMPARE(rowsSeen, 1500);
+
+    // A date column grouped by month.
+    grid.UpdateColumn(QStringLiteral("Instructed"), [](TGridColumn& c) { c.GroupInterval = TGroupInterval::Month; });
+    grid.GroupBy(QStringLiteral("Instructed"));
+    QCOMPARE(model->groupCount(), 12);
+    QVERIFY(model->groupText(0).contains(QStringLiteral("January 2026")));
+    grid.GroupBy(QString());
+    QCOMPARE(model->rowCount(), 1500);
+}
+
+void TestGrid::ticksAndSelectedKeys()
+{
+    TMemTable m;
+    m.AddField(QStringLiteral("GUID"), ftString, 38);
+    m.AddField(QStringLiteral("Name"), ftString, 20);
+    m.CreateDataSet();
+    for (const char* n : {"d", "b", "a", "c"}) {
+        m.Append();
+        m.FieldByName("GUID").SetAsString(QStringLiteral("K-%1").arg(QLatin1String(n)));
+        m.FieldByName("Name").SetAsString(QLatin1String(n));
+        m.Post();
+    }
+    TGrid grid;
+    auto pick = TGridColumn::Tick(QStringLiteral("Pick"), QStringLiteral("Pick"));
+    pick.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0 ticked")};
+    grid.SetColumns({pick, TGridColumn::Field("Name", "Name", "Name")});
+    grid.SetKeyField(QStringLiteral("GUID"));
+    grid.SetDataSet(&m);
+    grid.resize(300, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    // A click on the check box ticks the row without touching the data.
+    TGridModel* model = grid.Model();
+    const QModelIndex second = model->index(1, 0);
+    QVERIFY(model->setData(second, Qt::Checked, Qt::CheckStateRole));
+    grid.SetTicked(QStringLiteral("Pick"), QStringLiteral("K-c"), true);
+    QCOMPARE(grid.TickedKeys(QStringLiteral("Pick")), (QVariantList{"K-b", "K-c"}));
+    QCOMPARE(grid.FooterText(QStringLiteral("Pick")), QStringLiteral("2 ticked"));
+    QCOMPARE(m.State(), dsBrowse);
+    QVERIFY(!m.Modified());
+
+    // Ticks follow their rows through a sort.
+    grid.SortBy(QStringLiteral("Name"));
+    QCOMPARE(grid.TickedKeys(QStringLiteral("Pick")), (QVariantList{"K-b", "K-c"}));
+    QCOMPARE(model->data(model->index(1, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(model->data(model->index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    grid.ClearTicks(QStringLiteral("Pick"));
+    QVERIFY(grid.TickedKeys(QStringLiteral("Pick")).isEmpty());
+
+    // Several rows selected: their keys in the order shown.
+    grid.SetMultiSelect(true);
+    QItemSelectionModel* sel = grid.View()->selectionModel();
+    sel->select(model->index(3, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(model->index(0, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(grid.SelectedKeys(), (QVariantList{"K-a", "K-d"}));
+    grid.SelectAll();
+    QCOMPARE(grid.SelectedKeys().size(), 4);
+    sel->clearSelection();
+    grid.FocusRow(2);
+    QCOMPARE(grid.SelectedKeys(), QVariantList{"K-c"});
+}
+
+void TestGrid::layoutRoundTripsThroughTheStore()
+{
+    TMemTable m;
+    m.AddField(QStringLiteral("HouseAddress"), ftString, 50);
+    m.AddField(QStringLiteral("AskPrice"), ftMoney);
+    m.AddField(QStringLiteral("NumBeds"), ftInteger);
+    m.AddField(QStringLiteral("InstructionDate"), ftDate);
+    m.AddField(QStringLiteral("HouseRef"), ftString, 10);
+    m.AddField(QStringLiteral("GUID"), ftString, 38);
+    m.CreateDataSet();
+    TMemGridLayoutStore mem;
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("user.ini"));
+    TSettingsGridLayoutStore file([ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); });
+    for (TGridLayoutStore* store : std::initializer_list<TGridLayoutStore*>{&mem, &file}) {
+        TGridLayout saved;
+        {
+            TGrid grid;
+            grid.SetColumns(houseColumns());
+            grid.SetDataSet(&m);
+            grid.SetLayoutStore(store, QStringLiteral("{USER-1}"), QStringLiteral("Property/List"));
+            QVERIFY(!grid.RestoreLayout()); // nothing kept yet
+            grid.MoveColumn(QStringLiteral("Ref"), 2);
+            grid.View()->header()->resizeSection(grid.Model()->columnIndex(QStringLiteral("Address")), 333);
+            grid.SetColumnVisible(QStringLiteral("Beds"), false);
+            grid.SortBy(QStringLiteral("Price DESC"));
+            grid.GroupBy(QStringLiteral("Instructed"));
+            saved = grid.Layout();
+            grid.SaveLayout();
+        }
+        TGrid again;
+        again.SetColumns(houseColumns());
+        again.SetDataSet(&m);
+        again.SetLayoutStore(store, QStringLiteral("{USER-1}"), QStringLiteral("Property/List"));
+        QVERIFY(again.RestoreLayout());
+        const TGridLayout back = again.Layout();
+        QCOMPARE(GridLayoutToText(back), GridLayoutToText(saved));
+        QCOMPARE(again.VisibleColumnOrder(),
+                 (QStringList{"Colour", "Pick", "Ref", "Address", "Price", "Instructed"}));
+        QCOMPARE(again.SortText(), QStringLiteral("Price DESC"));
+        QCOMPARE(again.GroupColumn(), QStringLiteral("Instructed"));
+        // Another user's layout is apart.
+        TGrid other;
+        other.SetColumns(houseColumns());
+        other.SetLayoutStore(store, QStringLiteral("{USER-2}"), QStringLiteral("Property/List"));
+        QVERIFY(!other.RestoreLayout());
+    }
+    // Text that is not a layout of this version is refused.
+    QVERIFY(!GridLayoutFromText(QString()));
+    QVERIFY(!GridLayoutFromText(QStringLiteral("{\"version\":99,\"columns\":[]}")));
+    QVERIFY(!GridLayoutFromText(QStringLiteral("{\"version\":1,\"colu")));
+
+    // The column chooser lists the choosable columns by caption and switches them.
+    TGrid grid;
+    grid.SetColumns(houseColumns());
+    std::unique_ptr<QMenu> menu(grid.CreateColumnChooser(nullptr));
+    QStringList captions;
+    for (QAction* a : menu->actions())
+        captions << a->text();
+    QCOMPARE(captions, (QStringList{"Accommodation - Bedrooms", "Address", "Price - Asking",
+                                    "Property - Reference Number", "Vendor Date - Instructed to Market"}));
+    menu->actions().at(0)->setChecked(false);
+    QVERIFY(!grid.ColumnVisible(QStringLiteral("Beds")));
+}
+
+void TestGrid::offscreenKeysSearchAndFocus()
+{
+    TMemTable m;
+    m.AddField(QStringLiteral("GUID"), ftString, 38);
+    m.AddField(QStringLiteral("HouseAddress"), ftString, 50);
+    m.AddField(QStringLiteral("NumBeds"), ftInteger);
+    m.CreateDataSet();
+    for (const char* a : {"Apple Cottage", "Barn End", "Beech House", "Birch Lodge", "Cedar Court"}) {
+        m.Append();
+        m.FieldByName("GUID").SetAsString(QLatin1String(a));
+        m.FieldByName("HouseAddress").SetAsString(QLatin1String(a));
+        m.Post();
+    }
+    m.First();
+    TGrid grid;
+    grid.SetColumns({TGridColumn::Field("Address", "HouseAddress", "Address"), TGridColumn::Field("Beds", "NumBeds", "Beds")});
+    grid.SetKeyField(QStringLiteral("GUID"));
+    grid.SetDataSet(&m);
+    grid.SetNoRowsText(QStringLiteral("<No Properties>"));
+    grid.SetIncrementalSearch(true);
+    grid.SetSearchColumn(QStringLiteral("Address"));
+    grid.SetSwallowInsertDelete(true);
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.View()->setFocus();
+
+    // Typing moves to the first row that starts with the keys.
+    QTest::keyClicks(grid.View(), QStringLiteral("bi"));
+    QCOMPARE(m.FieldByName("HouseAddress").AsString(), QStringLiteral("Birch Lodge"));
+    QCOMPARE(grid.FocusedRow(), 3);
+
+    // Delete does nothing here.
+    QTest::keyClick(grid.View(), Qt::Key_Delete);
+    QCOMPARE(m.RecordCount(), 5);
+
+    // Ctrl+F opens the find panel; what is typed there narrows the rows.
+    QVERIFY(!grid.FindPanelShown());
+    QTest::keyClick(grid.View(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(grid.FindPanelShown());
+    QTest::keyClicks(grid.FindPanel()->Edit(), QStringLiteral("COTT"));
+    QTest::keyClick(grid.FindPanel()->Edit(), Qt::Key_Return);
+    QCOMPARE(grid.Model()->rowCount(), 1);
+    QTest::keyClicks(grid.FindPanel()->Edit(), QStringLiteral("zzz"));
+    QTest::keyClick(grid.FindPanel()->Edit(), Qt::Key_Return);
+    QCOMPARE(grid.Model()->rowCount(), 0);
+    QTest::mouseClick(grid.FindPanel()->CloseButton(), Qt::LeftButton);
+    QVERIFY(!grid.FindPanelShown());
+    QCOMPARE(grid.Model()->rowCount(), 5);
+
+    // A pre-save check that fails keeps the focus on its row.
+    m.First();
+    bool allow = false;
+    grid.OnCanLeaveRow = [&] { return allow; };
+    grid.View()->setCurrentIndex(grid.Model()->index(2, 0));
+    QCOMPARE(m.RecNo(), 1);
+    QCOMPARE(grid.FocusedRow(), 0);
+    allow = true;
+    QTest::keyClick(grid.View(), Qt::Key_Down);
+    QCOMPARE(m.RecNo(), 2);
+
+    // Editing a cell posts into the dataset.
+    const QModelIndex beds = grid.Model()->index(1, 1);
+    QVERIFY(grid.Model()->setData(beds, 4, Qt::EditRole));
+    QCOMPARE(m.FieldByName("NumBeds").AsInteger(), 4);
+    QCOMPARE(m.State(), dsBrowse);
+}
+
+void TestGrid::screenshot()
+{
+    // A picture of the grid's parts for the eye: only when a folder is asked for.
+    const QString folder = qEnvironmentVariable("HLM_GRID_SHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("HLM_GRID_SHOT_DIR not set");
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    makeHouses(s.db(), 40);
+    TQuery q(s.db(), QStringLiteral("SELECT * FROM Houses"));
+    q.Open();
+    TGrid grid;
+    grid.SetColumns(houseColumns());
+    grid.SetKeyField(QStringLiteral("GUID"));
+    grid.SetDataSet(&q);
+    grid.SetFindPanelMode(TFindPanelMode::Always);
+    grid.OnStripColour = [](const TGridRow& r) {
+        static const QColor colours[] = {Qt::green, Qt::yellow, QColor(255, 128, 0), Qt::red, Qt::cyan};
+        return colours[r.Value(QStringLiteral("NumBeds")).toInt() % 5];
+    };
+    grid.OnCellStyle = [](const TGridRow& r, const TGridColumn& c, TGridCellStyle& st) {
+        st.StrikeOut = c.Name == QLatin1String("Address") && r.Value(QStringLiteral("Archived")).toBool();
+    };
+    grid.SetFindText(QStringLiteral("street"));
+    grid.SortBy(QStringLiteral("Price DESC"));
+    grid.GroupBy(QStringLiteral("Beds"));
+    grid.CollapseAll();
+    grid.View()->expand(grid.Model()->index(1, 0));
+    grid.SetTicked(QStringLiteral("Pick"), q.VariantAt(grid.Model()->groupRows(1).front(), 0), true);
+    grid.resize(900, 420);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(grid.grab().save(folder + QStringLiteral("/grid.png")));
+}
+
+HLM_TEST_MAIN_LARGE_SCREEN(TestGrid)
+#include "tst_grid.moc"
