@@ -1,0 +1,352 @@
+// A property list in the shared grid (100,000 rows, or --rows=N): open it, scroll
+// to the end, sort by another column, then narrow it by a three-condition filter,
+// each time showing a screen of rows as a view would. Timed beside the engine
+// doing the same statements with nothing in between (SQLite: the sqlite3 C API
+// stepping them; PostgreSQL, when HLM_TEST_PG_HOST names a server: libpq
+// fetching them through a cursor, a page at a time), with
+// grid/raw printed per engine at the end. The grid never holds more than the rows
+// read: the sort and the filter run in the query, and after them only their first
+// page is read.
+#include "BenchDb.h"
+#include "Database.h"
+#include "Grid.h"
+#include "GridView.h"
+#include "Sql.h"
+#include "SqlDataset.h"
+
+#include <QApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace hlm;
+
+namespace {
+
+int Rows = 100000;
+constexpr int Screen = 40; // rows a view shows at once
+
+const char* const CreateHouses =
+    "CREATE TABLE Houses (\"GUID\" VARCHAR(38) NOT NULL, HouseRef VARCHAR(10), HouseAddress VARCHAR(200), "
+    "Address_Town VARCHAR(40), Price NUMERIC(19,4), InstructionDate DATE, NumBeds INTEGER, SaleStatusInt INTEGER, "
+    "Archived BOOLEAN)";
+// The same rows on both engines, made by the engine itself.
+const char* const FillSqlite =
+    "WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i + 1 < ROWCOUNT) "
+    "INSERT INTO Houses SELECT printf('{%08X-0000-4000-8000-%012X}', i, i), 'HLM' || printf('%07d', i), "
+    "(i % 300 + 1) || ' Meadowbank Road, ' || (CASE i % 5 WHEN 0 THEN 'Bigtown' WHEN 1 THEN 'St Ives' "
+    "WHEN 2 THEN 'Market Harborough' WHEN 3 THEN 'Little Snoring' ELSE 'Ashby' END), "
+    "CASE i % 5 WHEN 0 THEN 'Bigtown' WHEN 1 THEN 'St Ives' WHEN 2 THEN 'Market Harborough' "
+    "WHEN 3 THEN 'Little Snoring' ELSE 'Ashby' END, 50000 + (i * 7919) % 900000, date('2015-01-01', '+' || (i % 3000) || ' days'), "
+    "i % 6, i % 10 + 1, i % 7 = 0 FROM g";
+const char* const FillPostgres =
+    "INSERT INTO Houses SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || '-0000-4000-8000-' || upper(lpad(to_hex(g), 12, '0')) || '}', "
+    "'HLM' || lpad(g::text, 7, '0'), (g % 300 + 1) || ' Meadowbank Road, ' || (CASE g % 5 WHEN 0 THEN 'Bigtown' "
+    "WHEN 1 THEN 'St Ives' WHEN 2 THEN 'Market Harborough' WHEN 3 THEN 'Little Snoring' ELSE 'Ashby' END), "
+    "CASE g % 5 WHEN 0 THEN 'Bigtown' WHEN 1 THEN 'St Ives' WHEN 2 THEN 'Market Harborough' "
+    "WHEN 3 THEN 'Little Snoring' ELSE 'Ashby' END, 50000 + (g::bigint * 7919) % 900000, DATE '2015-01-01' + (g % 3000), "
+    "g % 6, g % 10 + 1, g % 7 = 0 FROM generate_series(0, %1) g";
+
+// The list's statement, the sort, and the three conditions of the filter.
+const char* const ListSql = "SELECT * FROM Houses";
+const char* const SortedSql = "SELECT * FROM Houses ORDER BY Price DESC";
+const char* const FilterCondition = "NumBeds >= ? AND Price < ? AND UPPER(Address_Town) LIKE UPPER(?)";
+const QVariantList FilterValues{3, 400000, QStringLiteral("%town%")};
+const char* const FilteredSql =
+    "SELECT * FROM Houses WHERE NumBeds >= 3 AND Price < 400000 AND UPPER(Address_Town) LIKE UPPER('%town%') "
+    "ORDER BY Price DESC";
+
+QString sqliteConnection;
+QString pgConnection;
+
+QList<TGridColumn> columns()
+{
+    return {TGridColumn::Strip(QStringLiteral("Colour")),
+            TGridColumn::Field(QStringLiteral("Address"), QStringLiteral("HouseAddress"), QStringLiteral("Address")),
+            TGridColumn::Field(QStringLiteral("Price"), QStringLiteral("Price"), QStringLiteral("Price - Asking")),
+            TGridColumn::Field(QStringLiteral("Ref"), QStringLiteral("HouseRef"), QStringLiteral("Reference")),
+            TGridColumn::Field(QStringLiteral("Instructed"), QStringLiteral("InstructionDate"), QStringLiteral("Instructed")),
+            TGridColumn::Field(QStringLiteral("Beds"), QStringLiteral("NumBeds"), QStringLiteral("Bedrooms"))};
+}
+
+// The texts of a screen of rows from row first, as the view paints them.
+qint64 paintScreen(TGridModel& model, int first)
+{
+    qint64 chars = 0;
+    for (int r = first; r < std::min(first + Screen, model.rowCount()); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            chars += model.data(model.index(r, c)).toString().size();
+    return chars;
+}
+
+struct Steps {
+    double open = 0, scroll = 0, sort = 0, filter = 0;
+    double total() const { return open + scroll + sort + filter; }
+};
+
+double since(std::chrono::steady_clock::time_point& t0)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(now - t0).count();
+    t0 = now;
+    return s;
+}
+
+// The grid: open, scroll to the end, sort, filter. Returns the rows it read.
+Steps passGrid(QSqlDatabase& db, int* rowsRead = nullptr, int* rowsFiltered = nullptr)
+{
+    Steps st;
+    auto t0 = std::chrono::steady_clock::now();
+    TQuery q(db, QString::fromLatin1(ListSql));
+    TGrid grid;
+    grid.SetColumns(columns());
+    grid.SetKeyField(QStringLiteral("GUID"));
+    grid.OnStripColour = [](const TGridRow& r) { return r.Value(QStringLiteral("SaleStatusInt")).toInt() > 5 ? QColor(Qt::red) : QColor(Qt::green); };
+    q.Open();
+    grid.SetDataSet(&q);
+    TGridModel& model = *grid.Model();
+    qint64 chars = paintScreen(model, 0);
+    st.open = since(t0);
+    // Scrolling to the end: the view asks for more rows until there are none.
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    chars += paintScreen(model, model.rowCount() - Screen);
+    if (rowsRead)
+        *rowsRead = q.LoadedRowCount();
+    st.scroll = since(t0);
+    grid.SortBy(QStringLiteral("Price DESC"));
+    chars += paintScreen(model, 0);
+    st.sort = since(t0);
+    q.SetSqlFilter(QString::fromLatin1(FilterCondition), FilterValues);
+    q.SetFiltered(true);
+    chars += paintScreen(model, 0);
+    st.filter = since(t0);
+    if (rowsFiltered)
+        *rowsFiltered = q.LoadedRowCount();
+    benchmark::DoNotOptimize(chars);
+    return st;
+}
+
+// SQLite stepping the same statements: every row of the list, then a page of the
+// sorted and of the filtered list; each column read as text.
+int stepSqlite(sqlite3* h, const char* sql, int maxRows)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr);
+    const int cols = sqlite3_column_count(stmt);
+    std::size_t bytes = 0;
+    int rows = 0;
+    while (rows < maxRows && sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < cols; ++c)
+            if (sqlite3_column_text(stmt, c))
+                bytes += std::size_t(sqlite3_column_bytes(stmt, c));
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(bytes);
+    return rows;
+}
+
+Steps passRawSqlite(QSqlDatabase& db)
+{
+    sqlite3* h = sqliteHandle(db);
+    Steps st;
+    auto t0 = std::chrono::steady_clock::now();
+    stepSqlite(h, ListSql, Screen);
+    st.open = since(t0);
+    stepSqlite(h, ListSql, Rows);
+    st.scroll = since(t0);
+    stepSqlite(h, SortedSql, Screen);
+    st.sort = since(t0);
+    stepSqlite(h, FilteredSql, Screen);
+    st.filter = since(t0);
+    return st;
+}
+
+int execPostgres(pg_conn* c, const QString& sql)
+{
+    PGresult* res = PQexec(c, sql.toUtf8().constData());
+    const int rows = PQresultStatus(res) == PGRES_TUPLES_OK ? PQntuples(res) : -1;
+    std::size_t bytes = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int col = 0; col < PQnfields(res); ++col)
+            bytes += std::size_t(PQgetlength(res, r, col));
+    PQclear(res);
+    benchmark::DoNotOptimize(bytes);
+    return rows;
+}
+
+// libpq stepping the same statements through a cursor, as SQLite steps them:
+// the first screen, the whole list, then the first screen of the sorted and of
+// the filtered list.
+int fetchPostgres(pg_conn* c, const char* sql, int maxRows)
+{
+    PQclear(PQexec(c, "BEGIN READ ONLY"));
+    PQclear(PQexec(c, (QByteArray("DECLARE raw_list NO SCROLL CURSOR FOR ") + sql).constData()));
+    int rows = 0;
+    const QByteArray fetch = "FETCH " + QByteArray::number(std::min(maxRows, 256)) + " FROM raw_list";
+    while (rows < maxRows) {
+        const int got = execPostgres(c, QString::fromLatin1(fetch));
+        if (got <= 0)
+            break;
+        rows += got;
+    }
+    PQclear(PQexec(c, "CLOSE raw_list"));
+    PQclear(PQexec(c, "COMMIT"));
+    return rows;
+}
+
+Steps passRawPostgres(QSqlDatabase& db)
+{
+    pg_conn* c = postgresHandle(db);
+    Steps st;
+    auto t0 = std::chrono::steady_clock::now();
+    fetchPostgres(c, ListSql, Screen);
+    st.open = since(t0);
+    fetchPostgres(c, ListSql, Rows);
+    st.scroll = since(t0);
+    fetchPostgres(c, SortedSql, Screen);
+    st.sort = since(t0);
+    fetchPostgres(c, FilteredSql, Screen);
+    st.filter = since(t0);
+    return st;
+}
+
+void BM_GridSqlite(benchmark::State& state)
+{
+    QSqlDatabase db = QSqlDatabase::database(sqliteConnection, false);
+    for (auto _ : state) {
+        int read = 0;
+        passGrid(db, &read);
+        if (read != Rows)
+            state.SkipWithError("wrong row count");
+    }
+}
+
+void BM_RawSqlite(benchmark::State& state)
+{
+    QSqlDatabase db = QSqlDatabase::database(sqliteConnection, false);
+    for (auto _ : state)
+        passRawSqlite(db);
+}
+
+void BM_GridPostgres(benchmark::State& state)
+{
+    QSqlDatabase db = QSqlDatabase::database(pgConnection, false);
+    for (auto _ : state) {
+        int read = 0;
+        passGrid(db, &read);
+        if (read != Rows)
+            state.SkipWithError("wrong row count");
+    }
+}
+
+void BM_RawPostgres(benchmark::State& state)
+{
+    QSqlDatabase db = QSqlDatabase::database(pgConnection, false);
+    for (auto _ : state)
+        passRawPostgres(db);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Rounds of grid and raw one after the other, so each ratio compares passes
+// made under the same load.
+void printRatios(const char* engine, QSqlDatabase db, const std::function<Steps(QSqlDatabase&)>& raw)
+{
+    std::vector<Steps> grid, base;
+    std::vector<double> ratio;
+    int read = 0, filtered = 0;
+    for (int round = 0; round < 5; ++round) {
+        grid.push_back(passGrid(db, &read, &filtered));
+        base.push_back(raw(db));
+        ratio.push_back(grid.back().total() / base.back().total());
+    }
+    auto med = [](const std::vector<Steps>& v, double Steps::*m) {
+        std::vector<double> x;
+        for (const Steps& s : v)
+            x.push_back(s.*m);
+        return median(x) * 1000;
+    };
+    std::printf("\n%s, %d rows, median of 5 rounds (ms)    grid      raw\n", engine, Rows);
+    std::printf("  open, first screen                   %8.1f %8.1f\n", med(grid, &Steps::open), med(base, &Steps::open));
+    std::printf("  scroll to the end                    %8.1f %8.1f\n", med(grid, &Steps::scroll), med(base, &Steps::scroll));
+    std::printf("  sort by price, first screen          %8.1f %8.1f\n", med(grid, &Steps::sort), med(base, &Steps::sort));
+    std::printf("  three-condition filter, first screen %8.1f %8.1f\n", med(grid, &Steps::filter), med(base, &Steps::filter));
+    std::vector<double> gt, bt;
+    for (size_t i = 0; i < grid.size(); ++i) {
+        gt.push_back(grid[i].total());
+        bt.push_back(base[i].total());
+    }
+    std::printf("  all four                             %8.1f %8.1f   grid/raw %.2f\n", median(gt) * 1000,
+                median(bt) * 1000, median(ratio));
+    std::printf("  rows in the grid after the filter: %d (of %d read while scrolling)\n", filtered, read);
+}
+
+std::unique_ptr<ScratchDb> setUpPostgres()
+{
+    if (!scratchServerProvided())
+        return nullptr;
+    QString why;
+    auto db = bench::freshDatabase(Engine::PostgreSQL, &why);
+    if (!db)
+        qFatal("PostgreSQL: %s", qPrintable(why));
+    pgConnection = QStringLiteral("bench-grid-pg");
+    QSqlDatabase c = Database::openConnection(pgConnection);
+    sql::execBatch(c, {QString::fromLatin1(CreateHouses), QString::fromLatin1(FillPostgres).arg(Rows - 1),
+                       QStringLiteral("ANALYZE Houses")});
+    return db;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", "Europe/London");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Rows = bench::rowsArgument(&argc, argv, Rows);
+    QApplication app(argc, argv);
+    QString why;
+    const auto lite = bench::freshDatabase(Engine::SQLite, &why);
+    if (!lite)
+        qFatal("SQLite: %s", qPrintable(why));
+    sqliteConnection = QStringLiteral("bench-grid-sqlite");
+    {
+        QSqlDatabase db = Database::openConnection(sqliteConnection);
+        sql::execBatch(db, {QString::fromLatin1(CreateHouses)});
+        sql::Transaction t(db);
+        sql::execBatch(db, {QString::fromLatin1(FillSqlite).replace(QStringLiteral("ROWCOUNT"), QString::number(Rows))});
+        t.commit();
+    }
+    benchmark::RegisterBenchmark("BM_GridSqlite", BM_GridSqlite)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RawSqlite", BM_RawSqlite)->Unit(benchmark::kMillisecond);
+    const auto pgDb = setUpPostgres();
+    if (pgDb) {
+        benchmark::RegisterBenchmark("BM_GridPostgres", BM_GridPostgres)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_RawPostgres", BM_RawPostgres)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRatios("SQLite", QSqlDatabase::database(sqliteConnection, false), passRawSqlite);
+    if (pgDb) {
+        printRatios("PostgreSQL", QSqlDatabase::database(pgConnection, false), passRawPostgres);
+        Database::closeConnection(pgConnection);
+    }
+    Database::closeConnection(sqliteConnection);
+    return 0;
+}
