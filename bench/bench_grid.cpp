@@ -58,14 +58,25 @@ const char* const FillPostgres =
 // The list's statement, the sort, and the three conditions of the filter.
 const char* const ListSql = "SELECT * FROM Houses";
 const char* const SortedSql = "SELECT * FROM Houses ORDER BY Price DESC";
-const char* const FilterCondition = "NumBeds >= ? AND Price < ? AND UPPER(Address_Town) LIKE UPPER(?)";
-const QVariantList FilterValues{3, 400000, QStringLiteral("%town%")};
+FilterCriteria threeConditions()
+{
+    return FilterCriteria(FilterNode::group(
+        FilterNode::And, {FilterNode::condition(QStringLiteral("NumBeds"), FilterOp::GreaterEqual, {3}),
+                          FilterNode::condition(QStringLiteral("Price"), FilterOp::Less, {400000}),
+                          FilterNode::condition(QStringLiteral("Address_Town"), FilterOp::Contains, {QStringLiteral("town")})}));
+}
 const char* const FilteredSql =
-    "SELECT * FROM Houses WHERE NumBeds >= 3 AND Price < 400000 AND UPPER(Address_Town) LIKE UPPER('%town%') "
+    "SELECT * FROM Houses WHERE NumBeds >= 3 AND Price < 400000 AND UPPER(Address_Town) LIKE UPPER('%town%') ESCAPE '\\' "
     "ORDER BY Price DESC";
 
 QString sqliteConnection;
 QString pgConnection;
+
+TGridColumn hidden(TGridColumn c)
+{
+    c.Visible = false;
+    return c;
+}
 
 QList<TGridColumn> columns()
 {
@@ -74,7 +85,8 @@ QList<TGridColumn> columns()
             TGridColumn::Field(QStringLiteral("Price"), QStringLiteral("Price"), QStringLiteral("Price - Asking")),
             TGridColumn::Field(QStringLiteral("Ref"), QStringLiteral("HouseRef"), QStringLiteral("Reference")),
             TGridColumn::Field(QStringLiteral("Instructed"), QStringLiteral("InstructionDate"), QStringLiteral("Instructed")),
-            TGridColumn::Field(QStringLiteral("Beds"), QStringLiteral("NumBeds"), QStringLiteral("Bedrooms"))};
+            TGridColumn::Field(QStringLiteral("Beds"), QStringLiteral("NumBeds"), QStringLiteral("Bedrooms")),
+            hidden(TGridColumn::Field(QStringLiteral("Town"), QStringLiteral("Address_Town"), QStringLiteral("Town")))};
 }
 
 // The texts of a screen of rows from row first, as the view paints them.
@@ -125,8 +137,7 @@ Steps passGrid(QSqlDatabase& db, int* rowsRead = nullptr, int* rowsFiltered = nu
     grid.SortBy(QStringLiteral("Price DESC"));
     chars += paintScreen(model, 0);
     st.sort = since(t0);
-    q.SetSqlFilter(QString::fromLatin1(FilterCondition), FilterValues);
-    q.SetFiltered(true);
+    applyFilterCriteria(q, threeConditions(), grid.FilterColumnList());
     chars += paintScreen(model, 0);
     st.filter = since(t0);
     if (rowsFiltered)

@@ -3,6 +3,7 @@
 #include "PgCursor.h"
 
 #include "Database.h"
+#include "FilterCriteria.h"
 #include "Guid.h"
 #include "Sql.h"
 #include "SqliteStatement.h"
@@ -257,26 +258,6 @@ QString TSqlDataSet::callerColumnSql(const QString& name) const
     return sql::ident(name);
 }
 
-namespace {
-
-// A LIKE pattern that finds text anywhere, with the pattern characters of the
-// text made literal (escape character '\').
-QString containsPattern(const QString& text)
-{
-    QString p;
-    p.reserve(text.size() + 2);
-    p += QLatin1Char('%');
-    for (const QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            p += QLatin1Char('\\');
-        p += c;
-    }
-    p += QLatin1Char('%');
-    return p;
-}
-
-} // namespace
-
 void TSqlDataSet::SetSortFields(const QString& fields)
 {
     QStringList parts;
@@ -375,7 +356,7 @@ QStringList TSqlDataSet::linkAndFilterConditions(QVariantList& params, bool with
         params += m_sqlFilterParams;
     }
     if (!SearchText().isEmpty() && !SearchFields().isEmpty()) {
-        const QString pattern = containsPattern(SearchText());
+        const QString pattern = QLatin1Char('%') + escapeLikeText(SearchText()) + QLatin1Char('%');
         QStringList any;
         for (const QString& name : SearchFields()) {
             const TField* f = FindField(name);

@@ -237,6 +237,29 @@ QString TGrid::KeyField() const
     return m_model->keyField();
 }
 
+FilterColumns TGrid::FilterColumnList() const
+{
+    FilterColumns out;
+    TDataSet* ds = DataSet();
+    for (const TGridColumn& c : m_model->columns()) {
+        if (c.Kind != TGridColumnKind::Field || findFilterColumn(out, c.FieldName))
+            continue;
+        FilterColumn fc;
+        const TField* f = ds ? ds->FindField(c.FieldName) : nullptr;
+        fc.field = f ? f->FieldName() : c.FieldName;
+        fc.caption = c.Caption;
+        fc.type = f ? f->DataType() : ftString;
+        if (fc.type == ftUnknown)
+            fc.type = ftString;
+        if (c.Values)
+            for (const TGridValueItem& item : c.Values())
+                if (!item.Text.isEmpty())
+                    fc.pickList.append({item.Value, item.Text});
+        out << fc;
+    }
+    return out;
+}
+
 int TGrid::columnOfField(const QString& field) const
 {
     const QList<TGridColumn>& cols = m_model->columns();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilterCriteria.h"
 #include "GridColumn.h"
 #include "GridLayout.h"
 #include "GridModel.h"
@@ -70,6 +71,9 @@ public:
     // Column names left to right as shown.
     QStringList VisibleColumnOrder() const;
     void MoveColumn(const QString& name, int visualPosition);
+    // What filters may name: every field column (hidden ones too) with its
+    // caption, the field's type and the column's value list, in column order.
+    FilterColumns FilterColumnList() const;
     // The field whose values key the rows: ticks and selected keys are its values.
     void SetKeyField(const QString& field);
     QString KeyField() const;
