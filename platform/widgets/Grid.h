@@ -4,6 +4,7 @@
 #include "GridColumn.h"
 #include "GridLayout.h"
 #include "GridModel.h"
+#include "GridView.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -14,9 +15,6 @@ class QVBoxLayout;
 
 namespace hlm {
 
-class TGridView;
-class TGridFooter;
-class TGridFindPanel;
 
 // When the find panel above the rows is shown.
 enum class TFindPanelMode { Never, OnCtrlF, Always };

@@ -1,6 +1,7 @@
 #include "EditorDefs.h"
 
 #include "Clock.h"
+#include "GridColumn.h"
 #include "SpellHighlighter.h"
 #include "UKFormat.h"
 
@@ -344,6 +345,19 @@ bool TEditorDefDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
     if (!toggle)
         return false;
     return model->setData(index, !index.data(Qt::EditRole).toBool(), Qt::EditRole);
+}
+
+void RegisterGridEditors(std::function<TEditorContext()> context)
+{
+    if (!context) {
+        SetGridEditorFactory({});
+        return;
+    }
+    SetGridEditorFactory([context = std::move(context)](const QString& name, QObject* parent) -> QAbstractItemDelegate* {
+        if (!FindEditorDef(name))
+            return nullptr;
+        return new TEditorDefDelegate(name, context(), parent);
+    });
 }
 
 } // namespace hlm

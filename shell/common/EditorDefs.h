@@ -39,6 +39,10 @@ struct TEditorDef {
 };
 
 QList<TEditorDef> EditorDefinitions();
+// Makes the shared editors the grids' cell editors by definition name
+// (TGridColumn::Editor); the context is asked for each editor made, so the spell
+// checker in use is the current one. An empty function ends it.
+void RegisterGridEditors(std::function<TEditorContext()> context);
 // Null when no shared editor has that name.
 const TEditorDef* FindEditorDef(const QString& name);
 // A new editor of the definition, owned by parent; null for an unknown name.

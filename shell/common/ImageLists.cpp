@@ -325,4 +325,15 @@ QIcon PickListIcon(const TPickList& list, const QVariant& value)
     return images->Icon(list.Item(i).ImageIndex);
 }
 
+TGridValueList GridValueList(const TPickList& list)
+{
+    return [&list] {
+        QList<TGridValueItem> items;
+        items.reserve(list.Count());
+        for (const TPickItem& item : list.Items())
+            items.append({list.PicturesOnly ? QString() : item.Description, item.Value, PickListIcon(list, item.Value)});
+        return items;
+    };
+}
+
 } // namespace hlm

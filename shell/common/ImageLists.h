@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GridColumn.h"
+
 #include <QIcon>
 #include <QMap>
 #include <QString>
@@ -45,5 +47,9 @@ const TImageList& TimeImageList();
 const TImageList* PickListImages(const QString& pickListName);
 // The picture of the item with that value; a null icon when there is none.
 QIcon PickListIcon(const TPickList& list, const QVariant& value);
+// A shared pick list as a grid column's value list: its descriptions, values and
+// pictures, read when the grid asks (so a refilled list shows at once).
+// The list must outlive the grid.
+TGridValueList GridValueList(const TPickList& list);
 
 } // namespace hlm

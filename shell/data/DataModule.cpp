@@ -55,6 +55,7 @@ THWDataModule::THWDataModule(QObject* parent) : QObject(parent)
     setObjectName(QStringLiteral("HWDataModule"));
     HWDataModule = this;
     DefineSharedPickLists(m_pickLists);
+    RegisterGridEditors([this] { return EditorContext(); });
     LocalDBFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
                         .filePath(QStringLiteral("Hollowmere"));
 
@@ -70,8 +71,10 @@ THWDataModule::~THWDataModule()
         (void)m_addictThesaurus.release();
     }
     HWDataModuleDestroy();
-    if (HWDataModule == this)
+    if (HWDataModule == this) {
+        RegisterGridEditors({});
         HWDataModule = nullptr;
+    }
 }
 
 void THWDataModule::DataModuleCreate(const QStringList& arguments)

@@ -2,8 +2,10 @@
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "EditorDefs.h"
+#include "Grid.h"
 #include "HWMisc.h"
 #include "ImageLists.h"
+#include "MemTable.h"
 #include "SharedStyles.h"
 #include "SpellHighlighter.h"
 
@@ -77,6 +79,7 @@ private slots:
     void pickListsFindTheirPictures();
     void dataModuleSpellingSetUpAndToldOnce();
     void gridEditorsShareOneLiveSpelling();
+    void gridColumnsUseTheSharedEditorsAndPickLists();
 };
 
 void TestEditorDefs::initTestCase()
@@ -468,4 +471,35 @@ void TestEditorDefs::gridEditorsShareOneLiveSpelling()
 }
 
 QTEST_MAIN(TestEditorDefs)
+void TestEditorDefs::gridColumnsUseTheSharedEditorsAndPickLists()
+{
+    TMemTable m;
+    m.AddField(QStringLiteral("Kind"), ftInteger);
+    m.AddField(QStringLiteral("Done"), ftBoolean);
+    m.CreateDataSet();
+    m.Append();
+    m.FieldByName(QStringLiteral("Kind")).SetAsInteger(4);
+    m.FieldByName(QStringLiteral("Done")).SetAsBoolean(true);
+    m.Post();
+    auto done = TGridColumn::Field(QStringLiteral("Done"), QStringLiteral("Done"), QStringLiteral("Done"));
+    done.Editor = QStringLiteral("ToggleSwitchDefault");
+    auto kind = TGridColumn::Field(QStringLiteral("Kind"), QStringLiteral("Kind"), QStringLiteral("Kind"));
+    {
+        THWDataModule dm;
+        kind.Values = GridValueList(dm.PickList(QStringLiteral("DeviceTypeCombo")));
+        TGrid grid;
+        grid.SetColumns({kind, done});
+        grid.SetDataSet(&m);
+        // The data module's editors are the grid's while it lives.
+        QVERIFY(qobject_cast<TEditorDefDelegate*>(grid.View()->itemDelegateForColumn(1)));
+        const QModelIndex cell = grid.Model()->index(0, 0);
+        QCOMPARE(cell.data().toString(), dm.PickList(QStringLiteral("DeviceTypeCombo")).DescriptionOf(4));
+        QCOMPARE(picture(cell.data(Qt::DecorationRole).value<QIcon>()), picture(ImageList().Icon(3)));
+        QVERIFY(!grid.FilterColumnList().first().pickList.isEmpty());
+    }
+    TGrid grid;
+    grid.SetColumns({done});
+    QCOMPARE(grid.View()->itemDelegateForColumn(0), nullptr);
+}
+
 #include "tst_editordefs.moc"
