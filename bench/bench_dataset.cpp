@@ -16,7 +16,6 @@
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,20 +88,7 @@ void fillPostgres(QSqlDatabase& db)
 // The yardstick: every column of every row as text, straight from SQLite.
 int passRaw(QSqlDatabase& db)
 {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(sqliteHandle(db), "SELECT * FROM Houses", -1, &stmt, nullptr);
-    const int cols = sqlite3_column_count(stmt);
-    std::size_t bytes = 0;
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < cols; ++c)
-            if (sqlite3_column_text(stmt, c))
-                bytes += std::size_t(sqlite3_column_bytes(stmt, c));
-    }
-    sqlite3_finalize(stmt);
-    benchmark::DoNotOptimize(bytes);
-    return rows;
+    return bench::stepSqlite(db, "SELECT * FROM Houses");
 }
 
 // The PostgreSQL yardstick: every column of every row as text, straight from

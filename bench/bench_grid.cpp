@@ -19,7 +19,6 @@
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -146,42 +145,6 @@ Steps passGrid(QSqlDatabase& db, int* rowsRead = nullptr, int* rowsFiltered = nu
     return st;
 }
 
-// SQLite stepping the same statements: every row of the list, then a page of the
-// sorted and of the filtered list; each column read as text.
-int stepSqlite(sqlite3* h, const char* sql, int maxRows)
-{
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr);
-    const int cols = sqlite3_column_count(stmt);
-    std::size_t bytes = 0;
-    int rows = 0;
-    while (rows < maxRows && sqlite3_step(stmt) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < cols; ++c)
-            if (sqlite3_column_text(stmt, c))
-                bytes += std::size_t(sqlite3_column_bytes(stmt, c));
-    }
-    sqlite3_finalize(stmt);
-    benchmark::DoNotOptimize(bytes);
-    return rows;
-}
-
-Steps passRawSqlite(QSqlDatabase& db)
-{
-    sqlite3* h = sqliteHandle(db);
-    Steps st;
-    auto t0 = std::chrono::steady_clock::now();
-    stepSqlite(h, ListSql, Screen);
-    st.open = since(t0);
-    stepSqlite(h, ListSql, Rows);
-    st.scroll = since(t0);
-    stepSqlite(h, SortedSql, Screen);
-    st.sort = since(t0);
-    stepSqlite(h, FilteredSql, Screen);
-    st.filter = since(t0);
-    return st;
-}
-
 int execPostgres(pg_conn* c, const QString& sql)
 {
     PGresult* res = PQexec(c, sql.toUtf8().constData());
@@ -195,9 +158,7 @@ int execPostgres(pg_conn* c, const QString& sql)
     return rows;
 }
 
-// libpq stepping the same statements through a cursor, as SQLite steps them:
-// the first screen, the whole list, then the first screen of the sorted and of
-// the filtered list.
+// libpq stepping a statement through a cursor, as SQLite steps it.
 int fetchPostgres(pg_conn* c, const char* sql, int maxRows)
 {
     PQclear(PQexec(c, "BEGIN READ ONLY"));
@@ -215,25 +176,38 @@ int fetchPostgres(pg_conn* c, const char* sql, int maxRows)
     return rows;
 }
 
-Steps passRawPostgres(QSqlDatabase& db)
+// The four steps of the grid done by a yardstick that runs a statement for up
+// to so many rows.
+Steps rawSteps(const std::function<void(const char* sql, int rows)>& run)
 {
-    pg_conn* c = postgresHandle(db);
     Steps st;
     auto t0 = std::chrono::steady_clock::now();
-    fetchPostgres(c, ListSql, Screen);
+    run(ListSql, Screen);
     st.open = since(t0);
-    fetchPostgres(c, ListSql, Rows);
+    run(ListSql, Rows);
     st.scroll = since(t0);
-    fetchPostgres(c, SortedSql, Screen);
+    run(SortedSql, Screen);
     st.sort = since(t0);
-    fetchPostgres(c, FilteredSql, Screen);
+    run(FilteredSql, Screen);
     st.filter = since(t0);
     return st;
 }
 
-void BM_GridSqlite(benchmark::State& state)
+// SQLite stepping the same statements: the first screen, every row of the list,
+// then the first screen of the sorted and of the filtered list.
+Steps passRawSqlite(QSqlDatabase& db)
 {
-    QSqlDatabase db = QSqlDatabase::database(sqliteConnection, false);
+    return rawSteps([&db](const char* sql, int rows) { bench::stepSqlite(db, sql, rows); });
+}
+
+Steps passRawPostgres(QSqlDatabase& db)
+{
+    return rawSteps([c = postgresHandle(db)](const char* sql, int rows) { fetchPostgres(c, sql, rows); });
+}
+
+void gridRuns(benchmark::State& state, const QString& connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     for (auto _ : state) {
         int read = 0;
         passGrid(db, &read);
@@ -242,29 +216,11 @@ void BM_GridSqlite(benchmark::State& state)
     }
 }
 
-void BM_RawSqlite(benchmark::State& state)
+void rawRuns(benchmark::State& state, const QString& connectionName, Steps (*pass)(QSqlDatabase&))
 {
-    QSqlDatabase db = QSqlDatabase::database(sqliteConnection, false);
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     for (auto _ : state)
-        passRawSqlite(db);
-}
-
-void BM_GridPostgres(benchmark::State& state)
-{
-    QSqlDatabase db = QSqlDatabase::database(pgConnection, false);
-    for (auto _ : state) {
-        int read = 0;
-        passGrid(db, &read);
-        if (read != Rows)
-            state.SkipWithError("wrong row count");
-    }
-}
-
-void BM_RawPostgres(benchmark::State& state)
-{
-    QSqlDatabase db = QSqlDatabase::database(pgConnection, false);
-    for (auto _ : state)
-        passRawPostgres(db);
+        pass(db);
 }
 
 double median(std::vector<double> v)
@@ -343,12 +299,16 @@ int main(int argc, char** argv)
         sql::execBatch(db, {QString::fromLatin1(FillSqlite).replace(QStringLiteral("ROWCOUNT"), QString::number(Rows))});
         t.commit();
     }
-    benchmark::RegisterBenchmark("BM_GridSqlite", BM_GridSqlite)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_RawSqlite", BM_RawSqlite)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GridSqlite", [](benchmark::State& st) { gridRuns(st, sqliteConnection); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RawSqlite", [](benchmark::State& st) { rawRuns(st, sqliteConnection, passRawSqlite); })
+        ->Unit(benchmark::kMillisecond);
     const auto pgDb = setUpPostgres();
     if (pgDb) {
-        benchmark::RegisterBenchmark("BM_GridPostgres", BM_GridPostgres)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_RawPostgres", BM_RawPostgres)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_GridPostgres", [](benchmark::State& st) { gridRuns(st, pgConnection); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_RawPostgres", [](benchmark::State& st) { rawRuns(st, pgConnection, passRawPostgres); })
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -975,7 +975,12 @@ void TDataSet::ApplyFilter()
     if (!Active())
         return;
     CheckBrowseMode();
-    if (filterInData()) {
+    reapplyRowChoice(filterInData());
+}
+
+void TDataSet::reapplyRowChoice(bool inData)
+{
+    if (inData) {
         reopenData();
     } else {
         notify(Change::AboutToReset);
@@ -1006,35 +1011,31 @@ void TDataSet::SetSearch(const QStringList& fields, const QString& text)
     if (Active())
         CheckBrowseMode();
     storeSearch(fields, text);
-    if (!Active())
-        return;
-    if (searchInData()) {
-        reopenData();
-    } else {
-        notify(Change::AboutToReset);
-        rebuildView();
-        m_cur = ensureRow(0) ? 0 : -1;
-        m_bof = true;
-        m_eof = m_cur < 0;
-        notify(Change::Reset);
+    if (Active())
+        reapplyRowChoice(searchInData());
+}
+
+QList<TSortKey> ParseSortText(const QString& text)
+{
+    QList<TSortKey> keys;
+    for (const QString& raw : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        TSortKey k{raw.trimmed()};
+        if (k.Name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            k.Desc = true;
+            k.Name = k.Name.chopped(5).trimmed();
+        } else if (k.Name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+            k.Name = k.Name.chopped(4).trimmed();
+        }
+        keys << k;
     }
-    fire(AfterScroll);
+    return keys;
 }
 
 QList<std::pair<int, bool>> TDataSet::ParseSortFields(const QString& fields) const
 {
     QList<std::pair<int, bool>> keys;
-    for (const QString& raw : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        QString name = raw.trimmed();
-        bool desc = false;
-        if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
-            desc = true;
-            name = name.chopped(5).trimmed();
-        } else if (name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
-            name = name.chopped(4).trimmed();
-        }
-        keys.append({FieldByName(name).Index(), desc});
-    }
+    for (const TSortKey& k : ParseSortText(fields))
+        keys.append({FieldByName(k.Name).Index(), k.Desc});
     return keys;
 }
 

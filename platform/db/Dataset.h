@@ -25,6 +25,14 @@ enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum TFieldType { ftUnknown, ftString, ftInteger, ftLargeint, ftAutoInc, ftFloat, ftMoney, ftBoolean,
                   ftDate, ftTime, ftDateTime, ftBlob };
 
+// One key of a sort text "Surname;Price DESC": a name and its direction.
+struct TSortKey {
+    QString Name;
+    bool Desc = false;
+};
+// The keys of a sort text (names separated by ';', each optionally " ASC" or " DESC").
+QList<TSortKey> ParseSortText(const QString& text);
+
 // Summaries of a column over rows (grid footers, group summaries).
 enum class TAggregateKind { Count, Sum, Min, Max, Average };
 
@@ -449,6 +457,8 @@ private:
     bool searchedHere() const;
     bool searchAccepts(const TRow& row);
     bool acceptRow(const TRow& row);
+    // After a filter or search changed: re-reads (in the data) or re-picks the rows.
+    void reapplyRowChoice(bool inData);
     void calcRow(TRow& row);
     void rebuildView();
     void resetRows();

@@ -262,18 +262,10 @@ void TSqlDataSet::SetSortFields(const QString& fields)
 {
     QStringList parts;
     const bool known = FieldCount() > 0;
-    for (const QString& raw : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        QString name = raw.trimmed();
-        bool desc = false;
-        if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
-            desc = true;
-            name = name.chopped(5).trimmed();
-        } else if (name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
-            name = name.chopped(4).trimmed();
-        }
+    for (const TSortKey& k : ParseSortText(fields)) {
         if (known)
-            FieldByName(name); // refuses a name that is not a column of the rows
-        parts << callerColumnSql(name) + (desc ? QStringLiteral(" DESC") : QString());
+            FieldByName(k.Name); // refuses a name that is not a column of the rows
+        parts << callerColumnSql(k.Name) + (k.Desc ? QStringLiteral(" DESC") : QString());
     }
     if (Active())
         CheckBrowseMode();
@@ -882,16 +874,8 @@ void TTable::SetIndexFieldNames(const QString& fields)
 QString TTable::orderBy(const QString& fields) const
 {
     QStringList parts;
-    for (const QString& raw : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        QString f = raw.trimmed();
-        bool desc = false;
-        if (f.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
-            desc = true;
-            f.chop(5);
-            f = f.trimmed();
-        }
-        parts << sql::ident(m_table, f) + (desc ? QStringLiteral(" DESC") : QString());
-    }
+    for (const TSortKey& k : ParseSortText(fields))
+        parts << sql::ident(m_table, k.Name) + (k.Desc ? QStringLiteral(" DESC") : QString());
     return parts.join(QStringLiteral(", "));
 }
 

@@ -19,28 +19,6 @@ TGridEditorFactory& editorFactory()
     return f;
 }
 
-struct SortKey {
-    QString column;
-    bool desc = false;
-};
-
-QList<SortKey> parseSort(const QString& text)
-{
-    QList<SortKey> keys;
-    for (const QString& raw : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        SortKey k;
-        k.column = raw.trimmed();
-        if (k.column.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
-            k.desc = true;
-            k.column = k.column.chopped(5).trimmed();
-        } else if (k.column.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
-            k.column = k.column.chopped(4).trimmed();
-        }
-        keys << k;
-    }
-    return keys;
-}
-
 } // namespace
 
 void SetGridEditorFactory(TGridEditorFactory factory)
@@ -426,18 +404,18 @@ void TGrid::SortBy(const QString& columns)
     TDataSet* ds = DataSet();
     QStringList fields;
     QStringList names;
-    for (const SortKey& k : parseSort(columns)) {
-        const TGridColumn* c = Column(k.column);
+    for (const TSortKey& k : ParseSortText(columns)) {
+        const TGridColumn* c = Column(k.Name);
         if (!c) {
-            const int byField = columnOfField(k.column);
+            const int byField = columnOfField(k.Name);
             c = byField >= 0 ? &m_model->columns()[byField] : nullptr;
         }
         if (!c || c->Kind != TGridColumnKind::Field) {
-            showError(QStringLiteral("The list cannot be sorted by %1.").arg(k.column));
+            showError(QStringLiteral("The list cannot be sorted by %1.").arg(k.Name));
             return;
         }
-        fields << c->FieldName + (k.desc ? QStringLiteral(" DESC") : QString());
-        names << c->Name + (k.desc ? QStringLiteral(" DESC") : QString());
+        fields << c->FieldName + (k.Desc ? QStringLiteral(" DESC") : QString());
+        names << c->Name + (k.Desc ? QStringLiteral(" DESC") : QString());
     }
     if (ds) {
         try {
@@ -456,11 +434,11 @@ void TGrid::SortBy(const QString& columns)
 void TGrid::updateHeaderSort()
 {
     QHeaderView* h = m_view->header();
-    const QList<SortKey> keys = parseSort(m_sortText);
-    const int col = keys.isEmpty() ? -1 : m_model->columnIndex(keys.first().column);
+    const QList<TSortKey> keys = ParseSortText(m_sortText);
+    const int col = keys.isEmpty() ? -1 : m_model->columnIndex(keys.first().Name);
     h->setSortIndicatorShown(col >= 0);
     if (col >= 0)
-        h->setSortIndicator(col, keys.first().desc ? Qt::DescendingOrder : Qt::AscendingOrder);
+        h->setSortIndicator(col, keys.first().Desc ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TGrid::headerClicked(int section)
@@ -468,9 +446,9 @@ void TGrid::headerClicked(int section)
     const QList<TGridColumn>& cols = m_model->columns();
     if (section < 0 || section >= cols.size() || !cols[section].Sortable || cols[section].Kind != TGridColumnKind::Field)
         return;
-    const QList<SortKey> keys = parseSort(m_sortText);
-    const bool same = !keys.isEmpty() && keys.first().column.compare(cols[section].Name, Qt::CaseInsensitive) == 0;
-    const bool desc = same && !keys.first().desc;
+    const QList<TSortKey> keys = ParseSortText(m_sortText);
+    const bool same = !keys.isEmpty() && keys.first().Name.compare(cols[section].Name, Qt::CaseInsensitive) == 0;
+    const bool desc = same && !keys.first().Desc;
     SortBy(cols[section].Name + (desc ? QStringLiteral(" DESC") : QString()));
 }
 
@@ -684,9 +662,9 @@ void TGrid::ApplyLayout(const TGridLayout& layout)
     }
     // Sort and group only by columns that still exist.
     QStringList sort;
-    for (const SortKey& k : parseSort(layout.Sort))
-        if (Column(k.column))
-            sort << k.column + (k.desc ? QStringLiteral(" DESC") : QString());
+    for (const TSortKey& k : ParseSortText(layout.Sort))
+        if (Column(k.Name))
+            sort << k.Name + (k.Desc ? QStringLiteral(" DESC") : QString());
     if (sort.join(QLatin1Char(';')) != m_sortText)
         SortBy(sort.join(QLatin1Char(';')));
     if (layout.Group != GroupColumn() && (layout.Group.isEmpty() || Column(layout.Group)))

@@ -146,36 +146,24 @@ void TGridModel::connectSource()
     DataSetModel* s = m_src.get();
     connect(s, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginChange(); });
     connect(s, &QAbstractItemModel::modelReset, this, [this] { endChange(); });
+    // Rows read or removed: flat, passed on as they are; grouped, the groups are made again.
     connect(s, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex&, int first, int last) {
-        if (grouped())
-            beginChange();
-        else
-            beginInsertRows({}, first, last);
-    });
-    connect(s, &QAbstractItemModel::rowsInserted, this, [this] {
-        if (grouped()) {
-            endChange();
-            return;
-        }
-        endInsertRows();
-        m_footersValid = false;
-        emit summariesChanged();
+        grouped() ? beginChange() : beginInsertRows({}, first, last);
     });
     connect(s, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
-        if (grouped())
-            beginChange();
-        else
-            beginRemoveRows({}, first, last);
+        grouped() ? beginChange() : beginRemoveRows({}, first, last);
     });
-    connect(s, &QAbstractItemModel::rowsRemoved, this, [this] {
+    auto rowsDone = [this](bool inserted) {
         if (grouped()) {
             endChange();
             return;
         }
-        endRemoveRows();
+        inserted ? endInsertRows() : endRemoveRows();
         m_footersValid = false;
         emit summariesChanged();
-    });
+    };
+    connect(s, &QAbstractItemModel::rowsInserted, this, [rowsDone] { rowsDone(true); });
+    connect(s, &QAbstractItemModel::rowsRemoved, this, [rowsDone] { rowsDone(false); });
     connect(s, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& tl, const QModelIndex& br) {
         m_footersValid = false;
         if (grouped()) {
@@ -204,12 +192,17 @@ void TGridModel::setColumns(const QList<TGridColumn>& columns)
     m_ticks.clear();
     if (m_groupColumn >= columns.size())
         m_groupColumn = -1;
+    m_src->setColumns(fieldNames());
+    endChange();
+}
+
+QStringList TGridModel::fieldNames() const
+{
     QStringList fields;
     for (const TGridColumn& c : m_columns)
         if (c.Kind == TGridColumnKind::Field && !fields.contains(c.FieldName, Qt::CaseInsensitive))
             fields << c.FieldName;
-    m_src->setColumns(fields);
-    endChange();
+    return fields;
 }
 
 void TGridModel::replaceColumn(int column, const TGridColumn& definition)
@@ -218,11 +211,7 @@ void TGridModel::replaceColumn(int column, const TGridColumn& definition)
         return;
     beginChange();
     m_columns[column] = definition;
-    QStringList fields;
-    for (const TGridColumn& c : m_columns)
-        if (c.Kind == TGridColumnKind::Field && !fields.contains(c.FieldName, Qt::CaseInsensitive))
-            fields << c.FieldName;
-    m_src->setColumns(fields);
+    m_src->setColumns(fieldNames());
     endChange();
 }
 

@@ -93,6 +93,7 @@ private:
     };
     void connectSource();
     void resolveSourceColumns();
+    QStringList fieldNames() const; // of the field columns, once each
     void rebuildGroups();
     QModelIndex sourceIndex(int sourceRow, int column) const;
     QString cellText(int sourceRow, const TGridColumn& c) const;

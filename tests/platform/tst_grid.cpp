@@ -61,6 +61,22 @@ QList<TGridColumn> houseColumns()
             inst, ref};
 }
 
+// A list of n houses in a grid, read a page of 100 rows at a time.
+struct HouseList {
+    explicit HouseList(int n)
+    {
+        makeHouses(s.db(), n);
+        q.SetPageSize(100);
+        q.Open();
+        grid.SetColumns(houseColumns());
+        grid.SetKeyField(QStringLiteral("GUID"));
+        grid.SetDataSet(&q);
+    }
+    TDBWithSession s;
+    TQuery q{s.db(), QStringLiteral("SELECT * FROM Houses")};
+    TGrid grid;
+};
+
 QStringList columnTexts(TDataSet& ds, const QString& field, int max)
 {
     QStringList out;
@@ -119,15 +135,8 @@ void TestGrid::numberFormats()
 void TestGrid::sortsInTheQueryWithoutReadingEveryRow()
 {
     HLM_REQUIRE_TESTDB(tdb);
-    TDBWithSession s;
-    makeHouses(s.db(), 2000);
-    TQuery q(s.db(), QStringLiteral("SELECT * FROM Houses"));
-    q.SetPageSize(100);
-    q.Open();
-    TGrid grid;
-    grid.SetColumns(houseColumns());
-    grid.SetKeyField(QStringLiteral("GUID"));
-    grid.SetDataSet(&q);
+    HouseList list(2000);
+    auto& [s, q, grid] = list;
     grid.resize(600, 400);
     grid.show();
 
@@ -217,13 +226,8 @@ void TestGrid::findTreatsTypedTextAsText()
     QFETCH(QString, text);
     QFETCH(int, expected);
     HLM_REQUIRE_TESTDB(tdb);
-    TDBWithSession s;
-    makeHouses(s.db(), 60);
-    TQuery q(s.db(), QStringLiteral("SELECT * FROM Houses"));
-    q.Open();
-    TGrid grid;
-    grid.SetColumns(houseColumns());
-    grid.SetDataSet(&q);
+    HouseList list(60);
+    auto& [s, q, grid] = list;
     grid.SetFindPanelMode(TFindPanelMode::Always);
     grid.SetFindText(text);
     QCOMPARE(q.RecordCount(), expected);
@@ -245,14 +249,8 @@ void TestGrid::findTreatsTypedTextAsText()
 void TestGrid::footersSumInTheEngineAndGroupsSumTheirRows()
 {
     HLM_REQUIRE_TESTDB(tdb);
-    TDBWithSession s;
-    makeHouses(s.db(), 1500);
-    TQuery q(s.db(), QStringLiteral("SELECT * FROM Houses"));
-    q.SetPageSize(100);
-    q.Open();
-    TGrid grid;
-    grid.SetColumns(houseColumns());
-    grid.SetDataSet(&q);
+    HouseList list(1500);
+    auto& [s, q, grid] = list;
 
     const Money total = Money::fromVariant(sql::scalar(s.db(), QStringLiteral("SELECT SUM(AskPrice) FROM Houses")));
     QCOMPARE(grid.FooterText(QStringLiteral("Address")), QStringLiteral("1,500 Properties"));
@@ -493,14 +491,9 @@ void TestGrid::screenshot()
     if (folder.isEmpty())
         QSKIP("HLM_GRID_SHOT_DIR not set");
     HLM_REQUIRE_TESTDB(tdb);
-    TDBWithSession s;
-    makeHouses(s.db(), 40);
-    TQuery q(s.db(), QStringLiteral("SELECT * FROM Houses"));
-    q.Open();
-    TGrid grid;
-    grid.SetColumns(houseColumns());
-    grid.SetKeyField(QStringLiteral("GUID"));
-    grid.SetDataSet(&q);
+    HouseList list(40);
+    auto& [s, q, grid] = list;
+    Q_UNUSED(s);
     grid.SetFindPanelMode(TFindPanelMode::Always);
     grid.OnStripColour = [](const TGridRow& r) {
         static const QColor colours[] = {Qt::green, Qt::yellow, QColor(255, 128, 0), Qt::red, Qt::cyan};
