@@ -3,6 +3,7 @@
 #include "PgCursor.h"
 
 #include "Database.h"
+#include "Dialect.h"
 #include "FilterCriteria.h"
 #include "Guid.h"
 #include "Sql.h"
@@ -349,6 +350,8 @@ QStringList TSqlDataSet::linkAndFilterConditions(QVariantList& params, bool with
     }
     if (!SearchText().isEmpty() && !SearchFields().isEmpty()) {
         const QString pattern = QLatin1Char('%') + escapeLikeText(SearchText()) + QLatin1Char('%');
+        const Dialect& dialect = dialectOf(m_db);
+        const QString upperPattern = dialect.upperExpr(QStringLiteral("?"));
         QStringList any;
         for (const QString& name : SearchFields()) {
             const TField* f = FindField(name);
@@ -356,10 +359,8 @@ QStringList TSqlDataSet::linkAndFilterConditions(QVariantList& params, bool with
             if (type == ftBoolean || type == ftBlob)
                 continue;
             const QString col = callerColumnSql(name);
-            if (type == ftString || type == ftUnknown)
-                any << QStringLiteral("UPPER(%1) LIKE UPPER(?) ESCAPE '\\'").arg(col);
-            else
-                any << QStringLiteral("UPPER(CAST(%1 AS TEXT)) LIKE UPPER(?) ESCAPE '\\'").arg(col);
+            const QString text = type == ftString || type == ftUnknown ? col : QStringLiteral("CAST(%1 AS TEXT)").arg(col);
+            any << QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(dialect.upperExpr(text), upperPattern);
             params << pattern;
         }
         conds << (any.isEmpty() ? QStringLiteral("1=0") : QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'));

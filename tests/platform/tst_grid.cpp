@@ -24,7 +24,7 @@ using namespace hlm;
 namespace {
 
 // Houses with a reference, an address, a price, a date, bedrooms and a status;
-// every fifth row says "%_" and every seventh is archived.
+// every fifth row says "%_", every seventh is archived, and the fourth is Zoë's.
 void makeHouses(QSqlDatabase& db, int n)
 {
     sql::execBatch(db, {QStringLiteral("CREATE TABLE Houses (\"GUID\" VARCHAR(38) NOT NULL, HouseRef VARCHAR(10), "
@@ -36,7 +36,9 @@ void makeHouses(QSqlDatabase& db, int n)
                   QStringLiteral("INSERT INTO Houses (\"GUID\", HouseRef, HouseAddress, AskPrice, InstructionDate, "
                                  "NumBeds, Archived) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                   {QStringLiteral("{%1}").arg(i, 36, 10, QLatin1Char('0')), QStringLiteral("H%1").arg(i, 6, 10, QLatin1Char('0')),
-                   i % 5 == 0 ? QStringLiteral("%1 Flat 100%_ Off").arg(i) : QStringLiteral("%1 High Street").arg(i),
+                   i % 5 == 0 ? QStringLiteral("%1 Flat 100%_ Off").arg(i)
+                   : i == 3   ? QStringLiteral("3 Zoë's Cottage")
+                              : QStringLiteral("%1 High Street").arg(i),
                    QVariant::fromValue(Money::fromPounds(100000 + (i * 7919) % 50000)),
                    QDate(2026, 1 + i % 12, 1 + i % 28), i % 5, i % 7 == 0});
     t.commit();
@@ -216,7 +218,8 @@ void TestGrid::findTreatsTypedTextAsText_data()
     QTest::newRow("percent") << "100%" << 12;
     QTest::newRow("underscore alone") << "_" << 12;
     QTest::newRow("backslash") << "\\" << 0;
-    QTest::newRow("mixed case") << "hIGH sTREET" << 48;
+    QTest::newRow("mixed case") << "hIGH sTREET" << 47;
+    QTest::newRow("accented capitals") << "ZOË" << 1;
     QTest::newRow("reference") << "h00005" << 10;
     QTest::newRow("nothing") << "" << 60;
 }
