@@ -231,6 +231,8 @@ void TMyPreviewPlugin::cancelReport()
     if (!ppViewer1->Generating())
         return;
     ppViewer1->Cancel();
+    if (m_report.OnCancel)
+        m_report.OnCancel(m_report);
     reject();
 }
 

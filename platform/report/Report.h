@@ -81,6 +81,8 @@ public:
     bool ShowCancelDialog = true;
     // After the report went to the printer or a file.
     std::function<void(TReport&)> AfterPrint;
+    // When the user cancels the report while it is still being generated.
+    std::function<void(TReport&)> OnCancel;
     void Print(QWidget* owner = nullptr);
 
 private:

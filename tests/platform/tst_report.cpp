@@ -1,9 +1,12 @@
+#include "DialogRunner.h"
 #include "MemTable.h"
 #include "Money.h"
 #include "Report.h"
 #include "ReportOutput.h"
 #include "UKFormat.h"
 
+#include <QDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -145,6 +148,7 @@ private slots:
     void templateJson();
     void pagerOnDemandAndCancel();
     void pdfReadsBack();
+    void printer();
 };
 
 void TstReport::layoutRules_data()
@@ -367,6 +371,53 @@ void TstReport::pdfReadsBack()
     for (auto it = data.sums.cbegin(); it != data.sums.cend(); ++it)
         QVERIFY2(out.contains(QRegularExpression("Total\\s+" + it.key() + "\\s+" + QRegularExpression::escape(pound(*it)))),
                  qPrintable(it.key()));
+}
+
+void TstReport::printer()
+{
+    QTemporaryDir dir;
+    Rows data;
+    fill(data, 120, 0, 0);
+    TReport report(listTemplate(false, 6));
+    report.SetDataSet(&data.table);
+    const int pages = int(LayOutAll(report).size());
+    int after = 0;
+    report.AfterPrint = [&](TReport&) { ++after; };
+    // The print dialog goes through the dialog runner; cancelled, nothing prints.
+    report.DeviceType = TDeviceType::Printer;
+    {
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& dlg) { dlg.reject(); });
+        report.Print();
+        QCOMPARE(runner.seen().size(), 1);
+    }
+    QCOMPARE(after, 0);
+    // A printer that writes a file takes the same pages.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    QVERIFY(PrintReport(report, printer));
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("pdftotext"), {dir.filePath("printed.pdf"), "-"});
+    QVERIFY(p.waitForFinished(30000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(out.split('\f', Qt::SkipEmptyParts).size(), pages);
+    QVERIFY(out.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+    // A picture from a file, drawn in its place.
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(dir.filePath("logo.png")));
+    TReportComponent pic;
+    pic.kind = ComponentKind::Picture;
+    pic.name = "Logo";
+    pic.text = dir.filePath("logo.png");
+    pic.rect = {0, 0, 40, 10};
+    report.Template().band("Title")->components.append(pic);
+    const QList<TReportPage> laid = LayOutAll(report);
+    const auto images = std::count_if(laid[0].items.begin(), laid[0].items.end(), [](const TDrawnItem& i) {
+        return i.kind == TDrawnItem::Image && i.image.size() == QSize(20, 10);
+    });
+    QCOMPARE(images, 1);
 }
 
 QTEST_MAIN(TstReport)

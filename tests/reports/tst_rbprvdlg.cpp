@@ -292,6 +292,12 @@ void TstRbPrvDlg::captionsAndRegistration()
         QVERIFY(preview.aprint->isEnabled());
         ModuleRegistry::instance().registerModule(modules::MailEditor, [](const ModuleRequest&) { return nullptr; });
         QVERIFY(preview.aEmail->isEnabled());
+        int help = 0;
+        SetHelpHandler([&](int context) { help = context; });
+        QCOMPARE(preview.aHelp->shortcut(), QKeySequence(Qt::Key_F1));
+        preview.aHelp->trigger();
+        SetHelpHandler(nullptr);
+        QCOMPARE(help, 1833);
     }
     // Registered, the preview is where a report printed to the screen goes.
     RegisterReportForms();
@@ -312,6 +318,8 @@ void TstRbPrvDlg::captionsAndRegistration()
 void TstRbPrvDlg::cancelReport()
 {
     ListReport r(20000);
+    int cancelled = 0;
+    r.report.OnCancel = [&](TReport&) { ++cancelled; };
     TMyPreviewPlugin preview(r.report);
     preview.show();
     QVERIFY(preview.ppViewer1->Generating());
@@ -322,6 +330,7 @@ void TstRbPrvDlg::cancelReport()
     QVERIFY(!preview.isVisible());
     QCOMPARE(preview.result(), int(QDialog::Rejected));
     QVERIFY(preview.ppViewer1->PagesMade() < 400);
+    QCOMPARE(cancelled, 1);
 }
 
 void TstRbPrvDlg::storeDocument()
