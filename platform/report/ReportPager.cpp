@@ -36,6 +36,15 @@ double lineHeightMM(const TFontSpec& spec)
     return pxToMM(QFontMetricsF(FontOf(spec), &measureDevice()).lineSpacing());
 }
 
+// The text cut with an ellipsis where it would run past its width.
+QString elided(const QString& text, const TFontSpec& spec, double widthMM)
+{
+    if (text.isEmpty() || text.contains(QLatin1Char('\n')))
+        return text;
+    const QFontMetricsF fm(FontOf(spec), &measureDevice());
+    return fm.elidedText(text, Qt::ElideRight, widthMM * MeasureDpi / 25.4);
+}
+
 // The text broken into lines that fit the width, at word boundaries where it can.
 QStringList wrapLines(const QString& text, const TFontSpec& spec, double widthMM)
 {
@@ -364,6 +373,8 @@ std::optional<Instance> TReportPager::State::build(const TReportBand* band, cons
             break;
         default:
             item.kind = c.displayFormat == QLatin1String("check") ? TDrawnItem::CheckBox : TDrawnItem::Text;
+            if (c.kind != ComponentKind::Memo && item.pending == TDrawnItem::None)
+                item.text = elided(item.text, c.font, c.rect.width());
             break;
         }
         if (c.kind == ComponentKind::Memo) {

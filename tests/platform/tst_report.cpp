@@ -1,4 +1,5 @@
 #include "DialogRunner.h"
+#include "GridReport.h"
 #include "MemTable.h"
 #include "Money.h"
 #include "Report.h"
@@ -149,6 +150,7 @@ private slots:
     void pagerOnDemandAndCancel();
     void pdfReadsBack();
     void printer();
+    void gridPrintout();
 };
 
 void TstReport::layoutRules_data()
@@ -418,6 +420,43 @@ void TstReport::printer()
         return i.kind == TDrawnItem::Image && i.image.size() == QSize(20, 10);
     });
     QCOMPARE(images, 1);
+}
+
+void TstReport::gridPrintout()
+{
+    TGridPrintout p;
+    p.title = "Properties";
+    p.columns = {{"Address", 200, Qt::AlignLeft, "3 Properties"}, {"Town", 100, Qt::AlignLeft, {}},
+                 {"Price", 80, Qt::AlignRight, "£1,150,000"}};
+    p.rows = {{{"1 High Street", "Anytown", "£250,000"}, "Anytown"},
+              {{"2 High Street", "Anytown", "£300,000"}, "Anytown"},
+              {{"3 Low Road", "Otherton", "£600,000"}, "Otherton"}};
+    p.groupSummaries = {{"Anytown", {"2", "", "£550,000"}}, {"Otherton", {"1", "", "£600,000"}}};
+    TGridReport grid(p);
+    grid.Report().PrintDateTime = QDateTime(QDate(2026, 7, 1), QTime(9, 0));
+    QCOMPARE(ReportText(grid.Report()).split('\n'),
+             (QStringList{"Properties", "Address | Town | Price", "Anytown",
+                          "1 High Street | Anytown | £250,000", "2 High Street | Anytown | £300,000",
+                          "2 | £550,000", "Otherton", "3 Low Road | Otherton | £600,000", "1 | £600,000",
+                          "3 Properties | £1,150,000", "01/07/2026 | Page 1 of 1"}));
+    // Columns share the page in proportion; a long list runs on with its captions.
+    p.groupSummaries.clear();
+    for (auto& c : p.columns)
+        c.footer.clear();
+    p.rows.clear();
+    for (int i = 0; i < 200; ++i)
+        p.rows.append({{QStringLiteral("%1 Long Lane").arg(i), "Town", "£1"}, {}});
+    TGridReport longer(p);
+    const QList<TReportPage> pages = LayOutAll(longer.Report());
+    QVERIFY(pages.size() > 2);
+    for (const auto& page : pages)
+        QVERIFY(PageText(page, int(pages.size())).contains("Address | Town | Price"));
+    const TDrawnItem* price = nullptr;
+    for (const auto& item : pages[0].items)
+        if (item.text == "Price")
+            price = &item;
+    QVERIFY(price);
+    QCOMPARE(qRound(price->rect.right()), 200); // right margin at 10 mm of 210
 }
 
 QTEST_MAIN(TstReport)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "MemTable.h"
+#include "Report.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace hlm::report {
+
+// What a list shows, as texts: its columns in the order shown, its rows in the
+// order shown (each with the caption of its group when the list is grouped),
+// the summaries of each group and the footer under each column.
+struct TGridPrintColumn {
+    QString caption;
+    int width = 100; // on screen; columns share the page in proportion
+    Qt::Alignment alignment = Qt::AlignLeft;
+    QString footer;
+};
+struct TGridPrintRow {
+    QStringList cells;
+    QString group;
+};
+struct TGridPrintout {
+    QString title;
+    QList<TGridPrintColumn> columns;
+    QList<TGridPrintRow> rows;
+    QHash<QString, QStringList> groupSummaries; // by group caption, a text per column
+    bool landscape = false;
+};
+
+// The report that prints a list: the title on the first page, the captions at
+// the top of every page, the rows under their group headings with each group's
+// summaries after it, the footer row at the end, and the print date and
+// page N of M at the foot of every page. Print it as any report: to the
+// preview, a PDF file or the printer.
+class TGridReport {
+public:
+    explicit TGridReport(TGridPrintout printout);
+    TGridReport(const TGridReport&) = delete;
+    TGridReport& operator=(const TGridReport&) = delete;
+
+    TReport& Report() { return m_report; }
+
+private:
+    TReportTemplate layout() const;
+    TGridPrintout m_printout;
+    TMemTable m_rows;
+    TReport m_report;
+};
+
+} // namespace hlm::report
