@@ -194,8 +194,8 @@ void TMyPreviewPlugin::zoomChanged()
 
 void TMyPreviewPlugin::stateChanged()
 {
-    // The hourglass while a page is being laid out; the cursor shape refreshes at once.
-    ppViewer1->viewport()->setCursor(ppViewer1->Busy() ? Qt::WaitCursor : Qt::ArrowCursor);
+    // The hourglass while the report is being generated; the cursor shape refreshes at once.
+    ppViewer1->viewport()->setCursor(ppViewer1->Busy() || ppViewer1->Generating() ? Qt::WaitCursor : Qt::ArrowCursor);
     updateActions();
 }
 

@@ -337,6 +337,8 @@ void TstReport::pdfReadsBack()
     report.Print();
     QVERIFY(after);
     QVERIFY(QFileInfo(pdf).size() > 0);
+    if (const QString shots = qEnvironmentVariable("HLM_SHOT_DIR"); !shots.isEmpty())
+        QFile::copy(pdf, QDir(shots).filePath("list.pdf"));
 
     QProcess p;
     p.start(pdftotext, {"-layout", pdf, "-"});
