@@ -52,3 +52,22 @@ private:
 };
 
 } // namespace hlm::report
+
+namespace hlm {
+class TGrid;
+}
+
+namespace hlm::report {
+
+// What the grid shows, as texts: its visible columns left to right (captions,
+// widths, alignment, footers), every row it can read in its order, under its
+// group rows as the grid shows them (summaries included) when grouped. Tick and
+// boolean cells print a tick.
+TGridPrintout GridPrintout(TGrid& grid, const QString& title, bool landscape = false);
+
+// Prints what the grid shows under a title to a device: the preview, a PDF file
+// (pdfFile) or the printer.
+void PrintGrid(TGrid& grid, const QString& title, TDeviceType device, const QString& pdfFile = {},
+               QWidget* owner = nullptr, bool landscape = false);
+
+} // namespace hlm::report

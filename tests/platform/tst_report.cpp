@@ -1,4 +1,5 @@
 #include "DialogRunner.h"
+#include "Grid.h"
 #include "GridReport.h"
 #include "MemTable.h"
 #include "Money.h"
@@ -151,6 +152,7 @@ private slots:
     void pdfReadsBack();
     void printer();
     void gridPrintout();
+    void printsGrid();
 };
 
 void TstReport::layoutRules_data()
@@ -459,6 +461,69 @@ void TstReport::gridPrintout()
             price = &item;
     QVERIFY(price);
     QCOMPARE(qRound(price->rect.right()), 200); // right margin at 10 mm of 210
+}
+
+void TstReport::printsGrid()
+{
+    TMemTable t;
+    t.AddField("Address", ftString, 60);
+    t.AddField("Town", ftString, 30);
+    t.AddField("Price", ftMoney);
+    t.AddField("Secret", ftString, 10);
+    t.CreateDataSet();
+    for (const auto& [address, town, pounds] : {std::tuple{"1 High Street", "Anytown", 250000},
+                                                {"3 Low Road", "Otherton", 600000},
+                                                {"2 High Street", "Anytown", 1300000}}) {
+        t.Append();
+        t.FieldByName("Address").SetAsString(address);
+        t.FieldByName("Town").SetAsString(town);
+        t.FieldByName("Price").SetAsMoney(Money::fromPounds(pounds));
+        t.FieldByName("Secret").SetAsString("hidden");
+        t.Post();
+    }
+    TGrid grid;
+    auto price = TGridColumn::Field("Price", "Price", "Price");
+    price.DisplayFormat = "£,0";
+    price.Footer = TGridSummary{TAggregateKind::Sum, "£,0"};
+    price.GroupSummary = TGridSummary{TAggregateKind::Sum, "£,0"};
+    auto address = TGridColumn::Field("Address", "Address", "Address");
+    address.Footer = TGridSummary{TAggregateKind::Count, "0 Properties"};
+    auto secret = TGridColumn::Field("Secret", "Secret", "Secret");
+    secret.Visible = false;
+    grid.SetColumns({TGridColumn::Strip("Colour"), address, TGridColumn::Field("Town", "Town", "Town"), price, secret});
+    grid.SetDataSet(&t);
+    grid.resize(800, 400);
+    grid.SortBy("Address");
+    grid.MoveColumn("Town", 1);
+
+    TGridPrintout flat = GridPrintout(grid, "Properties");
+    QCOMPARE(flat.columns.size(), 3);
+    QCOMPARE(flat.columns[0].caption, QStringLiteral("Town"));
+    TGridReport flatReport(flat);
+    flatReport.Report().PrintDateTime = QDateTime(QDate(2026, 7, 1), QTime(9, 0));
+    QCOMPARE(ReportText(flatReport.Report()).split('\n'),
+             (QStringList{"Properties", "Town | Address | Price", "Anytown | 1 High Street | £250,000",
+                          "Anytown | 2 High Street | £1,300,000", "Otherton | 3 Low Road | £600,000",
+                          "3 Properties | £2,150,000", "01/07/2026 | Page 1 of 1"}));
+
+    // Grouped, to PDF: the groups with their sums, the footers, the title.
+    grid.GroupBy("Town");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("grid.pdf");
+    PrintGrid(grid, "Properties", TDeviceType::PDF, pdf);
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("pdftotext"), {"-layout", pdf, "-"});
+    QVERIFY(p.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    QStringList words;
+    for (const QString& l : lines)
+        if (!l.trimmed().isEmpty())
+            words.append(l.simplified());
+    QCOMPARE(words.mid(0, 8), (QStringList{"Properties", "Town Address Price", "Town: Anytown (£1,550,000)",
+                                           "Anytown 1 High Street £250,000", "Anytown 2 High Street £1,300,000",
+                                           "Town: Otherton (£600,000)", "Otherton 3 Low Road £600,000",
+                                           "3 Properties £2,150,000"}));
+    QVERIFY(!words.join(' ').contains("hidden"));
 }
 
 QTEST_MAIN(TstReport)
