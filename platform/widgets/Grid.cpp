@@ -37,12 +37,14 @@ TGrid::TGrid(QWidget* parent) : QWidget(parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
+    m_filterBar = new FilterBar(this);
     m_find = new TGridFindPanel(this);
     m_view = new TGridView(this, this);
     m_view->setModel(m_model);
     m_view->setItemDelegate(new TGridDelegate(m_model, m_view));
     m_footer = new TGridFooter(m_view, m_model, this);
     m_footer->setVisible(false);
+    m_layout->addWidget(m_filterBar);
     m_layout->addWidget(m_find);
     m_layout->addWidget(m_view, 1);
     m_layout->addWidget(m_footer);
@@ -56,6 +58,9 @@ TGrid::TGrid(QWidget* parent) : QWidget(parent)
     };
     m_model->sourceModel()->errorHandler = [this](const QString& message) { showError(message); };
 
+    connect(m_filterBar, &FilterBar::activeChanged, this, &TGrid::SetFilterActive);
+    connect(m_filterBar, &FilterBar::editRequested, this, &TGrid::EditFilter);
+    connect(m_filterBar, &FilterBar::clearRequested, this, &TGrid::ClearFilter);
     connect(m_find, &TGridFindPanel::findRequested, this, &TGrid::SetFindText);
     connect(m_find, &TGridFindPanel::closeRequested, this, &TGrid::HideFindPanel);
     connect(m_view->header(), &QHeaderView::sectionClicked, this, &TGrid::headerClicked);
@@ -275,15 +280,6 @@ void TGrid::SetFooterVisible(bool visible)
 void TGrid::SetPostHandler(std::function<void(TDataSet&)> post)
 {
     m_model->sourceModel()->postHandler = std::move(post);
-}
-
-void TGrid::SetTopBar(QWidget* bar)
-{
-    if (m_topBar)
-        m_topBar->deleteLater();
-    m_topBar = bar;
-    if (bar)
-        m_layout->insertWidget(0, bar);
 }
 
 void TGrid::BeginUpdate()

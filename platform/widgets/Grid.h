@@ -1,13 +1,14 @@
 #pragma once
 
+#include "FilterBar.h"
 #include "FilterCriteria.h"
+#include "GridExport.h"
 #include "GridColumn.h"
 #include "GridLayout.h"
 #include "GridModel.h"
 #include "GridView.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
 
 class QMenu;
@@ -94,8 +95,6 @@ public:
     std::function<bool()> OnCanLeaveRow;
     // How an edit made in a cell is posted (default: the dataset's Post).
     void SetPostHandler(std::function<void(TDataSet&)> post);
-    // A filter bar or any strip shown above the rows (the grid owns it).
-    void SetTopBar(QWidget* bar);
     // Bundle many changes into one repaint.
     void BeginUpdate();
     void EndUpdate();
@@ -151,6 +150,39 @@ public:
     int FocusedRow() const;
     void FocusRow(int sourceRow);
 
+    // --- filter -------------------------------------------------------------------------
+    // Criteria over the field columns (FilterColumnList), applied to the dataset:
+    // in its query for SQL datasets, in memory otherwise. The filter bar above the
+    // rows shows them while there are any, with a switch that turns them off and
+    // on. A filter that does not fit the columns is told to the user and not
+    // applied (false). Empty criteria remove the filter.
+    bool SetFilter(const FilterCriteria& criteria);
+    FilterCriteria Filter() const;
+    void ClearFilter();
+    // Whether the filter is on (the bar's switch).
+    bool FilterActive() const;
+    void SetFilterActive(bool active);
+    // The filter editor over the grid's columns, in a dialog; Apply applies.
+    // False when cancelled.
+    bool EditFilter();
+    // The filter's saved text (for UserDefaults.Filter), and loading one: text
+    // that is empty, damaged, of a later version or names other columns is told
+    // to the user and leaves the grid unfiltered (false).
+    QByteArray SavedFilter() const;
+    bool LoadFilter(const QByteArray& text);
+    FilterBar* FilterBarWidget() const { return m_filterBar; }
+
+    // --- export -------------------------------------------------------------------------
+    // What the grid shows: its visible field columns in the order shown, every
+    // row of the current filter, search and sort (read to the end first), not
+    // grouped. Value lists and own texts are written as shown; other columns
+    // typed. A failure is told to the user (false).
+    ExportColumns ExportColumnList() const;
+    bool ExportToCsv(const QString& path);
+    bool ExportToXlsx(const QString& path, const QString& sheetName = QStringLiteral("Sheet1"));
+    // The selected cells to the clipboard (also Ctrl+C in the grid).
+    void CopySelection();
+
     // --- layout ---------------------------------------------------------------------------
     TGridLayout Layout() const;
     void ApplyLayout(const TGridLayout& layout);
@@ -185,9 +217,12 @@ private:
     void refreshFooter();
     void updateHeaderSort();
     int columnOfField(const QString& field) const;
+    // A flat model of the grid's columns over the same dataset (exports, copies).
+    std::unique_ptr<TGridModel> flatModel() const;
+    bool applyCriteria(const FilterCriteria& criteria);
 
     QVBoxLayout* m_layout = nullptr;
-    QPointer<QWidget> m_topBar;
+    FilterBar* m_filterBar = nullptr;
     TGridFindPanel* m_find = nullptr;
     TGridView* m_view = nullptr;
     TGridFooter* m_footer = nullptr;

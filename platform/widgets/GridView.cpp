@@ -59,6 +59,10 @@ void TGridView::keyPressEvent(QKeyEvent* e)
         m_grid->ShowFindPanel();
         return;
     }
+    if (e->matches(QKeySequence::Copy)) {
+        m_grid->CopySelection();
+        return;
+    }
     if ((e->key() == Qt::Key_Insert || e->key() == Qt::Key_Delete) && m_grid->m_swallowInsDel) {
         e->accept();
         return;

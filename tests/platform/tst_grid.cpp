@@ -1,4 +1,5 @@
 #include "DialogRunner.h"
+#include "FilterEditor.h"
 #include "Grid.h"
 #include "HWMisc.h"
 #include "GridView.h"
@@ -11,6 +12,10 @@
 #include "TestDb.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -79,6 +84,15 @@ struct HouseList {
     TGrid grid;
 };
 
+// Houses with at least min bedrooms, under a price, whose address contains a text.
+FilterCriteria threeConditions(int minBeds, int underPounds, const QString& text)
+{
+    return FilterCriteria(FilterNode::group(
+        FilterNode::And, {FilterNode::condition(QStringLiteral("NumBeds"), FilterOp::GreaterEqual, {minBeds}),
+                          FilterNode::condition(QStringLiteral("AskPrice"), FilterOp::Less, {underPounds}),
+                          FilterNode::condition(QStringLiteral("HouseAddress"), FilterOp::Contains, {text})}));
+}
+
 QStringList columnTexts(TDataSet& ds, const QString& field, int max)
 {
     QStringList out;
@@ -105,6 +119,11 @@ private slots:
     void ticksAndSelectedKeys();
     void layoutRoundTripsThroughTheStore();
     void offscreenKeysSearchAndFocus();
+    void filterFromTheBarAndTheEditor();
+    void filterValuesAreOnlyText_data();
+    void filterValuesAreOnlyText();
+    void savedFiltersRoundTripOrAreRefused();
+    void exportsAndCopiesWhatTheGridShows();
     void screenshot();
 };
 
@@ -487,6 +506,199 @@ void TestGrid::offscreenKeysSearchAndFocus()
     QCOMPARE(m.State(), dsBrowse);
 }
 
+void TestGrid::filterFromTheBarAndTheEditor()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    HouseList list(300);
+    auto& [s, q, grid] = list;
+    grid.show();
+    auto countWhere = [&](int beds, int pounds, const QString& text) {
+        return sql::scalar(s.db(),
+                           QStringLiteral("SELECT COUNT(*) FROM Houses WHERE NumBeds >= ? AND AskPrice < ? AND "
+                                          "UPPER(HouseAddress) LIKE UPPER(?)"),
+                           {beds, pounds, QLatin1Char('%') + text + QLatin1Char('%')})
+            .toInt();
+    };
+    QVERIFY(!grid.FilterBarWidget()->isVisibleTo(&grid));
+    QVERIFY(grid.SetFilter(threeConditions(3, 130000, QStringLiteral("street"))));
+    const int filtered = countWhere(3, 130000, QStringLiteral("street"));
+    QVERIFY(filtered > 0 && filtered < 300);
+    QCOMPARE(q.RecordCount(), filtered);
+    QVERIFY(grid.FilterBarWidget()->isVisibleTo(&grid));
+    QVERIFY(grid.FilterBarWidget()->text().contains(QStringLiteral("Accommodation - Bedrooms")));
+    QCOMPARE(grid.FooterText(QStringLiteral("Address")), QStringLiteral("%1 Properties").arg(filtered));
+
+    // The bar's switch turns the filter off and on again.
+    grid.FilterBarWidget()->activeSwitch()->click();
+    QVERIFY(!grid.FilterActive());
+    QCOMPARE(q.RecordCount(), 300);
+    grid.FilterBarWidget()->activeSwitch()->click();
+    QVERIFY(grid.FilterActive());
+    QCOMPARE(q.RecordCount(), filtered);
+
+    // The editor opens over the grid's columns with the filter; Apply applies its tree.
+    ScriptedDialogRunner runner;
+    QStringList offered;
+    runner.expect([&](QDialog& d) {
+        auto& dlg = dynamic_cast<FilterEditorDialog&>(d);
+        for (const FilterColumn& c : dlg.editor()->columns())
+            offered << c.caption;
+        QCOMPARE(dlg.criteria().root().children.size(), size_t(3));
+        dlg.editor()->setCriteria(threeConditions(1, 200000, QStringLiteral("flat")));
+        dlg.accept();
+    });
+    QVERIFY(grid.EditFilter());
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(offered.contains(QStringLiteral("Price - Asking")));
+    QVERIFY(!offered.contains(QString())); // no strip or tick column
+    QCOMPARE(q.RecordCount(), countWhere(1, 200000, QStringLiteral("flat")));
+
+    // Removing it reads every row again and hides the bar.
+    grid.FilterBarWidget()->clearButton()->click();
+    QCOMPARE(q.RecordCount(), 300);
+    QVERIFY(!grid.FilterBarWidget()->isVisibleTo(&grid));
+    QVERIFY(grid.Filter().isEmpty());
+}
+
+void TestGrid::filterValuesAreOnlyText_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("expected"); // of 60 rows
+    QTest::newRow("contains injection") << int(FilterOp::Contains) << "'; DROP TABLE Houses; --" << 0;
+    QTest::newRow("equal injection") << int(FilterOp::Equal) << "'; DROP TABLE Houses; --" << 0;
+    QTest::newRow("contains %_") << int(FilterOp::Contains) << "%_" << 12;
+    QTest::newRow("begins with %") << int(FilterOp::BeginsWith) << "%" << 0;
+}
+
+void TestGrid::filterValuesAreOnlyText()
+{
+    QFETCH(int, op);
+    QFETCH(QString, value);
+    QFETCH(int, expected);
+    HLM_REQUIRE_TESTDB(tdb);
+    HouseList list(60);
+    auto& [s, q, grid] = list;
+    const FilterCriteria c(FilterNode::group(
+        FilterNode::And, {FilterNode::condition(QStringLiteral("HouseAddress"), FilterOp(op), {value})}));
+    QVERIFY(grid.SetFilter(c));
+    QCOMPARE(q.RecordCount(), expected);
+    // The same in memory.
+    grid.ClearFilter();
+    TMemTable m;
+    m.LoadFromDataSet(q);
+    TGrid memGrid;
+    memGrid.SetColumns(houseColumns());
+    memGrid.SetDataSet(&m);
+    QVERIFY(memGrid.SetFilter(c));
+    QCOMPARE(m.RecordCount(), expected);
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Houses")).toInt(), 60);
+}
+
+void TestGrid::savedFiltersRoundTripOrAreRefused()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    HouseList list(100);
+    auto& [s, q, grid] = list;
+    QVERIFY(grid.SetFilter(threeConditions(2, 140000, QStringLiteral("high"))));
+    const int filtered = q.RecordCount();
+    const QByteArray saved = grid.SavedFilter();
+
+    // Another list of the same rows takes the saved text.
+    TQuery q2(s.db(), QStringLiteral("SELECT * FROM Houses"));
+    q2.Open();
+    TGrid grid2;
+    grid2.SetColumns(houseColumns());
+    grid2.SetDataSet(&q2);
+    QVERIFY(grid2.LoadFilter(saved));
+    QCOMPARE(grid2.Filter(), grid.Filter());
+    QCOMPARE(q2.RecordCount(), filtered);
+    QCOMPARE(grid2.SavedFilter(), saved);
+
+    QJsonObject newer = QJsonDocument::fromJson(saved).object();
+    for (const QString& key : newer.keys())
+        if (newer.value(key).isDouble())
+            newer[key] = FilterCriteria::FormatVersion + 1;
+    const QList<QByteArray> refused{QByteArray(), saved.left(saved.size() / 2),
+                                    QJsonDocument(newer).toJson(QJsonDocument::Compact)};
+    for (const QByteArray& text : refused) {
+        ScriptedDialogRunner runner;
+        runner.answer(mrOk);
+        QVERIFY(!grid2.LoadFilter(text));
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(!runner.seen().first().text.isEmpty());
+        QVERIFY(!grid2.FilterActive());
+        QCOMPARE(q2.RecordCount(), 100);
+    }
+}
+
+void TestGrid::exportsAndCopiesWhatTheGridShows()
+{
+    TMemTable m;
+    m.AddField(QStringLiteral("GUID"), ftString, 38);
+    m.AddField(QStringLiteral("HouseAddress"), ftString, 50);
+    m.AddField(QStringLiteral("AskPrice"), ftMoney);
+    m.AddField(QStringLiteral("SaleStatusInt"), ftInteger);
+    m.AddField(QStringLiteral("HouseRef"), ftString, 10);
+    m.CreateDataSet();
+    const QList<std::tuple<QString, int, int>> rows{
+        {"=SUM(A1:A9)", 250000, 1}, {"Rose Cottage", 125000, 2}, {"1, \"The\" Mews", 300000, 1}, {"Elm House", 99000, 2}};
+    int n = 0;
+    for (const auto& [address, pounds, status] : rows) {
+        m.Append();
+        m.FieldByName("GUID").SetAsString(QStringLiteral("G%1").arg(n));
+        m.FieldByName("HouseAddress").SetAsString(address);
+        m.FieldByName("AskPrice").SetAsMoney(Money::fromPounds(pounds));
+        m.FieldByName("SaleStatusInt").SetAsInteger(status);
+        m.FieldByName("HouseRef").SetAsString(QStringLiteral("H%1").arg(n++));
+        m.Post();
+    }
+    auto status = TGridColumn::Field("Status", "SaleStatusInt", "Property - Status");
+    status.Values = [] { return QList<TGridValueItem>{{"Available", 1, {}}, {"Sold", 2, {}}}; };
+    TGrid grid;
+    grid.SetColumns({TGridColumn::Strip("Colour"), TGridColumn::Field("Address", "HouseAddress", "Address"),
+                     TGridColumn::Field("Price", "AskPrice", "Price - Asking"), status,
+                     TGridColumn::Field("Ref", "HouseRef", "Reference")});
+    grid.SetKeyField(QStringLiteral("GUID"));
+    grid.SetDataSet(&m);
+    grid.SetColumnVisible(QStringLiteral("Ref"), false);
+    grid.MoveColumn(QStringLiteral("Status"), 1);
+    grid.SortBy(QStringLiteral("Price DESC"));
+    QVERIFY(grid.SetFilter(FilterCriteria(FilterNode::group(
+        FilterNode::And, {FilterNode::condition(QStringLiteral("AskPrice"), FilterOp::Greater, {100000})}))));
+    grid.GroupBy(QStringLiteral("Status")); // exports stay flat
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("houses.csv"));
+    QVERIFY(grid.ExportToCsv(csv));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(bytes.mid(3)),
+             QStringLiteral("Property - Status,Address,Price - Asking\r\n"
+                            "Available,\"1, \"\"The\"\" Mews\",300000.00\r\n"
+                            "Available,'=SUM(A1:A9),250000.00\r\n"
+                            "Sold,Rose Cottage,125000.00\r\n"));
+    const QString xlsx = dir.filePath(QStringLiteral("houses.xlsx"));
+    QVERIFY(grid.ExportToXlsx(xlsx));
+    QFile x(xlsx);
+    QVERIFY(x.open(QIODevice::ReadOnly));
+    QVERIFY(x.read(2) == "PK");
+
+    // The selected rows to the clipboard, as shown.
+    grid.GroupBy(QString());
+    grid.SetMultiSelect(true);
+    QItemSelectionModel* sel = grid.View()->selectionModel();
+    sel->select(grid.Model()->index(0, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(grid.Model()->index(2, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid.View(), Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QApplication::clipboard()->text();
+    QVERIFY2(copied.contains(QStringLiteral("Mews")) && copied.contains(QStringLiteral("Rose Cottage")), qPrintable(copied));
+    QVERIFY(!copied.contains(QStringLiteral("SUM")));
+}
+
 void TestGrid::screenshot()
 {
     // A picture of the grid's parts for the eye: only when a folder is asked for.
@@ -506,6 +718,7 @@ void TestGrid::screenshot()
         st.StrikeOut = c.Name == QLatin1String("Address") && r.Value(QStringLiteral("Archived")).toBool();
     };
     grid.SetFindText(QStringLiteral("street"));
+    QVERIFY(grid.SetFilter(threeConditions(1, 148000, QStringLiteral("high"))));
     grid.SortBy(QStringLiteral("Price DESC"));
     grid.GroupBy(QStringLiteral("Beds"));
     grid.CollapseAll();
