@@ -5,6 +5,9 @@
 #include "Sql.h"
 #include "repPriceChangeFrm.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace hlm;
@@ -122,6 +125,33 @@ void TstPropertyReports::priceHistory()
              (QStringList{"PRICE HISTORY REPORT", "12 high street, anytown", "Date | Branch | Initials | Price | Type",
                           "10/01/2026 | Anytown | AB | £1,250,000 | Valuation",
                           "01/05/2026 | Anytown | JS | £299,950 | Change", "01/07/2026 | Page 1 of 1"}));
+    // As a PDF, read back: the prices in whole pounds, right-aligned under "Price".
+    QTemporaryDir dir;
+    QVERIFY(report::WritePdf(form.ppReport, dir.filePath("history.pdf")));
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("pdftotext"), {"-layout", dir.filePath("history.pdf"), "-"});
+    QVERIFY(p.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    auto lineWith = [&](const QString& text) {
+        for (const QString& l : lines)
+            if (l.contains(text))
+                return l;
+        return QString();
+    };
+    QCOMPARE(lineWith("PRICE HISTORY REPORT").simplified(), QStringLiteral("PRICE HISTORY REPORT"));
+    QCOMPARE(lineWith("10/01/2026").simplified(), QStringLiteral("10/01/2026 Anytown AB £1,250,000 Valuation"));
+    QCOMPARE(lineWith("01/05/2026").simplified(), QStringLiteral("01/05/2026 Anytown JS £299,950 Change"));
+    p.start(QStandardPaths::findExecutable("pdftotext"), {"-bbox", dir.filePath("history.pdf"), "-"});
+    QVERIFY(p.waitForFinished(30000));
+    const QString boxes = QString::fromUtf8(p.readAllStandardOutput());
+    auto rightEdge = [&](const QString& word) {
+        const QRegularExpression re("xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">" + QRegularExpression::escape(word) + "</word>");
+        return re.match(boxes).captured(1).toDouble();
+    };
+    const double price = rightEdge("Price");
+    QVERIFY(price > 0);
+    QVERIFY(std::abs(rightEdge("£1,250,000") - price) < 1.0);
+    QVERIFY(std::abs(rightEdge("£299,950") - price) < 1.0);
     form.CloseReport();
     // Shown through the previewer the program registers.
     int previews = 0;
