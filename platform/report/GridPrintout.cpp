@@ -1,4 +1,5 @@
 #include "Grid.h"
+#include "GridExport.h"
 #include "GridReport.h"
 
 namespace hlm::report {
@@ -22,8 +23,7 @@ TGridPrintout GridPrintout(TGrid& grid, const QString& title, bool landscape)
     p.title = title;
     p.landscape = landscape;
     TGridModel& model = *grid.Model();
-    while (model.canFetchMore({}))
-        model.fetchMore({});
+    fetchAllRows(model);
     QList<int> shown;
     for (const QString& name : grid.VisibleColumnOrder()) {
         const int c = model.columnIndex(name);
