@@ -56,6 +56,7 @@ struct TGridColumn {
     TGridColumnKind Kind = TGridColumnKind::Field;
     QString FieldName; // Field columns: the dataset field
     QString Caption;   // the header; also what filters and the column chooser offer
+    QString Hint;      // the header's tooltip
     bool Visible = true;
     int Width = 100;   // pixels
     bool ReadOnly = false;

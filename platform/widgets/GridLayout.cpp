@@ -68,7 +68,7 @@ TSettingsGridLayoutStore::TSettingsGridLayoutStore(std::function<std::unique_ptr
 
 QString TSettingsGridLayoutStore::groupOf(const QString& user, const QString& grid) const
 {
-    return groupPart(m_group) + QLatin1Char('/') + groupPart(user) + QLatin1Char('/') + groupPart(grid);
+    return m_group + QLatin1Char('/') + groupPart(user) + QLatin1Char('/') + groupPart(grid);
 }
 
 QString TSettingsGridLayoutStore::Load(const QString& user, const QString& grid)

@@ -54,7 +54,8 @@ private:
 };
 
 // Kept in a settings file the program opens (the current user's registry
-// stand-in): group "<group>/<user>/<grid>", value "Layout".
+// stand-in): group "<group>/<user>/<grid>", value "Layout" (the group as the
+// settings spell it, "/" between its parts).
 class TSettingsGridLayoutStore : public TGridLayoutStore {
 public:
     TSettingsGridLayoutStore(std::function<std::unique_ptr<QSettings>()> open, const QString& group = QStringLiteral("Grids"));

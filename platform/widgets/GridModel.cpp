@@ -679,6 +679,8 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
         return {};
     if (role == Qt::DisplayRole)
         return m_columns[section].Caption;
+    if (role == Qt::ToolTipRole && !m_columns[section].Hint.isEmpty())
+        return m_columns[section].Hint;
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "LiteRegistry.h"
 
+#include "GridLayout.h"
+
 #include <QSettings>
 #include <QStringList>
 #include <atomic>
@@ -197,6 +199,17 @@ bool RegKeyExists(HKEY_ROOT root, const QString& subKey)
 {
     const auto s = RegistrySettings(root);
     return existingKey(*s, subKey).has_value();
+}
+
+TGridLayoutStore& UserGridLayouts()
+{
+    static TSettingsGridLayoutStore store(
+        [] { return RegistrySettings(HKEY_CURRENT_USER); },
+        [] {
+            const auto s = RegistrySettings(HKEY_CURRENT_USER);
+            return RegistryGroup(*s, QStringLiteral("SOFTWARE\\HLM\\Grids"));
+        }());
+    return store;
 }
 
 } // namespace hlm

@@ -7,6 +7,8 @@ class QSettings;
 
 namespace hlm {
 
+class TGridLayoutStore;
+
 // A small registry of keys and string values, kept in QSettings files under
 // the key names the program has always used ("SOFTWARE\HLM" ...). Key and value
 // names are case-insensitive and "\" separates sub-keys. The current user's
@@ -42,5 +44,9 @@ bool RegKeyExists(HKEY_ROOT root, const QString& subKey);
 // stored (sub-keys that do not exist yet keep the spelling given).
 std::unique_ptr<QSettings> RegistrySettings(HKEY_ROOT root);
 QString RegistryGroup(QSettings& settings, const QString& subKey);
+
+// The current user's grid layouts (columns, widths, sort), kept in the user's
+// store under "SOFTWARE\HLM\Grids", per user of the program and grid name.
+TGridLayoutStore& UserGridLayouts();
 
 } // namespace hlm

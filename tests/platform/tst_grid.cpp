@@ -335,7 +335,10 @@ void TestGrid::ticksAndSelectedKeys()
     TGrid grid;
     auto pick = TGridColumn::Tick(QStringLiteral("Pick"), QStringLiteral("Pick"));
     pick.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0 ticked")};
-    grid.SetColumns({pick, TGridColumn::Field("Name", "Name", "Name")});
+    auto name = TGridColumn::Field("Name", "Name", "Name");
+    name.Hint = QStringLiteral("The client's name");
+    grid.SetColumns({pick, name});
+    QCOMPARE(grid.Model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("The client's name"));
     grid.SetKeyField(QStringLiteral("GUID"));
     grid.SetDataSet(&m);
     grid.resize(300, 300);

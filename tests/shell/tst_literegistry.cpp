@@ -1,3 +1,4 @@
+#include "GridLayout.h"
 #include "LiteRegistry.h"
 
 #include <QSettings>
@@ -22,6 +23,7 @@ private slots:
     void oddNames();
     void rootsAreSeparate();
     void sharedWithSettingsStores();
+    void gridLayoutsPerUser();
 
 private:
     QTemporaryDir m_dir;
@@ -184,6 +186,18 @@ void tst_LiteRegistry::sharedWithSettingsStores()
     const HKEY key = OpenRegKey(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\HLM"), KEY_READ);
     QCOMPARE(ReadRegString(key, QStringLiteral("layout")), QStringLiteral("1"));
     CloseRegKey(key);
+}
+
+void tst_LiteRegistry::gridLayoutsPerUser()
+{
+    TGridLayoutStore& store = UserGridLayouts();
+    store.Save(QStringLiteral("{USER-1}"), QStringLiteral("Property/List"), QStringLiteral("one"));
+    store.Save(QStringLiteral("{USER-2}"), QStringLiteral("Property/List"), QStringLiteral("two"));
+    QCOMPARE(store.Load(QStringLiteral("{USER-1}"), QStringLiteral("Property/List")), QStringLiteral("one"));
+    QCOMPARE(store.Load(QStringLiteral("{USER-2}"), QStringLiteral("Property/List")), QStringLiteral("two"));
+    QCOMPARE(store.Load(QStringLiteral("{USER-1}"), QStringLiteral("Applicant/List")), QString());
+    // Kept in the user's own store, under the program's key.
+    QVERIFY(RegKeyExists(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\HLM\\Grids")));
 }
 
 QTEST_APPLESS_MAIN(tst_LiteRegistry)
