@@ -294,6 +294,10 @@ void parseIndex(Lexer& lex, TableDef& table, int line)
             lex.fail(QStringLiteral("the index %1 names the column %2, which the table does not have").arg(idx.name, col));
         idx.columns << def->name;
         Token t = lex.next();
+        const bool upper = isKeyword(t, "UPPER");
+        if (upper)
+            t = lex.next();
+        idx.upper << upper;
         const bool desc = isKeyword(t, "DESC");
         if (desc || isKeyword(t, "ASC"))
             t = lex.next();

@@ -63,6 +63,10 @@ struct IndexDef {
     QString name;             // the layout's index name; the SQL name is table + "_" + name
     QStringList columns;      // column names as declared (resolved against the table)
     QList<bool> descending;   // per column: DESC
+    // per column: the key is the column's text in upper case, compared character
+    // code by character code (Dialect::upperKey), so that case-insensitive equality
+    // and prefix look-ups are answered from the index on every engine
+    QList<bool> upper;
     int line = 0;
 };
 

@@ -150,7 +150,7 @@ void rebuild(QSqlDatabase& db, const Dialect& d, const TableDef& t, QSize screen
     progress.setTableProgress(t.name, 80);
     run(db, QStringLiteral("DROP TABLE %1").arg(t.sqlName()));
     run(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(newName, t.sqlName()));
-    sql::execBatch(db, indexStatements(t, t.sqlName()));
+    sql::execBatch(db, indexStatements(t, d, t.sqlName()));
     sql::execBatch(db, rowVersionStatements(t, d));
     for (const QString& trigger : triggers)
         tryStatement(db, trigger); // a trigger on a dropped column is made again by its owner

@@ -93,13 +93,16 @@ QString columnList(const TableDef& t, const Dialect& d, QSize screen, bool scrat
     return cols.join(QStringLiteral(", "));
 }
 
-QStringList indexStatements(const TableDef& t, const QString& sqlTable, const QString& prefix)
+QStringList indexStatements(const TableDef& t, const Dialect& d, const QString& sqlTable, const QString& prefix)
 {
     QStringList out;
     for (const IndexDef& i : t.indexes) {
         QStringList cols;
-        for (int k = 0; k < i.columns.size(); ++k)
-            cols << t.column(i.columns[k])->sqlName() + (i.descending[k] ? QStringLiteral(" DESC") : QString());
+        for (int k = 0; k < i.columns.size(); ++k) {
+            const QString column = t.column(i.columns[k])->sqlName();
+            const QString key = i.upper[k] ? QStringLiteral("(%1)").arg(d.upperKey(column)) : column;
+            cols << key + (i.descending[k] ? QStringLiteral(" DESC") : QString());
+        }
         out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                    .arg(t.indexSqlName(i, prefix), sqlTable, cols.join(QStringLiteral(", ")));
     }
@@ -115,7 +118,7 @@ QStringList createStatements(const TableDef& t, const Dialect& d, QSize screen)
 {
     QStringList out;
     out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.sqlName(), columnList(t, d, screen, false));
-    out << indexStatements(t, t.sqlName());
+    out << indexStatements(t, d, t.sqlName());
     out << rowVersionStatements(t, d);
     out << t.rows;
     return out;
@@ -126,7 +129,7 @@ QStringList scratchStatements(const TableDef& t, const Dialect& d, QSize screen)
     const QString name = t.prefixedSqlName(kScratchPrefix);
     QStringList out;
     out << d.createTempTable(name, columnList(t, d, screen, true));
-    out << indexStatements(t, name, kScratchPrefix);
+    out << indexStatements(t, d, name, kScratchPrefix);
     return out;
 }
 

@@ -31,7 +31,8 @@ QString columnList(const TableDef& table, const Dialect& dialect, QSize screen, 
 
 // CREATE INDEX statements of the table, made on the table named sqlTable; the index
 // names get the prefix in front (the scratch copy's are kept apart so).
-QStringList indexStatements(const TableDef& table, const QString& sqlTable, const QString& prefix = {});
+QStringList indexStatements(const TableDef& table, const Dialect& dialect, const QString& sqlTable,
+                            const QString& prefix = {});
 
 // The row-version trigger of a table with RecRv (empty list when it has none).
 QStringList rowVersionStatements(const TableDef& table, const Dialect& dialect);

@@ -61,6 +61,11 @@ public:
     // dates as text, where CAST(x AS DATE) would give a number).
     virtual QString dateOnlyExpr(const QString& expr) const = 0;
 
+    // A text column in upper case, compared character code by character code: the
+    // key of an UPPER index and the expression a look-up writes to be answered from
+    // it (equality and prefix ranges, whatever the database's collation).
+    virtual QString upperKey(const QString& column) const = 0;
+
     // Row versions: a RecRv column raised by the engine on every update of the row.
     // The table is named as written in SQL: bare, or in double quotes.
     virtual QString recRvColumnType() const = 0;

@@ -123,6 +123,11 @@ QString PostgresDialect::localDateExpr() const
     return QStringLiteral("CURRENT_DATE");
 }
 
+QString PostgresDialect::upperKey(const QString& column) const
+{
+    return QStringLiteral("UPPER(%1) COLLATE \"C\"").arg(column);
+}
+
 QString PostgresDialect::dateOnlyExpr(const QString& expr) const
 {
     return QStringLiteral("CAST(%1 AS DATE)").arg(expr);
@@ -219,9 +224,11 @@ TableStructure PostgresDialect::readTableStructure(QSqlDatabase& db, const LiveT
     }
     QSqlQuery qi = sql::exec(
         db,
-        QStringLiteral("SELECT i.relname, a.attname, (k.opt & 1) = 1 FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
+        // A key over an expression (attnum 0) is read as the engine writes it back.
+        QStringLiteral("SELECT i.relname, COALESCE(a.attname, pg_get_indexdef(x.indexrelid, k.ord::int, true)), "
+                       "(k.opt & 1) = 1 FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
                        "CROSS JOIN LATERAL unnest(x.indkey::smallint[], x.indoption::smallint[]) WITH ORDINALITY AS k(attnum, opt, ord) "
-                       "JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum "
+                       "LEFT JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum AND k.attnum > 0 "
                        "WHERE x.indrelid = CAST(? AS regclass) AND NOT x.indisprimary ORDER BY i.relname, k.ord"),
         {rel});
     while (qi.next()) {

@@ -117,6 +117,11 @@ QString SqliteDialect::localDateExpr() const
     return QStringLiteral("date('now','localtime')");
 }
 
+QString SqliteDialect::upperKey(const QString& column) const
+{
+    return QStringLiteral("UPPER(%1)").arg(column);
+}
+
 QString SqliteDialect::dateOnlyExpr(const QString& expr) const
 {
     return QStringLiteral("date(%1)").arg(expr);
@@ -223,8 +228,19 @@ TableStructure SqliteDialect::readTableStructure(QSqlDatabase& db, const LiveTab
         li.name = stripPrefix(idx, table.indexPrefix);
         QSqlQuery qc = sql::exec(db, QStringLiteral("SELECT name, \"desc\" FROM pragma_index_xinfo(?, ?) WHERE key = 1 ORDER BY seqno"),
                                  {idx, schema});
-        while (qc.next())
+        bool expression = false;
+        while (qc.next()) {
+            expression = expression || qc.value(0).isNull();
             li.columns << qc.value(0).toString() + (qc.value(1).toInt() ? QStringLiteral(" DESC") : QString());
+        }
+        // SQLite names no column for a key over an expression: the index is told by
+        // its key list as written, from the parenthesis after the table's name on.
+        if (expression) {
+            const QString made =
+                sql::scalar(db, QStringLiteral("SELECT sql FROM %1 WHERE type = 'index' AND name = ?").arg(master), {idx})
+                    .toString();
+            li.columns = QStringList{made.mid(made.indexOf(QLatin1Char('('), made.indexOf(QLatin1String(" ON ")))).simplified()};
+        }
         s.indexes << li;
     }
     return s;

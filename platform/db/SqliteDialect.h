@@ -19,6 +19,7 @@ public:
     QString localNowExpr() const override;
     QString localDateExpr() const override;
     QString dateOnlyExpr(const QString& expr) const override;
+    QString upperKey(const QString& column) const override;
     QString recRvColumnType() const override;
     QStringList recRvTriggerSql(const QString& table) const override;
     QString autoIncColumn(const QString& quotedName) const override;

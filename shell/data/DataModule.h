@@ -129,8 +129,9 @@ public:
     // Posts a dataset that is being edited or inserted (nothing otherwise). When another
     // connection changed or deleted the row since it was read, tells the user so (a
     // warning with OK), drops the pending changes and re-reads the dataset; any other
-    // error reaches the caller with the dataset still in its state.
-    void OptimisticPost(TDataSet& table);
+    // error reaches the caller with the dataset still in its state. False only when
+    // the changes were dropped so.
+    bool OptimisticPost(TDataSet& table);
 
     // The agency's local date and time to the whole second; its date; its time of day.
     QDateTime ServerNow() const;

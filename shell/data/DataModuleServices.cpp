@@ -42,14 +42,14 @@ QVariant realParam(const QVariant& v)
 
 } // namespace
 
-void THWDataModule::OptimisticPost(TDataSet& table)
+bool THWDataModule::OptimisticPost(TDataSet& table)
 {
     if (table.State() != dsEdit && table.State() != dsInsert)
-        return;
+        return true;
     QString message;
     try {
         table.Post();
-        return;
+        return true;
     } catch (const ERecordChanged&) {
         message = kRecordChanged;
     } catch (const ERecordDeleted&) {
@@ -58,6 +58,7 @@ void THWDataModule::OptimisticPost(TDataSet& table)
     ShowMessageDlg(nullptr, message, mtWarning, {mbOK});
     table.Cancel();
     table.Refresh();
+    return false;
 }
 
 QDateTime THWDataModule::ServerNow() const

@@ -48,6 +48,7 @@ column Added DATE DEFAULT CURRENT_DATE
 column "Desc" TEXT DEFAULT 'It''s £5 — café'
 index iGUID ("GUID")
 index NameKey (Name)
+index NameUpperKey (Name UPPER)
 row INSERT INTO Items (Name, Notes) VALUES ('O''Brien', 'Zoë — naïve café £')
 )";
 
@@ -183,6 +184,7 @@ private slots:
     void newDatabaseFromCatalogue();
     void secondRunRestructuresOnlyDiaryAndBranches();
     void upgradeKeepsEveryRow();
+    void upperIndex();
     void typeChanges_data();
     void typeChanges();
     void counterNeverReused();
@@ -308,6 +310,29 @@ void TestEngine::upgradeKeepsEveryRow()
     const auto again = runAll(fixture(false), db);
     QVERIFY2(!again->problem, qPrintable(again->progress.log.filter("Error").join('\n')));
     QCOMPARE(again->restructured, QStringList({"Diary"}));
+}
+
+// An UPPER key answers case-insensitive look-ups from the index; a database without
+// it gets it from the next run, and one with it is left alone.
+void TestEngine::upperIndex()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    const Catalogue cat = fixture(false);
+    runAll(cat, db);
+    const Dialect& d = dialectOf(db);
+    QCOMPARE(one(db, QStringLiteral("SELECT Name FROM Items WHERE %1 = UPPER(?)").arg(d.upperKey("Name")), {"o'brien"}),
+             QString("O'Brien"));
+    runAll(cat, db); // Branches takes its own default once
+    QCOMPARE(runAll(cat, db)->restructured, QStringList({"Diary"}));
+
+    sql::execBatch(db, {"DROP INDEX Items_NameUpperKey"});
+    const auto run = runAll(cat, db);
+    QCOMPARE(run->restructured, QStringList({"Items", "Diary"}));
+    const auto isUpper = [](const LiveIndex& i) { return i.name.compare(QLatin1String("Items_NameUpperKey"), Qt::CaseInsensitive) == 0; };
+    const QList<LiveIndex> indexes = readTableStructure(db, d, *cat.find("Items")).indexes;
+    QVERIFY(std::any_of(indexes.begin(), indexes.end(), isUpper));
 }
 
 void TestEngine::typeChanges_data()

@@ -1,0 +1,134 @@
+#include "ClientLookup.h"
+
+#include "ClientRules.h"
+#include "Database.h"
+#include "Sql.h"
+
+namespace hlm {
+
+namespace {
+
+// Above every character a surname can hold, so that [prefix, prefix + this) holds
+// exactly the texts that start with prefix when compared code by code.
+const QString HighestCharacter = QString::fromUcs4(U"\U0010FFFF");
+
+} // namespace
+
+SqlFragment SurnameEquals(const Dialect& dialect, const QString& column, const QString& surname)
+{
+    return {QStringLiteral("%1 = UPPER(?)").arg(dialect.upperKey(column)), {surname}};
+}
+
+SqlFragment SurnameStartsWith(const Dialect& dialect, const QString& column, const QString& prefix)
+{
+    // Both bounds go through the engine's own UPPER, so they fold exactly as the
+    // index keys did (SQLite folds ASCII letters only).
+    const QString key = dialect.upperKey(column);
+    return {QStringLiteral("%1 >= UPPER(?) AND %1 < UPPER(?)").arg(key), {prefix, prefix + HighestCharacter}};
+}
+
+QString FindDuplicateSurname(QSqlDatabase& db, const QString& surname, int category)
+{
+    const QString trimmed = TrimClientText(surname);
+    if (trimmed.isEmpty())
+        return {};
+    SqlFragment where = SurnameEquals(Database::dialect(), QStringLiteral("Surname"), trimmed);
+    if (category == ccClient) {
+        where.text += QStringLiteral(" AND Category IN (?, ?)");
+        where.params << int(ccClient) << int(ccLandlord);
+    } else {
+        where.text += QStringLiteral(" AND Category = ?");
+        where.params << category;
+    }
+    return sql::scalar(db, QStringLiteral("SELECT ClientRef FROM Clients WHERE %1 LIMIT 1").arg(where.text),
+                       where.params)
+        .toString();
+}
+
+SqlFragment ClientLookupSql(const Dialect& dialect, const TClientLookupFilter& filter)
+{
+    SqlFragment where;
+    if (filter.showAll) {
+        // no condition
+    } else if (!filter.surname.isEmpty()) {
+        const QString column = QStringLiteral("C.Surname");
+        where = filter.surnamePrefix ? SurnameStartsWith(dialect, column, filter.surname)
+                                     : SurnameEquals(dialect, column, filter.surname);
+    } else if (!filter.ignore.isEmpty()) {
+        where.text = QStringLiteral("NOT ") + sql::inList(QStringLiteral("C.\"GUID\""), int(filter.ignore.size()));
+        for (const QString& g : filter.ignore)
+            where.params << g;
+    } else if (!filter.include.isEmpty()) {
+        where.text = sql::inList(QStringLiteral("C.\"GUID\""), int(filter.include.size()));
+        for (const QString& g : filter.include)
+            where.params << g;
+    } else if (filter.category != ccClient) {
+        where = {QStringLiteral("C.Category = ?"), {filter.category}};
+    } else {
+        where = {QStringLiteral("C.Category IN (?, ?)"), {int(ccClient), int(ccLandlord)}};
+    }
+
+    SqlFragment f;
+    f.text = QStringLiteral(
+        "SELECT DISTINCT C.\"GUID\", "
+        "CASE WHEN H.\"GUID\" IS NOT NULL AND P.\"GUID\" IS NOT NULL THEN 1 "
+        "WHEN P.\"GUID\" IS NOT NULL THEN 2 WHEN H.\"GUID\" IS NOT NULL THEN 3 "
+        "ELSE COALESCE(C.Category, 0) + 10 END AS ClientType, "
+        "C.NameAndAddressString, C.Surname, P.Archived AS ProspArchived, H.Archived AS HouseArchived "
+        "FROM Clients C LEFT JOIN Vendors V ON V.ClientGUID = C.\"GUID\" "
+        "LEFT JOIN Houses H ON H.\"GUID\" = V.HouseGUID "
+        "LEFT JOIN Prospects P ON P.ClientGUID = C.\"GUID\"");
+    if (!where.isEmpty())
+        f.text += QStringLiteral(" WHERE ") + where.text;
+    f.text += QStringLiteral(" ORDER BY C.NameAndAddressString");
+    f.params = where.params;
+    return f;
+}
+
+QString ClientTypeLabel(int clientType)
+{
+    switch (clientType) {
+    case 0:
+        return QStringLiteral("None");
+    case 1:
+        return QStringLiteral("Both");
+    case 2:
+        return QStringLiteral("App");
+    case 3:
+        return QStringLiteral("Vend");
+    case 11:
+        return QStringLiteral("Estate Agent");
+    case 12:
+        return QStringLiteral("Solicitor");
+    case 13:
+        return QStringLiteral("Surveyor");
+    case 14:
+        return QStringLiteral("Landlord");
+    case 15:
+        return QStringLiteral("Accountant");
+    case 16:
+        return QStringLiteral("Others");
+    default:
+        return {};
+    }
+}
+
+QString ClientLookupCaption(int category)
+{
+    switch (category) {
+    case ccEstateAgent:
+        return QStringLiteral("Estate Agents");
+    case ccSolicitor:
+        return QStringLiteral("Solicitors");
+    case ccSurveyor:
+        return QStringLiteral("Surveyors");
+    case ccLandlord:
+        return QStringLiteral("Landlords");
+    case ccAccountant:
+        return QStringLiteral("Accountants");
+    default:
+        return QStringLiteral("Client Look-up");
+    }
+}
+
+} // namespace hlm
