@@ -1,6 +1,6 @@
 // The client look-up by a surname prefix over 200,000 clients (or --rows=N): the
-// look-up's own statement opened as the look-up window opens it (a dataset, every
-// row read), beside the same statement with the same bound values run raw (the
+// look-up's own list filled as the look-up window fills it (every row read into
+// memory), beside the same statement with the same bound values run raw (the
 // SQLite C API; libpq on PostgreSQL when HLM_TEST_PG_HOST names a server). Prints
 // each engine's plan, which must name the upper-case surname index, and
 // lookup/raw (goal: at most 1.5).
@@ -8,7 +8,6 @@
 #include "ClientLookup.h"
 #include "Database.h"
 #include "Sql.h"
-#include "SqlDataset.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -89,21 +88,22 @@ SqlFragment lookupSql(const Dialect& d, const QString& prefix)
     return ClientLookupSql(d, f);
 }
 
-// The look-up as its window opens it: the dataset over the statement, every row read.
+// The look-up as its window fills it: every row read into its list.
 int passLookup(QSqlDatabase& db, const Dialect& d, const QString& prefix)
 {
-    const SqlFragment f = lookupSql(d, prefix);
-    TQuery q(db, f.text);
-    q.SetParams(f.params);
-    q.Open();
-    const TField& name = q.FieldByName(QStringLiteral("NameAndAddressString"));
-    const TField& type = q.FieldByName(QStringLiteral("ClientType"));
+    TClientLookupFilter f;
+    f.surname = prefix;
+    f.surnamePrefix = true;
+    TClientLookupList list;
+    list.Load(db, d, f);
+    const TField& name = list.FieldByName(QStringLiteral("NameAndAddressString"));
+    const TField& type = list.FieldByName(QStringLiteral("ClientType"));
     qint64 sum = 0;
     int rows = 0;
-    while (!q.Eof()) {
+    while (!list.Eof()) {
         sum += name.AsString().size() + type.AsInteger();
         ++rows;
-        q.Next();
+        list.Next();
     }
     benchmark::DoNotOptimize(sum);
     return rows;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MemTable.h"
 #include "SqlFragments.h"
 
 #include <QSqlDatabase>
@@ -41,6 +42,15 @@ struct TClientLookupFilter {
 // else Category + 10), NameAndAddressString, Surname, ProspArchived, HouseArchived,
 // one row per distinct combination, ordered by NameAndAddressString.
 SqlFragment ClientLookupSql(const Dialect& dialect, const TClientLookupFilter& filter);
+
+// The look-up's rows (the columns of ClientLookupSql) read at once into memory,
+// through a statement the connection keeps prepared: a look-up by surname answers
+// in one exchange with the engine. Database errors reach the caller.
+class TClientLookupList : public TMemTable {
+public:
+    TClientLookupList();
+    void Load(QSqlDatabase& db, const Dialect& dialect, const TClientLookupFilter& filter);
+};
 
 // "Both", "App", "Vend", "Estate Agent", "Solicitor", "Surveyor", "Landlord",
 // "Accountant", "Others"; "None" for 0; empty for 10 and anything else.

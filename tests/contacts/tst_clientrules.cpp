@@ -462,12 +462,15 @@ void TstClientRules::lookupList()
     InsertRow(db(), "Vendors", {{"HouseGUID", h3}, {"ClientGUID", seller}});
 
     const auto rows = [this](const TClientLookupFilter& f) {
-        const SqlFragment q = ClientLookupSql(Database::dialect(), f);
-        QSqlQuery r = sql::exec(db(), q.text, q.params);
+        TClientLookupList list;
+        list.Load(db(), Database::dialect(), f);
         QStringList out;
-        while (r.next())
-            out << QStringLiteral("%1:%2:%3").arg(r.value(2).toString(), ClientTypeLabel(r.value(1).toInt()),
-                                                 r.value(5).isNull() ? "-" : r.value(5).toBool() ? "arch" : "live");
+        for (list.First(); !list.Eof(); list.Next()) {
+            const TField& house = list.FieldByName("HouseArchived");
+            out << QStringLiteral("%1:%2:%3").arg(list.FieldByName("NameAndAddressString").AsString(),
+                                                 ClientTypeLabel(list.FieldByName("ClientType").AsInteger()),
+                                                 house.IsNull() ? "-" : house.AsBoolean() ? "arch" : "live");
+        }
         out.sort(); // rows of one name come in either order
         return out;
     };
