@@ -19,15 +19,16 @@ const QString HighestCharacter = QString::fromUcs4(U"\U0010FFFF");
 
 SqlFragment SurnameEquals(const Dialect& dialect, const QString& column, const QString& surname)
 {
-    return {QStringLiteral("%1 = UPPER(?)").arg(dialect.upperKey(column)), {surname}};
+    return {QStringLiteral("%1 = %2").arg(dialect.upperKey(column), dialect.upperExpr(QStringLiteral("?"))), {surname}};
 }
 
 SqlFragment SurnameStartsWith(const Dialect& dialect, const QString& column, const QString& prefix)
 {
-    // Both bounds go through the engine's own UPPER, so they fold exactly as the
-    // index keys did (SQLite folds ASCII letters only).
+    // Both bounds go through the engine's own upper-casing, so they fold exactly as
+    // the index keys did.
     const QString key = dialect.upperKey(column);
-    return {QStringLiteral("%1 >= UPPER(?) AND %1 < UPPER(?)").arg(key), {prefix, prefix + HighestCharacter}};
+    const QString bound = dialect.upperExpr(QStringLiteral("?"));
+    return {QStringLiteral("%1 >= %2 AND %1 < %2").arg(key, bound), {prefix, prefix + HighestCharacter}};
 }
 
 QString FindDuplicateSurname(QSqlDatabase& db, const QString& surname, int category)

@@ -61,9 +61,10 @@ public:
     // dates as text, where CAST(x AS DATE) would give a number).
     virtual QString dateOnlyExpr(const QString& expr) const = 0;
 
-    // A text column in upper case, compared character code by character code: the
-    // key of an UPPER index and the expression a look-up writes to be answered from
-    // it (equality and prefix ranges, whatever the database's collation).
+    // A text column in upper case (as upperExpr), compared character code by
+    // character code: the key of an UPPER index and the expression a look-up writes
+    // to be answered from it (equality and prefix ranges, whatever the database's
+    // collation).
     virtual QString upperKey(const QString& column) const = 0;
 
     // Row versions: a RecRv column raised by the engine on every update of the row.

@@ -77,7 +77,7 @@ void hlmUpper(sqlite3_context* ctx, int, sqlite3_value** argv)
 void SqliteDialect::prepareConnection(QSqlDatabase& db) const
 {
     if (sqlite3* handle = sqliteHandle(db))
-        if (sqlite3_create_function_v2(handle, "hlm_upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, hlmUpper,
+        if (sqlite3_create_function_v2(handle, "hlm_upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, hlmUpper,
                                        nullptr, nullptr, nullptr)
             != SQLITE_OK)
             throw DbError(QStringLiteral("Cannot register the function hlm_upper."));
@@ -119,7 +119,7 @@ QString SqliteDialect::localDateExpr() const
 
 QString SqliteDialect::upperKey(const QString& column) const
 {
-    return QStringLiteral("UPPER(%1)").arg(column);
+    return upperExpr(column);
 }
 
 QString SqliteDialect::dateOnlyExpr(const QString& expr) const

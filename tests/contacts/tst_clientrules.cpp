@@ -404,7 +404,8 @@ void TstClientRules::surnameLookups_data()
     QTest::newRow("equal ignores case") << false << "SMITH" << QStringList{"Smith"};
     QTest::newRow("trailing text differs") << false << "Smit" << QStringList{};
     QTest::newRow("injection text") << false << "x' OR '1'='1" << QStringList{};
-    QTest::newRow("non-ASCII kept apart from ASCII") << true << "Ærø" << QStringList{"Ærøskøbing"};
+    QTest::newRow("non-ASCII ignores case") << true << "ærø" << QStringList{"Ærøskøbing"};
+    QTest::newRow("non-ASCII equal ignores case") << false << "zoË" << QStringList{"Zoë"};
 }
 
 void TstClientRules::surnameLookups()
@@ -413,12 +414,12 @@ void TstClientRules::surnameLookups()
     QFETCH(QString, typed);
     QFETCH(QStringList, expected);
     for (const char* s : {"O'Brien", "O'Neill", "OBrien", "Smith", "smithers", "Smith%", "Smith%son", "Smyth", "_",
-                          "_x", "x", "A\\B", "AB", "Ærøskøbing", "Arosk"})
+                          "_x", "x", "A\\B", "AB", "Ærøskøbing", "Arosk", "Zoë"})
         addClient(QString::fromUtf8(s));
     const Dialect& d = Database::dialect();
     const SqlFragment where = prefix ? SurnameStartsWith(d, "Surname", typed) : SurnameEquals(d, "Surname", typed);
     QCOMPARE(surnamesWhere(where), QSet<QString>(expected.begin(), expected.end()));
-    QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM Clients").toInt(), 15);
+    QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM Clients").toInt(), 16);
 }
 
 void TstClientRules::duplicateSurname_data()
