@@ -7,6 +7,7 @@
 #include "BenchDb.h"
 #include "ClientLookup.h"
 #include "Database.h"
+#include "PgCursor.h"
 #include "Sql.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,8 @@
 #include <vector>
 
 using namespace hlm;
+using bench::median;
+using bench::secondsOf;
 
 namespace {
 
@@ -132,20 +135,10 @@ int passRawSqlite(QSqlDatabase& db, const Dialect& d, const QString& prefix)
     return rows;
 }
 
-// libpq numbers its placeholders.
-QByteArray numbered(const QString& text)
-{
-    QString out;
-    int n = 0;
-    for (const QChar c : text)
-        out += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
-    return out.toUtf8();
-}
-
 int passRawPostgres(QSqlDatabase& db, const Dialect& d, const QString& prefix)
 {
     const SqlFragment f = lookupSql(d, prefix);
-    const QByteArray text = numbered(f.text);
+    const QByteArray text = PgCursor::numberedPlaceholders(f.text).toUtf8();
     std::vector<QByteArray> values;
     std::vector<const char*> pointers;
     for (const QVariant& v : f.params)
@@ -201,19 +194,6 @@ void printPlan(const QString& connectionName, Engine engine)
         std::printf("  %s\n", qPrintable(q.value(lite ? 3 : 0).toString()));
 }
 
-double secondsOf(const std::function<int()>& pass)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    pass();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // lookup/raw from rounds that run both passes one after the other over every prefix.
 void printRatio(const char* engine, const QString& connectionName, Pass lookup, Pass raw)
 {
@@ -240,20 +220,6 @@ void printRatio(const char* engine, const QString& connectionName, Pass lookup, 
                 median(tLookup) * 1000 / per, median(ratio));
 }
 
-std::unique_ptr<ScratchDb> setUpPostgres()
-{
-    if (!scratchServerProvided())
-        return nullptr;
-    QString why;
-    auto db = bench::freshDatabase(Engine::PostgreSQL, &why);
-    if (!db)
-        qFatal("PostgreSQL: %s", qPrintable(why));
-    pgConnection = QStringLiteral("bench-pg");
-    QSqlDatabase c = Database::openConnection(pgConnection);
-    fill(c);
-    return db;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,18 +228,12 @@ int main(int argc, char** argv)
         qputenv("TZ", "Europe/London");
     Rows = bench::rowsArgument(&argc, argv, Rows);
     QCoreApplication app(argc, argv);
-    QString why;
-    const auto lite = bench::freshDatabase(Engine::SQLite, &why);
-    if (!lite)
-        qFatal("SQLite: %s", qPrintable(why));
     sqliteConnection = QStringLiteral("bench-sqlite");
-    {
-        QSqlDatabase db = Database::openConnection(sqliteConnection);
-        fill(db);
-    }
+    const auto lite = bench::filledDatabase(Engine::SQLite, sqliteConnection, fill);
     benchmark::RegisterBenchmark("BM_RawSqlite", BM_RawSqlite)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_LookupSqlite", BM_LookupSqlite)->Unit(benchmark::kMicrosecond);
-    const auto pgDb = setUpPostgres();
+    pgConnection = QStringLiteral("bench-pg");
+    const auto pgDb = bench::filledDatabase(Engine::PostgreSQL, pgConnection, fill);
     if (pgDb) {
         benchmark::RegisterBenchmark("BM_RawPostgres", BM_RawPostgres)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_LookupPostgres", BM_LookupPostgres)->Unit(benchmark::kMicrosecond);

@@ -24,6 +24,8 @@
 #include <vector>
 
 using namespace hlm;
+using bench::median;
+using bench::secondsOf;
 
 namespace {
 
@@ -209,19 +211,6 @@ void BM_OpenFirstPage(benchmark::State& state)
     }
 }
 
-double secondsOf(const std::function<int()>& pass)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    pass();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // The ratios to raw, from rounds that run the three passes one after the other,
 // so that each ratio compares passes made under the same load.
 void printRatios(bool withPostgres)
@@ -251,21 +240,6 @@ void printRatios(bool withPostgres)
     }
 }
 
-// The same table on the run's server, when it provides one.
-std::unique_ptr<ScratchDb> setUpPostgres()
-{
-    if (!scratchServerProvided())
-        return nullptr;
-    QString why;
-    auto db = bench::freshDatabase(Engine::PostgreSQL, &why);
-    if (!db)
-        qFatal("PostgreSQL: %s", qPrintable(why));
-    pgConnection = QStringLiteral("bench-pg");
-    QSqlDatabase c = Database::openConnection(pgConnection);
-    fillPostgres(c);
-    return db;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -276,21 +250,15 @@ int main(int argc, char** argv)
         qputenv("TZ", "Europe/London");
     Rows = bench::rowsArgument(&argc, argv, Rows);
     QCoreApplication app(argc, argv);
-    QString why;
-    const auto lite = bench::freshDatabase(Engine::SQLite, &why);
-    if (!lite)
-        qFatal("SQLite: %s", qPrintable(why));
     sqliteConnection = QStringLiteral("bench-sqlite");
-    {
-        QSqlDatabase db = Database::openConnection(sqliteConnection);
-        fillSqlite(db);
-    }
+    const auto lite = bench::filledDatabase(Engine::SQLite, sqliteConnection, fillSqlite);
 
     benchmark::RegisterBenchmark("BM_RawSqlite", BM_RawSqlite)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_DataSet", BM_DataSet)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Model", BM_Model)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OpenFirstPage/sqlite", BM_OpenFirstPage)->Arg(0)->Unit(benchmark::kMicrosecond);
-    const auto pgDb = setUpPostgres();
+    pgConnection = QStringLiteral("bench-pg");
+    const auto pgDb = bench::filledDatabase(Engine::PostgreSQL, pgConnection, fillPostgres);
     const bool pg = pgDb != nullptr;
     if (pg) {
         benchmark::RegisterBenchmark("BM_RawPostgres", BM_RawPostgres)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "Professionals.h"
 
+#include "ClientLookup.h"
 #include "ClientRecord.h"
 #include "ClientRules.h"
 #include "ContactEntries.h"
@@ -42,16 +43,7 @@ QList<TProfessionalName> readNames(QSqlQuery& q)
 
 QString ProfessionalsCaption(int category)
 {
-    switch (category) {
-    case ccEstateAgent:
-        return QStringLiteral("Estate Agents");
-    case ccSolicitor:
-        return QStringLiteral("Solicitors");
-    case ccSurveyor:
-        return QStringLiteral("Surveyors");
-    default:
-        return {};
-    }
+    return IsProfessionalCategory(category) ? ClientLookupCaption(category) : QString();
 }
 
 QString ProfessionalNoun(int category)
