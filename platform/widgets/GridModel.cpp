@@ -159,6 +159,10 @@ void TGridModel::connectSource()
             return;
         }
         inserted ? endInsertRows() : endRemoveRows();
+        // Rows paged in change nothing the engine summed; rows added or removed here do.
+        TDataSet* ds = dataSet();
+        if (inserted && m_footersInEngine && ds && ds->State() == dsBrowse)
+            return;
         m_footersValid = false;
         emit summariesChanged();
     };
@@ -374,6 +378,7 @@ QString TGridModel::footerText(int column) const
     // paging in; a filter that runs here (OnFilterRecord) needs every row read.
     auto* sqlDs = dynamic_cast<TSqlDataSet*>(ds);
     const bool inEngine = sqlDs && ds->CanFetchMore() && !(ds->Filtered() && ds->OnFilterRecord);
+    m_footersInEngine = inEngine;
     QList<int> engineColumns;
     QList<TSqlDataSet::TAggregate> wanted;
     if (!inEngine && ds->CanFetchMore())

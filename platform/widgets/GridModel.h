@@ -115,6 +115,7 @@ private:
     bool m_resetting = false;
     mutable QHash<int, QString> m_footerCache;
     mutable bool m_footersValid = false;
+    mutable bool m_footersInEngine = false; // the cache holds the engine's sums
 };
 
 // A summary of values of one field type: count of values, sum, minimum,

@@ -280,6 +280,18 @@ void TestGrid::footersSumInTheEngineAndGroupsSumTheirRows()
     QCOMPARE(grid.FooterText(QStringLiteral("Beds")), QStringLiteral("4"));
     QCOMPARE(grid.FooterText(QStringLiteral("Instructed")), QStringLiteral("01/01/2026"));
     QVERIFY(q.LoadedRowCount() < 1500); // summed by the engine
+    grid.Model()->fetchMore({});
+    QCOMPARE(grid.FooterText(QStringLiteral("Address")), QStringLiteral("1,500 Properties"));
+
+    // A row posted or deleted through the list counts at once.
+    q.SetUpdateTable(QStringLiteral("Houses"));
+    q.Append();
+    q.FieldByName(QStringLiteral("HouseAddress")).SetAsString(QStringLiteral("New Build"));
+    q.FieldByName(QStringLiteral("AskPrice")).SetAsMoney(Money::fromPounds(1));
+    q.Post();
+    QCOMPARE(grid.FooterText(QStringLiteral("Address")), QStringLiteral("1,501 Properties"));
+    q.Delete();
+    QCOMPARE(grid.FooterText(QStringLiteral("Address")), QStringLiteral("1,500 Properties"));
 
     // The same figures from the rows once they are all read.
     q.FetchAll();
