@@ -15,8 +15,6 @@
 #include "SqlDataset.h"
 
 #include <QApplication>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -223,12 +221,6 @@ void rawRuns(benchmark::State& state, const QString& connectionName, Steps (*pas
         pass(db);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Rounds of grid and raw one after the other, so each ratio compares passes
 // made under the same load.
 void printRatios(const char* engine, QSqlDatabase db, const std::function<Steps(QSqlDatabase&)>& raw)
@@ -245,7 +237,7 @@ void printRatios(const char* engine, QSqlDatabase db, const std::function<Steps(
         std::vector<double> x;
         for (const Steps& s : v)
             x.push_back(s.*m);
-        return median(x) * 1000;
+        return bench::median(x) * 1000;
     };
     std::printf("\n%s, %d rows, median of 5 rounds (ms)    grid      raw\n", engine, Rows);
     std::printf("  open, first screen                   %8.1f %8.1f\n", med(grid, &Steps::open), med(base, &Steps::open));
@@ -257,24 +249,23 @@ void printRatios(const char* engine, QSqlDatabase db, const std::function<Steps(
         gt.push_back(grid[i].total());
         bt.push_back(base[i].total());
     }
-    std::printf("  all four                             %8.1f %8.1f   grid/raw %.2f\n", median(gt) * 1000,
-                median(bt) * 1000, median(ratio));
+    std::printf("  all four                             %8.1f %8.1f   grid/raw %.2f\n", bench::median(gt) * 1000,
+                bench::median(bt) * 1000, bench::median(ratio));
     std::printf("  rows in the grid after the filter: %d (of %d read while scrolling)\n", filtered, read);
 }
 
-std::unique_ptr<ScratchDb> setUpPostgres()
+void fillSqlite(QSqlDatabase& db)
 {
-    if (!scratchServerProvided())
-        return nullptr;
-    QString why;
-    auto db = bench::freshDatabase(Engine::PostgreSQL, &why);
-    if (!db)
-        qFatal("PostgreSQL: %s", qPrintable(why));
-    pgConnection = QStringLiteral("bench-grid-pg");
-    QSqlDatabase c = Database::openConnection(pgConnection);
-    sql::execBatch(c, {QString::fromLatin1(CreateHouses), QString::fromLatin1(FillPostgres).arg(Rows - 1),
-                       QStringLiteral("ANALYZE Houses")});
-    return db;
+    sql::execBatch(db, {QString::fromLatin1(CreateHouses)});
+    sql::Transaction t(db);
+    sql::execBatch(db, {QString::fromLatin1(FillSqlite).replace(QStringLiteral("ROWCOUNT"), QString::number(Rows))});
+    t.commit();
+}
+
+void fillPostgres(QSqlDatabase& db)
+{
+    sql::execBatch(db, {QString::fromLatin1(CreateHouses), QString::fromLatin1(FillPostgres).arg(Rows - 1),
+                        QStringLiteral("ANALYZE Houses")});
 }
 
 } // namespace
@@ -287,23 +278,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Rows = bench::rowsArgument(&argc, argv, Rows);
     QApplication app(argc, argv);
-    QString why;
-    const auto lite = bench::freshDatabase(Engine::SQLite, &why);
-    if (!lite)
-        qFatal("SQLite: %s", qPrintable(why));
     sqliteConnection = QStringLiteral("bench-grid-sqlite");
-    {
-        QSqlDatabase db = Database::openConnection(sqliteConnection);
-        sql::execBatch(db, {QString::fromLatin1(CreateHouses)});
-        sql::Transaction t(db);
-        sql::execBatch(db, {QString::fromLatin1(FillSqlite).replace(QStringLiteral("ROWCOUNT"), QString::number(Rows))});
-        t.commit();
-    }
+    pgConnection = QStringLiteral("bench-grid-pg");
+    const auto lite = bench::filledDatabase(Engine::SQLite, sqliteConnection, fillSqlite);
     benchmark::RegisterBenchmark("BM_GridSqlite", [](benchmark::State& st) { gridRuns(st, sqliteConnection); })
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RawSqlite", [](benchmark::State& st) { rawRuns(st, sqliteConnection, passRawSqlite); })
         ->Unit(benchmark::kMillisecond);
-    const auto pgDb = setUpPostgres();
+    const auto pgDb = bench::filledDatabase(Engine::PostgreSQL, pgConnection, fillPostgres);
     if (pgDb) {
         benchmark::RegisterBenchmark("BM_GridPostgres", [](benchmark::State& st) { gridRuns(st, pgConnection); })
             ->Unit(benchmark::kMillisecond);
