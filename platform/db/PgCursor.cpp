@@ -6,7 +6,9 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <algorithm>
 #include <libpq-fe.h>
+#include <utility>
 #include <vector>
 
 namespace hlm {
@@ -46,6 +48,43 @@ bool runOk(PGconn* conn, const char* command)
     return ok;
 }
 
+// BEGIN and DECLARE sent together in one pipeline: one round trip to the server
+// instead of one each. True when both succeeded.
+bool beginAndDeclare(PGconn* conn, const QByteArray& declare, const std::vector<const char*>& values)
+{
+    if (!PQenterPipelineMode(conn))
+        return false;
+    bool ok = PQsendQueryParams(conn, "BEGIN READ ONLY", 0, nullptr, nullptr, nullptr, nullptr, 0)
+              && PQsendQueryParams(conn, declare.constData(), int(values.size()), nullptr, values.data(), nullptr,
+                                   nullptr, 0)
+              && PQpipelineSync(conn);
+    // Every result up to the sync is read, whatever failed, so the connection is
+    // left idle for the driver. Each statement's results end with a null.
+    int nulls = 0;
+    for (bool synced = !ok; !synced;) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+            // Two in a row: nothing more is coming (a lost connection).
+            if (++nulls > 1 || PQstatus(conn) != CONNECTION_OK)
+                break;
+            continue;
+        }
+        nulls = 0;
+        switch (PQresultStatus(r)) {
+        case PGRES_COMMAND_OK:
+            break;
+        case PGRES_PIPELINE_SYNC:
+            synced = true;
+            break;
+        default:
+            ok = false;
+            break;
+        }
+        PQclear(r);
+    }
+    return PQexitPipelineMode(conn) && ok;
+}
+
 } // namespace
 
 QString PgCursor::numberedPlaceholders(const QString& sql)
@@ -79,19 +118,19 @@ QString PgCursor::numberedPlaceholders(const QString& sql)
     return out;
 }
 
-std::unique_ptr<PgCursor> PgCursor::open(QSqlDatabase& caller, const QString& sql, const QVariantList& params)
+std::unique_ptr<PgCursor> PgCursor::open(QSqlDatabase& caller, const QString& sql, const QVariantList& params,
+                                         int firstRows)
 {
     PGconn* callerConn = postgresHandle(caller);
     // Rows the caller's open transaction wrote are not seen from another session.
     if (!callerConn || PQtransactionStatus(callerConn) != PQTRANS_IDLE)
         return nullptr;
     std::unique_ptr<PgCursor> cursor(new PgCursor);
+    cursor->m_firstRows = std::clamp(firstRows, 1, PageRows);
     try {
         QSqlDatabase& db = cursor->m_session.db();
         PGconn* conn = postgresHandle(db);
         if (!conn || !sameDatabase(db, caller))
-            return nullptr;
-        if (!runOk(conn, "BEGIN READ ONLY"))
             return nullptr;
         std::vector<std::optional<QByteArray>> texts;
         texts.reserve(size_t(params.size()));
@@ -101,11 +140,7 @@ std::unique_ptr<PgCursor> PgCursor::open(QSqlDatabase& caller, const QString& sq
         for (const auto& t : texts)
             values.push_back(t ? t->constData() : nullptr);
         const QByteArray declare = "DECLARE hlm_list NO SCROLL CURSOR FOR " + numberedPlaceholders(sql).toUtf8();
-        PGresult* r = PQexecParams(conn, declare.constData(), int(values.size()), nullptr, values.data(), nullptr,
-                                   nullptr, 0);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        if (!ok) {
+        if (!beginAndDeclare(conn, declare, values)) {
             runOk(conn, "ROLLBACK");
             return nullptr;
         }
@@ -126,10 +161,12 @@ QSqlQuery PgCursor::fetch()
     // Not forward-only: the driver then holds the page it got, and nothing else
     // runs on this session to disturb it.
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    const QString statement = QStringLiteral("FETCH %1 FROM hlm_list").arg(PageRows);
+    // The first page as large as the caller shows at once, the rest in full pages.
+    const int rows = std::exchange(m_firstRows, PageRows);
+    const QString statement = QStringLiteral("FETCH %1 FROM hlm_list").arg(rows);
     if (!q.exec(statement))
         throw sql::queryError(q, db, statement);
-    m_more = q.size() == PageRows;
+    m_more = q.size() == rows;
     return q;
 }
 

@@ -22,13 +22,15 @@ public:
     static constexpr int PageRows = 500;
 
     // The cursor over sql with its values, or nothing (see above). Errors of the
-    // statement itself are left to the caller's connection to report.
-    static std::unique_ptr<PgCursor> open(QSqlDatabase& caller, const QString& sql, const QVariantList& params);
+    // statement itself are left to the caller's connection to report. The first
+    // fetch brings firstRows (what the caller shows first), later ones PageRows.
+    static std::unique_ptr<PgCursor> open(QSqlDatabase& caller, const QString& sql, const QVariantList& params,
+                                          int firstRows = PageRows);
     ~PgCursor();
     PgCursor(const PgCursor&) = delete;
     PgCursor& operator=(const PgCursor&) = delete;
 
-    // The next page of rows (up to PageRows), positioned before its first row;
+    // The next page of rows (up to PageRows; the first one up to firstRows), positioned before its first row;
     // its record describes the columns even when no row is left. Throws DbError.
     QSqlQuery fetch();
     // False once a page came back short: the rows are all read.
@@ -42,6 +44,7 @@ private:
     PgCursor() = default;
     TDBWithSession m_session;
     bool m_more = true;
+    int m_firstRows = PageRows;
 };
 
 } // namespace hlm

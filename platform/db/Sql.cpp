@@ -69,15 +69,23 @@ bool bindAndRun(QSqlQuery& q, const QVariantList& params)
     return q.exec();
 }
 
+// How a kept statement's rows are read. Forward-only, the PostgreSQL driver takes
+// rows one at a time and leaves the rest of the result on the connection until the
+// next statement; a caller that wants the first row only takes the (short) result
+// whole instead, so the connection is idle again when it returns and a list opened
+// next can read through its own cursor.
+enum class Rows { Streamed, Whole };
+
 // Runs a statement with values through the connection's statement cache.
 QSqlQuery runKept(QSqlDatabase& db, const QString& sql, const QVariantList& params,
-                  QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble)
+                  QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble, Rows rows = Rows::Streamed)
 {
     bool kept = false;
     QSqlQuery q = StatementCache::acquire(db, sql, &kept);
     if (q.lastError().isValid())
         throw queryError(q, db, sql);
     q.setNumericalPrecisionPolicy(policy);
+    q.setForwardOnly(rows == Rows::Streamed);
     if (bindAndRun(q, params))
         return q;
     StatementCache::forget(db, sql);
@@ -86,6 +94,7 @@ QSqlQuery runKept(QSqlDatabase& db, const QString& sql, const QVariantList& para
     if (kept && StatementCache::isStalePlan(q)) {
         QSqlQuery again = StatementCache::acquire(db, sql);
         again.setNumericalPrecisionPolicy(policy);
+        again.setForwardOnly(rows == Rows::Streamed);
         if (!again.lastError().isValid() && bindAndRun(again, params))
             return again;
         StatementCache::forget(db, sql);
@@ -139,7 +148,7 @@ QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& params
         QSqlQuery q = exec(db, sql);
         return q.next() ? q.value(0) : QVariant();
     }
-    QSqlQuery q = runKept(db, sql, params);
+    QSqlQuery q = runKept(db, sql, params, QSql::LowPrecisionDouble, Rows::Whole);
     const QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish(); // SQLite: ends the read, which would otherwise hold its snapshot
     return v;
@@ -148,7 +157,7 @@ QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& params
 QSqlRecord firstRow(QSqlDatabase& db, const QString& sql, const QVariantList& params,
                     QSql::NumericalPrecisionPolicy policy)
 {
-    QSqlQuery q = runKept(db, sql, params, policy);
+    QSqlQuery q = runKept(db, sql, params, policy, Rows::Whole);
     QSqlRecord rec = q.next() ? q.record() : QSqlRecord();
     q.finish();
     return rec;

@@ -410,7 +410,7 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
             m_pending.append(std::move(first));
         }
     } else {
-        m_cursor = PgCursor::open(m_db, sql, params);
+        m_cursor = PgCursor::open(m_db, sql, params, PageSize());
         if (m_cursor) {
             m_query = std::make_unique<QSqlQuery>(m_cursor->fetch());
         } else {
@@ -920,12 +920,14 @@ QSet<QString> TTable::autoIncColumns()
         if (pks.size() == 1 && integer)
             m_autoInc.insert(pks.first());
     } else {
-        QSqlQuery q = runStatement(Database(),
-                                   QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass(?) "
-                                                  "AND attnum > 0 AND attidentity <> ''"),
-                                   {sql::ident(m_table)});
-        while (q.next())
-            m_autoInc.insert(q.value(0).toString().toLower());
+        // One row, so the statement is kept and runs in one round trip.
+        const QString names = sql::scalar(Database(),
+                                          QStringLiteral("SELECT string_agg(attname, ',') FROM pg_catalog.pg_attribute "
+                                                         "WHERE attrelid = to_regclass(?) AND attnum > 0 AND attidentity <> ''"),
+                                          {sql::ident(m_table)})
+                                  .toString();
+        for (const QString& name : names.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            m_autoInc.insert(name.toLower());
     }
     m_autoIncKnown = true;
     return m_autoInc;

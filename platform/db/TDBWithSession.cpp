@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QThread>
+#include <libpq-fe.h>
 #include <utility>
 
 namespace hlm {
@@ -39,10 +40,28 @@ void closeNamed(const QString& name)
     Database::closeConnection(name);
 }
 
+// The whole reset of a PostgreSQL session in one simple query, so one round trip.
+// The ROLLBACK ends whatever transaction was left open (an aborted one too); the
+// statements after it run in a transaction of their own. The flag's value comes
+// from here, never from outside.
+bool resetPostgres(pg_conn* conn)
+{
+    const QByteArray reset = QByteArrayLiteral("ROLLBACK; DISCARD TEMP; SELECT pg_advisory_unlock_all(); "
+                                               "SELECT set_config('hlm.capture', '")
+                             + (CaptureDefault() ? "on" : "off") + "', false)";
+    PGresult* r = PQexec(conn, reset.constData());
+    // PQexec stops at the first statement that fails and gives its result.
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    PQclear(r);
+    return ok && PQtransactionStatus(conn) == PQTRANS_IDLE;
+}
+
 // Puts the connection back as a new one would be; false when it cannot be.
 bool resetForReuse(QSqlDatabase& db)
 {
     try {
+        if (pg_conn* conn = postgresHandle(db))
+            return resetPostgres(conn) && db.isOpen();
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         if (Database::engine() == Engine::SQLite) {
             QStringList drops;
@@ -53,8 +72,6 @@ bool resetForReuse(QSqlDatabase& db)
                              .arg(q.value(0).toString().toUpper(), q.value(1).toString().replace(QLatin1Char('"'), QStringLiteral("\"\"")));
             q.finish();
             sql::execBatch(db, drops);
-        } else {
-            sql::execBatch(db, {QStringLiteral("DISCARD TEMP"), QStringLiteral("SELECT pg_advisory_unlock_all()")});
         }
         SetCaptureFlag(db, CaptureDefault());
         return db.isOpen();
