@@ -40,20 +40,34 @@ void closeNamed(const QString& name)
     Database::closeConnection(name);
 }
 
-// The whole reset of a PostgreSQL session in one simple query, so one round trip.
-// The ROLLBACK ends whatever transaction was left open (an aborted one too); the
-// statements after it run in a transaction of their own. The flag's value comes
-// from here, never from outside.
-bool resetPostgres(pg_conn* conn)
+// The reset of a PostgreSQL session is one simple query, sent as the session is
+// given back; its answer is read when the session is next taken, so no routine
+// waits for it. A transaction left open (an aborted one too) is rolled back first;
+// the rest runs in a transaction of its own. The flag's value comes from here,
+// never from outside.
+bool sendPostgresReset(pg_conn* conn)
 {
-    const QByteArray reset = QByteArrayLiteral("ROLLBACK; DISCARD TEMP; SELECT pg_advisory_unlock_all(); "
-                                               "SELECT set_config('hlm.capture', '")
-                             + (CaptureDefault() ? "on" : "off") + "', false)";
-    PGresult* r = PQexec(conn, reset.constData());
-    // PQexec stops at the first statement that fails and gives its result.
-    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-    PQclear(r);
-    return ok && PQtransactionStatus(conn) == PQTRANS_IDLE;
+    const PGTransactionStatusType state = PQtransactionStatus(conn);
+    if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS && state != PQTRANS_INERROR)
+        return false; // a result still being read, or the connection is gone
+    QByteArray reset = state == PQTRANS_IDLE ? QByteArray() : QByteArrayLiteral("ROLLBACK; ");
+    reset += QByteArrayLiteral("DISCARD TEMP; SELECT pg_advisory_unlock_all(); SELECT set_config('hlm.capture', '");
+    reset += CaptureDefault() ? "on" : "off";
+    reset += "', false)";
+    return PQsendQuery(conn, reset.constData()) == 1;
+}
+
+// Reads the answer to the reset; true when every part of it succeeded.
+bool finishPostgresReset(pg_conn* conn)
+{
+    bool ok = true;
+    while (PGresult* r = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            ok = false;
+        PQclear(r);
+    }
+    return ok && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
 }
 
 // Puts the connection back as a new one would be; false when it cannot be.
@@ -61,7 +75,7 @@ bool resetForReuse(QSqlDatabase& db)
 {
     try {
         if (pg_conn* conn = postgresHandle(db))
-            return resetPostgres(conn) && db.isOpen();
+            return db.isOpen() && sendPostgresReset(conn);
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         if (Database::engine() == Engine::SQLite) {
             QStringList drops;
@@ -117,7 +131,8 @@ QSqlDatabase& TDBWithSession::db()
         while (!idle.isEmpty()) {
             const Pooled p = idle.takeLast();
             QSqlDatabase candidate = QSqlDatabase::database(p.name, false);
-            if (p.generation == generation && candidate.isOpen()) {
+            pg_conn* conn = candidate.isOpen() ? postgresHandle(candidate) : nullptr;
+            if (p.generation == generation && candidate.isOpen() && (!conn || finishPostgresReset(conn))) {
                 m_name = p.name;
                 m_db = candidate;
                 m_generation = generation;

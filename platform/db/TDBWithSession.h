@@ -14,7 +14,8 @@ namespace hlm {
 // runs in far less. A connection goes back to the pool only after its open
 // transaction is rolled back, its temporary tables are dropped, its advisory
 // locks are released and its capture flag is reset, so the next routine finds it
-// as if new.
+// as if new. On PostgreSQL that reset is one statement sent as the connection goes
+// back, and its answer is read as it is next taken.
 class TDBWithSession {
 public:
     TDBWithSession();
