@@ -1,8 +1,10 @@
 // Start-up of the main program to its enabled main window on an agency of
 // 100,000 properties (or --rows=N: 10000, 100000, 1000000), on SQLite and, when the run provides a server
 // (HLM_TEST_PG_HOST), on PostgreSQL, beside its yardstick in the same run: a bare
-// window shown and the same database opened and read once. Goal: start-up within
-// twice the yardstick; the medians and their ratio are printed at the end.
+// window shown and the same database opened and read once. Timed twice: as whole
+// processes (the HLM program launched until its main window is enabled, beside
+// bench_bare_window) and inside this process. Goal: start-up within twice the
+// yardstick; the medians and their ratios are printed at the end.
 #include "BenchDb.h"
 #include "DataFolder.h"
 #include "DataModule.h"
@@ -18,6 +20,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSettings>
 #include <benchmark/benchmark.h>
 
@@ -96,7 +100,8 @@ double bareWindowSeconds()
 }
 
 struct Timings {
-    std::vector<double> startUp, bare;
+    std::vector<double> startUp, bare;               // in this process
+    std::vector<double> processStartUp, processBare; // whole processes, launch to ready
 };
 std::map<std::string, Timings> g_timings; // engine -> seconds of each round
 
@@ -104,6 +109,44 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Seconds from launching program to its "ready" line, the whole process: loading,
+// the toolkit's own start and the program's. The process is then left to end on
+// its own, untimed. Negative when it never got ready.
+double processSeconds(const QString& program, const QString& dataFolder)
+{
+    // A runtime folder of this run's own, so that the program's one-copy lock
+    // meets no other copy running on the machine.
+    static QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // Offscreen on a screen as large as the program needs (its own is too small).
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=" OFFSCREEN_SCREEN));
+    env.insert(QStringLiteral("HLM_QUIT_WHEN_READY"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(program, {QStringLiteral("--data"), dataFolder});
+    double seconds = -1;
+    while (seconds < 0 && p.waitForReadyRead(30000)) {
+        while (p.canReadLine()) {
+            if (p.readLine().startsWith("ready")) {
+                seconds = timer.nsecsElapsed() / 1e9;
+                break;
+            }
+        }
+    }
+    if (!p.waitForFinished(30000))
+        p.kill();
+    p.waitForFinished();
+    if (seconds < 0)
+        std::fprintf(stderr, "%s ended (%d) without getting ready: %s\n", qPrintable(program), p.exitCode(),
+                     p.readAll().constData());
+    return seconds;
 }
 
 void BM_StartUp(benchmark::State& state, Engine e)
@@ -144,9 +187,21 @@ void BM_StartUp(benchmark::State& state, Engine e)
         t.startUp.push_back(seconds);
         t.bare.push_back(bareWindowSeconds());
     }
-    const Timings& t = g_timings[e == Engine::SQLite ? "SQLite" : "PostgreSQL"];
+    Timings& t = g_timings[e == Engine::SQLite ? "SQLite" : "PostgreSQL"];
+    // The same start-up as whole processes, the program and its yardstick in turns.
+    for (int round = 0; round < 7; ++round) {
+        const double program = processSeconds(QStringLiteral(HLM_PROGRAM), tdb.folder());
+        const double bare = processSeconds(QStringLiteral(BARE_PROGRAM), tdb.folder());
+        if (program < 0 || bare < 0) {
+            state.SkipWithError("a program did not become ready");
+            return;
+        }
+        t.processStartUp.push_back(program);
+        t.processBare.push_back(bare);
+    }
     state.counters["bare_ms"] = median(t.bare) * 1000;
     state.counters["startup/bare"] = median(t.startUp) / median(t.bare);
+    state.counters["process/bare process"] = median(t.processStartUp) / median(t.processBare);
 }
 
 } // namespace
@@ -165,8 +220,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\nStart-up to the enabled main window beside a bare window opening the database (medians):\n");
-    for (const auto& [engine, t] : g_timings)
-        std::printf("  %-10s start-up %7.1f ms   bare window %7.1f ms   ratio %.2f\n", engine.c_str(),
+    for (const auto& [engine, t] : g_timings) {
+        std::printf("  %-10s whole process: HLM %7.1f ms   bare program %7.1f ms   ratio %.2f (best %.1f / %.1f ms)\n",
+                    engine.c_str(), median(t.processStartUp) * 1000, median(t.processBare) * 1000,
+                    median(t.processStartUp) / median(t.processBare),
+                    *std::min_element(t.processStartUp.begin(), t.processStartUp.end()) * 1000,
+                    *std::min_element(t.processBare.begin(), t.processBare.end()) * 1000);
+        std::printf("  %-10s in process:    start-up %7.1f ms   bare window %7.1f ms   ratio %.2f\n", engine.c_str(),
                     median(t.startUp) * 1000, median(t.bare) * 1000, median(t.startUp) / median(t.bare));
+    }
     return 0;
 }

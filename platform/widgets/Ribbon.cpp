@@ -708,7 +708,9 @@ void Ribbon::applyStyle()
                                  rgb(QColor::fromRgbF(c.pageText.redF() * 0.4 + c.page.redF() * 0.6,
                                                       c.pageText.greenF() * 0.4 + c.page.greenF() * 0.6,
                                                       c.pageText.blueF() * 0.4 + c.page.blueF() * 0.6)));
-    setStyleSheet(face + css);
+    // A style sheet set again, even the same one, polishes every widget of the ribbon anew.
+    if (styleSheet() != face + css)
+        setStyleSheet(face + css);
 }
 
 } // namespace hlm

@@ -8,15 +8,41 @@
 #include "Main.h"
 #include "SingleInstance.h"
 #include "StartUp.h"
+#include "DataModule.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QPointer>
 #include <cstdio>
 
 namespace hlm {
 
+namespace {
+
+// For timing the start-up from outside: once the main window is enabled, "ready"
+// and the milliseconds since main() began go to standard output, and the program
+// ends as soon as the dictionaries loading behind it have been handed over.
+void quitWhenReady(TStartUp& startUp, const QElapsedTimer& clock)
+{
+    QObject::connect(&startUp, &TStartUp::finished, &startUp, [&clock] {
+        std::printf("ready %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+        // exit(), not quit(): quit() would close the main window, which asks first.
+        const auto end = [] { QCoreApplication::exit(0); };
+        if (HWDataModule && HWDataModule->SpellingLoading())
+            QObject::connect(HWDataModule, &THWDataModule::SpellingLoaded, qApp, end, Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(qApp, end, Qt::QueuedConnection);
+    });
+    QObject::connect(&startUp, &TStartUp::stopped, qApp, [] { QCoreApplication::exit(3); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
 int HLMProgramMain(int& argc, char** argv)
 {
+    QElapsedTimer clock;
+    clock.start();
     KeepNewFilesPrivate();
     // Dates, times and money are written the British way whatever the machine says.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
@@ -64,6 +90,8 @@ int HLMProgramMain(int& argc, char** argv)
     });
 
     TStartUp startUp(mainWindow, QApplication::arguments());
+    if (qEnvironmentVariableIsSet("HLM_QUIT_WHEN_READY"))
+        quitWhenReady(startUp, clock);
     startUp.FormCreate();
     mainWindow.show();
     startUp.FormShow();

@@ -5,6 +5,7 @@
 #include "TDBWithSession.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QStyleFactory>
 
 namespace hlm {
@@ -95,11 +96,18 @@ bool ApplySkin(const QString& name, Ribbon* ribbon)
     const std::optional<THLMSkin> skin = FindSkin(name);
     if (!skin)
         return false;
+    // Each change below polishes every widget of the program again, which takes
+    // tens of milliseconds once the main window is built: only what differs is set
+    // (at login the user's skin is most often the one already shown).
     if (qApp) {
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
-        QApplication::setPalette(skin->palette);
-        QApplication::setFont(SkinFont());
+        if (QApplication::style()->name().compare(QLatin1String("Fusion"), Qt::CaseInsensitive) != 0) {
+            if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+                QApplication::setStyle(fusion);
+        }
+        if (QApplication::palette() != skin->palette)
+            QApplication::setPalette(skin->palette);
+        if (QApplication::font() != SkinFont())
+            QApplication::setFont(SkinFont());
     }
     if (ribbon) {
         ribbon->setColours(skin->ribbon);
