@@ -1,4 +1,5 @@
 #include "DataFolder.h"
+#include "CaptureFlag.h"
 #include "Database.h"
 #include "Guid.h"
 #include "Sql.h"
@@ -87,14 +88,24 @@ void TstDatabase::pooledSessionComesBackClean()
         TDBWithSession a;
         sql::exec(a.db(), QStringLiteral("CREATE TABLE Kept (N INTEGER)"));
         sql::exec(a.db(), Database::dialect().createTempTable(QStringLiteral("Scratch"), QStringLiteral("N INTEGER")));
-        // A transaction left open by a routine that failed half-way.
+        SetCaptureFlag(a.db(), !CaptureDefault());
+        if (tdb.engine() == Engine::PostgreSQL)
+            sql::scalar(a.db(), QStringLiteral("SELECT pg_advisory_lock(?)"), {4242});
+        // A transaction left open by a routine that failed half-way, its last statement refused.
         QVERIFY(a.db().transaction());
         sql::exec(a.db(), QStringLiteral("INSERT INTO Kept (N) VALUES (1)"));
+        QVERIFY_THROWS_EXCEPTION(DbError, sql::exec(a.db(), QStringLiteral("SELECT * FROM NoSuchTable")));
         name = a.connectionName();
     }
     TDBWithSession b;
     b.db();
     QCOMPARE(b.connectionName(), name);
+    QCOMPARE(CaptureFlag(b.db()), CaptureDefault());
+    if (tdb.engine() == Engine::PostgreSQL)
+        QCOMPARE(sql::scalar(b.db(), QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = ? AND pid = pg_backend_pid()"),
+                             {QStringLiteral("advisory")})
+                     .toInt(),
+                 0);
     QVERIFY(!Database::dialect().tableExists(b.db(), QStringLiteral("Scratch")));
     QCOMPARE(sql::scalar(b.db(), QStringLiteral("SELECT COUNT(*) FROM Kept")).toInt(), 0);
     // The same temporary name can be made again.

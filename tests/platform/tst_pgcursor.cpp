@@ -64,6 +64,21 @@ void TstPgCursor::longListReadsEveryRowInOrder()
                              {QStringLiteral("idle in transaction")})
                      .toInt(),
                  1);
+    if (tdb.engine() == Engine::PostgreSQL) {
+        // A table looks its counter columns up (a kept statement) just before it
+        // opens; that leaves the connection free for the list to read by cursor,
+        // the first time and when opened again.
+        for (int round = 0; round < 2; ++round) {
+            TTable t(db, QStringLiteral("Lots"));
+            t.Open();
+            QVERIFY(t.LoadedRowCount() < rows);
+            QCOMPARE(sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                                                    "AND datname = current_database() AND state = ?"),
+                                 {QStringLiteral("idle in transaction")})
+                         .toInt(),
+                     2);
+        }
+    }
     int expected = 0;
     for (; !q.Eof(); q.Next(), expected += 2) {
         QCOMPARE(q.FieldByName(QStringLiteral("N")).AsInteger(), expected);
