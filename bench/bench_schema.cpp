@@ -6,11 +6,18 @@
 #include "Database.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
+#include "UpdateProgress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <vector>
 
 using namespace hlm;
 
@@ -67,6 +74,71 @@ void BM_CreateDatabase(benchmark::State& state, Engine e)
     }
 }
 
+// The yardstick: the very DDL the engine sends for a new database (every table of
+// the catalogue with its indexes and row-version trigger), one transaction per
+// table as the engine makes them, each sent whole through the engine's own API
+// (sqlite3_exec, one libpq query). Only the engine's look-ups and first rows are
+// left out.
+double rawCreateSeconds(QSqlDatabase& db, Engine e)
+{
+    NullUpdateProgress progress;
+    const Catalogue& catalogue = Catalogue::builtIn();
+    const CreateDB engine(catalogue, progress);
+    QList<QByteArray> scripts;
+    for (const QString& name : catalogue.order()) {
+        QString actual;
+        QByteArray script = "BEGIN;\n";
+        for (const QString& statement : engine.GetTableDDL(name, actual, false, dialectFor(e)))
+            script += statement.toUtf8() + ";\n";
+        scripts << script + "COMMIT;";
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const QByteArray& script : scripts) {
+        if (e == Engine::SQLite) {
+            char* error = nullptr;
+            if (sqlite3_exec(sqliteHandle(db), script.constData(), nullptr, nullptr, &error) != SQLITE_OK)
+                qFatal("raw DDL: %s", error);
+        } else {
+            PGresult* r = PQexec(postgresHandle(db), script.constData());
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                qFatal("raw DDL: %s", PQresultErrorMessage(r));
+            PQclear(r);
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> g_create; // engine -> (engine, raw)
+
+// The engine making a new database beside the raw DDL, each on a fresh database,
+// in turns.
+void BM_CreateDatabaseVsRaw(benchmark::State& state, Engine e, const std::string& name)
+{
+    auto& [made, raw] = g_create[name];
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            for (bool viaEngine : {true, false}) {
+                const auto tdb = freshDatabase(e, state);
+                if (!tdb)
+                    return;
+                TDBWithSession s;
+                if (viaEngine) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    bench::createAllTables(s.db());
+                    made.push_back(timer.nsecsElapsed() / 1e9);
+                } else {
+                    raw.push_back(rawCreateSeconds(s.db(), e));
+                }
+            }
+        }
+        state.SetIterationTime(bench::median(made));
+    }
+    state.counters["raw_ms"] = bench::median(raw) * 1000;
+    state.counters["engine/raw"] = bench::median(made) / bench::median(raw);
+}
+
 void BM_RestructureHouses(benchmark::State& state, Engine e)
 {
     for (auto _ : state) {
@@ -105,10 +177,23 @@ int main(int argc, char** argv)
     for (const auto& [engine, name] : bench::engines()) {
         benchmark::RegisterBenchmark(("CreateDatabase/" + name).c_str(), BM_CreateDatabase, engine)
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("CreateDatabaseVsRaw/" + name).c_str(), BM_CreateDatabaseVsRaw, engine, name)
+            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("RestructureHouses/" + std::to_string(kHouses) + "/" + name).c_str(), BM_RestructureHouses, engine)
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!g_create.empty()) {
+        std::printf("\nA new database, medians of 5 rounds:\n");
+        for (const auto& [name, times] : g_create)
+            std::printf("  %-10s engine %7.1f ms   raw DDL %7.1f ms   engine/raw %.2f\n", name.c_str(),
+                        bench::median(times.first) * 1000, bench::median(times.second) * 1000,
+                        bench::median(times.first) / bench::median(times.second));
+        if (g_create.size() == 2)
+            std::printf("  PostgreSQL/SQLite: engine %.2f   raw DDL %.2f\n",
+                        bench::median(g_create["PostgreSQL"].first) / bench::median(g_create["SQLite"].first),
+                        bench::median(g_create["PostgreSQL"].second) / bench::median(g_create["SQLite"].second));
+    }
     return 0;
 }

@@ -89,13 +89,14 @@ void PostgresDialect::prepareConnection(QSqlDatabase& db) const
 
 bool PostgresDialect::tableExists(QSqlDatabase& db, const QString& table) const
 {
-    return sql::exec(db,
-                     QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                                    "ON n.oid = c.relnamespace WHERE c.relkind IN ('r','p') "
-                                    "AND lower(c.relname) = lower(?) "
-                                    "AND (n.nspname = current_schema() OR n.oid = pg_my_temp_schema())"),
-                     {table})
-        .next();
+    // A kept statement: asked for every table when a database is made or upgraded.
+    return sql::scalar(db,
+                       QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                      "ON n.oid = c.relnamespace WHERE c.relkind IN ('r','p') "
+                                      "AND lower(c.relname) = lower(?) "
+                                      "AND (n.nspname = current_schema() OR n.oid = pg_my_temp_schema()) LIMIT 1"),
+                       {table})
+        .isValid();
 }
 
 void PostgresDialect::lockTableForWrite(QSqlDatabase& db, const QString& table) const

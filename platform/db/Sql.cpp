@@ -1,5 +1,6 @@
 #include "Sql.h"
 
+#include "Database.h"
 #include "Money.h"
 #include "StatementCache.h"
 #include "TableNameList.h"
@@ -13,6 +14,7 @@
 #include <QSqlError>
 #include <QTime>
 #include <algorithm>
+#include <libpq-fe.h>
 
 namespace hlm::sql {
 
@@ -163,8 +165,48 @@ QSqlRecord firstRow(QSqlDatabase& db, const QString& sql, const QVariantList& pa
     return rec;
 }
 
+namespace {
+
+// Inside a transaction on PostgreSQL a batch goes to the server as one simple
+// query: one round trip instead of one per statement. A statement that fails
+// aborts the transaction either way, so nothing else changes. False when the
+// batch has to go statement by statement (no transaction, or another engine).
+bool runAsOneQuery(QSqlDatabase& db, const QStringList& statements)
+{
+    pg_conn* conn = postgresHandle(db);
+    if (!conn || statements.size() < 2 || PQtransactionStatus(conn) != PQTRANS_INTRANS)
+        return false;
+    QByteArray script;
+    bool schemaChange = false;
+    for (const QString& s : statements) {
+        if (s.trimmed().isEmpty())
+            continue;
+        schemaChange = schemaChange || StatementCache::isSchemaChange(s);
+        script += s.toUtf8() + ";\n";
+    }
+    if (schemaChange)
+        StatementCache::clear(db.connectionName());
+    PGresult* r = PQexec(conn, script.constData());
+    const ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
+        PQclear(r);
+        return true;
+    }
+    const QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+    const QString code = QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
+    PQclear(r);
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw DbError(QStringLiteral("The connection to the database has been lost."), QString::fromUtf8(script),
+                      DbError::ConnectionLost);
+    throw DbError(text, QString::fromUtf8(script), ClassifyDbFailure(text, code));
+}
+
+} // namespace
+
 void execBatch(QSqlDatabase& db, const QStringList& statements)
 {
+    if (runAsOneQuery(db, statements))
+        return;
     for (const QString& s : statements) {
         if (s.trimmed().isEmpty())
             continue;

@@ -32,7 +32,8 @@ QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& params
 // statement is reset before this returns.
 QSqlRecord firstRow(QSqlDatabase& db, const QString& sql, const QVariantList& params,
                     QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble);
-// Runs a batch of statements one after the other (no parameters).
+// Runs a batch of statements one after the other (no parameters). Inside a
+// transaction on PostgreSQL they reach the server together, in one round trip.
 void execBatch(QSqlDatabase& db, const QStringList& statements);
 
 // "?,?,?" for n values.
