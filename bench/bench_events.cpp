@@ -3,9 +3,12 @@
 // Timed on one connection in transactions of 1,000 (100,000 events), and as the
 // windows call it, a database session of its own per call (5,000 events: each call
 // opens a connection), on SQLite and, when the run provides a server
-// (HLM_TEST_PG_HOST), on PostgreSQL. Prints events per second at the end.
+// (HLM_TEST_PG_HOST), on PostgreSQL; each beside the same statements prepared
+// once through the engine's own API. Prints events per second and the ratios.
 #include "BenchDb.h"
 #include "DataModule.h"
+#include "Database.h"
+#include "PgCursor.h"
 #include "Guid.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
@@ -13,9 +16,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 using namespace hlm;
 
@@ -117,6 +123,148 @@ void BM_StoreEvent(benchmark::State& state)
         events / seconds;
 }
 
+// The yardstick: the same statements with the same values, each prepared once
+// through the engine's own API (sqlite3_prepare_v2, PQprepare) and run bound.
+class RawStatements {
+public:
+    explicit RawStatements(QSqlDatabase& db) : m_lite(sqliteHandle(db)), m_pg(postgresHandle(db)) {}
+    ~RawStatements()
+    {
+        for (sqlite3_stmt* st : m_liteStatements)
+            sqlite3_finalize(st);
+    }
+    int prepare(const char* sql)
+    {
+        const int id = int(m_texts.size());
+        m_texts.push_back(sql);
+        if (m_lite) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v3(m_lite, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+                qFatal("raw prepare: %s", sqlite3_errmsg(m_lite));
+            m_liteStatements.push_back(st);
+        } else {
+            const QByteArray numbered = PgCursor::numberedPlaceholders(QString::fromLatin1(sql)).toUtf8();
+            PGresult* r = PQprepare(m_pg, ("raw" + QByteArray::number(id)).constData(), numbered.constData(), 0, nullptr);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                qFatal("raw prepare: %s", PQresultErrorMessage(r));
+            PQclear(r);
+        }
+        return id;
+    }
+    // Runs statement id with its values (text, or null for an empty one); true when a row came back.
+    bool run(int id, const std::vector<QByteArray>& values)
+    {
+        if (m_lite) {
+            sqlite3_stmt* st = m_liteStatements[size_t(id)];
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (values[i].isNull())
+                    sqlite3_bind_null(st, int(i) + 1);
+                else
+                    sqlite3_bind_text(st, int(i) + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
+            }
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                qFatal("raw step: %s", sqlite3_errmsg(m_lite));
+            sqlite3_reset(st);
+            return rc == SQLITE_ROW;
+        }
+        std::vector<const char*> texts;
+        for (const QByteArray& v : values)
+            texts.push_back(v.isNull() ? nullptr : v.constData());
+        PGresult* r = PQexecPrepared(m_pg, ("raw" + QByteArray::number(id)).constData(), int(texts.size()), texts.data(),
+                                     nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            qFatal("raw exec: %s", PQresultErrorMessage(r));
+        const bool row = status == PGRES_TUPLES_OK && PQntuples(r) > 0;
+        PQclear(r);
+        return row;
+    }
+    void exec(const char* sql)
+    {
+        if (m_lite) {
+            sqlite3_exec(m_lite, sql, nullptr, nullptr, nullptr);
+        } else {
+            PQclear(PQexec(m_pg, sql));
+        }
+    }
+
+private:
+    sqlite3* m_lite;
+    pg_conn* m_pg;
+    std::vector<const char*> m_texts;
+    std::vector<sqlite3_stmt*> m_liteStatements;
+};
+
+// Event i through the raw statements, as SQLStoreEvent writes it.
+void storeEventRaw(RawStatements& raw, const int ids[5], const Keys& k, int i)
+{
+    const QByteArray house = k.houses.at(i % kHouses).toLatin1();
+    const bool match = i % 10 == 0;
+    const QByteArray prosp = match ? k.applicants.at((i / 10) % kApplicants).toLatin1() : QByteArray();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray today = now.date().toString(Qt::ISODate).toLatin1();
+    if (match) {
+        if (raw.run(ids[0], {house, prosp, today}))
+            return;
+        raw.run(ids[1], {house, prosp, today});
+        raw.run(ids[2], {house, prosp, today});
+    }
+    raw.run(ids[3], {house, prosp, QByteArray::number(match ? etMatch : etGeneral), today,
+                     now.time().toString(QStringLiteral("HH:mm:ss")).toLatin1(), today,
+                     QByteArrayLiteral("Mrs Jane Smith (Hollowmere)"),
+                     now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1(), QByteArrayLiteral("HOL"),
+                     match ? QByteArray() : QByteArrayLiteral("Called the vendor; O'Brien will ring back"),
+                     QByteArrayLiteral("JQP")});
+    if (match)
+        raw.run(ids[4], {house, prosp, today, QByteArray::number(int(stHousesMatch))});
+}
+
+void BM_StoreEventRaw(benchmark::State& state)
+{
+    const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
+    const bool perCall = state.range(1) == 0;
+    QString why;
+    const auto tdb = databaseWithAllTables(engine, &why);
+    if (!tdb) {
+        state.SkipWithError(qPrintable(why));
+        return;
+    }
+    const Keys keys = makeKeys();
+    const int events = perCall ? kEventsOwnSession : kEvents;
+    const QString name = Database::uniqueConnectionName(QStringLiteral("raw"));
+    double seconds = 0;
+    {
+        QSqlDatabase db = Database::openConnection(name);
+        RawStatements raw(db);
+        const int ids[5] = {
+            raw.prepare("SELECT 1 FROM Events WHERE EventType = 8 AND HouseGUID = ? AND ProspGUID = ? AND \"Date\" = ? LIMIT 1"),
+            raw.prepare("DELETE FROM Events WHERE EventType = 8 AND HouseGUID = ? AND ProspGUID = ? AND \"Date\" = ?"),
+            raw.prepare("DELETE FROM Matches WHERE HouseGUID = ? AND ProspGUID = ? AND MatchDate = ?"),
+            raw.prepare("INSERT INTO Events (HouseGUID, ProspGUID, EventType, \"Date\", \"Time\", DateEntered, "
+                        "ProspName, AmendDateTime, BranchRef, Comments, Initials) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            raw.prepare("INSERT INTO Matches (HouseGUID, ProspGUID, MatchDate, FromScreen) VALUES (?, ?, ?, ?)")};
+        const char* begin = engine == Engine::SQLite ? "BEGIN IMMEDIATE" : "BEGIN";
+        const int perTransaction = perCall ? 1 : kPerTransaction;
+        for (auto _ : state) {
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < events; i += perTransaction) {
+                raw.exec(begin);
+                for (int j = i; j < i + perTransaction; ++j)
+                    storeEventRaw(raw, ids, keys, j);
+                raw.exec("COMMIT");
+            }
+            seconds = timer.nsecsElapsed() / 1e9;
+        }
+    }
+    Database::closeConnection(name);
+    state.counters["events/s"] = benchmark::Counter(events / seconds);
+    g_rates[std::string(engine == Engine::SQLite ? "sqlite" : "postgresql")
+            + (perCall ? ", raw, a transaction per call (5,000 events)" : ", raw, one connection (100,000 events)")] =
+        events / seconds;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,12 +286,35 @@ int main(int argc, char** argv)
             ->Args({engine, 1})
             ->Iterations(1)
             ->Unit(benchmark::kSecond);
+        benchmark::RegisterBenchmark((std::string("BM_StoreEventRaw/") + name + "/per-call").c_str(), BM_StoreEventRaw)
+            ->Args({engine, 0})
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+        benchmark::RegisterBenchmark((std::string("BM_StoreEventRaw/") + name + "/one-connection").c_str(),
+                                     BM_StoreEventRaw)
+            ->Args({engine, 1})
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\nSQLStoreEvent (one event in ten a match):\n");
     for (const auto& [name, rate] : g_rates)
-        std::printf("  %-52s %9.0f events/s\n", name.c_str(), rate);
+        std::printf("  %-58s %9.0f events/s\n", name.c_str(), rate);
+    // The ratios the goals speak of: time per event, PostgreSQL over SQLite, and
+    // each engine's SQLStoreEvent over its raw statements.
+    const auto ratio = [](const std::string& slow, const std::string& fast) {
+        const auto a = g_rates.find(slow), b = g_rates.find(fast);
+        return a == g_rates.end() || b == g_rates.end() ? 0.0 : b->second / a->second;
+    };
+    const std::string one = ", one connection (100,000 events)", call = ", a session per call (5,000 events)";
+    const std::string rawOne = ", raw, one connection (100,000 events)", rawCall = ", raw, a transaction per call (5,000 events)";
+    std::printf("  PostgreSQL/SQLite: one connection %.2f (raw %.2f)   a session per call %.2f (raw %.2f)\n",
+                ratio("postgresql" + one, "sqlite" + one), ratio("postgresql" + rawOne, "sqlite" + rawOne),
+                ratio("postgresql" + call, "sqlite" + call), ratio("postgresql" + rawCall, "sqlite" + rawCall));
+    for (const char* e : {"sqlite", "postgresql"})
+        std::printf("  %-10s SQLStoreEvent/raw: one connection %.2f   a session per call %.2f\n", e,
+                    ratio(e + one, e + rawOne), ratio(e + call, e + rawCall));
     return 0;
 }
