@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev libhunspell-dev hunspell-en-gb libmythes-dev mythes-en-au
   postgresql python3 python3-aiosmtpd openssl poppler-utils
   fonts-dejavu-core fonts-liberation2 xvfb xauth
+  libreoffice-writer-nogui libreoffice-calc-nogui
 )
 missing=()
 for p in "${packages[@]}"; do
