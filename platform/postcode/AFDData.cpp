@@ -245,6 +245,8 @@ private:
     std::unique_ptr<AddressDataFile> m_file;
     int m_mode = 0;  // the operation that started the running search
     int m_count = 0; // results given so far
+    QByteArray m_layoutText;
+    QList<AFDField> m_fields;
 };
 
 AddressKit& kit()
@@ -319,7 +321,12 @@ int AddressKit::nextResult(char* buffer, const QList<AFDField>& fields, int mode
 
 int AddressKit::call(const char* layout, int operation, char* buffer)
 {
-    const QList<AFDField> fields = parseLayout(layout);
+    // Callers pass the same layout call after call: read it once.
+    if (!layout || m_layoutText != layout) {
+        m_layoutText = layout ? QByteArray(layout) : QByteArray();
+        m_fields = parseLayout(layout);
+    }
+    const QList<AFDField>& fields = m_fields;
     if (fields.isEmpty() || !buffer)
         return AFDInvalidFieldSpec;
     auto criterion = [&](const char* name) {

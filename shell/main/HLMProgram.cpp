@@ -1,5 +1,6 @@
 #include "HLMProgram.h"
 
+#include "AFDData.h"
 #include "CrashReporter.h"
 #include "DataFolder.h"
 #include "HLMApplication.h"
@@ -70,6 +71,9 @@ int HLMProgramMain(int& argc, char** argv)
         const QString folder = resolveDataFolder(QApplication::arguments());
         checkDataFolder(folder, false);
         CrashReporter::install(folder, QStringLiteral("HLM"), programVersion());
+        // The address look-up reads the address data file of the data folder.
+        UseAddressDataFile(AddressDataFilePath(folder));
+        SetPostcodeKitProbe([](const QString& postcode, const QString&) { return AFDProbe(postcode); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "HLM: no error reports: %s\n", e.what());
     }

@@ -1,5 +1,7 @@
 #include "StartUp.h"
 
+#include "AddressFrm.h"
+
 #include "Clock.h"
 
 #include "CrashReporter.h"
@@ -449,14 +451,17 @@ void TStartUp::probePostcodeKit()
     PCPlusInstalled = false;
     AFDRetVal = 0;
     const PostcodeKitProbe& probe = postcodeKitProbe();
-    if (!probe)
+    if (!probe) {
+        SetAddressEntryEnvironment(false, LocaleCountry);
         return;
+    }
     try {
         AFDRetVal = probe(QStringLiteral("B1 1RY"), QStringLiteral("UK"));
         PCPlusInstalled = PostcodeKitWorks(AFDRetVal);
     } catch (const std::exception&) {
         PCPlusInstalled = false;
     }
+    SetAddressEntryEnvironment(PCPlusInstalled, LocaleCountry);
 }
 
 void TStartUp::readExistence()
