@@ -11,6 +11,8 @@ scripts/install-deps.sh
 scripts/build.sh
 
 export HLM_TEST_PG_REQUIRED=1
+# The document conversion tests need LibreOffice, which install-deps.sh installs.
+export HLM_TEST_OFFICE_REQUIRED=1
 if [ -z "${HLM_TEST_PG_HOST:-}" ]; then
   pgdir=$(mktemp -d /tmp/hlm-pg.XXXXXX)
   port=${HLM_TEST_PG_PORT_CHOICE:-$((40000 + RANDOM % 20000))}

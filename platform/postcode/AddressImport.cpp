@@ -1,6 +1,7 @@
 #include "AddressImport.h"
 
 #include "AddressDataFile.h"
+#include "CsvReader.h"
 
 #include <QByteArrayList>
 #include <QFile>
@@ -35,61 +36,6 @@ int columnOf(const QByteArray& header)
             return column;
     return -1;
 }
-
-// Reads CSV records one at a time; a quoted field may span lines.
-class CsvReader {
-public:
-    explicit CsvReader(QFile& file) : m_file(file) {}
-
-    bool next(QByteArrayList* fields)
-    {
-        fields->clear();
-        QByteArray line = m_file.readLine();
-        if (line.isEmpty())
-            return false;
-        QByteArray field;
-        bool quoted = false;
-        qsizetype i = 0;
-        for (;;) {
-            if (i >= line.size()) {
-                if (!quoted)
-                    break;
-                // The quoted field goes on on the next line.
-                const QByteArray more = m_file.readLine();
-                if (more.isEmpty())
-                    throw AddressImportError("The address file ends inside a quoted field");
-                line = more;
-                i = 0;
-                continue;
-            }
-            const char c = line.at(i++);
-            if (quoted) {
-                if (c == '"') {
-                    if (i < line.size() && line.at(i) == '"') {
-                        field += '"';
-                        ++i;
-                    } else {
-                        quoted = false;
-                    }
-                } else {
-                    field += c;
-                }
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == ',') {
-                fields->append(field);
-                field.clear();
-            } else if (c != '\r' && c != '\n') {
-                field += c;
-            }
-        }
-        fields->append(field);
-        return true;
-    }
-
-private:
-    QFile& m_file;
-};
 
 class Writer {
 public:
@@ -177,7 +123,14 @@ AddressImportResult ImportAddressCsv(const QString& csvFile, const QString& data
         throw AddressImportError("The address file cannot be read: " + csv.errorString().toStdString());
     CsvReader reader(csv);
     QByteArrayList fields;
-    if (!reader.next(&fields))
+    auto nextRecord = [&reader, &fields] {
+        try {
+            return reader.next(&fields);
+        } catch (const CsvFormatError&) {
+            throw AddressImportError("The address file ends inside a quoted field");
+        }
+    };
+    if (!nextRecord())
         throw AddressImportError("The address file is empty");
     if (!fields.isEmpty() && fields.first().startsWith("\xEF\xBB\xBF"))
         fields.first().remove(0, 3);
@@ -197,7 +150,7 @@ AddressImportResult ImportAddressCsv(const QString& csvFile, const QString& data
         Writer writer(temp);
         std::array<QByteArray, ColumnCount + 1> values; // the columns, then the postcode key
         qint64 rows = 0;
-        while (reader.next(&fields)) {
+        while (nextRecord()) {
             if (fields.size() == 1 && fields.first().trimmed().isEmpty())
                 continue; // a blank line
             for (int c = 0; c < ColumnCount; ++c)

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace hlm {
 
@@ -62,6 +63,28 @@ bool OpenLocalHtmlPage(const QString& file)
     if (!info.isFile() || (suffix != QLatin1String("html") && suffix != QLatin1String("htm")))
         return false;
     return DesktopLauncher::current().openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+bool IsOpenableDocument(const QString& path)
+{
+    static const QStringList documentTypes = {
+        QStringLiteral("pdf"),  QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("docm"),
+        QStringLiteral("dot"),  QStringLiteral("dotx"), QStringLiteral("rtf"),  QStringLiteral("odt"),
+        QStringLiteral("xls"),  QStringLiteral("xlsx"), QStringLiteral("xlsm"), QStringLiteral("ods"),
+        QStringLiteral("csv"),  QStringLiteral("txt"),  QStringLiteral("log"),  QStringLiteral("msg"),
+        QStringLiteral("eml"),  QStringLiteral("ppt"),  QStringLiteral("pptx"), QStringLiteral("odp"),
+        QStringLiteral("bmp"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+        QStringLiteral("gif"),  QStringLiteral("tif"),  QStringLiteral("tiff")};
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink() && !info.isExecutable()
+        && documentTypes.contains(info.suffix().toLower());
+}
+
+bool OpenDocumentFile(const QString& path)
+{
+    if (!IsOpenableDocument(path))
+        return false;
+    return DesktopLauncher::current().openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 RecordingDesktopLauncher::RecordingDesktopLauncher() : m_previous(DesktopLauncher::install(this)) {}

@@ -29,6 +29,14 @@ bool OpenMailTo(const QString& address);
 // only an existing ".html" or ".htm" file, whose path the program made itself.
 bool OpenLocalHtmlPage(const QString& file);
 
+// True for a file the desktop may open with its associated program: an
+// existing regular file, not marked executable, whose extension is one of
+// the document and picture types (PDF, word-processor, spreadsheet, text,
+// mail and image files). Programs, scripts, web pages and archives never are.
+bool IsOpenableDocument(const QString& path);
+// Opens such a file through the current launcher; false otherwise.
+bool OpenDocumentFile(const QString& path);
+
 // Test double: keeps what it is given. It installs itself while it lives.
 class RecordingDesktopLauncher final : public DesktopLauncher {
 public:

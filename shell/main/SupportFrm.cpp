@@ -1,4 +1,6 @@
 #include "SupportFrm.h"
+
+#include "HWFiles.h"
 #include "Clock.h"
 
 #include "DbError.h"
@@ -30,11 +32,7 @@ TSupportSettings SupportSettingsFrom(const THLMSettings& settings, const QString
     s.ThisBranch = branch.ThisBranch;
     s.UserFullName = user.UserFullName;
     s.SupportAddress = supportAddress;
-    s.Server.host = branch.EMailServer;
-    s.Server.port = branch.SMTPPort;
-    s.Server.loginName = user.ValidatedEmailUsername;
-    s.Server.password = user.ValidatedEmailPassword;
-    s.Server.encryptionMethod = user.ValidatedEncryptionMethod;
+    s.Server = BranchMailServer(settings);
     s.DebugEmails = user.DebugEmails;
     s.DebugFolder = user.MyTempFolder;
     return s;

@@ -1,0 +1,60 @@
+#include "FileChooser.h"
+
+#include <QFileDialog>
+
+namespace hlm {
+
+namespace {
+
+class SystemFileChooser final : public FileChooser {
+public:
+    QString saveFileName(QWidget* owner, const QString& caption, const QString& fileName, const QString& filter,
+                         const QString& defaultSuffix) override
+    {
+        QFileDialog dialog(owner, caption, QString(), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(defaultSuffix);
+        dialog.selectFile(fileName);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                         : QString();
+    }
+};
+
+FileChooser* g_chooser = nullptr;
+
+} // namespace
+
+FileChooser& FileChooser::current()
+{
+    static SystemFileChooser system;
+    return g_chooser ? *g_chooser : system;
+}
+
+FileChooser* FileChooser::install(FileChooser* chooser)
+{
+    FileChooser* previous = g_chooser;
+    g_chooser = chooser;
+    return previous;
+}
+
+QString ChooseSaveFileName(QWidget* owner, const QString& caption, const QString& fileName, const QString& filter,
+                           const QString& defaultSuffix)
+{
+    return FileChooser::current().saveFileName(owner, caption, fileName, filter, defaultSuffix);
+}
+
+ScriptedFileChooser::ScriptedFileChooser() : m_previous(FileChooser::install(this)) {}
+
+ScriptedFileChooser::~ScriptedFileChooser()
+{
+    FileChooser::install(m_previous);
+}
+
+QString ScriptedFileChooser::saveFileName(QWidget*, const QString&, const QString& fileName, const QString&,
+                                          const QString&)
+{
+    offered.append(fileName);
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+}
+
+} // namespace hlm

@@ -1,0 +1,87 @@
+#include "DocConvert.h"
+
+#include "HWFiles.h"
+#include "HWMisc.h"
+#include "InstalledSoftware.h"
+#include "OfficeConverter.h"
+#include "Sql.h"
+#include "TDBWithSession.h"
+#include "VYRTWordToPDFFrm.h"
+
+#include <QApplication>
+#include <QFile>
+#include <stdexcept>
+
+namespace hlm {
+
+QString OfficeMissingText()
+{
+    return QStringLiteral("LibreOffice is not installed, so documents cannot be converted to PDF.");
+}
+
+bool ConvertDocumentToPDF(const QString& inputFile, const QString& pdfFile, QString* error)
+{
+    const QString program = LibreOfficeProgram();
+    if (program.isEmpty()) {
+        if (error)
+            *error = OfficeMissingText();
+        return false;
+    }
+    return ConvertWithOffice(program, inputFile, pdfFile, OfficeConversionTimeoutMs, error);
+}
+
+void ConvertRTFFileToPDF(const QString& rtfFile, const QString& pdfFile)
+{
+    QString error;
+    if (!ConvertDocumentToPDF(rtfFile, pdfFile, &error))
+        throw std::runtime_error(error.toStdString());
+}
+
+bool ConvertStoredDocToPDF(const QByteArray& document, const QString& houseGUID, const QString& storedName)
+{
+    int platform = 0;
+    if (!DetectWordInstalled(platform))
+        return false;
+    TVYRTWordToPDFForm wait;
+    wait.show();
+    QApplication::processEvents();
+    const QString docFile = UniqueTempFileName(QStringLiteral("Temp"), QStringLiteral("doc"));
+    const QString pdfFile = UniqueTempFileName(QStringLiteral("Temp"), QStringLiteral("pdf"));
+    struct Cleanup {
+        QString doc, pdf;
+        ~Cleanup()
+        {
+            QFile::remove(doc);
+            QFile::remove(pdf);
+        }
+    } cleanup{docFile, pdfFile};
+    QString error;
+    try {
+        QFile out(docFile);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(document) != document.size())
+            throw std::runtime_error("The document cannot be written to the temporary folder");
+        out.close();
+        if (!ConvertDocumentToPDF(docFile, pdfFile, &error))
+            throw std::runtime_error(error.toStdString());
+        QFile pdf(pdfFile);
+        if (!pdf.open(QIODevice::ReadOnly))
+            throw std::runtime_error("The PDF file cannot be read");
+        const QByteArray bytes = pdf.readAll();
+        TDBWithSession s;
+        sql::Transaction t(s.db());
+        sql::exec(s.db(),
+                  QStringLiteral("UPDATE StoredDocs SET IsPDF = ?, StoredDoc = ? WHERE HouseGUID = ? AND StoredName = ?"),
+                  {true, bytes, houseGUID, storedName});
+        t.commit();
+    } catch (const std::exception& e) {
+        wait.hide();
+        ShowMessageDlg(nullptr,
+                       QStringLiteral("Failed to convert Microsoft Word Stored document to a PDF!") + QStringLiteral(": ")
+                           + QString::fromUtf8(e.what()),
+                       mtError, {mbOK});
+        return false;
+    }
+    return true;
+}
+
+} // namespace hlm

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace hlm {
+
+// What the program says when documents cannot be converted for want of the office suite.
+QString OfficeMissingText();
+
+// Converts a document the office suite reads (RTF, Word, spreadsheet) to a
+// PDF file, through LibreOffice run headless. False with the reason in *error
+// when LibreOffice is missing or the conversion fails or runs out of time.
+bool ConvertDocumentToPDF(const QString& inputFile, const QString& pdfFile, QString* error);
+
+// Converts the RTF file to a PDF file; failures (LibreOffice missing
+// included) reach the caller as std::runtime_error with their reason.
+void ConvertRTFFileToPDF(const QString& rtfFile, const QString& pdfFile);
+
+// Converts a stored Word document of the property (StoredDocs, by house and
+// stored name) to PDF and stores the PDF in its place (IsPDF on), showing the
+// wait window meanwhile. Without the office suite it returns false at once
+// and shows nothing; a failed conversion is shown and gives false.
+bool ConvertStoredDocToPDF(const QByteArray& document, const QString& houseGUID, const QString& storedName);
+
+} // namespace hlm

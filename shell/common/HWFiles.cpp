@@ -1,0 +1,215 @@
+#include "HWFiles.h"
+
+#include "DataModule.h"
+#include "Desktop.h"
+#include "ExcelFrm.h"
+#include "HWMisc.h"
+#include "PDFViewerInternalFrm.h"
+#include "Settings.h"
+#include "SmtpClient.h"
+#include "Sql.h"
+#include "TDBWithSession.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace hlm {
+
+int FileExtImageIndex(const QString& extension)
+{
+    const QString ext = extension.toUpper().left(10);
+    if (ext == QLatin1String(".PDF"))
+        return 17;
+    if (ext.startsWith(QLatin1String(".XL")) || ext.startsWith(QLatin1String(".CSV"))
+        || ext.startsWith(QLatin1String(".ODS")))
+        return 135;
+    if (ext.startsWith(QLatin1String(".DOC")) || ext.startsWith(QLatin1String(".RTF")))
+        return 19;
+    if (ext == QLatin1String(".TXT") || ext == QLatin1String(".LOG"))
+        return 62;
+    if (ext == QLatin1String(".MSG"))
+        return 76;
+    for (const char* picture : {".BMP", ".JPG", ".PNG", ".GIF"})
+        if (ext == QLatin1String(picture))
+            return 11;
+    if (ext == QLatin1String(".RAR") || ext == QLatin1String(".ZIP"))
+        return 136;
+    return 40;
+}
+
+QString MyTempFolder()
+{
+    QString folder = HWDataModule ? HWDataModule->Session.MyTempFolder : QString();
+    // Before a login (and in tools without one): a folder in the user's runtime folder.
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/HLM-temp/");
+    if (!QDir(folder).exists()) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString UniqueTempFileName(const QString& name, const QString& ext)
+{
+    return UniqueTempFileName(MyTempFolder(), name, ext);
+}
+
+void DeleteFilesByMask(const QString& folder, const QString& mask)
+{
+    QDir dir(folder);
+    const QStringList names =
+        dir.entryList({mask}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        QFile::remove(dir.filePath(name));
+}
+
+QString GetShellDisplayName(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.fileName().isEmpty() ? info.fileName() : path;
+}
+
+QString SafeFileExtension(const QString& receivedName)
+{
+    // Only the last component counts, whichever separator the sender used.
+    QString name = receivedName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {};
+    QString ext;
+    for (const QChar c : name.mid(dot + 1))
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            ext += c.toLower();
+    return ext.left(10);
+}
+
+QString WriteReceivedFile(const QString& folder, const QString& receivedName, const QByteArray& data)
+{
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        return {};
+    QString ext = SafeFileExtension(receivedName);
+    if (ext.isEmpty())
+        ext = QStringLiteral("dat");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = NextNumberedFileName(folder, QStringLiteral("Attachment"), ext);
+        QFile file(path);
+        // NewOnly: a name taken in the meantime (or a planted link) is never written through.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            continue;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (file.write(data) != data.size()) {
+            file.remove();
+            return {};
+        }
+        file.close();
+        return path;
+    }
+    return {};
+}
+
+bool ShellExecuteAndWait(QWidget*, const QString& fileName)
+{
+    return OpenDocumentFile(fileName);
+}
+
+void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const QString& fileName)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    TDBWithSession s;
+    QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT Attachment FROM CustomerLettersAtt WHERE \"GUID\" = ?"),
+                            {attachmentGUID});
+    if (!q.next() || q.value(0).isNull())
+        return;
+    const QByteArray data = q.value(0).toByteArray();
+    q.finish();
+    const QFileInfo info(fileName);
+    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    switch (FileExtImageIndex(ext)) {
+    case 17:
+        QApplication::restoreOverrideCursor();
+        ShowPDFStream(owner, data, QStringLiteral("Applicants Document") + QStringLiteral(" -") + info.fileName(), {});
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return;
+    case 135:
+        if (info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+            QApplication::restoreOverrideCursor();
+            QByteArray edited;
+            const bool saved = EditSpreadsheet(owner, data, &edited);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (saved)
+                sql::exec(s.db(), QStringLiteral("UPDATE CustomerLettersAtt SET Attachment = ? WHERE \"GUID\" = ?"),
+                          {edited, attachmentGUID});
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    // Any other kind goes to the desktop's program for it, under a generated name.
+    const QString written = WriteReceivedFile(MyTempFolder(), info.fileName(), data);
+    if (written.isEmpty())
+        throw std::runtime_error("The attachment cannot be written to the temporary folder");
+    QCoreApplication::processEvents();
+    ShellExecuteAndWait(owner, written);
+    // The program shown it may still be reading it: the file goes with the
+    // temporary folder, which every login empties.
+}
+
+MailServerSettings BranchMailServer(const THLMSettings& settings)
+{
+    MailServerSettings server;
+    server.host = settings.Branch.EMailServer;
+    server.port = settings.Branch.SMTPPort;
+    server.loginName = settings.Session.ValidatedEmailUsername;
+    server.password = settings.Session.ValidatedEmailPassword;
+    server.encryptionMethod = settings.Session.ValidatedEncryptionMethod;
+    return server;
+}
+
+bool SendEmailUnattended(const TUnattendedEmail& email)
+{
+    if (!HWDataModule)
+        return false;
+    SmtpClient smtp;
+    return SendEmailUnattended(email, HWDataModule->Settings, smtp);
+}
+
+bool SendEmailUnattended(const TUnattendedEmail& email, const THLMSettings& settings, MailTransport& transport)
+{
+    MailServerSettings server = BranchMailServer(settings);
+    // A login never crosses the network in the clear.
+    if (!server.loginName.isEmpty() && server.encryptionMethod != MailImplicitTls)
+        server.encryptionMethod = MailRequiredTls;
+    MailMessage message;
+    message.from.address = settings.Branch.ThisEmail;
+    message.from.name = settings.Branch.ThisBranch;
+    message.to.append({QString(), email.Recipient.trimmed()});
+    message.subject = email.Subject;
+    if (email.LetterHtml.isEmpty())
+        message.plainBody = QStringLiteral(" ");
+    else
+        message.htmlBody = email.LetterHtml;
+    for (const QString& path : email.Attachments) {
+        MailFile file;
+        file.filePath = path;
+        message.attachments.append(file);
+    }
+    QString failure = message.problem();
+    if (failure.isEmpty() && transport.send(server, message, &failure))
+        return true;
+    ShowMessageDlg(nullptr, failure, mtError, {mbOK});
+    return false;
+}
+
+} // namespace hlm

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "TempFiles.h"
+
+class QWidget;
+
+namespace hlm {
+
+class MailTransport;
+struct THLMSettings;
+
+// Picture index of a file kind by its extension (with its dot), as the
+// document grids show it: 17 PDF, 135 spreadsheet, 19 word-processor
+// document, 62 text, 76 mail, 11 picture, 136 archive, 40 anything else.
+int FileExtImageIndex(const QString& extension);
+
+// The logged-in user's own temporary folder (ends with "/"); made for its
+// owner only (0700) when missing.
+QString MyTempFolder();
+
+// A free name in MyTempFolder (UniqueTempFileName of TempFiles.h).
+QString UniqueTempFileName(const QString& name, const QString& ext);
+// Deletes the files of the folder matching the mask ("*.tmp"); any that
+// cannot be deleted are skipped without a word. Sub-folders are left alone.
+void DeleteFilesByMask(const QString& folder, const QString& mask);
+// The file's name as a file manager shows it; the path itself when it is not a file.
+QString GetShellDisplayName(const QString& path);
+
+// A received file's extension made safe for a local name: letters and digits
+// only, at most 10; empty when nothing is left.
+QString SafeFileExtension(const QString& receivedName);
+// Writes a received file (an attachment) into the folder under a generated
+// name ("Attachment0001.pdf"...) that keeps only a safe form of its
+// extension: the received name never decides where the file goes. The file
+// is its owner's alone and never executable. Returns the path; empty when it
+// could not be written.
+QString WriteReceivedFile(const QString& folder, const QString& receivedName, const QByteArray& data);
+
+// Opens the file with its associated program when it is a document type
+// (IsOpenableDocument); nothing executable is ever started. The desktop
+// hands the file over without a process to wait for, so this returns at once.
+bool ShellExecuteAndWait(QWidget* owner, const QString& fileName);
+
+// Shows or opens the stored letter attachment (CustomerLettersAtt) with that
+// key: a PDF in the PDF viewer, a CSV sheet in the spreadsheet window (edits
+// saved back), any other document written to the user's temporary folder and
+// opened by the desktop. fileName gives the attachment's name (its extension
+// decides). A missing or empty attachment does nothing; database and file
+// errors reach the caller.
+void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const QString& fileName);
+
+// Sends an e-mail without showing the composer: from this branch's address
+// through this branch's mail server with the user's mail login, the letter
+// (HTML; empty for an empty text) as body and the files as attachments.
+// With a login, the connection must be encrypted: STARTTLS is demanded unless
+// the server is reached over TLS from the start. True when the server accepted
+// the message; otherwise the reason is shown and the result is false.
+struct TUnattendedEmail {
+    QString HouseGUID, ApplicantGUID, ClientGUID, PassOnGUID;
+    QString Recipient;
+    QString Subject;
+    QString LetterHtml;
+    QStringList Attachments;
+    int LetterMode = 0;
+    bool Flag = false;
+};
+// This branch's mail server with the user's mail login.
+struct MailServerSettings;
+MailServerSettings BranchMailServer(const THLMSettings& settings);
+
+bool SendEmailUnattended(const TUnattendedEmail& email);
+bool SendEmailUnattended(const TUnattendedEmail& email, const THLMSettings& settings, MailTransport& transport);
+
+} // namespace hlm

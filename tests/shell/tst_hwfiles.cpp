@@ -1,0 +1,330 @@
+#include "Desktop.h"
+#include "DialogRunner.h"
+#include "ExcelFrm.h"
+#include "HWFiles.h"
+#include "HWMisc.h"
+#include "Settings.h"
+#include "ShellFixture.h"
+#include "SmtpClient.h"
+#include "SmtpStub.h"
+#include "Sql.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QPdfWriter>
+#include <QPainter>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace hlm;
+
+namespace {
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+}
+
+QByteArray smallPdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter p(&writer);
+    p.drawText(QPointF(100, 100), QStringLiteral("Stored letter"));
+    p.end();
+    return bytes;
+}
+
+} // namespace
+
+class TstHWFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void imageIndex_data();
+    void imageIndex();
+    void tempNames();
+    void deleteByMask();
+    void hostileNames_data();
+    void hostileNames();
+    void openAttachment_data();
+    void openAttachment();
+    void spreadsheetAttachment_data();
+    void spreadsheetAttachment();
+    void unattendedEmail();
+    void unattendedEmailTls();
+
+private:
+    QString addAttachment(const QString& name, const QByteArray& data);
+    std::unique_ptr<test::TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TstHWFiles::initTestCase()
+{
+    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
+}
+
+void TstHWFiles::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void TstHWFiles::cleanup()
+{
+    m_dir.reset();
+    QDir(MyTempFolder()).removeRecursively();
+}
+
+QString TstHWFiles::addAttachment(const QString& name, const QByteArray& data)
+{
+    return test::InsertRow(m_session->db(), QStringLiteral("CustomerLettersAtt"),
+                           {{QStringLiteral("Filename"), name}, {QStringLiteral("Attachment"), data}});
+}
+
+void TstHWFiles::imageIndex_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<int>("index");
+    QTest::newRow("pdf") << ".pdf" << 17;
+    QTest::newRow("xlsx") << ".xlsx" << 135;
+    QTest::newRow("csv") << ".CSV" << 135;
+    QTest::newRow("ods") << ".ods" << 135;
+    QTest::newRow("docm") << ".docm" << 19;
+    QTest::newRow("rtf") << ".rtf" << 19;
+    QTest::newRow("log") << ".log" << 62;
+    QTest::newRow("msg") << ".msg" << 76;
+    QTest::newRow("png") << ".png" << 11;
+    QTest::newRow("jpeg") << ".jpeg" << 40;
+    QTest::newRow("zip") << ".zip" << 136;
+    QTest::newRow("empty") << "" << 40;
+    QTest::newRow("pdfx") << ".pdfx" << 40;
+}
+
+void TstHWFiles::imageIndex()
+{
+    QFETCH(QString, ext);
+    QFETCH(int, index);
+    QCOMPARE(FileExtImageIndex(ext), index);
+}
+
+void TstHWFiles::tempNames()
+{
+    const QString d = m_dir->path() + QLatin1Char('/');
+    QCOMPARE(UniqueTempFileName(d, QStringLiteral("DOC"), QStringLiteral("PDF")), d + "DOC.PDF");
+    touch(d + "DOC.PDF");
+    touch(d + "DOC0001.PDF");
+    QCOMPARE(UniqueTempFileName(d, QStringLiteral("DOC"), QStringLiteral("PDF")), d + "DOC0002.PDF");
+    // An empty name whose plain file exists goes on with $HLM.
+    touch(d + ".pdf");
+    QCOMPARE(UniqueTempFileName(m_dir->path(), QString(), QStringLiteral("pdf")), d + "$HLM0001.pdf");
+    QCOMPARE(NextNumberedFileName(m_dir->path(), QStringLiteral("DOC"), QStringLiteral("PDF")), d + "DOC0002.PDF");
+    QCOMPARE(GetShellDisplayName(d + "DOC.PDF"), QStringLiteral("DOC.PDF"));
+    QCOMPARE(GetShellDisplayName(d + "none.txt"), d + "none.txt");
+}
+
+void TstHWFiles::deleteByMask()
+{
+    const QString d = m_dir->path() + QLatin1Char('/');
+    for (const char* name : {"a.tmp", "b.tmp", ".hidden.tmp", "c.txt"})
+        touch(d + QLatin1String(name));
+    QDir().mkpath(d + "sub.tmp");
+    QFile::setPermissions(d + "b.tmp", QFileDevice::ReadOwner);
+    DeleteFilesByMask(m_dir->path(), QStringLiteral("*.tmp"));
+    QCOMPARE(QDir(d).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"c.txt", "sub.tmp"}));
+}
+
+void TstHWFiles::hostileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("climbs out, a script") << "../../evil.sh" << "Attachment0001.sh" << false;
+    QTest::newRow("windows path, a program") << "..\\..\\Windows\\evil.exe" << "Attachment0001.exe" << false;
+    QTest::newRow("300 characters") << QString(296, QLatin1Char('a')) + ".pdf" << "Attachment0001.pdf" << true;
+    QTest::newRow("long hostile extension") << "x." + QString(300, QLatin1Char('b')) + "/../y"
+                                            << "Attachment0001.dat" << false;
+    QTest::newRow("no extension") << "README" << "Attachment0001.dat" << false;
+    QTest::newRow("web page") << "page.html" << "Attachment0001.html" << false;
+    QTest::newRow("odd extension characters") << "report.p\xC3\xA9" "df;rm" << "Attachment0001.pdfrm" << false;
+}
+
+void TstHWFiles::hostileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    QFETCH(bool, opened);
+    const QString folder = m_dir->filePath(QStringLiteral("private"));
+    const QString path = WriteReceivedFile(folder, name, "#!/bin/sh\ntouch /tmp/owned\n");
+    QCOMPARE(path, folder + QLatin1Char('/') + written);
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"private"}));
+
+    RecordingDesktopLauncher desktop;
+    QCOMPARE(ShellExecuteAndWait(nullptr, path), opened);
+    QCOMPARE(desktop.opened.size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(desktop.opened.first(), QUrl::fromLocalFile(path));
+
+    // A second file of the same name never overwrites the first.
+    const QString again = WriteReceivedFile(folder, name, "second");
+    QVERIFY(again != path);
+    QVERIFY(QFileInfo(again).fileName().startsWith(QLatin1String("Attachment0002")));
+    // An executable file is never opened, whatever its name.
+    QFile::setPermissions(again, QFile::permissions(again) | QFileDevice::ExeOwner);
+    QVERIFY(!IsOpenableDocument(again));
+}
+
+void TstHWFiles::openAttachment_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("opened");
+    QTest::addColumn<QString>("viewer");
+    QTest::newRow("text file") << "notes.txt" << QByteArray("Call back on Monday") << 1 << "";
+    QTest::newRow("script") << "../../evil.sh" << QByteArray("#!/bin/sh\n") << 0 << "";
+    QTest::newRow("pdf") << "Offer letter.pdf" << smallPdf() << 0 << "Applicants Document -Offer letter.pdf";
+    QTest::newRow("empty attachment") << "empty.txt" << QByteArray() << 0 << "";
+}
+
+void TstHWFiles::openAttachment()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+    QFETCH(int, opened);
+    QFETCH(QString, viewer);
+    const QString guid = addAttachment(name, data.isEmpty() ? QVariant().toByteArray() : data);
+    if (data.isEmpty())
+        sql::exec(m_session->db(), QStringLiteral("UPDATE CustomerLettersAtt SET Attachment = NULL WHERE \"GUID\" = ?"),
+                  {guid});
+    RecordingDesktopLauncher desktop;
+    ScriptedDialogRunner runner;
+    if (!viewer.isEmpty())
+        runner.answer(QDialog::Rejected);
+    OpenLetterAttachment(nullptr, guid, MyTempFolder() + name);
+    QCOMPARE(desktop.opened.size(), opened);
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(runner.seen().size(), viewer.isEmpty() ? 0 : 1);
+    if (!viewer.isEmpty())
+        QCOMPARE(runner.seen().first().title, viewer);
+    // Whatever was written lies in the private folder under a generated name.
+    const QStringList files = QDir(MyTempFolder()).entryList(QDir::Files);
+    for (const QString& f : files)
+        QVERIFY2(f.startsWith(QLatin1String("Attachment0001.")), qPrintable(f));
+    QCOMPARE(QFile::permissions(MyTempFolder()) & 0x7777,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                 | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    if (opened)
+        QCOMPARE(desktop.opened.first().toLocalFile(), MyTempFolder() + "Attachment0001.txt");
+}
+
+void TstHWFiles::spreadsheetAttachment_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("saved") << true;
+    QTest::newRow("closed without saving") << false;
+}
+
+void TstHWFiles::spreadsheetAttachment()
+{
+    QFETCH(bool, save);
+    const QByteArray csv = "Room,Size\r\nKitchen,\"3.2m, 4m\"\r\n";
+    const QString guid = addAttachment(QStringLiteral("rooms.csv"), csv);
+    ScriptedDialogRunner runner;
+    runner.expect([save](QDialog& dlg) {
+        auto& sheet = static_cast<TExcelForm&>(dlg);
+        QCOMPARE(sheet.windowTitle(), QStringLiteral("HLM Spreadsheet Viewer"));
+        QCOMPARE(sheet.SpreadSheet->item(1, 1)->text(), QStringLiteral("3.2m, 4m"));
+        QVERIFY(!sheet.aSave->isEnabled());
+        sheet.SpreadSheet->item(1, 0)->setText(QStringLiteral("Kitchen \"big\""));
+        QVERIFY(sheet.aSave->isEnabled());
+        if (save)
+            sheet.aSave->trigger();
+        else
+            sheet.reject();
+    });
+    if (!save)
+        runner.click(QStringLiteral("Don't Save"));
+    OpenLetterAttachment(nullptr, guid, QStringLiteral("rooms.csv"));
+    QCOMPARE(runner.faults(), 0);
+    const QByteArray stored =
+        sql::scalar(m_session->db(), QStringLiteral("SELECT Attachment FROM CustomerLettersAtt WHERE \"GUID\" = ?"),
+                    {guid})
+            .toByteArray();
+    QCOMPARE(stored, save ? QByteArray("Room,Size\r\n\"Kitchen \"\"big\"\"\",\"3.2m, 4m\"\r\n") : csv);
+}
+
+void TstHWFiles::unattendedEmail()
+{
+    test::SmtpStub stub;
+    QVERIFY2(stub.start({}), qPrintable(stub.errorString()));
+    THLMSettings settings;
+    settings.Branch.EMailServer = QStringLiteral("127.0.0.1");
+    settings.Branch.SMTPPort = stub.port();
+    settings.Branch.ThisEmail = QStringLiteral("lettings@agency.test");
+    settings.Branch.ThisBranch = QStringLiteral("Kingsbridge");
+    const QString attachment = m_dir->filePath(QStringLiteral("schedule.pdf"));
+    {
+        QFile f(attachment);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(smallPdf());
+    }
+    TUnattendedEmail email;
+    email.Recipient = QStringLiteral("ann@example.test");
+    email.Subject = QStringLiteral("Your viewing");
+    email.LetterHtml = QStringLiteral("<p>Dear Ann, your viewing is confirmed.</p>");
+    email.Attachments = {attachment};
+    SmtpClient smtp;
+    ScriptedDialogRunner runner;
+    QVERIFY(SendEmailUnattended(email, settings, smtp));
+    QCOMPARE(runner.seen().size(), 0);
+    QTRY_COMPARE(stub.messages().size(), 1);
+    const QJsonObject mail = stub.messages().first();
+    QCOMPARE(mail.value(QLatin1String("subject")).toString(), QStringLiteral("Your viewing"));
+    QVERIFY(QJsonDocument(mail).toJson().contains("schedule.pdf"));
+    QVERIFY(QJsonDocument(mail).toJson().contains("ann@example.test"));
+
+    // A refused recipient: false, and the reason is shown.
+    email.Recipient = QStringLiteral("reject@example.test");
+    runner.answer(mrOk);
+    QVERIFY(!SendEmailUnattended(email, settings, smtp));
+    QCOMPARE(runner.seen().size(), 1);
+}
+
+void TstHWFiles::unattendedEmailTls()
+{
+    THLMSettings settings;
+    settings.Branch.EMailServer = QStringLiteral("mail.agency.test");
+    settings.Branch.ThisEmail = QStringLiteral("lettings@agency.test");
+    settings.Session.ValidatedEmailUsername = QStringLiteral("lettings");
+    settings.Session.ValidatedEmailPassword = QStringLiteral("secret");
+    TUnattendedEmail email;
+    email.Recipient = QStringLiteral("ann@example.test");
+    email.Subject = QStringLiteral("x");
+    RecordingMailTransport transport;
+    for (int method : {MailNoTls, MailExplicitTls, MailRequiredTls, MailImplicitTls}) {
+        settings.Session.ValidatedEncryptionMethod = method;
+        QVERIFY(SendEmailUnattended(email, settings, transport));
+        QCOMPARE(transport.sent.last().settings.encryptionMethod,
+                 method == MailImplicitTls ? MailImplicitTls : MailRequiredTls);
+    }
+    // Without a login the settings stand as they are.
+    settings.Session.ValidatedEmailUsername.clear();
+    settings.Session.ValidatedEncryptionMethod = MailNoTls;
+    QVERIFY(SendEmailUnattended(email, settings, transport));
+    QCOMPARE(transport.sent.last().settings.encryptionMethod, MailNoTls);
+}
+
+QTEST_MAIN(TstHWFiles)
+#include "tst_hwfiles.moc"
