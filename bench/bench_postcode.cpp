@@ -72,55 +72,48 @@ void BM_ImportCsv(benchmark::State& state)
     state.counters["rows/s"] = benchmark::Counter(double(Rows), benchmark::Counter::kIsRate);
 }
 
-// The first address of a postcode: what the find box does on every valid postcode.
+// Looks up the i-th postcode of a spread over the file: only its first
+// address, or every address of it as the dialog lists them.
+int lookUp(AFDRecord& r, int i, bool whole)
+{
+    const int postcodes = (Rows + AddressesPerPostcode - 1) / AddressesPerPostcode;
+    r.Clear();
+    r.setField("Lookup", postcodeOf(int((qint64(i) * 7919) % postcodes)));
+    int rc = AFDData(AFDLookupPostcode, r);
+    int found = rc > 0 ? 1 : 0;
+    while (whole && rc > 0 && (rc = AFDData(AFDNextPostcode, r)) > 0)
+        ++found;
+    return found;
+}
+
+// The first address: what the find box does on every valid postcode.
 void BM_LookupFirst(benchmark::State& state)
 {
     UseAddressDataFile(DataPath);
     AFDRecord r;
-    const int postcodes = (Rows + AddressesPerPostcode - 1) / AddressesPerPostcode;
     int n = 0;
-    for (auto _ : state) {
-        r.Clear();
-        r.setField("Lookup", postcodeOf((n++ * 7919) % postcodes));
-        if (AFDData(AFDLookupPostcode, r) != 1)
+    for (auto _ : state)
+        if (lookUp(r, n++, false) != 1)
             state.SkipWithError("postcode not found");
-    }
 }
 
-// Every address of a postcode, as the dialog lists them.
 void BM_LookupWhole(benchmark::State& state)
 {
     UseAddressDataFile(DataPath);
     AFDRecord r;
-    const int postcodes = (Rows + AddressesPerPostcode - 1) / AddressesPerPostcode;
     int n = 0;
-    for (auto _ : state) {
-        r.Clear();
-        r.setField("Lookup", postcodeOf((n++ * 7919) % postcodes));
-        int rc = AFDData(AFDLookupPostcode, r);
-        int found = 0;
-        while (rc > 0) {
-            ++found;
-            rc = AFDData(AFDNextPostcode, r);
-        }
-        benchmark::DoNotOptimize(found);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lookUp(r, n++, true));
 }
 
 // Times n look-ups outside the framework for the closing figures.
 double microsPerLookup(bool whole, int n)
 {
     AFDRecord r;
-    const int postcodes = (Rows + AddressesPerPostcode - 1) / AddressesPerPostcode;
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < n; ++i) {
-        r.Clear();
-        r.setField("Lookup", postcodeOf((i * 104729) % postcodes));
-        int rc = AFDData(AFDLookupPostcode, r);
-        while (whole && rc > 0)
-            rc = AFDData(AFDNextPostcode, r);
-    }
+    for (int i = 0; i < n; ++i)
+        lookUp(r, i * 13, whole);
     return t.nsecsElapsed() / 1e3 / n;
 }
 

@@ -43,22 +43,14 @@ bool CsvReader::next(QByteArrayList* fields)
     return true;
 }
 
-QByteArray CsvRecord(const QByteArrayList& fields)
+QString CsvField(const QString& text)
 {
-    QByteArray out;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i)
-            out += ',';
-        const QByteArray& f = fields.at(i);
-        if (f.contains(',') || f.contains('"') || f.contains('\n') || f.contains('\r')) {
-            QByteArray quoted = f;
-            quoted.replace("\"", "\"\"");
-            out += '"' + quoted + '"';
-        } else {
-            out += f;
-        }
-    }
-    return out + "\r\n";
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 } // namespace hlm

@@ -2,6 +2,7 @@
 
 #include <QByteArrayList>
 #include <QIODevice>
+#include <QString>
 #include <stdexcept>
 
 namespace hlm {
@@ -25,8 +26,8 @@ private:
     QIODevice& m_device;
 };
 
-// A record written back: fields quoted when they hold a comma, a quote or a
-// line break; lines end in CR LF.
-QByteArray CsvRecord(const QByteArrayList& fields);
+// A field as CSV writes it (RFC 4180): in double quotes, its quotes doubled,
+// when it holds a comma, a quote or a line break; otherwise as it is.
+QString CsvField(const QString& text);
 
 } // namespace hlm

@@ -1,5 +1,7 @@
 #include "GridExport.h"
 
+#include "CsvReader.h"
+
 #include "DatasetModel.h"
 
 #include <QAbstractItemModel>
@@ -175,16 +177,6 @@ QString csvText(const Cell& c)
     return {};
 }
 
-QString csvField(const QString& s)
-{
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
-        && !s.contains(QLatin1Char('\r')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 constexpr int MaxSheetRows = 1048576;
 constexpr int MaxCellText = 32767;
 
@@ -260,7 +252,7 @@ QString exportToCsv(QAbstractItemModel& model, const ExportColumns& columns, con
     for (int i = 0; i < columns.size(); ++i) {
         if (i)
             line += QLatin1Char(',');
-        line += csvField(guardedSpreadsheetText(captionOf(model, columns[i])));
+        line += CsvField(guardedSpreadsheetText(captionOf(model, columns[i])));
     }
     endLine();
     const int rows = model.rowCount();
@@ -268,7 +260,7 @@ QString exportToCsv(QAbstractItemModel& model, const ExportColumns& columns, con
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
                 line += QLatin1Char(',');
-            line += csvField(csvText(cellOf(model, r, columns[i])));
+            line += CsvField(csvText(cellOf(model, r, columns[i])));
         }
         endLine();
     }

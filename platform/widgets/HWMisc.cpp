@@ -104,4 +104,11 @@ void CentreFormOnControl(QWidget* form, QWidget* control)
     moveToScreenPoint(*form, QPoint(dx >= 0 ? c.left() + dx : c.left(), dy > 0 ? c.top() + dy : c.top()));
 }
 
+int AskSaveChanges(QWidget* owner, const QString& msg, TMsgDlgType dlgType)
+{
+    const int answer = ShowMessageDlg(owner, msg, dlgType, {mbYes, mbNo, mbCancel}, 0,
+                                      {QStringLiteral("Save"), QStringLiteral("Don't Save")});
+    return answer == mrYes || answer == mrNo ? answer : mrCancel;
+}
+
 } // namespace hlm

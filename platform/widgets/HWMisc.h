@@ -50,6 +50,10 @@ inline constexpr int mrNo = 7;
 int ShowMessageDlg(QWidget* owner, const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
                    int helpCtx = 0, const QStringList& yesNoStrings = {}, bool hideGlyphs = false);
 
+// Asks whether to save changes before closing, with the buttons "Save",
+// "Don't Save" and "Cancel": mrYes, mrNo or mrCancel.
+int AskSaveChanges(QWidget* owner, const QString& msg, TMsgDlgType dlgType);
+
 // Asks for a text (several lines allowed). On OK stores it in value and
 // returns true; otherwise value is untouched and the result is false.
 bool InputQueryDlg(QWidget* owner, const QString& caption, const QString& prompt, QString& value);

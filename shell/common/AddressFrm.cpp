@@ -493,9 +493,8 @@ void TAddressForm::reject()
     if (Searching)
         return;
     if (Changed) {
-        const int answer = ShowMessageDlg(this, QStringLiteral("Do you wish to save changes made to the address?"),
-                                          mtWarning, {mbYes, mbNo, mbCancel}, 0,
-                                          {QStringLiteral("Save"), QStringLiteral("Don't Save")});
+        const int answer =
+            AskSaveChanges(this, QStringLiteral("Do you wish to save changes made to the address?"), mtWarning);
         if (answer == mrYes) {
             Save();
             return;

@@ -39,14 +39,14 @@ QList<QStringList> ReadCsvSheet(const QByteArray& data)
 
 QByteArray WriteCsvSheet(const QList<QStringList>& rows)
 {
-    QByteArray out;
+    QString out;
     for (const QStringList& row : rows) {
-        QByteArrayList fields;
+        QStringList fields;
         for (const QString& cell : row)
-            fields << cell.toUtf8();
-        out += CsvRecord(fields);
+            fields << CsvField(cell);
+        out += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
     }
-    return out;
+    return out.toUtf8();
 }
 
 TExcelForm::TExcelForm(QWidget* owner) : QDialog(owner)
@@ -114,9 +114,8 @@ QList<QStringList> TExcelForm::Sheet() const
 void TExcelForm::reject()
 {
     if (m_modified) {
-        const int answer = ShowMessageDlg(this, QStringLiteral("This document has been changed. Do you want to save the changes?"),
-                                          mtConfirmation, {mbYes, mbNo, mbCancel}, 0,
-                                          {QStringLiteral("Save"), QStringLiteral("Don't Save")});
+        const int answer = AskSaveChanges(
+            this, QStringLiteral("This document has been changed. Do you want to save the changes?"), mtConfirmation);
         if (answer == mrYes) {
             accept();
             return;
