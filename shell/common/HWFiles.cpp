@@ -45,9 +45,11 @@ int FileExtImageIndex(const QString& extension)
 QString MyTempFolder()
 {
     QString folder = HWDataModule ? HWDataModule->Session.MyTempFolder : QString();
-    // Before a login (and in tools without one): a folder in the user's runtime folder.
+    // Before a login (and in tools without one): a folder of this process in
+    // the user's runtime folder.
     if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/HLM-temp/");
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/HLM-temp-")
+            + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('/');
     if (!QDir(folder).exists()) {
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

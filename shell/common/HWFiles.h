@@ -18,8 +18,9 @@ struct THLMSettings;
 // document, 62 text, 76 mail, 11 picture, 136 archive, 40 anything else.
 int FileExtImageIndex(const QString& extension);
 
-// The logged-in user's own temporary folder (ends with "/"); made for its
-// owner only (0700) when missing.
+// The logged-in user's own temporary folder (ends with "/"; before a login,
+// one of this process in the runtime folder); made for its owner only (0700)
+// when missing.
 QString MyTempFolder();
 
 // A free name in MyTempFolder (UniqueTempFileName of TempFiles.h).
