@@ -62,11 +62,12 @@ void writeCsv()
 void BM_ImportCsv(benchmark::State& state)
 {
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const AddressImportResult r = ImportAddressCsv(CsvPath, DataPath);
-        ImportSeconds = t.nsecsElapsed() / 1e9;
-        if (r.imported != Rows)
+        qint64 imported = 0;
+        ImportSeconds = bench::secondsOf([&imported] {
+            imported = ImportAddressCsv(CsvPath, DataPath).imported;
+            return int(imported);
+        });
+        if (imported != Rows)
             state.SkipWithError("not every row was imported");
     }
     state.counters["rows/s"] = benchmark::Counter(double(Rows), benchmark::Counter::kIsRate);
@@ -110,11 +111,13 @@ void BM_LookupWhole(benchmark::State& state)
 double microsPerLookup(bool whole, int n)
 {
     AFDRecord r;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < n; ++i)
-        lookUp(r, i * 13, whole);
-    return t.nsecsElapsed() / 1e3 / n;
+    const double seconds = bench::secondsOf([&] {
+        int found = 0;
+        for (int i = 0; i < n; ++i)
+            found += lookUp(r, i * 13, whole);
+        return found;
+    });
+    return seconds * 1e6 / n;
 }
 
 } // namespace
