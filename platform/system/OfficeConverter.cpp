@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <csignal>
+#include <unistd.h>
 
 namespace hlm {
 
@@ -55,13 +57,16 @@ bool ConvertWithOffice(const QString& program, const QString& inputFile, const Q
         QStringLiteral("--norestore"),  QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck"),
         QStringLiteral("--convert-to"), QStringLiteral("pdf"),         QStringLiteral("--outdir"),
         out,                            input};
+    // A group of its own: the suite's launcher starts the converter as a child,
+    // and a conversion out of time is stopped with everything it started.
+    process.setChildProcessModifier([] { ::setsid(); });
     process.start(program, arguments);
     if (!process.waitForStarted(30000))
         return fail(QStringLiteral("LibreOffice could not be started: ") + process.errorString());
     if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
+        ::kill(-pid_t(process.processId()), SIGKILL);
         process.waitForFinished(5000);
-        return fail(QStringLiteral("LibreOffice did not finish the conversion within %1 seconds").arg(timeoutMs / 1000));
+        return fail(QStringLiteral("LibreOffice did not finish the conversion in time (%1 seconds)").arg((timeoutMs + 999) / 1000));
     }
     const QString produced = QDir(out).filePath(QStringLiteral("document.pdf"));
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || QFileInfo(produced).size() <= 0) {
