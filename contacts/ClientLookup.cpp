@@ -44,7 +44,7 @@ QString FindDuplicateSurname(QSqlDatabase& db, const QString& surname, int categ
         where.text += QStringLiteral(" AND Category = ?");
         where.params << category;
     }
-    return sql::scalar(db, QStringLiteral("SELECT ClientRef FROM Clients WHERE %1 LIMIT 1").arg(where.text),
+    return sql::scalar(db, QStringLiteral("SELECT \"GUID\" FROM Clients WHERE %1 LIMIT 1").arg(where.text),
                        where.params)
         .toString();
 }

@@ -21,9 +21,9 @@ class Dialect;
 SqlFragment SurnameEquals(const Dialect& dialect, const QString& column, const QString& surname);
 SqlFragment SurnameStartsWith(const Dialect& dialect, const QString& column, const QString& prefix);
 
-// The duplicate check of a new client: the ClientRef of the first client whose
-// surname equals the trimmed surname (ignoring case), in the same category, or for
-// category 0 in categories 0 and 4. Empty when there is none (or no surname).
+// The duplicate check of a new client: the GUID of the first client whose surname
+// equals the trimmed surname (ignoring case), in the same category, or for category
+// 0 in categories 0 and 4. Empty when there is none (or no surname).
 QString FindDuplicateSurname(QSqlDatabase& db, const QString& surname, int category);
 
 // What the client look-up lists, first rule that applies: everything (showAll); the

@@ -76,6 +76,17 @@ QString TrimClientText(const QString& text)
     return text.mid(first, last - first);
 }
 
+QString UpperAfterSpace(const QString& text, int typedAt)
+{
+    if (typedAt < 0 || typedAt >= text.size())
+        return text;
+    if (typedAt > 0 && text.at(typedAt - 1) != QLatin1Char(' '))
+        return text;
+    QString out = text;
+    out.replace(typedAt, 1, text.mid(typedAt, 1).toUpper());
+    return out;
+}
+
 QString CleanClientAddress(const QString& address)
 {
     const QString doubleBreak = CRLF + CRLF;

@@ -36,6 +36,10 @@ QString ClientCategoryCaption(int category);
 // Trims characters below 33 at both ends (blanks, line breaks, control characters).
 QString TrimClientText(const QString& text);
 
+// The editors of names: a letter typed at the start of the text or right after a
+// space becomes upper case. typedAt: where the character just typed stands.
+QString UpperAfterSpace(const QString& text, int typedAt);
+
 // The address text as stored: trimmed, with every blank line taken out.
 QString CleanClientAddress(const QString& address);
 

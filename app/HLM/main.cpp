@@ -1,3 +1,4 @@
+#include "ContactsModules.h"
 #include "HLMProgram.h"
 #include "rbPrvDlg.h"
 
@@ -5,6 +6,8 @@ int main(int argc, char* argv[])
 {
     // Every report printed to the screen opens in the program's own preview.
     hlm::RegisterReportForms();
+    // The client records and the professionals lists.
+    hlm::RegisterContactsModules();
     const int result = hlm::HLMProgramMain(argc, argv);
     hlm::UnregisterReportForms();
     return result;

@@ -134,6 +134,11 @@ inline const QString CallerLookup = QStringLiteral("CallerLookup");           //
 // TCustLetterForm for the client ModuleRequest::guid, captioned and moved to
 // the letter as ModuleRequest::letters says (the mail-sent alert's first button).
 inline const QString LetterHistory = QStringLiteral("LetterHistory");
+// TNewLetterForm (modal) for the client ModuleRequest::guid: caption "client", the
+// client's GUID as its one recipient, called from the client record.
+inline const QString NewLetter = QStringLiteral("NewLetter");
+// TRepClientIDForm: prints the identification report of the client ModuleRequest::guid.
+inline const QString ClientIDReport = QStringLiteral("ClientIDReport");
 } // namespace modules
 
 } // namespace hlm

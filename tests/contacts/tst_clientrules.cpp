@@ -440,9 +440,8 @@ void TstClientRules::duplicateSurname()
     QFETCH(int, existingCategory);
     QFETCH(int, newCategory);
     QFETCH(bool, found);
-    addClient(QStringLiteral("SMITH"), existingCategory, {{"ClientRef", "HOL0000777"}});
-    QCOMPARE(FindDuplicateSurname(db(), QStringLiteral("  smith "), newCategory),
-             found ? QStringLiteral("HOL0000777") : QString());
+    const QString existing = addClient(QStringLiteral("SMITH"), existingCategory);
+    QCOMPARE(FindDuplicateSurname(db(), QStringLiteral("  smith "), newCategory), found ? existing : QString());
     QCOMPARE(FindDuplicateSurname(db(), QStringLiteral("   "), newCategory), QString());
 }
 

@@ -1,0 +1,1057 @@
+#include "ClientFrm.h"
+
+#include "ClientLookup.h"
+#include "ClientLookupFrm.h"
+#include "ClientNames.h"
+#include "ClientRules.h"
+#include "DataModule.h"
+#include "DbError.h"
+#include "DialogRunner.h"
+#include "Grid.h"
+#include "HWMisc.h"
+#include "ImageLists.h"
+#include "ModuleRegistry.h"
+#include "Professionals.h"
+#include "RefNumbers.h"
+#include "SetBranchMnemFrm.h"
+#include "Sql.h"
+#include "TableNames.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+namespace {
+
+namespace C = tbl::Clients;
+
+const QDate NoDate(1900, 1, 1);
+
+QLineEdit* lineEdit(QWidget* parent, int maxLength)
+{
+    auto* e = new QLineEdit(parent);
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+void fillFromPickList(QComboBox* combo, const TPickList& list)
+{
+    combo->clear();
+    for (const TPickItem& item : list.Items())
+        combo->addItem(item.Description, item.Value);
+}
+
+} // namespace
+
+// Keeps the editors of the client row and its fields in step: loads every editor
+// from the row and writes an editor's change into the row, putting the client into
+// edit first.
+class TClientFormBinder {
+public:
+    explicit TClientFormBinder(TClientRecord& record) : m_record(record) {}
+
+    void line(QLineEdit* e, const tbl::Name& column, bool capitalise)
+    {
+        m_loaders << [this, e, column] { e->setText(field(column).AsString()); };
+        QObject::connect(e, &QLineEdit::textEdited, e, [this, e, column, capitalise](const QString& text) {
+            QString value = text;
+            if (capitalise) {
+                const int at = e->cursorPosition() - 1;
+                value = UpperAfterSpace(text, at);
+                if (value != text) {
+                    const int cursor = e->cursorPosition();
+                    e->setText(value);
+                    e->setCursorPosition(cursor);
+                }
+            }
+            write(column, value);
+        });
+    }
+    void combo(QComboBox* c, const tbl::Name& column)
+    {
+        m_loaders << [this, c, column] {
+            const TField& f = field(column);
+            c->setCurrentIndex(f.IsNull() ? -1 : c->findData(f.AsVariant()));
+            if (c->isEditable() && c->currentIndex() < 0)
+                c->setEditText(f.AsString());
+        };
+        if (c->isEditable()) {
+            QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [this, c, column](const QString& text) {
+                const int at = c->lineEdit()->cursorPosition() - 1;
+                const QString value = UpperAfterSpace(text, at);
+                if (value != text) {
+                    const int cursor = c->lineEdit()->cursorPosition();
+                    c->setEditText(value);
+                    c->lineEdit()->setCursorPosition(cursor);
+                }
+                write(column, value);
+            });
+            QObject::connect(c, &QComboBox::activated, c, [this, c, column] { write(column, c->currentText()); });
+        } else {
+            QObject::connect(c, &QComboBox::activated, c, [this, c, column] { write(column, c->currentData()); });
+        }
+    }
+    void check(QCheckBox* b, const tbl::Name& column)
+    {
+        m_loaders << [this, b, column] {
+            const TField& f = field(column);
+            b->setCheckState(f.IsNull() && b->isTristate() ? Qt::PartiallyChecked
+                                                           : (f.AsBoolean() ? Qt::Checked : Qt::Unchecked));
+        };
+        QObject::connect(b, &QCheckBox::clicked, b, [this, b, column] {
+            // A three-state box goes from "not answered" to yes and no only.
+            if (b->checkState() == Qt::PartiallyChecked)
+                b->setCheckState(Qt::Checked);
+            write(column, b->checkState() == Qt::Checked);
+        });
+    }
+    void date(QDateEdit* d, const tbl::Name& column)
+    {
+        d->setMinimumDate(NoDate);
+        d->setSpecialValueText(QStringLiteral(" "));
+        m_loaders << [this, d, column] {
+            const TField& f = field(column);
+            d->setDate(f.IsNull() ? NoDate : f.AsDate());
+        };
+        QObject::connect(d, &QDateEdit::userDateChanged, d, [this, column](const QDate& value) {
+            write(column, value == NoDate ? QVariant() : QVariant(value));
+        });
+    }
+    void memo(QPlainTextEdit* m, const tbl::Name& column)
+    {
+        m_loaders << [this, m, column] { m->setPlainText(field(column).AsString()); };
+        QObject::connect(m, &QPlainTextEdit::textChanged, m, [this, m, column] {
+            if (!m_loading && !m->isReadOnly())
+                write(column, m->toPlainText());
+        });
+    }
+    void load()
+    {
+        m_loading = true;
+        for (const auto& l : m_loaders)
+            l();
+        m_loading = false;
+    }
+    std::function<void()> changed;
+
+private:
+    TField& field(const tbl::Name& column) { return m_record.qClient().FieldByName(column.name()); }
+    void write(const tbl::Name& column, const QVariant& value)
+    {
+        if (m_loading)
+            return;
+        m_record.EnsureEditing();
+        field(column).SetValue(value);
+        if (changed)
+            changed();
+    }
+    TClientRecord& m_record;
+    QList<std::function<void()>> m_loaders;
+    bool m_loading = false;
+};
+
+// --- construction ---------------------------------------------------------------------------
+
+std::function<QString(QWidget*)>& TClientForm::DocumentChooser()
+{
+    static std::function<QString(QWidget*)> chooser = [](QWidget* parent) {
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("Add Document"));
+    };
+    return chooser;
+}
+
+TClientForm::TClientForm(QWidget* owner, QWidget* ownForm, QWidget* comp, const QString& cGUID, int cat,
+                         bool createRec, bool addAppOrVend, bool showDD)
+    : QDialog(owner)
+    , ClientGUID(cGUID)
+    , OwningForm(ownForm)
+    , Category(cat)
+    , CompToUpdate(comp)
+    , CreateRecord(createRec)
+    , AdditionalAppOrVendor(addAppOrVend)
+    , ShowSurnameDropDown(showDD)
+{
+    setObjectName(QStringLiteral("ClientForm"));
+    m_record = std::make_unique<TClientRecord>(HWDataModule->dbHollowmere(), settingsFor(cat));
+    m_binder = std::make_unique<TClientFormBinder>(*m_record);
+    m_binder->changed = [this] { updateActions(); };
+    buildWindow();
+    setWindowTitle(ClientCategoryCaption(cat));
+
+    if (!cGUID.isEmpty()) {
+        m_record->OpenExisting(cGUID);
+        setWindowTitle(m_record->Text(C::NameAndAddressString.name()));
+    } else {
+        Inserting = true;
+        QString mnem = HWDataModule->Branch.ThisBranchRef;
+        if (cat == ccClient && HWDataModule->Session.IsFloating)
+            mnem = AskRoamingBranch(this, HWDataModule->PickList(QStringLiteral("BranchMnemCombo")));
+        NewClientRef = GetNextRefNo(mnem, QStringLiteral("C"));
+        ClientGUID = m_record->OpenNew(NewClientRef);
+        if (cat >= ccEstateAgent && cat <= ccAccountant)
+            aClone->setText(QStringLiteral("Clone ") + ClientCategoryCaption(cat));
+    }
+    loadFromRecord();
+    loadDocuments();
+    // A client that misses what a save asks for opens in edit, so that closing asks
+    // to save and saving shows what is missing.
+    if (!Inserting && !m_record->Editing() && m_record->NeedsCompleting())
+        m_record->EnsureEditing();
+    updateActions();
+}
+
+TClientForm::~TClientForm() = default;
+
+TClientRecordSettings TClientForm::settingsFor(int cat) const
+{
+    const TAdminSettings& admin = HWDataModule->AdminSettings;
+    TClientRecordSettings s;
+    s.Category = cat;
+    s.CreateRecord = CreateRecord;
+    s.FromChain = ownerKind() == TClientOwnerKind::Chain;
+    s.GdprRequired = admin.ValidateDPAReqd || !admin.FSReferredEmail.isEmpty() || !admin.FSNonReferredEmail.isEmpty();
+    s.ForceSource = admin.ForceSource;
+    s.ValidatePrefTime = admin.ValidatePrefTime;
+    s.ReviewFreq = admin.ProspectReviewFreq;
+    s.Stamp.LoginGUID = HWDataModule->Session.LoginGUID;
+    s.Stamp.ServerDate = HWDataModule->ServerDate();
+    return s;
+}
+
+TClientOwnerKind TClientForm::ownerKind() const
+{
+    const auto* owner = dynamic_cast<const TClientFormOwner*>(OwningForm.data());
+    return owner ? owner->ClientOwnerKind() : TClientOwnerKind::Other;
+}
+
+void TClientForm::buildWindow()
+{
+    auto* bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const auto action = [this, bar](const QString& caption, const QString& icon, void (TClientForm::*slot)()) {
+        QAction* a = bar->addAction(QIcon::fromTheme(icon), caption);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    aSaveExit = action(QStringLiteral("Save && Exit"), QStringLiteral("document-save"), &TClientForm::SaveAndExit);
+    aCancelExit = action(QStringLiteral("Cancel && Exit"), QStringLiteral("process-stop"), &TClientForm::CancelAndExit);
+    aClone = action(QStringLiteral("Clone Client"), QStringLiteral("edit-copy"), &TClientForm::CloneClient);
+    aUseExisting = action(QStringLiteral("Use Existing"), QStringLiteral("system-search"), &TClientForm::UseExisting);
+    aPrintIDs = bar->addAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Print ID's"));
+    connect(aPrintIDs, &QAction::triggered, this, [this] {
+        ModuleRequest r(this, ClientGUID);
+        if (QWidget* w = ModuleRegistry::instance().create(modules::ClientIDReport, r))
+            w->deleteLater();
+    });
+    bar->addSeparator();
+    aNewLetter = bar->addAction(QIcon::fromTheme(QStringLiteral("mail-message-new")), QStringLiteral("New"));
+    connect(aNewLetter, &QAction::triggered, this, [this] {
+        ModuleRequest r(this, ClientGUID);
+        std::unique_ptr<QWidget> w(ModuleRegistry::instance().create(modules::NewLetter, r));
+        if (auto* d = qobject_cast<QDialog*>(w.get()))
+            RunModal(*d);
+    });
+    bar->addSeparator();
+    lblBanner = new QLabel(bar);
+    lblBanner->setObjectName(QStringLiteral("lblBanner"));
+    lblBanner->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; padding: 0 12px; }"));
+    bar->addWidget(lblBanner);
+
+    tabs = new QTabWidget(this);
+    tabs->addTab(buildGeneralTab(), QStringLiteral("General"));
+    tabs->addTab(buildIdentificationTab(), QStringLiteral("Identification"));
+    tabs->addTab(buildDocumentsTab(), QStringLiteral("Documents"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(bar);
+    layout->addWidget(tabs, 1);
+    resize(960, 700);
+}
+
+QWidget* TClientForm::buildGeneralTab()
+{
+    auto* page = new QWidget(this);
+    auto* names = new QGroupBox(QStringLiteral("Name && Address"), page);
+    auto* form = new QFormLayout(names);
+    edSurname = lineEdit(names, 30);
+    auto* surnameRow = new QHBoxLayout;
+    surnameRow->addWidget(edSurname);
+    if (ShowSurnameDropDown) {
+        auto* dd = new QToolButton(names);
+        dd->setObjectName(QStringLiteral("btnSurnameDropDown"));
+        dd->setArrowType(Qt::DownArrow);
+        connect(dd, &QToolButton::clicked, this, &TClientForm::UseExisting);
+        surnameRow->addWidget(dd);
+    }
+    form->addRow(QStringLiteral("Surname"), surnameRow);
+    connect(edSurname, &QLineEdit::editingFinished, this, &TClientForm::CheckDuplicateSurname);
+    cbTitle = new QComboBox(names);
+    cbTitle->setEditable(true);
+    cbTitle->addItems({QStringLiteral("Mr"), QStringLiteral("Mrs"), QStringLiteral("Miss"), QStringLiteral("Ms"),
+                       QStringLiteral("Mr & Mrs")});
+    cbTitle->lineEdit()->setMaxLength(10);
+    form->addRow(QStringLiteral("Title"), cbTitle);
+    edInitials = lineEdit(names, 10);
+    connect(edInitials, &QLineEdit::textEdited, edInitials, [this](const QString& t) {
+        const int cursor = edInitials->cursorPosition();
+        edInitials->setText(t.toUpper());
+        edInitials->setCursorPosition(cursor);
+    });
+    form->addRow(QStringLiteral("Initials"), edInitials);
+    edFirstNames = lineEdit(names, 20);
+    form->addRow(QStringLiteral("First Name"), edFirstNames);
+    edGreeting = lineEdit(names, 50);
+    form->addRow(QStringLiteral("Greeting"), edGreeting);
+    edPosition = lineEdit(names, 30);
+    form->addRow(QStringLiteral("Position"), edPosition);
+    edCompany = lineEdit(names, 50);
+    form->addRow(QStringLiteral("Company"), edCompany);
+    mmAddress = new QPlainTextEdit(names);
+    mmAddress->setReadOnly(true);
+    mmAddress->setMaximumHeight(90);
+    mmAddress->installEventFilter(this);
+    auto* addressButton = new QToolButton(names);
+    addressButton->setText(QStringLiteral("..."));
+    connect(addressButton, &QToolButton::clicked, this, &TClientForm::EditAddress);
+    auto* addressRow = new QHBoxLayout;
+    addressRow->addWidget(mmAddress);
+    addressRow->addWidget(addressButton, 0, Qt::AlignTop);
+    form->addRow(QStringLiteral("Address"), addressRow);
+
+    m_binder->line(edSurname, C::Surname, true);
+    m_binder->combo(cbTitle, C::Salutation);
+    m_binder->line(edInitials, C::Initials, false);
+    m_binder->line(edFirstNames, C::FirstNames, true);
+    m_binder->line(edGreeting, C::Greeting, true);
+    m_binder->line(edPosition, C::Job_Position, true);
+    m_binder->line(edCompany, C::Company, true);
+    m_binder->memo(mmAddress, C::Address);
+
+    auto* categories = new QGroupBox(QStringLiteral("Categories"), page);
+    auto* catForm = new QFormLayout(categories);
+    cbUserCategory = new QComboBox(categories);
+    cbSource = new QComboBox(categories);
+    cbAge = new QComboBox(categories);
+    cbReview = new QComboBox(categories);
+    catForm->addRow(QStringLiteral("Category"), cbUserCategory);
+    catForm->addRow(QStringLiteral("Response"), cbSource);
+    catForm->addRow(QStringLiteral("Age"), cbAge);
+    catForm->addRow(QStringLiteral("Review"), cbReview);
+
+    auto* professionals = new QGroupBox(QStringLiteral("Professional Contacts"), page);
+    auto* proForm = new QFormLayout(professionals);
+    cbSolicitor = new QComboBox(professionals);
+    cbEstateAgent = new QComboBox(professionals);
+    chkReferred = new QCheckBox(QStringLiteral("Referred"), professionals);
+    const auto picker = [this, professionals](QComboBox* combo, int category) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(combo, 1);
+        if (HWDataModule->Session.AdminAccessRights > 0) {
+            auto* add = new QToolButton(professionals);
+            add->setIcon(ImageList().Icon(26));
+            add->setText(QStringLiteral("+"));
+            add->setObjectName(category == ccSolicitor ? QStringLiteral("btnNewSolicitor")
+                                                       : QStringLiteral("btnNewEstateAgent"));
+            connect(add, &QToolButton::clicked, this, [this, category] { newProfessionalFromPicker(category); });
+            row->addWidget(add);
+        }
+        return row;
+    };
+    proForm->addRow(QStringLiteral("Solicitor"), picker(cbSolicitor, ccSolicitor));
+    proForm->addRow(QString(), chkReferred);
+    proForm->addRow(QStringLiteral("Estate Agent"), picker(cbEstateAgent, ccEstateAgent));
+    chkVIP = new QCheckBox(QStringLiteral("VIP"), page);
+
+    auto* gdpr = new QGroupBox(QStringLiteral("General Data Protection Regulation (GDPR)"), page);
+    auto* gdprForm = new QFormLayout(gdpr);
+    chkDPA = new QCheckBox(QStringLiteral("Signed"), gdpr);
+    chkDPA->setTristate(true);
+    edDPADate = new QDateEdit(gdpr);
+    edDPADate->setCalendarPopup(true);
+    edDPADate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    gdprForm->addRow(chkDPA);
+    gdprForm->addRow(QStringLiteral("Date Signed"), edDPADate);
+    gdprForm->addRow(new QLabel(QStringLiteral("You should store the signed document"), gdpr));
+
+    auto* ico = new QGroupBox(QStringLiteral("ICO"), page);
+    auto* icoForm = new QFormLayout(ico);
+    auto* chkICO = new QCheckBox(QStringLiteral("Registered"), ico);
+    auto* edICO = lineEdit(ico, 50);
+    auto* edICOExpiry = new QDateEdit(ico);
+    edICOExpiry->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    icoForm->addRow(chkICO);
+    icoForm->addRow(QStringLiteral("Reg No."), edICO);
+    icoForm->addRow(QStringLiteral("Expiry Date"), edICOExpiry);
+
+    auto* emails = new QGroupBox(QStringLiteral("Automated Viewing Emails"), page);
+    auto* emailsLayout = new QVBoxLayout(emails);
+    auto* chkSend = new QCheckBox(QStringLiteral("Send"), emails);
+    emailsLayout->addWidget(chkSend);
+    auto* note = new QLabel(
+        QStringLiteral("Turning this off will prevent the sending of automated viewing emails to the client"), emails);
+    note->setWordWrap(true);
+    emailsLayout->addWidget(note);
+
+    fillPickers();
+    m_binder->combo(cbUserCategory, C::UserCategory);
+    m_binder->combo(cbSource, C::SourceInt);
+    m_binder->combo(cbAge, C::ApproxAgeInt);
+    m_binder->combo(cbReview, C::ReviewFreq);
+    m_binder->combo(cbSolicitor, C::SolicitorGUID);
+    m_binder->combo(cbEstateAgent, C::EstateAgentGUID);
+    m_binder->check(chkReferred, C::SolicitorReferred);
+    m_binder->check(chkVIP, C::Important);
+    m_binder->check(chkDPA, C::DPA);
+    m_binder->date(edDPADate, C::DPADate);
+    m_binder->check(chkICO, C::ICOData);
+    m_binder->line(edICO, C::ICORegNo, false);
+    m_binder->date(edICOExpiry, C::ICOExpiryDate);
+    m_binder->check(chkSend, C::SendAutoEmails);
+
+    // Only an ordinary client has professionals, reviews, sources, ages, consent and
+    // automated e-mails.
+    const bool ordinary = Category == ccClient;
+    for (QWidget* w : {static_cast<QWidget*>(professionals), static_cast<QWidget*>(emails),
+                       static_cast<QWidget*>(gdpr), static_cast<QWidget*>(cbReview), static_cast<QWidget*>(cbSource),
+                       static_cast<QWidget*>(cbAge)})
+        w->setEnabled(ordinary);
+
+    // Contact details.
+    auto* contacts = new QGroupBox(QStringLiteral("Contact Details"), page);
+    auto* contactsLayout = new QVBoxLayout(contacts);
+    auto* entryBar = new QToolBar(contacts);
+    connect(entryBar->addAction(QStringLiteral("Add")), &QAction::triggered, this, &TClientForm::AddContactEntry);
+    connect(entryBar->addAction(QStringLiteral("Save")), &QAction::triggered, this, [this] { PostContactEntry(); });
+    connect(entryBar->addAction(QStringLiteral("Cancel")), &QAction::triggered, this, &TClientForm::CancelContactEntry);
+    connect(entryBar->addAction(QStringLiteral("Delete")), &QAction::triggered, this, &TClientForm::DeleteContactEntry);
+    gTelephones = new TGrid(contacts);
+    gTelephones->setObjectName(QStringLiteral("gTelephones"));
+    TGridColumn kind = TGridColumn::Field(QStringLiteral("Kind"), QStringLiteral("DeviceType"));
+    kind.Values = GridValueList(HWDataModule->PickList(QStringLiteral("TelephoneCombo")));
+    kind.PicturesOnly = true;
+    kind.ReadOnly = true;
+    kind.Width = 28;
+    TGridColumn type = TGridColumn::Field(QStringLiteral("DeviceType"), QStringLiteral("DeviceType"), QStringLiteral("Type"));
+    type.Values = GridValueList(HWDataModule->PickList(QStringLiteral("DeviceTypeCombo")));
+    type.Width = 80;
+    TGridColumn number = TGridColumn::Field(QStringLiteral("Address"), QStringLiteral("Address"),
+                                            QStringLiteral("Number/Email"));
+    number.Width = 220;
+    TGridColumn pref = TGridColumn::Field(QStringLiteral("Default"), QStringLiteral("Default"), QStringLiteral("Pref"));
+    pref.Width = 40;
+    TGridColumn detail = TGridColumn::Field(QStringLiteral("Detail"), QStringLiteral("Detail"), QStringLiteral("Detail"));
+    detail.Values = [] {
+        return QList<TGridValueItem>{{QStringLiteral("Home"), QStringLiteral("Home"), {}},
+                                     {QStringLiteral("Work"), QStringLiteral("Work"), {}}};
+    };
+    TGridColumn time = TGridColumn::Field(QStringLiteral("PrefTime"), QStringLiteral("PrefTime"),
+                                          QStringLiteral("Preferred Time"));
+    time.Values = [] {
+        QList<TGridValueItem> items{{QString(), 0, {}}};
+        const char* texts[] = {"Morning only", "Afternoon only", "Day time only", "Evening only", "Other (see notes)",
+                               "No Limit"};
+        for (int i = 0; i < 6; ++i)
+            items.append({QString::fromLatin1(texts[i]), i + 1, {}});
+        return items;
+    };
+    time.Width = 130;
+    gTelephones->SetColumns({kind, type, number, pref, detail, time});
+    gTelephones->SetKeyField(QStringLiteral("GUID"));
+    gTelephones->SetPostHandler([this](TDataSet&) { PostContactEntry(); });
+    gTelephones->SetDataSet(&m_record->qTelephones());
+    connect(gTelephones->View(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() != 0 || !HWDataModule)
+            return;
+        TDataSet& t = m_record->qTelephones();
+        HWDataModule->ProcessTelClick(this, t, t.FieldIndex(QStringLiteral("DeviceType")),
+                                      t.FieldIndex(QStringLiteral("Address")), t.FieldIndex(QStringLiteral("ClientGUID")),
+                                      QString(), Qt::LeftButton);
+    });
+    TDataSet& phones = m_record->qTelephones();
+    phones.BeforeEdit = [this](TDataSet&) { m_record->EnsureEditing(); };
+    phones.BeforeInsert = [this](TDataSet&) { m_record->EnsureEditing(); };
+    contactsLayout->addWidget(entryBar);
+    contactsLayout->addWidget(gTelephones);
+
+    auto* notes = new QGroupBox(QStringLiteral("Notes"), page);
+    auto* notesLayout = new QVBoxLayout(notes);
+    auto* mmNotes = new QPlainTextEdit(notes);
+    notesLayout->addWidget(mmNotes);
+    m_binder->memo(mmNotes, C::Notes);
+
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(names, 0, 0, 2, 1);
+    grid->addWidget(categories, 0, 1);
+    grid->addWidget(professionals, 1, 1);
+    grid->addWidget(chkVIP, 2, 1);
+    grid->addWidget(contacts, 2, 0, 2, 1);
+    grid->addWidget(notes, 3, 1);
+    grid->addWidget(gdpr, 0, 2);
+    grid->addWidget(ico, 1, 2);
+    grid->addWidget(emails, 2, 2, 2, 1);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 2);
+    return page;
+}
+
+QWidget* TClientForm::buildIdentificationTab()
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    auto* idBar = new QToolBar(page);
+    TDataSet& ids = m_record->qIDs();
+    connect(idBar->addAction(QStringLiteral("Add")), &QAction::triggered, this, [this, &ids] {
+        m_record->EnsureEditing();
+        ids.Append();
+    });
+    connect(idBar->addAction(QStringLiteral("Save")), &QAction::triggered, this,
+            [&ids] { TClientRecord::PostDataSet(ids); });
+    connect(idBar->addAction(QStringLiteral("Cancel")), &QAction::triggered, this, [this, &ids] {
+        if (ids.State() != dsBrowse &&
+            ShowMessageDlg(this, QStringLiteral("Are you sure you want to discard changes?"), mtConfirmation,
+                           {mbYes, mbNo}, 0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes)
+            ids.Cancel();
+    });
+    connect(idBar->addAction(QStringLiteral("Delete")), &QAction::triggered, this, [this, &ids] {
+        if (!ids.IsEmpty() &&
+            ShowMessageDlg(this, QStringLiteral("Do you wish to delete this entry?"), mtConfirmation, {mbYes, mbNo}, 0,
+                           {QStringLiteral("Delete"), QStringLiteral("Don't Delete")}) == mrYes)
+            ids.Delete();
+    });
+    ids.BeforeEdit = [this](TDataSet&) { m_record->EnsureEditing(); };
+    ids.BeforeInsert = [this](TDataSet&) { m_record->EnsureEditing(); };
+    gIDs = new TGrid(page);
+    gIDs->setObjectName(QStringLiteral("gIDs"));
+    TGridColumn type = TGridColumn::Field(QStringLiteral("IDPrimaryType"), QStringLiteral("IDPrimaryType"),
+                                          QStringLiteral("Type"));
+    type.Values = [] {
+        return QList<TGridValueItem>{{QStringLiteral("Identity"), 1, {}}, {QStringLiteral("Address"), 2, {}}};
+    };
+    TGridColumn document = TGridColumn::Field(QStringLiteral("IDType"), QStringLiteral("IDType"),
+                                              QStringLiteral("Document"));
+    document.Values = [] {
+        QList<TGridValueItem> items;
+        const char* texts[] = {"Gas", "Electricity", "Water", "Council", "Other", "Passport", "Driving Lic"};
+        for (int i = 0; i < 7; ++i)
+            items.append({QString::fromLatin1(texts[i]), i + 1, {}});
+        return items;
+    };
+    TGridColumn other = TGridColumn::Field(QStringLiteral("IDOther"), QStringLiteral("IDOther"),
+                                           QStringLiteral("Details if Other"));
+    TGridColumn ref = TGridColumn::Field(QStringLiteral("IDRefNo"), QStringLiteral("IDRefNo"),
+                                         QStringLiteral("Account/Ref"));
+    TGridColumn expiry = TGridColumn::Field(QStringLiteral("IDExpiryDate"), QStringLiteral("IDExpiryDate"),
+                                            QStringLiteral("Expiry Date"));
+    TGridColumn seen = TGridColumn::Field(QStringLiteral("IDDateChecked"), QStringLiteral("IDDateChecked"),
+                                          QStringLiteral("Date Seen"));
+    TGridColumn bill = TGridColumn::Field(QStringLiteral("IDDateValid"), QStringLiteral("IDDateValid"),
+                                          QStringLiteral("Bill Within 3 Months?"));
+    TGridColumn remarks = TGridColumn::Field(QStringLiteral("IDRemarks"), QStringLiteral("IDRemarks"),
+                                             QStringLiteral("Remarks"));
+    remarks.Width = 240;
+    gIDs->SetColumns({type, document, other, ref, expiry, seen, bill, remarks});
+    gIDs->SetKeyField(QStringLiteral("GUID"));
+    gIDs->SetPostHandler([](TDataSet& ds) { TClientRecord::PostDataSet(ds); });
+    gIDs->SetDataSet(&ids);
+    auto* dob = new QDateEdit(page);
+    dob->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    m_binder->date(dob, C::PersonIDDOB);
+    auto* dobRow = new QFormLayout;
+    dobRow->addRow(QStringLiteral("Date of Birth"), dob);
+    layout->addWidget(idBar);
+    layout->addWidget(gIDs, 1);
+    layout->addLayout(dobRow);
+    return page;
+}
+
+QWidget* TClientForm::buildDocumentsTab()
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    auto* docBar = new QToolBar(page);
+    connect(docBar->addAction(QStringLiteral("Add")), &QAction::triggered, this, &TClientForm::addDocument);
+    connect(docBar->addAction(QStringLiteral("Delete")), &QAction::triggered, this, &TClientForm::deleteDocument);
+    gDocs = new QListWidget(page);
+    layout->addWidget(docBar);
+    layout->addWidget(gDocs, 1);
+    return page;
+}
+
+void TClientForm::fillPickers()
+{
+    QSqlDatabase& db = HWDataModule->dbHollowmere();
+    cbUserCategory->clear();
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT ID, ClassName FROM ContactClass ORDER BY ClassName"));
+    while (q.next())
+        cbUserCategory->addItem(q.value(1).toString(), q.value(0).toInt());
+    fillFromPickList(cbSource, HWDataModule->PickList(QStringLiteral("ResponseCombo")));
+    fillFromPickList(cbAge, HWDataModule->PickList(QStringLiteral("ApproxAgeCombo")));
+    fillFromPickList(cbReview, HWDataModule->PickList(QStringLiteral("ReviewFreq")));
+    for (const auto& [combo, category] : {std::pair{cbSolicitor, int(ccSolicitor)}, {cbEstateAgent, int(ccEstateAgent)}}) {
+        combo->clear();
+        combo->addItem(QString(), QVariant());
+        for (const TProfessionalName& n : LoadProfessionalPicks(db, category))
+            combo->addItem(n.ClientName, n.LinkGUID);
+    }
+}
+
+void TClientForm::loadFromRecord()
+{
+    m_binder->load();
+    gTelephones->SetDataSet(&m_record->qTelephones());
+    gIDs->SetDataSet(&m_record->qIDs());
+}
+
+void TClientForm::updateActions()
+{
+    const bool editing = m_record->Editing();
+    const bool isNew = m_record->Inserting();
+    const bool chain = ownerKind() == TClientOwnerKind::Chain;
+    aSaveExit->setEnabled(editing);
+    aCancelExit->setEnabled(editing);
+    aClone->setEnabled(isNew);
+    aUseExisting->setEnabled(isNew && !chain);
+    aPrintIDs->setEnabled(Category == ccClient && !isNew &&
+                          ModuleRegistry::instance().has(modules::ClientIDReport));
+    aNewLetter->setEnabled(!isNew && ModuleRegistry::instance().has(modules::NewLetter));
+    chkReferred->setEnabled(!editing || !m_record->Text(C::SolicitorGUID.name()).isEmpty());
+}
+
+void TClientForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!Started) {
+        tabs->setCurrentIndex(0);
+        edSurname->setFocus();
+        Started = true;
+    }
+}
+
+// --- saving and leaving ----------------------------------------------------------------------
+
+QWidget* TClientForm::editorFor(TClientEditor editor) const
+{
+    switch (editor) {
+    case TClientEditor::Surname:
+        return edSurname;
+    case TClientEditor::Title:
+        return cbTitle;
+    case TClientEditor::Initials:
+        return edInitials;
+    case TClientEditor::Company:
+        return edCompany;
+    case TClientEditor::Address:
+        return mmAddress;
+    case TClientEditor::Signed:
+        return chkDPA;
+    case TClientEditor::DateSigned:
+        return edDPADate;
+    case TClientEditor::UserCategory:
+        return cbUserCategory;
+    case TClientEditor::Source:
+        return cbSource;
+    case TClientEditor::Contacts:
+        return gTelephones;
+    case TClientEditor::None:
+        break;
+    }
+    return nullptr;
+}
+
+void TClientForm::markEditor(QWidget* editor)
+{
+    for (QWidget* w : {static_cast<QWidget*>(edSurname), static_cast<QWidget*>(cbTitle),
+                       static_cast<QWidget*>(edInitials), static_cast<QWidget*>(edCompany),
+                       static_cast<QWidget*>(mmAddress), static_cast<QWidget*>(chkDPA),
+                       static_cast<QWidget*>(edDPADate), static_cast<QWidget*>(cbUserCategory),
+                       static_cast<QWidget*>(cbSource), static_cast<QWidget*>(gTelephones)})
+        w->setStyleSheet(QString());
+    if (editor) {
+        editor->setStyleSheet(QStringLiteral("background-color: yellow;"));
+        editor->setFocus();
+    }
+}
+
+bool TClientForm::validate()
+{
+    const TClientProblem problem = m_record->Validate();
+    if (problem.isNull()) {
+        markEditor(nullptr);
+        return true;
+    }
+    QApplication::beep();
+    ShowMessageDlg(this, problem.Message, mtError, {mbOK});
+    tabs->setCurrentIndex(0);
+    markEditor(editorFor(problem.Editor));
+    if (problem.EntryRow >= 0 && problem.EntryRow < m_record->qTelephones().LoadedRowCount())
+        gTelephones->FocusRow(problem.EntryRow);
+    if (problem.Editor == TClientEditor::Address)
+        EditAddress();
+    return false;
+}
+
+void TClientForm::SaveAndExit()
+{
+    if (!m_record->Editing())
+        return;
+    if (!PostContactEntry() || !TClientRecord::PostDataSet(m_record->qIDs()))
+        return;
+    if (!validate())
+        return;
+    try {
+        if (!m_record->Save()) {
+            loadFromRecord();
+            updateActions();
+            return;
+        }
+    } catch (const DbError& e) {
+        ShowMessageDlg(this, e.message(), mtError, {mbOK});
+        loadFromRecord();
+        return;
+    }
+    ClientGUID = m_record->ClientGUID();
+    if (!Inserting)
+        refreshOwner();
+    m_closing = true;
+    accept();
+}
+
+void TClientForm::refreshOwner()
+{
+    const TClientOwnerKind kind = ownerKind();
+    try {
+        if (CompToUpdate && (kind == TClientOwnerKind::Professionals ||
+                             (kind == TClientOwnerKind::Lettings && Category == ccLandlord))) {
+            const QString block = GetClientAddressBlock(ClientGUID, true, false, true, false);
+            if (auto* p = qobject_cast<QPlainTextEdit*>(CompToUpdate.data()))
+                p->setPlainText(block);
+            else if (auto* t = qobject_cast<QTextEdit*>(CompToUpdate.data()))
+                t->setPlainText(block);
+            else if (auto* l = qobject_cast<QLineEdit*>(CompToUpdate.data()))
+                l->setText(block);
+        }
+        if (auto* owner = dynamic_cast<TClientFormOwner*>(OwningForm.data()))
+            owner->ClientSaved(ClientGUID);
+    } catch (const std::exception&) {
+        // The owner shows its own copy; the client itself is saved.
+        if (kind == TClientOwnerKind::Applicant || kind == TClientOwnerKind::Property)
+            throw;
+    }
+}
+
+bool TClientForm::askToSave()
+{
+    const int answer = ShowMessageDlg(
+        this, QStringLiteral("Changes have been made to this clients data. Do you wish to save changes?"), mtWarning,
+        {mbYes, mbNo, mbCancel}, 0, {QStringLiteral("Save"), QStringLiteral("Don't Save")});
+    if (answer == mrYes) {
+        SaveAndExit();
+        return false; // SaveAndExit closes the window itself when it saved
+    }
+    if (answer == mrNo) {
+        m_record->CancelNew();
+        m_record->qClient().Cancel();
+        m_closing = true;
+        return true;
+    }
+    return false;
+}
+
+void TClientForm::CancelAndExit()
+{
+    m_record->CancelNew();
+    reject();
+}
+
+// Escape, the window's close button and Cancel & Exit: a client being edited asks
+// to be saved first.
+void TClientForm::reject()
+{
+    if (m_closing || GoToInstead || !m_record->Editing() || askToSave())
+        QDialog::reject();
+}
+
+bool TClientForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mmAddress && event->type() == QEvent::MouseButtonDblClick) {
+        EditAddress();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- choosing another client -----------------------------------------------------------------
+
+void TClientForm::CheckDuplicateSurname()
+{
+    const QString surname = TrimClientText(edSurname->text());
+    // The look-up takes the focus from the surname editor: that is no second leaving.
+    if (!m_record->Inserting() || surname.isEmpty() || ownerKind() == TClientOwnerKind::Chain || m_closing ||
+        m_checkingSurname)
+        return;
+    const QScopedValueRollback<bool> checking(m_checkingSurname, true);
+    if (FindDuplicateSurname(HWDataModule->dbHollowmere(), surname, Category).isEmpty())
+        return;
+    TClientLookupForm lookup(this, {}, {}, Category, surname.toUpper());
+    lookup.barDupe->show();
+    lookup.btnSelect->hide();
+    lookup.setWindowTitle(QStringLiteral("Client already in Database?"));
+    lookup.HelpContext = 999;
+    if (RunModal(lookup) == QDialog::Accepted && lookup.ClientList && !lookup.ClientList->isEmpty())
+        takeDuplicate(lookup);
+}
+
+void TClientForm::takeDuplicate(TClientLookupForm& lookup)
+{
+    const QString chosen = lookup.ClientList->first();
+    const int type = lookup.FocusedClientType();
+    LookedUp = true;
+    const TClientOwnerKind kind = ownerKind();
+    bool goThere = false;
+    if (Category >= ccEstateAgent && Category <= ccLandlord) {
+        goThere = true;
+    } else if (kind == TClientOwnerKind::Applicant && !AdditionalAppOrVendor) {
+        goThere = type == 1 || type == 2;
+        IsArchived = lookup.FocusedProspArchived();
+    } else if (kind == TClientOwnerKind::Property && !AdditionalAppOrVendor) {
+        if (type == 1 || type == 3) {
+            goThere = ShowMessageDlg(this,
+                                     QStringLiteral("The client selected already has a property in the database. Do you "
+                                                    "wish to add a new property to this client or exit and locate the "
+                                                    "property?"),
+                                     mtConfirmation, {mbYes, mbNo}, 0,
+                                     {QStringLiteral("Add Property"), QStringLiteral("Locate Property")}) == mrNo;
+            IsArchived = lookup.FocusedHouseArchived();
+        }
+    } else {
+        goThere = !ShowSurnameDropDown && !AdditionalAppOrVendor;
+    }
+    // The typed client is given up either way.
+    m_record->CancelNew();
+    ClientGUID = chosen;
+    if (goThere) {
+        m_record->qClient().Cancel();
+        GoToInstead = true;
+        m_closing = true;
+        reject();
+        return;
+    }
+    chooseClient(chosen, true);
+}
+
+void TClientForm::chooseClient(const QString& guid, bool edit)
+{
+    m_record->SwitchTo(guid);
+    if (!edit)
+        m_record->qClient().Cancel();
+    ClientGUID = guid;
+    loadFromRecord();
+    loadDocuments();
+    updateActions();
+}
+
+void TClientForm::UseExisting()
+{
+    TClientLookupForm lookup(this, {}, {}, Category, QString());
+    if (RunModal(lookup) != QDialog::Accepted || !lookup.ClientList || lookup.ClientList->isEmpty())
+        return;
+    LookedUp = true;
+    m_record->CancelNew();
+    chooseClient(lookup.ClientList->first(), true);
+}
+
+void TClientForm::CloneClient()
+{
+    if (!m_record->Inserting())
+        return;
+    TClientLookupForm lookup(this, {}, {}, Category, QString());
+    if (RunModal(lookup) != QDialog::Accepted || !lookup.ClientList || lookup.ClientList->isEmpty())
+        return;
+    m_record->CloneFrom(lookup.ClientList->first());
+    loadFromRecord();
+    updateActions();
+}
+
+void TClientForm::newProfessionalFromPicker(int category)
+{
+    QString guid;
+    bool goToInstead = false;
+    if (!EditClientRecord(this, QString(), category, true, &guid, &goToInstead))
+        return;
+    fillPickers();
+    const QString link = FindProfessionalLink(HWDataModule->dbHollowmere(), category, guid);
+    if (link.isEmpty()) {
+        m_binder->load();
+        return;
+    }
+    m_record->EnsureEditing();
+    m_record->qClient()
+        .FieldByName(category == ccSolicitor ? C::SolicitorGUID.name() : C::EstateAgentGUID.name())
+        .SetAsString(link);
+    m_binder->load();
+    updateActions();
+}
+
+bool EditClientRecord(QWidget* owner, const QString& cGUID, int cat, bool createRec, QString* clientGUID,
+                      bool* goToInstead)
+{
+    TClientForm form(owner, owner, nullptr, cGUID, cat, createRec, false, false);
+    const bool ok = RunModal(form) == QDialog::Accepted;
+    if (clientGUID)
+        *clientGUID = form.ClientGUID;
+    if (goToInstead)
+        *goToInstead = form.GoToInstead;
+    return ok || form.GoToInstead;
+}
+
+// --- contact entries -------------------------------------------------------------------------
+
+void TClientForm::AddContactEntry()
+{
+    m_record->EnsureEditing();
+    m_record->qTelephones().Append();
+    updateActions();
+}
+
+bool TClientForm::PostContactEntry()
+{
+    TDataSet& t = m_record->qTelephones();
+    if (t.State() != dsEdit && t.State() != dsInsert)
+        return true;
+    TField& kind = t.FieldByName(QStringLiteral("DeviceType"));
+    TField& number = t.FieldByName(QStringLiteral("Address"));
+    const TEntryCheck check = CheckContactEntry(kind.AsInteger(), number.AsString());
+    if (number.AsString() != check.Address)
+        number.SetAsString(check.Address);
+    if (check.InvalidEmail) {
+        ShowMessageDlg(this, InvalidEmailMessage(check.Address), mtError, {mbOK});
+        return false;
+    }
+    if (check.LooksLikeEmail &&
+        ShowMessageDlg(this,
+                       QStringLiteral("The contact details contain an '@'but it is not specified as an email address! "
+                                      "do you want to update the type to email?"),
+                       mtConfirmation, {mbYes, mbNo}, 0, {QStringLiteral("Correct"), QStringLiteral("Don't Correct")}) ==
+            mrYes)
+        kind.SetAsInteger(dtEmail);
+    const bool posted = TClientRecord::PostDataSet(t);
+    updateActions();
+    return posted;
+}
+
+void TClientForm::CancelContactEntry()
+{
+    TDataSet& t = m_record->qTelephones();
+    if (t.State() == dsBrowse)
+        return;
+    if (ShowMessageDlg(this, QStringLiteral("Are you sure you want to discard changes?"), mtConfirmation, {mbYes, mbNo},
+                       0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes)
+        t.Cancel();
+}
+
+void TClientForm::DeleteContactEntry()
+{
+    TDataSet& t = m_record->qTelephones();
+    if (t.IsEmpty())
+        return;
+    if (ShowMessageDlg(this, QStringLiteral("Do you wish to delete this entry?"), mtConfirmation, {mbYes, mbNo}, 0,
+                       {QStringLiteral("Delete"), QStringLiteral("Don't Delete")}) != mrYes)
+        return;
+    m_record->EnsureEditing();
+    t.Delete();
+    updateActions();
+}
+
+void TClientForm::EditAddress()
+{
+    // Until the shared address-entry window is there the address text is typed here.
+    QString text = m_record->Text(C::Address.name());
+    if (!InputQueryDlg(this, QStringLiteral("Address"), QStringLiteral("Address"), text))
+        return;
+    m_record->EnsureEditing();
+    m_record->qClient().FieldByName(C::Address.name()).SetAsString(text);
+    m_binder->load();
+    mmAddress->setStyleSheet(QString());
+    updateActions();
+}
+
+// --- documents ------------------------------------------------------------------------------
+
+void TClientForm::loadDocuments()
+{
+    gDocs->clear();
+    QSqlQuery q = sql::exec(HWDataModule->dbHollowmere(),
+                            QStringLiteral("SELECT \"GUID\", Filename FROM CustomerLettersAtt WHERE LetterGUID = ? "
+                                           "AND Filename IS NOT NULL AND Filename <> '' ORDER BY Filename"),
+                            {ClientGUID});
+    while (q.next()) {
+        auto* item = new QListWidgetItem(q.value(1).toString(), gDocs);
+        item->setData(Qt::UserRole, q.value(0));
+    }
+}
+
+void TClientForm::addDocument()
+{
+    if (ClientGUID.isEmpty() || !DocumentChooser())
+        return;
+    const QString path = DocumentChooser()(this);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMessageDlg(this, QStringLiteral("Cannot open this file because it is in use!"), mtError, {mbOK});
+        return;
+    }
+    try {
+        db::Unit unit(HWDataModule->dbHollowmere());
+        sql::exec(unit.db(),
+                  QStringLiteral("INSERT INTO CustomerLettersAtt (LetterGUID, Filename, Attachment) VALUES (?, ?, ?)"),
+                  {ClientGUID, QFileInfo(path).fileName(), file.readAll()});
+        unit.commit();
+    } catch (const DbError& e) {
+        ShowMessageDlg(this, e.message(), mtError, {mbOK});
+    }
+    loadDocuments();
+}
+
+void TClientForm::deleteDocument()
+{
+    QListWidgetItem* item = gDocs->currentItem();
+    if (!item || ShowMessageDlg(this, QStringLiteral("Do you wish to delete this entry?"), mtConfirmation,
+                                {mbYes, mbNo}, 0, {QStringLiteral("Delete"), QStringLiteral("Don't Delete")}) != mrYes)
+        return;
+    try {
+        db::Unit unit(HWDataModule->dbHollowmere());
+        sql::exec(unit.db(), QStringLiteral("DELETE FROM CustomerLettersAtt WHERE \"GUID\" = ?"),
+                  {item->data(Qt::UserRole)});
+        unit.commit();
+    } catch (const DbError&) {
+        // A document that cannot be deleted stays stored; the list forgets it.
+    }
+    delete item;
+}
+
+} // namespace hlm

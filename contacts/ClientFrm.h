@@ -1,0 +1,163 @@
+#pragma once
+
+#include "ClientRecord.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolButton;
+
+namespace hlm {
+
+class TGrid;
+class TClientFormBinder;
+
+// What the window that opens a client record is, as far as the record cares: the
+// duplicate check's outcome and the refresh after a save depend on it.
+enum class TClientOwnerKind { Other, Applicant, Property, Professionals, Lettings, Chain };
+
+// Implemented by the windows that open client records and want to hear of a save of
+// an existing client (their list row and detail take the client's new texts).
+class TClientFormOwner {
+public:
+    virtual ~TClientFormOwner() = default;
+    virtual TClientOwnerKind ClientOwnerKind() const = 0;
+    // After a save of an existing client; errors of the refresh are the owner's.
+    virtual void ClientSaved(const QString& clientGUID) { Q_UNUSED(clientGUID); }
+};
+
+// The client record: the one window in which a client is created, edited or swapped
+// for an existing one. Modal; the caller reads back ClientGUID, GoToInstead,
+// LookedUp, IsArchived, NewClientRef and the saved row in qClient().
+class TClientForm : public QDialog {
+    Q_OBJECT
+public:
+    // ownForm: the window that opened this one (a TClientFormOwner, or none); comp: a
+    // memo (QPlainTextEdit, QTextEdit or QLineEdit) that shows the client's address
+    // block after a save, or none; cGUID: the client, empty for a new one; cat: the
+    // client category; createRec: a new estate agent, solicitor or surveyor also gets
+    // its link row; addAppOrVend: an additional applicant or vendor; showDD: the
+    // surname editor gets a button that opens the client look-up.
+    TClientForm(QWidget* owner, QWidget* ownForm, QWidget* comp, const QString& cGUID, int cat, bool createRec,
+                bool addAppOrVend, bool showDD);
+    ~TClientForm() override;
+
+    QString ClientGUID;
+    QPointer<QWidget> OwningForm;
+    int Category = 0;
+    QPointer<QWidget> CompToUpdate;
+    bool CreateRecord = false;
+    bool AdditionalAppOrVendor = false;
+    bool ShowSurnameDropDown = false;
+    bool Inserting = false;
+    QString NewClientRef;
+    bool LookedUp = false;
+    bool GoToInstead = false;
+    bool IsArchived = false;
+    bool Started = false;
+
+    QLabel* lblBanner = nullptr;
+    TDataSet& qClient() { return m_record->qClient(); }
+    TClientRecord& record() { return *m_record; }
+
+    // The actions, for the owner and for tests.
+    void SaveAndExit();
+    void CancelAndExit();
+    void UseExisting();
+    void CloneClient();
+    // Leaving the surname editor: the duplicate check of a new client.
+    void CheckDuplicateSurname();
+    // The contact entries' bar.
+    void AddContactEntry();
+    bool PostContactEntry();
+    void CancelContactEntry();
+    void DeleteContactEntry();
+    // The address-entry window on the split address (until it is there, the memo
+    // edits the address text itself).
+    void EditAddress();
+
+    // Widgets by role, for tests.
+    QLineEdit* edSurname = nullptr;
+    QComboBox* cbTitle = nullptr;
+    QLineEdit* edInitials = nullptr;
+    QLineEdit* edFirstNames = nullptr;
+    QLineEdit* edGreeting = nullptr;
+    QLineEdit* edPosition = nullptr;
+    QLineEdit* edCompany = nullptr;
+    QPlainTextEdit* mmAddress = nullptr;
+    QComboBox* cbUserCategory = nullptr;
+    QComboBox* cbSource = nullptr;
+    QComboBox* cbAge = nullptr;
+    QComboBox* cbReview = nullptr;
+    QComboBox* cbSolicitor = nullptr;
+    QComboBox* cbEstateAgent = nullptr;
+    QCheckBox* chkReferred = nullptr;
+    QCheckBox* chkVIP = nullptr;
+    QCheckBox* chkDPA = nullptr;
+    QDateEdit* edDPADate = nullptr;
+    QTabWidget* tabs = nullptr;
+    TGrid* gTelephones = nullptr;
+    TGrid* gIDs = nullptr;
+    QListWidget* gDocs = nullptr;
+    QAction* aSaveExit = nullptr;
+    QAction* aCancelExit = nullptr;
+    QAction* aClone = nullptr;
+    QAction* aUseExisting = nullptr;
+    QAction* aPrintIDs = nullptr;
+    QAction* aNewLetter = nullptr;
+
+    // The file chooser of the Documents tab (a test installs its own); empty: none.
+    static std::function<QString(QWidget* parent)>& DocumentChooser();
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TClientOwnerKind ownerKind() const;
+    TClientRecordSettings settingsFor(int cat) const;
+    void buildWindow();
+    QWidget* buildGeneralTab();
+    QWidget* buildIdentificationTab();
+    QWidget* buildDocumentsTab();
+    void fillPickers();
+    void loadFromRecord();
+    void updateActions();
+    bool validate();
+    void markEditor(QWidget* editor);
+    QWidget* editorFor(TClientEditor editor) const;
+    void chooseClient(const QString& guid, bool edit);
+    void takeDuplicate(class TClientLookupForm& lookup);
+    void newProfessionalFromPicker(int category);
+    void refreshOwner();
+    void loadDocuments();
+    void addDocument();
+    void deleteDocument();
+    bool askToSave();
+
+    std::unique_ptr<TClientRecord> m_record;
+    std::unique_ptr<TClientFormBinder> m_binder;
+    bool m_closing = false;
+    bool m_checkingSurname = false;
+};
+
+// Opens the client record modally for the callers that only need the outcome:
+// true when it ended with OK or with GoToInstead; clientGUID then holds the client.
+bool EditClientRecord(QWidget* owner, const QString& cGUID, int cat, bool createRec, QString* clientGUID,
+                      bool* goToInstead = nullptr);
+
+} // namespace hlm

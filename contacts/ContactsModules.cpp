@@ -1,0 +1,19 @@
+#include "ContactsModules.h"
+
+#include "ModuleRegistry.h"
+#include "ProfessionalsFrm.h"
+
+#include <QToolBar>
+
+namespace hlm {
+
+void RegisterContactsModules()
+{
+    ModuleRegistry::instance().registerModule(modules::Professionals, [](const ModuleRequest& r) -> QWidget* {
+        auto* form = new TProfessionalsForm(r.owner, r.category);
+        form->barNav->hide();
+        return form;
+    });
+}
+
+} // namespace hlm

@@ -1,0 +1,445 @@
+#include "ClientFrm.h"
+#include "ClientLookupFrm.h"
+#include "Clock.h"
+#include "ContactsModules.h"
+#include "DataModule.h"
+#include "Desktop.h"
+#include "DialogRunner.h"
+#include "Grid.h"
+#include "HWMisc.h"
+#include "ModuleRegistry.h"
+#include "OffscreenScreen.h"
+#include "ProfessionalsFrm.h"
+#include "ShellFixture.h"
+#include "Sql.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace hlm;
+using hlm::test::InsertRow;
+
+namespace {
+
+// The window that opened a client record, as far as the record asks.
+class OwnerWindow : public QWidget, public TClientFormOwner {
+public:
+    explicit OwnerWindow(TClientOwnerKind kind) : m_kind(kind) {}
+    TClientOwnerKind ClientOwnerKind() const override { return m_kind; }
+    void ClientSaved(const QString& guid) override { saved << guid; }
+    QStringList saved;
+
+private:
+    TClientOwnerKind m_kind;
+};
+
+// Picks the look-up's first row and presses its button.
+ScriptedDialogRunner::Step pickFirstRow(const QString& button)
+{
+    return [button](QDialog& d) {
+        auto& lookup = dynamic_cast<TClientLookupForm&>(d);
+        lookup.grid()->FocusRow(0);
+        for (QPushButton* b : lookup.findChildren<QPushButton*>())
+            if (b->text() == button && b->isVisible())
+                b->click();
+    };
+}
+
+int count(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
+{
+    return sql::scalar(db, sql, params).toInt();
+}
+
+// Offscreen pictures of the windows, when the run names a folder for them.
+void shoot(QWidget& w, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TstClientForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void newClientTypedAndSaved();
+    void validationMarksTheEditor();
+    void duplicateSurnameGoesToTheExisting();
+    void propertyOwnerQuestion_data();
+    void propertyOwnerQuestion();
+    void incompleteClientAsksToSave();
+    void contactClicksReachOnlySafeAddresses();
+    void lookupListAndShowAll();
+    void professionalsAddDeleteAndRegister();
+
+private:
+    QSqlDatabase& db() { return m_session->db(); }
+    QString addClient(const QString& surname, int category, QVariantMap extra = {});
+    // Fills what a save needs besides the name.
+    void complete(TClientForm& form);
+    std::unique_ptr<test::TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+    std::unique_ptr<THWDataModule> m_dm;
+    std::unique_ptr<FixedClock> m_clock;
+};
+
+void TstClientForm::initTestCase()
+{
+    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
+    test::WriteConnectionSettings(*m_tdb);
+    test::AddBranch(db(), "Hollowmere Central", "HOL", true);
+    m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+}
+
+void TstClientForm::init()
+{
+    for (const char* t : {"Clients", "Telephones", "Vendors", "Houses", "Prospects", "Solicitors", "EstateAgents"})
+        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    m_dm = std::make_unique<THWDataModule>();
+    m_dm->DataModuleCreate({"HLM", "--data", m_tdb->folder()});
+    QVERIFY(!m_dm->ProblemOpeningDatabase);
+    m_dm->Branch.ThisBranchRef = "HOL";
+    m_dm->Session.AdminAccessRights = 1;
+    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+}
+
+void TstClientForm::cleanup()
+{
+    m_dm.reset();
+}
+
+void TstClientForm::cleanupTestCase()
+{
+    ModuleRegistry::instance().unregisterModule(modules::Professionals);
+    m_clock.reset();
+}
+
+QString TstClientForm::addClient(const QString& surname, int category, QVariantMap extra)
+{
+    extra.insert("Surname", surname);
+    extra.insert("Category", category);
+    if (!extra.contains("NameAndAddressString"))
+        extra.insert("NameAndAddressString", surname + ",1 High Street");
+    return InsertRow(db(), "Clients", extra);
+}
+
+void TstClientForm::complete(TClientForm& form)
+{
+    TDataSet& c = form.qClient();
+    form.record().EnsureEditing();
+    c.FieldByName("Address").SetValue("1 High Street\r\nHollowmere");
+    c.FieldByName("UserCategory").SetValue(1);
+    form.AddContactEntry();
+    TDataSet& t = form.record().qTelephones();
+    t.FieldByName("DeviceType").SetValue(1);
+    t.FieldByName("Address").SetValue(" 01234 567890 ");
+    QVERIFY(form.PostContactEntry());
+}
+
+// A new client typed into the window and saved: names capitalised as typed, the
+// derived texts stored, its contact entry trimmed.
+void TstClientForm::newClientTypedAndSaved()
+{
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    QVERIFY(form.Inserting);
+    QCOMPARE(form.windowTitle(), QString("Client"));
+    QCOMPARE(form.NewClientRef.left(3), QString("HOL"));
+    QVERIFY(!form.aNewLetter->isEnabled());
+    QVERIFY(!form.aPrintIDs->isEnabled());
+    QTest::keyClicks(form.edSurname, "john smith");
+    QCOMPARE(form.edSurname->text(), QString("John Smith"));
+    QTest::keyClicks(form.edFirstNames, "ann");
+    form.cbTitle->setFocus();
+    QTest::keyClicks(form.cbTitle->lineEdit(), "mrs");
+    QTest::keyClicks(form.edInitials, "ab");
+    QCOMPARE(form.edInitials->text(), QString("AB"));
+    complete(form);
+    shoot(form, "client-new");
+    form.SaveAndExit();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(dialogs.faults(), 0);
+
+    const QSqlRecord row = sql::firstRow(db(), "SELECT * FROM Clients WHERE \"GUID\" = ?", {form.ClientGUID});
+    QCOMPARE(row.value("Surname").toString(), QString("John Smith"));
+    QCOMPARE(row.value("Salutation").toString(), QString("Mrs"));
+    QCOMPARE(row.value("ClientRef").toString(), form.NewClientRef);
+    QCOMPARE(row.value("NameAndAddressString").toString(), QString("John Smith Ann,1 High Street, Hollowmere"));
+    QCOMPARE(row.value("Greeting").toString(), QString("Dear Mrs John Smith"));
+    QCOMPARE(sql::scalar(db(), "SELECT \"Address\" FROM Telephones WHERE ClientGUID = ?", {form.ClientGUID}).toString(),
+             QString("01234 567890"));
+
+    // Opened again: captioned with its text, nothing asked.
+    TClientForm again(nullptr, nullptr, nullptr, form.ClientGUID, 0, false, false, false);
+    again.show();
+    QCOMPARE(again.windowTitle(), QString("John Smith Ann,1 High Street, Hollowmere"));
+    QCOMPARE(again.qClient().State(), dsBrowse);
+    QVERIFY(!again.aSaveExit->isEnabled());
+    shoot(again, "client-edit");
+}
+
+void TstClientForm::validationMarksTheEditor()
+{
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    complete(form);
+    dialogs.answer(mrOk);
+    form.SaveAndExit();
+    QCOMPARE(form.result(), 0);
+    QVERIFY(dialogs.seen().last().text.contains("Surname, Title or Initials/First Name cannot be blank"));
+    QVERIFY(form.edSurname->styleSheet().contains("yellow"));
+
+    // Two preferred e-mail entries are refused; a preferred phone beside them is not the fault.
+    form.qClient().FieldByName("Surname").SetValue("Jones");
+    form.qClient().FieldByName("Salutation").SetValue("Mr");
+    form.qClient().FieldByName("FirstNames").SetValue("Tom");
+    TDataSet& t = form.record().qTelephones();
+    t.First();
+    t.Edit();
+    t.FieldByName("Default").SetValue(true);
+    QVERIFY(form.PostContactEntry());
+    for (const char* mail : {"a@example.com", "b@example.com"}) {
+        form.AddContactEntry();
+        t.FieldByName("DeviceType").SetValue(4);
+        t.FieldByName("Address").SetValue(mail);
+        t.FieldByName("Default").SetValue(true);
+        QVERIFY(form.PostContactEntry());
+    }
+    dialogs.answer(mrOk);
+    form.SaveAndExit();
+    QCOMPARE(form.result(), 0);
+    QVERIFY(dialogs.seen().last().text.contains("Only one default number or email can be specified per device type"));
+    // A bad address is refused before it is posted.
+    form.AddContactEntry();
+    t.FieldByName("DeviceType").SetValue(4);
+    t.FieldByName("Address").SetValue("not an address");
+    dialogs.answer(mrOk);
+    QVERIFY(!form.PostContactEntry());
+    QVERIFY(dialogs.seen().last().text.contains("Error - email address 'not an address' is not a valid email address"));
+    QCOMPARE(t.State(), dsInsert);
+    t.Cancel();
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), 0);
+    dialogs.click("Don't Save");
+    form.CancelAndExit();
+    QVERIFY(!form.isVisible());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones"), 0);
+    QCOMPARE(dialogs.pending(), 0);
+}
+
+// A new client typed with the surname of an existing one: the look-up offers it, and
+// taking it closes with GoToInstead and its GUID, saving nothing.
+void TstClientForm::duplicateSurnameGoesToTheExisting()
+{
+    const QString landlord = addClient("SMITH", 4);
+    addClient("Smith", 2); // a solicitor is no duplicate of an ordinary client
+    ScriptedDialogRunner dialogs;
+    dialogs.expect([&](QDialog& d) {
+        auto& lookup = dynamic_cast<TClientLookupForm&>(d);
+        QCOMPARE(lookup.windowTitle(), QString("Client already in Database?"));
+        QVERIFY(lookup.barDupe->isVisible());
+        QVERIFY(!lookup.btnSelect->isVisible());
+        QCOMPARE(lookup.qLUClients().RecordCount(), 2); // a surname lists every category
+        lookup.qLUClients().Locate("GUID", landlord);
+        lookup.grid()->FocusRow(lookup.qLUClients().RecNo() - 1);
+        shoot(lookup, "client-lookup");
+        for (QPushButton* b : lookup.findChildren<QPushButton*>())
+            if (b->text() == "Use Selected")
+                b->click();
+    });
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    form.edSurname->setText("smith");
+    form.CheckDuplicateSurname();
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY(form.GoToInstead);
+    QVERIFY(form.LookedUp);
+    QCOMPARE(form.ClientGUID, landlord);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), 2);
+
+    // "Skip & Continue Adding" leaves the new client as it was.
+    dialogs.click("Skip && Continue Adding");
+    TClientForm second(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    second.show();
+    second.edSurname->setText("Smith");
+    second.CheckDuplicateSurname();
+    QVERIFY(!second.GoToInstead);
+    QCOMPARE(second.qClient().State(), dsInsert);
+}
+
+void TstClientForm::propertyOwnerQuestion_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("goToInstead");
+    QTest::newRow("locate the property") << "Locate Property" << true;
+    QTest::newRow("add a property") << "Add Property" << false;
+}
+
+// Opened from a property window: choosing a client who already sells a property asks
+// whether to go to that property or add a new one for the client.
+void TstClientForm::propertyOwnerQuestion()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, goToInstead);
+    const QString vendor = addClient("Evans", 0, {{"Notes", "kept"}});
+    const QString house = InsertRow(db(), "Houses", {{"Archived", true}});
+    InsertRow(db(), "Vendors", {{"HouseGUID", house}, {"ClientGUID", vendor}});
+    OwnerWindow owner(TClientOwnerKind::Property);
+    ScriptedDialogRunner dialogs;
+    dialogs.expect(pickFirstRow("Use Selected"));
+    dialogs.click(answer);
+    TClientForm form(nullptr, &owner, nullptr, QString(), 0, false, false, false);
+    form.show();
+    form.edSurname->setText("EVANS");
+    form.CheckDuplicateSurname();
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY(dialogs.seen().last().text.contains("The client selected already has a property in the database."));
+    QCOMPARE(form.GoToInstead, goToInstead);
+    QCOMPARE(form.ClientGUID, vendor);
+    QVERIFY(form.IsArchived);
+    if (!goToInstead) {
+        // The chosen client is loaded for editing in place of the new one.
+        QCOMPARE(form.qClient().State(), dsEdit);
+        QCOMPARE(form.edSurname->text(), QString("Evans"));
+        QCOMPARE(form.record().ClientGUID(), vendor);
+        form.qClient().Cancel();
+    }
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), 1);
+}
+
+// A client without contact entries opens in edit and asks to be saved on closing.
+void TstClientForm::incompleteClientAsksToSave()
+{
+    const QString guid = addClient("Bare", 0, {{"Salutation", "Mr"}, {"FirstNames", "Ben"}, {"UserCategory", 1}});
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
+    form.show();
+    QCOMPARE(form.qClient().State(), dsEdit);
+    dialogs.click("Cancel");
+    form.close();
+    QVERIFY(form.isVisible());
+    QVERIFY(dialogs.seen().last().text.contains("Changes have been made to this clients data."));
+    dialogs.click("Don't Save");
+    form.close();
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    QCOMPARE(dialogs.faults(), 0);
+}
+
+// A click on a contact entry's kind: web addresses reach the browser only as http or
+// https, mail addresses only as mailto.
+void TstClientForm::contactClicksReachOnlySafeAddresses()
+{
+    const QString guid = addClient("Web", 0);
+    InsertRow(db(), "Telephones", {{"ClientGUID", guid}, {"DeviceType", 7}, {"Address", "www.example.com"}});
+    InsertRow(db(), "Telephones", {{"ClientGUID", guid}, {"DeviceType", 7}, {"Address", "javascript:alert(1)"}});
+    RecordingDesktopLauncher desktop;
+    ScriptedDialogRunner dialogs;
+    dialogs.answer(mrNo); // the close question
+    TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
+    form.show();
+    QAbstractItemView* view = form.gTelephones->View();
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex cell = view->model()->index(row, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    }
+    QCOMPARE(desktop.opened.size(), 1);
+    QCOMPARE(desktop.opened.first().scheme(), QString("http"));
+    QCOMPARE(desktop.opened.first().host(), QString("www.example.com"));
+}
+
+void TstClientForm::lookupListAndShowAll()
+{
+    const QString both = addClient("Both", 0, {{"NameAndAddressString", "A Both"}});
+    addClient("Law", 2, {{"NameAndAddressString", "B Law"}});
+    addClient("Lord", 4, {{"NameAndAddressString", "C Lord"}});
+    const QString house = InsertRow(db(), "Houses", {{"Archived", false}});
+    InsertRow(db(), "Vendors", {{"HouseGUID", house}, {"ClientGUID", both}});
+    InsertRow(db(), "Prospects", {{"ClientGUID", both}});
+    TClientLookupForm lookup(nullptr, {}, {}, 0, QString());
+    QCOMPARE(lookup.windowTitle(), QString("Client Look-up"));
+    QCOMPARE(lookup.qLUClients().RecordCount(), 2);
+    QCOMPARE(lookup.grid()->FooterText("NameAndAddressString"), QString("2 Clients"));
+    QCOMPARE(ClientTypeLabel(lookup.FocusedClientType()), QString("Both"));
+    lookup.ShowAllClick();
+    QCOMPARE(lookup.qLUClients().RecordCount(), 3);
+    lookup.ShowAllClick();
+    QCOMPARE(lookup.qLUClients().RecordCount(), 2);
+    lookup.grid()->FocusRow(0);
+    lookup.SelectClick();
+    QCOMPARE(lookup.result(), int(QDialog::Accepted));
+    QCOMPARE(*lookup.ClientList, QStringList{both});
+
+    TClientLookupForm solicitors(nullptr, {}, {}, 2, QString());
+    QCOMPARE(solicitors.windowTitle(), QString("Solicitors"));
+    QCOMPARE(solicitors.qLUClients().RecordCount(), 1);
+}
+
+// The Solicitors list: registered for the main window's action, adds a solicitor
+// through the client record (client and link together), refuses to delete one in use.
+void TstClientForm::professionalsAddDeleteAndRegister()
+{
+    QVERIFY(!ModuleRegistry::instance().has(modules::Professionals));
+    RegisterContactsModules();
+    QVERIFY(ModuleRegistry::instance().has(modules::Professionals));
+    ModuleRequest request(nullptr);
+    request.category = 2;
+    std::unique_ptr<QWidget> made(ModuleRegistry::instance().create(modules::Professionals, request));
+    auto* list = qobject_cast<TProfessionalsForm*>(made.get());
+    QVERIFY(list);
+    QCOMPARE(list->windowTitle(), QString("Solicitors"));
+    QVERIFY(list->barNav->isHidden());
+
+    ScriptedDialogRunner dialogs;
+    dialogs.expect([this](QDialog& d) {
+        auto& form = dynamic_cast<TClientForm&>(d);
+        QCOMPARE(form.windowTitle(), QString("Solicitor"));
+        QCOMPARE(form.lblBanner->text(), QString("Either choose an existing solicitor or enter the new details"));
+        form.qClient().FieldByName("Surname").SetValue("Lawson");
+        form.qClient().FieldByName("Initials").SetValue("P");
+        form.qClient().FieldByName("Company").SetValue("Lawson Legal");
+        complete(form);
+        form.SaveAndExit();
+    });
+    list->AddClick();
+    QCOMPARE(dialogs.faults(), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Solicitors"), 1);
+    QCOMPARE(list->tblProfessionals().RecordCount(), 1);
+    QCOMPARE(list->tblProfessionals().FieldByName("ClientName").AsString(), QString("Lawson, P "));
+    QVERIFY(list->edClient->toPlainText().contains("Lawson Legal"));
+    QCOMPARE(list->grid()->FooterText("ClientName"), QString("1 Solicitors"));
+
+    const QString link = sql::scalar(db(), "SELECT \"GUID\" FROM Solicitors").toString();
+    addClient("Buyer", 0, {{"SolicitorGUID", link}});
+    dialogs.answer(mrOk);
+    list->DeleteClick();
+    QVERIFY(dialogs.seen().last().text.contains("This solicitor cannot be deleted as he/she is assigned to a client"));
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Solicitors"), 1);
+    sql::exec(db(), "UPDATE Clients SET SolicitorGUID = NULL");
+    dialogs.click("Delete");
+    list->DeleteClick();
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Solicitors"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients WHERE Category = 2"), 1);
+    QCOMPARE(dialogs.faults(), 0);
+}
+
+HLM_TEST_MAIN_LARGE_SCREEN(TstClientForm)
+#include "tst_clientform.moc"
