@@ -4,6 +4,7 @@
 #include "ClientLookupFrm.h"
 #include "ClientNames.h"
 #include "ClientRules.h"
+#include "ContactEntries.h"
 #include "DataModule.h"
 #include "DbError.h"
 #include "DialogRunner.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -72,19 +74,20 @@ class TClientFormBinder {
 public:
     explicit TClientFormBinder(TClientRecord& record) : m_record(record) {}
 
-    void line(QLineEdit* e, const tbl::Name& column, bool capitalise)
+    enum class Case { AsTyped, Capitalise, Upper };
+    void line(QLineEdit* e, const tbl::Name& column, Case letters = Case::AsTyped)
     {
         m_loaders << [this, e, column] { e->setText(field(column).AsString()); };
-        QObject::connect(e, &QLineEdit::textEdited, e, [this, e, column, capitalise](const QString& text) {
+        QObject::connect(e, &QLineEdit::textEdited, e, [this, e, column, letters](const QString& text) {
             QString value = text;
-            if (capitalise) {
-                const int at = e->cursorPosition() - 1;
-                value = UpperAfterSpace(text, at);
-                if (value != text) {
-                    const int cursor = e->cursorPosition();
-                    e->setText(value);
-                    e->setCursorPosition(cursor);
-                }
+            if (letters == Case::Capitalise)
+                value = UpperAfterSpace(text, e->cursorPosition() - 1);
+            else if (letters == Case::Upper)
+                value = text.toUpper();
+            if (value != text) {
+                const int cursor = e->cursorPosition();
+                e->setText(value);
+                e->setCursorPosition(cursor);
             }
             write(column, value);
         });
@@ -277,6 +280,8 @@ void TClientForm::buildWindow()
     lblBanner = new QLabel(bar);
     lblBanner->setObjectName(QStringLiteral("lblBanner"));
     lblBanner->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; padding: 0 12px; }"));
+    lblBanner->setMinimumWidth(420);
+    lblBanner->setWordWrap(true);
     bar->addWidget(lblBanner);
 
     tabs = new QTabWidget(this);
@@ -314,11 +319,6 @@ QWidget* TClientForm::buildGeneralTab()
     cbTitle->lineEdit()->setMaxLength(10);
     form->addRow(QStringLiteral("Title"), cbTitle);
     edInitials = lineEdit(names, 10);
-    connect(edInitials, &QLineEdit::textEdited, edInitials, [this](const QString& t) {
-        const int cursor = edInitials->cursorPosition();
-        edInitials->setText(t.toUpper());
-        edInitials->setCursorPosition(cursor);
-    });
     form->addRow(QStringLiteral("Initials"), edInitials);
     edFirstNames = lineEdit(names, 20);
     form->addRow(QStringLiteral("First Name"), edFirstNames);
@@ -340,13 +340,13 @@ QWidget* TClientForm::buildGeneralTab()
     addressRow->addWidget(addressButton, 0, Qt::AlignTop);
     form->addRow(QStringLiteral("Address"), addressRow);
 
-    m_binder->line(edSurname, C::Surname, true);
+    m_binder->line(edSurname, C::Surname, TClientFormBinder::Case::Capitalise);
     m_binder->combo(cbTitle, C::Salutation);
-    m_binder->line(edInitials, C::Initials, false);
-    m_binder->line(edFirstNames, C::FirstNames, true);
-    m_binder->line(edGreeting, C::Greeting, true);
-    m_binder->line(edPosition, C::Job_Position, true);
-    m_binder->line(edCompany, C::Company, true);
+    m_binder->line(edInitials, C::Initials, TClientFormBinder::Case::Upper);
+    m_binder->line(edFirstNames, C::FirstNames, TClientFormBinder::Case::Capitalise);
+    m_binder->line(edGreeting, C::Greeting, TClientFormBinder::Case::Capitalise);
+    m_binder->line(edPosition, C::Job_Position, TClientFormBinder::Case::Capitalise);
+    m_binder->line(edCompany, C::Company, TClientFormBinder::Case::Capitalise);
     m_binder->memo(mmAddress, C::Address);
 
     auto* categories = new QGroupBox(QStringLiteral("Categories"), page);
@@ -426,7 +426,7 @@ QWidget* TClientForm::buildGeneralTab()
     m_binder->check(chkDPA, C::DPA);
     m_binder->date(edDPADate, C::DPADate);
     m_binder->check(chkICO, C::ICOData);
-    m_binder->line(edICO, C::ICORegNo, false);
+    m_binder->line(edICO, C::ICORegNo);
     m_binder->date(edICOExpiry, C::ICOExpiryDate);
     m_binder->check(chkSend, C::SendAutoEmails);
 
@@ -482,13 +482,11 @@ QWidget* TClientForm::buildGeneralTab()
     gTelephones->SetPostHandler([this](TDataSet&) { PostContactEntry(); });
     gTelephones->SetDataSet(&m_record->qTelephones());
     connect(gTelephones->View(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() != 0 || !HWDataModule)
-            return;
-        TDataSet& t = m_record->qTelephones();
-        HWDataModule->ProcessTelClick(this, t, t.FieldIndex(QStringLiteral("DeviceType")),
-                                      t.FieldIndex(QStringLiteral("Address")), t.FieldIndex(QStringLiteral("ClientGUID")),
-                                      QString(), Qt::LeftButton);
+        if (index.column() == 0)
+            ContactEntryClicked(this, m_record->qTelephones());
     });
+    // A right click on the kind picture copies the number.
+    gTelephones->View()->viewport()->installEventFilter(this);
     TDataSet& phones = m_record->qTelephones();
     phones.BeforeEdit = [this](TDataSet&) { m_record->EnsureEditing(); };
     phones.BeforeInsert = [this](TDataSet&) { m_record->EnsureEditing(); };
@@ -501,19 +499,23 @@ QWidget* TClientForm::buildGeneralTab()
     notesLayout->addWidget(mmNotes);
     m_binder->memo(mmNotes, C::Notes);
 
+    auto* side = new QVBoxLayout;
+    side->addWidget(chkVIP);
+    side->addWidget(emails);
     auto* grid = new QGridLayout(page);
     grid->addWidget(names, 0, 0, 2, 1);
     grid->addWidget(categories, 0, 1);
     grid->addWidget(professionals, 1, 1);
-    grid->addWidget(chkVIP, 2, 1);
-    grid->addWidget(contacts, 2, 0, 2, 1);
-    grid->addWidget(notes, 3, 1);
     grid->addWidget(gdpr, 0, 2);
     grid->addWidget(ico, 1, 2);
-    grid->addWidget(emails, 2, 2, 2, 1);
+    grid->addWidget(contacts, 2, 0, 1, 2);
+    grid->addLayout(side, 2, 2);
+    grid->addWidget(notes, 3, 0, 1, 3);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(2, 2);
+    grid->setRowStretch(2, 2);
+    grid->setRowStretch(3, 1);
     return page;
 }
 
@@ -616,6 +618,11 @@ void TClientForm::fillPickers()
         for (const TProfessionalName& n : LoadProfessionalPicks(db, category))
             combo->addItem(n.ClientName, n.LinkGUID);
     }
+}
+
+void TClientForm::RefreshEditors()
+{
+    m_binder->load();
 }
 
 void TClientForm::loadFromRecord()
@@ -799,6 +806,15 @@ bool TClientForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == mmAddress && event->type() == QEvent::MouseButtonDblClick) {
         EditAddress();
         return true;
+    }
+    if (watched == gTelephones->View()->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = gTelephones->View()->indexAt(press->position().toPoint());
+        if (press->button() == Qt::RightButton && index.isValid() && index.column() == 0) {
+            gTelephones->FocusRow(index.row());
+            ContactEntryClicked(this, m_record->qTelephones(), Qt::RightButton);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

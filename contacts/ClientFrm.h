@@ -77,6 +77,8 @@ public:
     void CancelAndExit();
     void UseExisting();
     void CloneClient();
+    // The editors read the client row again (after a change made to it directly).
+    void RefreshEditors();
     // Leaving the surname editor: the duplicate check of a new client.
     void CheckDuplicateSurname();
     // The contact entries' bar.

@@ -2,6 +2,7 @@
 
 #include "ClientNames.h"
 #include "ClientRules.h"
+#include "ContactEntries.h"
 #include "DataModule.h"
 #include "DbError.h"
 #include "DialogRunner.h"
@@ -98,12 +99,8 @@ TProfessionalsForm::TProfessionalsForm(QWidget* owner, int cat) : QDialog(owner)
     m_phones->SetColumns({kind, number, detail, time});
     m_phones->SetReadOnly(true);
     connect(m_phones->View(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() != 0 || !m_telephones)
-            return;
-        TDataSet& t = *m_telephones;
-        HWDataModule->ProcessTelClick(this, t, t.FieldIndex(QStringLiteral("DeviceType")),
-                                      t.FieldIndex(QStringLiteral("Address")), t.FieldIndex(QStringLiteral("ClientGUID")),
-                                      QString(), Qt::LeftButton);
+        if (index.column() == 0 && m_telephones)
+            ContactEntryClicked(this, *m_telephones);
     });
 
     auto* right = new QWidget(this);

@@ -13,6 +13,7 @@
 #include "ShellFixture.h"
 #include "Sql.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QToolBar>
+#include <QToolButton>
+#include <QClipboard>
 #include <QtTest>
 
 using namespace hlm;
@@ -84,6 +87,8 @@ private slots:
     void propertyOwnerQuestion_data();
     void propertyOwnerQuestion();
     void incompleteClientAsksToSave();
+    void cloneThenCancelLeavesNothing();
+    void newSolicitorFromThePicker();
     void contactClicksReachOnlySafeAddresses();
     void lookupListAndShowAll();
     void professionalsAddDeleteAndRegister();
@@ -150,6 +155,7 @@ void TstClientForm::complete(TClientForm& form)
     t.FieldByName("DeviceType").SetValue(1);
     t.FieldByName("Address").SetValue(" 01234 567890 ");
     QVERIFY(form.PostContactEntry());
+    form.RefreshEditors();
 }
 
 // A new client typed into the window and saved: names capitalised as typed, the
@@ -172,6 +178,7 @@ void TstClientForm::newClientTypedAndSaved()
     QTest::keyClicks(form.edInitials, "ab");
     QCOMPARE(form.edInitials->text(), QString("AB"));
     complete(form);
+    form.lblBanner->setText("Either choose an existing client or enter the new details");
     shoot(form, "client-new");
     form.SaveAndExit();
     QCOMPARE(form.result(), int(QDialog::Accepted));
@@ -180,6 +187,7 @@ void TstClientForm::newClientTypedAndSaved()
     const QSqlRecord row = sql::firstRow(db(), "SELECT * FROM Clients WHERE \"GUID\" = ?", {form.ClientGUID});
     QCOMPARE(row.value("Surname").toString(), QString("John Smith"));
     QCOMPARE(row.value("Salutation").toString(), QString("Mrs"));
+    QCOMPARE(row.value("Initials").toString(), QString("AB"));
     QCOMPARE(row.value("ClientRef").toString(), form.NewClientRef);
     QCOMPARE(row.value("NameAndAddressString").toString(), QString("John Smith Ann,1 High Street, Hollowmere"));
     QCOMPARE(row.value("Greeting").toString(), QString("Dear Mrs John Smith"));
@@ -344,6 +352,57 @@ void TstClientForm::incompleteClientAsksToSave()
     QCOMPARE(dialogs.faults(), 0);
 }
 
+// A new client cloned from another takes its firm's data and numbers; given up, it
+// leaves no contact entries behind.
+void TstClientForm::cloneThenCancelLeavesNothing()
+{
+    const QString source = addClient("Source", 0, {{"Company", "Acme Ltd"}, {"Address", "9 Road"}, {"UserCategory", 2}});
+    InsertRow(db(), "Telephones", {{"ClientGUID", source}, {"DeviceType", 1}, {"Address", "0123"}, {"Default", true}});
+    ScriptedDialogRunner dialogs;
+    dialogs.expect(pickFirstRow("Select"));
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    form.CloneClient();
+    QCOMPARE(form.record().Text("Company"), QString("Acme Ltd"));
+    QCOMPARE(form.cbUserCategory->currentData().toInt(), 2);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ?", {form.ClientGUID}), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ? AND \"Default\" = ?",
+                   {form.ClientGUID, true}),
+             0);
+    dialogs.click("Don't Save");
+    form.CancelAndExit();
+    QCOMPARE(dialogs.faults(), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ?", {form.ClientGUID}), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), 1);
+}
+
+// An administrator makes a new solicitor from the client's picker; the client then
+// names the new link row.
+void TstClientForm::newSolicitorFromThePicker()
+{
+    ScriptedDialogRunner dialogs;
+    dialogs.expect([this](QDialog& d) {
+        auto& nested = dynamic_cast<TClientForm&>(d);
+        QCOMPARE(nested.Category, 2);
+        QVERIFY(nested.CreateRecord);
+        nested.qClient().FieldByName("Company").SetValue("Brief & Co");
+        complete(nested);
+        nested.SaveAndExit();
+    });
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    auto* add = form.findChild<QToolButton*>("btnNewSolicitor");
+    QVERIFY(add);
+    add->click();
+    QCOMPARE(dialogs.faults(), 0);
+    const QString link = sql::scalar(db(), "SELECT \"GUID\" FROM Solicitors").toString();
+    QVERIFY(!link.isEmpty());
+    QCOMPARE(form.record().Text("SolicitorGUID"), link);
+    QCOMPARE(form.cbSolicitor->currentData().toString(), link);
+    QVERIFY(form.chkReferred->isEnabled());
+    form.qClient().Cancel();
+}
+
 // A click on a contact entry's kind: web addresses reach the browser only as http or
 // https, mail addresses only as mailto.
 void TstClientForm::contactClicksReachOnlySafeAddresses()
@@ -351,19 +410,24 @@ void TstClientForm::contactClicksReachOnlySafeAddresses()
     const QString guid = addClient("Web", 0);
     InsertRow(db(), "Telephones", {{"ClientGUID", guid}, {"DeviceType", 7}, {"Address", "www.example.com"}});
     InsertRow(db(), "Telephones", {{"ClientGUID", guid}, {"DeviceType", 7}, {"Address", "javascript:alert(1)"}});
+    InsertRow(db(), "Telephones", {{"ClientGUID", guid}, {"DeviceType", 4}, {"Address", "web@example.com"}});
     RecordingDesktopLauncher desktop;
     ScriptedDialogRunner dialogs;
     dialogs.answer(mrNo); // the close question
     TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
     form.show();
     QAbstractItemView* view = form.gTelephones->View();
-    for (int row = 0; row < 2; ++row) {
+    for (int row = 0; row < 3; ++row) {
         const QModelIndex cell = view->model()->index(row, 0);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
     }
-    QCOMPARE(desktop.opened.size(), 1);
-    QCOMPARE(desktop.opened.first().scheme(), QString("http"));
-    QCOMPARE(desktop.opened.first().host(), QString("www.example.com"));
+    QCOMPARE(desktop.opened.size(), 2);
+    QCOMPARE(desktop.opened.at(0).toString(), QString("mailto:web@example.com"));
+    QCOMPARE(desktop.opened.at(1).scheme(), QString("http"));
+    QCOMPARE(desktop.opened.at(1).host(), QString("www.example.com"));
+    // A right click copies the entry.
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    QCOMPARE(QApplication::clipboard()->text(), QString("web@example.com"));
 }
 
 void TstClientForm::lookupListAndShowAll()
