@@ -561,18 +561,16 @@ QWidget* TClientForm::buildIdentificationTab()
             items.append({QString::fromLatin1(texts[i]), i + 1, {}});
         return items;
     };
-    TGridColumn other = TGridColumn::Field(QStringLiteral("IDOther"), QStringLiteral("IDOther"),
-                                           QStringLiteral("Details if Other"));
-    TGridColumn ref = TGridColumn::Field(QStringLiteral("IDRefNo"), QStringLiteral("IDRefNo"),
-                                         QStringLiteral("Account/Ref"));
-    TGridColumn expiry = TGridColumn::Field(QStringLiteral("IDExpiryDate"), QStringLiteral("IDExpiryDate"),
-                                            QStringLiteral("Expiry Date"));
-    TGridColumn seen = TGridColumn::Field(QStringLiteral("IDDateChecked"), QStringLiteral("IDDateChecked"),
-                                          QStringLiteral("Date Seen"));
-    TGridColumn bill = TGridColumn::Field(QStringLiteral("IDDateValid"), QStringLiteral("IDDateValid"),
-                                          QStringLiteral("Bill Within 3 Months?"));
-    TGridColumn remarks = TGridColumn::Field(QStringLiteral("IDRemarks"), QStringLiteral("IDRemarks"),
-                                             QStringLiteral("Remarks"));
+    // The other columns show their field under its caption.
+    const auto column = [](const char* field, const char* caption) {
+        return TGridColumn::Field(QString::fromLatin1(field), QString::fromLatin1(field), QString::fromLatin1(caption));
+    };
+    const TGridColumn other = column("IDOther", "Details if Other");
+    const TGridColumn ref = column("IDRefNo", "Account/Ref");
+    const TGridColumn expiry = column("IDExpiryDate", "Expiry Date");
+    const TGridColumn seen = column("IDDateChecked", "Date Seen");
+    const TGridColumn bill = column("IDDateValid", "Bill Within 3 Months?");
+    TGridColumn remarks = column("IDRemarks", "Remarks");
     remarks.Width = 240;
     gIDs->SetColumns({type, document, other, ref, expiry, seen, bill, remarks});
     gIDs->SetKeyField(QStringLiteral("GUID"));
