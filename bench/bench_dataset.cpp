@@ -11,10 +11,12 @@
 #include "SqlDataset.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -211,6 +213,85 @@ void BM_OpenFirstPage(benchmark::State& state)
     }
 }
 
+// The list opened and its first page shown, as a window opens it.
+int openFirstPage(QSqlDatabase& db)
+{
+    TTable t(db, QStringLiteral("Houses"));
+    t.Open();
+    benchmark::DoNotOptimize(t.FieldByName(QStringLiteral("HouseRef")).AsString());
+    return t.LoadedRowCount();
+}
+
+// A figure of this process's memory from /proc/self/status, in kB.
+long statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+struct ListMemory {
+    double firstPageMb = 0, allRowsMb = 0;
+};
+
+// What a list costs in memory: the peak resident size above what the process
+// held before, once its first page is shown and once every row is read. Freed
+// heap goes back to the system first and the peak is reset, so each list is
+// measured on its own.
+ListMemory listMemory(QSqlDatabase& db)
+{
+    malloc_trim(0);
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    reset.close();
+    const long before = statusKb("VmRSS:");
+    ListMemory m;
+    TTable t(db, QStringLiteral("Houses"));
+    t.Open();
+    m.firstPageMb = double(statusKb("VmHWM:") - before) / 1024;
+    int rows = 0;
+    for (; !t.Eof(); t.Next())
+        ++rows;
+    m.allRowsMb = double(statusKb("VmHWM:") - before) / 1024;
+    if (rows != Rows)
+        std::fprintf(stderr, "listMemory: %d rows read of %d\n", rows, Rows);
+    return m;
+}
+
+// The growth figures: the first page of each engine in rounds one beside the
+// other, and the memory of the whole list.
+void printGrowth(bool withPostgres)
+{
+    QSqlDatabase lite = connection(sqliteConnection);
+    QSqlDatabase pg = connection(pgConnection);
+    const ListMemory memLite = listMemory(lite);
+    const ListMemory memPg = withPostgres ? listMemory(pg) : ListMemory();
+    std::vector<double> first, firstPg, ratio;
+    for (int round = 0; round < 200; ++round) {
+        first.push_back(secondsOf([&] { return openFirstPage(lite); }));
+        if (withPostgres) {
+            firstPg.push_back(secondsOf([&] { return openFirstPage(pg); }));
+            ratio.push_back(firstPg.back() / first.back());
+        }
+    }
+    std::printf("\nA list of %d rows:\n", Rows);
+    std::printf("  first page   SQLite %6.2f ms (best %.2f)", median(first) * 1000,
+                *std::min_element(first.begin(), first.end()) * 1000);
+    if (withPostgres)
+        std::printf("   PostgreSQL %6.2f ms (best %.2f)   PostgreSQL/SQLite %.2f", median(firstPg) * 1000,
+                    *std::min_element(firstPg.begin(), firstPg.end()) * 1000, median(ratio));
+    std::printf("\n  memory       SQLite %.1f MB at the first page, %.1f MB with every row", memLite.firstPageMb,
+                memLite.allRowsMb);
+    if (withPostgres)
+        std::printf("   PostgreSQL %.1f MB, %.1f MB", memPg.firstPageMb, memPg.allRowsMb);
+    std::printf("\n");
+}
+
 // The ratios to raw, from rounds that run the three passes one after the other,
 // so that each ratio compares passes made under the same load.
 void printRatios(bool withPostgres)
@@ -269,6 +350,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printGrowth(pg);
     printRatios(pg);
     if (pg)
         Database::closeConnection(pgConnection);

@@ -185,6 +185,64 @@ QStringList sqlParamNames(const QString& sql)
     return names;
 }
 
+namespace {
+
+// A value the PostgreSQL driver read, packed the way the SQLite reader packs the
+// same column: whole numbers and truth values as integers, dates as dates, times
+// and timestamps as the agency's local time in ISO text, decimals as text.
+void packValue(TPackedPage& page, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        page.addNull();
+        return;
+    }
+    const auto addText = [&page](const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        page.addText(utf8.constData(), int(utf8.size()));
+    };
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        page.addInt(v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        page.addInt(v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        page.addReal(v.toDouble());
+        break;
+    case QMetaType::QDate:
+        page.addDate(v.toDate());
+        break;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime().toLocalTime();
+        addText(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                              : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        break;
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        addText(t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")));
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        page.addBlob(bytes.constData(), int(bytes.size()));
+        break;
+    }
+    default:
+        addText(v.toString());
+        break;
+    }
+}
+
+} // namespace
+
 // --- TSqlDataSet -----------------------------------------------------------------------
 
 struct TSqlDataSet::WriteInfo {
@@ -524,9 +582,15 @@ bool TSqlDataSet::readRow(TRow& row)
     }
     QSqlQuery& q = *m_query;
     ++m_rowsRead;
-    row.reserve(FieldCount() > m_columns ? FieldCount() : m_columns);
+    // Packed as SQLite's rows are (dates and times as the same text), so a list
+    // costs the same memory on either engine.
+    if (!m_page || m_page->bytes() > 64 * 1024)
+        m_page = std::make_shared<TPackedPage>(m_columns);
+    TPackedPage& page = *m_page;
+    const int offset = page.beginRow();
     for (int i = 0; i < m_columns; ++i)
-        row.append(q.value(i));
+        packValue(page, q.value(i));
+    row = TRow(m_page, offset);
     return true;
 }
 
