@@ -48,16 +48,35 @@ bool runOk(PGconn* conn, const char* command)
     return ok;
 }
 
-// BEGIN and DECLARE sent together in one pipeline: one round trip to the server
-// instead of one each. True when both succeeded.
-bool beginAndDeclare(PGconn* conn, const QByteArray& declare, const std::vector<const char*>& values)
+// A statement with its values as the server's text forms (null for NULL).
+struct Bound {
+    QByteArray sql;
+    std::vector<std::optional<QByteArray>> texts;
+
+    Bound(QByteArray text, const QVariantList& params) : sql(std::move(text))
+    {
+        texts.reserve(size_t(params.size()));
+        for (const QVariant& p : params)
+            texts.push_back(textOf(p));
+    }
+    bool send(PGconn* conn) const
+    {
+        std::vector<const char*> values;
+        for (const auto& t : texts)
+            values.push_back(t ? t->constData() : nullptr);
+        return PQsendQueryParams(conn, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    }
+};
+
+// BEGIN, DECLARE and a look-up (when there is one) sent together in one pipeline:
+// one round trip to the server instead of one each. True when all succeeded; the
+// look-up's first value goes to *answer.
+bool beginAndDeclare(PGconn* conn, const Bound& declare, const Bound* lookup, QVariant* answer)
 {
     if (!PQenterPipelineMode(conn))
         return false;
     bool ok = PQsendQueryParams(conn, "BEGIN READ ONLY", 0, nullptr, nullptr, nullptr, nullptr, 0)
-              && PQsendQueryParams(conn, declare.constData(), int(values.size()), nullptr, values.data(), nullptr,
-                                   nullptr, 0)
-              && PQpipelineSync(conn);
+              && declare.send(conn) && (!lookup || lookup->send(conn)) && PQpipelineSync(conn);
     // Every result up to the sync is read, whatever failed, so the connection is
     // left idle for the driver. Each statement's results end with a null.
     int nulls = 0;
@@ -72,6 +91,10 @@ bool beginAndDeclare(PGconn* conn, const QByteArray& declare, const std::vector<
         nulls = 0;
         switch (PQresultStatus(r)) {
         case PGRES_COMMAND_OK:
+            break;
+        case PGRES_TUPLES_OK:
+            if (answer && PQntuples(r) > 0 && PQnfields(r) > 0 && !PQgetisnull(r, 0, 0))
+                *answer = QString::fromUtf8(PQgetvalue(r, 0, 0));
             break;
         case PGRES_PIPELINE_SYNC:
             synced = true;
@@ -119,7 +142,7 @@ QString PgCursor::numberedPlaceholders(const QString& sql)
 }
 
 std::unique_ptr<PgCursor> PgCursor::open(QSqlDatabase& caller, const QString& sql, const QVariantList& params,
-                                         int firstRows)
+                                         int firstRows, Lookup* lookup)
 {
     PGconn* callerConn = postgresHandle(caller);
     // Rows the caller's open transaction wrote are not seen from another session.
@@ -132,18 +155,17 @@ std::unique_ptr<PgCursor> PgCursor::open(QSqlDatabase& caller, const QString& sq
         PGconn* conn = postgresHandle(db);
         if (!conn || !sameDatabase(db, caller))
             return nullptr;
-        std::vector<std::optional<QByteArray>> texts;
-        texts.reserve(size_t(params.size()));
-        for (const QVariant& p : params)
-            texts.push_back(textOf(p));
-        std::vector<const char*> values;
-        for (const auto& t : texts)
-            values.push_back(t ? t->constData() : nullptr);
-        const QByteArray declare = "DECLARE hlm_list NO SCROLL CURSOR FOR " + numberedPlaceholders(sql).toUtf8();
-        if (!beginAndDeclare(conn, declare, values)) {
+        const Bound declare("DECLARE hlm_list NO SCROLL CURSOR FOR " + numberedPlaceholders(sql).toUtf8(), params);
+        std::optional<Bound> side;
+        if (lookup)
+            side.emplace(numberedPlaceholders(lookup->sql).toUtf8(), lookup->params);
+        QVariant answer;
+        if (!beginAndDeclare(conn, declare, side ? &*side : nullptr, &answer)) {
             runOk(conn, "ROLLBACK");
             return nullptr;
         }
+        if (lookup)
+            lookup->answer = answer;
     } catch (const DbError&) {
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <optional>
 
@@ -24,8 +25,16 @@ public:
     // The cursor over sql with its values, or nothing (see above). Errors of the
     // statement itself are left to the caller's connection to report. The first
     // fetch brings firstRows (what the caller shows first), later ones PageRows.
+    // A look-up of one value (first column of the first row, as text) sent with
+    // the cursor's own statements, so it costs no round trip of its own.
+    struct Lookup {
+        QString sql;
+        QVariantList params;
+        QVariant answer; // null when it found no row or no value
+    };
+    // With lookup, its answer is filled in when the cursor opens.
     static std::unique_ptr<PgCursor> open(QSqlDatabase& caller, const QString& sql, const QVariantList& params,
-                                          int firstRows = PageRows);
+                                          int firstRows = PageRows, Lookup* lookup = nullptr);
     ~PgCursor();
     PgCursor(const PgCursor&) = delete;
     PgCursor& operator=(const PgCursor&) = delete;

@@ -71,23 +71,20 @@ bool bindAndRun(QSqlQuery& q, const QVariantList& params)
     return q.exec();
 }
 
-// How a kept statement's rows are read. Forward-only, the PostgreSQL driver takes
-// rows one at a time and leaves the rest of the result on the connection until the
-// next statement; a caller that wants the first row only takes the (short) result
-// whole instead, so the connection is idle again when it returns and a list opened
-// next can read through its own cursor.
-enum class Rows { Streamed, Whole };
-
-// Runs a statement with values through the connection's statement cache.
+// Runs a statement with values through the connection's statement cache. Kept
+// statements are writes and look-ups of one row, so their results are taken whole:
+// forward-only, the PostgreSQL driver would take rows one at a time and leave the
+// end of the result on the connection until its next statement, and the
+// connection would look busy to a list that wants to read through its own cursor.
 QSqlQuery runKept(QSqlDatabase& db, const QString& sql, const QVariantList& params,
-                  QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble, Rows rows = Rows::Streamed)
+                  QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble)
 {
     bool kept = false;
     QSqlQuery q = StatementCache::acquire(db, sql, &kept);
     if (q.lastError().isValid())
         throw queryError(q, db, sql);
     q.setNumericalPrecisionPolicy(policy);
-    q.setForwardOnly(rows == Rows::Streamed);
+    q.setForwardOnly(false);
     if (bindAndRun(q, params))
         return q;
     StatementCache::forget(db, sql);
@@ -96,7 +93,7 @@ QSqlQuery runKept(QSqlDatabase& db, const QString& sql, const QVariantList& para
     if (kept && StatementCache::isStalePlan(q)) {
         QSqlQuery again = StatementCache::acquire(db, sql);
         again.setNumericalPrecisionPolicy(policy);
-        again.setForwardOnly(rows == Rows::Streamed);
+        again.setForwardOnly(false);
         if (!again.lastError().isValid() && bindAndRun(again, params))
             return again;
         StatementCache::forget(db, sql);
@@ -120,7 +117,7 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& params)
     if (!params.isEmpty() && isPlainWrite(sql))
         return runKept(db, sql, params);
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(false);
     // Without values the statement runs as it is: the PostgreSQL driver prepares
     // server-side, and the server cannot prepare DDL.
     if (params.isEmpty()) {
@@ -150,7 +147,7 @@ QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& params
         QSqlQuery q = exec(db, sql);
         return q.next() ? q.value(0) : QVariant();
     }
-    QSqlQuery q = runKept(db, sql, params, QSql::LowPrecisionDouble, Rows::Whole);
+    QSqlQuery q = runKept(db, sql, params);
     const QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish(); // SQLite: ends the read, which would otherwise hold its snapshot
     return v;
@@ -159,7 +156,7 @@ QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& params
 QSqlRecord firstRow(QSqlDatabase& db, const QString& sql, const QVariantList& params,
                     QSql::NumericalPrecisionPolicy policy)
 {
-    QSqlQuery q = runKept(db, sql, params, policy, Rows::Whole);
+    QSqlQuery q = runKept(db, sql, params, policy);
     QSqlRecord rec = q.next() ? q.record() : QSqlRecord();
     q.finish();
     return rec;

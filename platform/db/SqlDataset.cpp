@@ -437,7 +437,7 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
     m_pending.clear();
     m_rowsRead = 0;
     m_onCaller = true;
-    const QSet<QString> autoInc = autoIncColumns();
+    QSet<QString> autoInc;
     QList<ColumnDef> cols;
     // What the caller and the catalogue say beats what the engine reports.
     auto settle = [&](ColumnDef& c) {
@@ -448,6 +448,7 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
     };
 
     if (isSqlite()) {
+        autoInc = autoIncColumns();
         m_stmt = std::make_unique<SqliteStatement>(sqliteHandle(m_db), sql, params);
         m_columns = m_stmt->columnCount();
         m_dateColumns.assign(size_t(m_columns), 0);
@@ -468,7 +469,13 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
             m_pending.append(std::move(first));
         }
     } else {
-        m_cursor = PgCursor::open(m_db, sql, params, PageSize());
+        // The counter columns' look-up goes with the cursor's own statements.
+        PgCursor::Lookup lookup;
+        lookup.sql = autoIncLookup(lookup.params);
+        m_cursor = PgCursor::open(m_db, sql, params, PageSize(), lookup.sql.isEmpty() ? nullptr : &lookup);
+        if (m_cursor && !lookup.sql.isEmpty())
+            autoIncFound(lookup.answer);
+        autoInc = autoIncColumns();
         if (m_cursor) {
             m_query = std::make_unique<QSqlQuery>(m_cursor->fetch());
         } else {
@@ -985,16 +992,29 @@ QSet<QString> TTable::autoIncColumns()
             m_autoInc.insert(pks.first());
     } else {
         // One row, so the statement is kept and runs in one round trip.
-        const QString names = sql::scalar(Database(),
-                                          QStringLiteral("SELECT string_agg(attname, ',') FROM pg_catalog.pg_attribute "
-                                                         "WHERE attrelid = to_regclass(?) AND attnum > 0 AND attidentity <> ''"),
-                                          {sql::ident(m_table)})
-                                  .toString();
-        for (const QString& name : names.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            m_autoInc.insert(name.toLower());
+        QVariantList params;
+        const QString lookup = autoIncLookup(params);
+        autoIncFound(sql::scalar(Database(), lookup, params));
     }
     m_autoIncKnown = true;
     return m_autoInc;
+}
+
+QString TTable::autoIncLookup(QVariantList& params) const
+{
+    if (m_autoIncKnown || isSqlite())
+        return {};
+    params = {sql::ident(m_table)};
+    return QStringLiteral("SELECT string_agg(attname, ',') FROM pg_catalog.pg_attribute "
+                          "WHERE attrelid = to_regclass(?) AND attnum > 0 AND attidentity <> ''");
+}
+
+void TTable::autoIncFound(const QVariant& answer)
+{
+    m_autoInc.clear();
+    for (const QString& name : answer.toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        m_autoInc.insert(name.toLower());
+    m_autoIncKnown = true;
 }
 
 } // namespace hlm

@@ -78,6 +78,15 @@ protected:
     virtual QString selectSql(QVariantList& params) const = 0;
     // Columns counters fill (known only from the catalogue); none by default.
     virtual QSet<QString> autoIncColumns() { return {}; }
+    // PostgreSQL: the look-up autoIncColumns() would run (one row, one text
+    // value), so that it can travel with the list's own statements; empty when
+    // there is none to run. Its answer goes to autoIncFound().
+    virtual QString autoIncLookup(QVariantList& params) const
+    {
+        Q_UNUSED(params);
+        return {};
+    }
+    virtual void autoIncFound(const QVariant& answer) { Q_UNUSED(answer); }
 
     QList<ColumnDef> openData() override;
     bool fetchRows(int max, QList<TRow>& out) override;
@@ -182,6 +191,8 @@ public:
 protected:
     QString selectSql(QVariantList& params) const override;
     QSet<QString> autoIncColumns() override;
+    QString autoIncLookup(QVariantList& params) const override;
+    void autoIncFound(const QVariant& answer) override;
 
 private:
     // The ORDER BY list for fields, each column quoted as its table has it.
