@@ -200,43 +200,37 @@ void packValue(TPackedPage& page, const QVariant& v)
         const QByteArray utf8 = text.toUtf8();
         page.addText(utf8.constData(), int(utf8.size()));
     };
-    switch (v.typeId()) {
-    case QMetaType::Bool:
+    switch (fieldTypeOfVariant(v)) {
+    case ftBoolean:
         page.addInt(v.toBool() ? 1 : 0);
         break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    case ftLargeint:
         page.addInt(v.toLongLong());
         break;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case ftFloat:
         page.addReal(v.toDouble());
         break;
-    case QMetaType::QDate:
+    case ftDate:
         page.addDate(v.toDate());
         break;
-    case QMetaType::QDateTime: {
+    case ftDateTime: {
         const QDateTime dt = v.toDateTime().toLocalTime();
         addText(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
                                               : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         break;
     }
-    case QMetaType::QTime: {
+    case ftTime: {
         const QTime t = v.toTime();
         addText(t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")));
         break;
     }
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = v.toByteArray();
-        page.addBlob(bytes.constData(), int(bytes.size()));
-        break;
-    }
     default:
-        addText(v.toString());
+        if (v.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = v.toByteArray();
+            page.addBlob(bytes.constData(), int(bytes.size()));
+        } else {
+            addText(v.toString());
+        }
         break;
     }
 }
