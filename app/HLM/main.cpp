@@ -1,5 +1,6 @@
 #include "ContactsModules.h"
 #include "HLMProgram.h"
+#include "UploadFrm.h"
 #include "rbPrvDlg.h"
 
 int main(int argc, char* argv[])
@@ -8,6 +9,8 @@ int main(int argc, char* argv[])
     hlm::RegisterReportForms();
     // The client records and the professionals lists.
     hlm::RegisterContactsModules();
+    // The branch-exchange upload.
+    hlm::RegisterUploadForm();
     const int result = hlm::HLMProgramMain(argc, argv);
     hlm::UnregisterReportForms();
     return result;

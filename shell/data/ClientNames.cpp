@@ -223,6 +223,11 @@ QString GetPartyNameAndAddress(const QString& partyKind, const QString& recordGU
         .toString();
 }
 
+QString GetPartyClientGUID(QSqlDatabase& db, bool applicant, const QString& recordGUID)
+{
+    return primaryClientGUID(db, applicant, recordGUID);
+}
+
 QStringList GetPartyClientGUIDList(bool applicant, const QString& recordGUID)
 {
     TDBWithSession s;

@@ -2,6 +2,7 @@
 
 #include "SqlFragments.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,8 @@ QString GetPartyNameAndAddress(const QString& partyKind, const QString& recordGU
 // AddVendors). Bind it as a list: sql::inList(column, n) with these values; an empty
 // list selects nothing.
 QStringList GetPartyClientGUIDList(bool applicant, const QString& recordGUID);
+// The primary client alone, read on the caller's connection; empty when there is none.
+QString GetPartyClientGUID(QSqlDatabase& db, bool applicant, const QString& recordGUID);
 
 // The query listing contact entries (Telephones) of the parties, with the columns
 // Detail (the entry's detail, or the client's first names and surname when it has

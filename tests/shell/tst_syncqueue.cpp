@@ -1,0 +1,365 @@
+#include "ActionFiles.h"
+#include "CaptureFlag.h"
+#include "Guid.h"
+#include "ShellFixture.h"
+#include "Sql.h"
+#include "SyncDataUp.h"
+#include "SyncQueue.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace hlm;
+using hlm::test::AddBranch;
+using hlm::test::InsertRow;
+
+namespace {
+
+const QString S = QStringLiteral("%1");
+
+// The queue as "Table:GUID" in capture order.
+QStringList queued(QSqlDatabase& db)
+{
+    QStringList rows;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT TableName, ActionType, \"GUID\" FROM SyncLocal ORDER BY ID"));
+    while (q.next())
+        rows << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString() + QLatin1Char(':') + q.value(2).toString();
+    return rows;
+}
+
+QStringList tablesQueued(QSqlDatabase& db)
+{
+    QStringList tables;
+    for (const QString& row : queued(db))
+        tables << row.section(QLatin1Char(':'), 0, 0);
+    return tables;
+}
+
+// The SyncDataUp rows as "Table.Field/Action/Type=Data" for one GUID, in order.
+QStringList changeRows(QSqlDatabase& db, const QString& guid)
+{
+    QStringList rows;
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT TableName, FieldName, ActionType, FieldType, \"Data\" FROM SyncDataUp "
+                                           "WHERE \"GUID\" = ? ORDER BY ID"),
+                            {guid});
+    while (q.next())
+        rows << QStringLiteral("%1.%2/%3/%4=%5")
+                    .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                         q.value(3).isNull() ? QString() : q.value(3).toString(),
+                         QString::fromUtf8(q.value(4).toByteArray()));
+    return rows;
+}
+
+} // namespace
+
+class TstSyncQueue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void queueHouse_data();
+    void queueHouse();
+    void queueHouseClearsFlag();
+    void queueProspect();
+    void queueRefusesBadKey();
+
+    void fieldData_data();
+    void fieldData();
+    void moveCapturedEdits();
+    void moveFullRowsWithoutCredentials();
+    void moveDropsUnknownNames();
+    void moveLeavesOnlyNewRows();
+
+    void actionFileRecords();
+    void actionFileQueuesProperties();
+
+private:
+    QSqlDatabase& db() { return m_session->db(); }
+    // A property of branch ABC with a vendor (when withVendor), letters, an
+    // attachment, a contact entry, a picture, a landlord and a sales-chasing date.
+    QString addProperty(const QString& ref, bool withVendor);
+
+    std::unique_ptr<test::TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+};
+
+void TstSyncQueue::initTestCase()
+{
+    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
+}
+
+void TstSyncQueue::init()
+{
+    SetCaptureFlag(db(), false);
+    for (const char* table : {"SyncLocal", "SyncDataUp", "Houses", "Clients", "Vendors", "CustomerLetters",
+                              "CustomerLettersAtt", "Telephones", "Landlord", "NewImages", "SalesChasing",
+                              "SalesChasingDates", "Prospects", "CSPNotes", "ClientsIDs", "Users"})
+        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    test::ResetSettingsTables(db());
+    AddBranch(db(), QStringLiteral("Main"), QStringLiteral("ABC"), true);
+}
+
+QString TstSyncQueue::addProperty(const QString& ref, bool withVendor)
+{
+    const QString landlord = InsertRow(db(), QStringLiteral("Landlord"), {});
+    const QString house = InsertRow(db(), QStringLiteral("Houses"),
+                                    {{QStringLiteral("HouseRef"), ref}, {QStringLiteral("LandlordGUID"), landlord}});
+    if (withVendor) {
+        const QString client = InsertRow(db(), QStringLiteral("Clients"), {{QStringLiteral("Surname"), QStringLiteral("Smith")}});
+        InsertRow(db(), QStringLiteral("Vendors"), {{QStringLiteral("HouseGUID"), house}, {QStringLiteral("ClientGUID"), client}});
+        InsertRow(db(), QStringLiteral("Telephones"), {{QStringLiteral("ClientGUID"), client}});
+        InsertRow(db(), QStringLiteral("ClientsIDs"), {{QStringLiteral("ClientGUID"), client}});
+    }
+    const QString letter = InsertRow(db(), QStringLiteral("CustomerLetters"), {{QStringLiteral("CustGUID"), house}});
+    InsertRow(db(), QStringLiteral("CustomerLettersAtt"), {{QStringLiteral("LetterGUID"), letter}});
+    InsertRow(db(), QStringLiteral("NewImages"), {{QStringLiteral("HouseGUID"), house}});
+    const QString chasing = InsertRow(db(), QStringLiteral("SalesChasing"), {{QStringLiteral("HouseGUID"), house}});
+    InsertRow(db(), QStringLiteral("SalesChasingDates"), {{QStringLiteral("SalesChasingGUID"), chasing}});
+    return house;
+}
+
+void TstSyncQueue::queueHouse_data()
+{
+    QTest::addColumn<int>("branches");
+    QTest::addColumn<bool>("oneDatabase");
+    QTest::addColumn<bool>("letters");
+    QTest::addColumn<bool>("vendor");
+    QTest::addColumn<QStringList>("tables");
+
+    const QStringList few = {"Houses", "NewImages"};
+    QTest::newRow("one branch") << 1 << false << true << true << few;
+    QTest::newRow("all branches in one database") << 2 << true << true << true << few;
+    QTest::newRow("branches with letters")
+        << 2 << false << true << true
+        << QStringList{"Houses", "Clients", "CustomerLetters", "CustomerLettersAtt", "Telephones", "Landlord", "Vendors",
+                       "NewImages", "SalesChasing", "ClientsIDs", "SalesChasingDates"};
+    QTest::newRow("branches without letters")
+        << 2 << false << false << true
+        << QStringList{"Houses", "Clients", "Telephones", "Landlord", "Vendors", "NewImages", "SalesChasing",
+                       "ClientsIDs", "SalesChasingDates"};
+    QTest::newRow("no vendor") << 2 << false << true << false
+                               << QStringList{"Houses", "CustomerLetters", "CustomerLettersAtt", "Landlord", "NewImages",
+                                              "SalesChasing", "SalesChasingDates"};
+}
+
+void TstSyncQueue::queueHouse()
+{
+    QFETCH(int, branches);
+    QFETCH(bool, oneDatabase);
+    QFETCH(bool, letters);
+    QFETCH(bool, vendor);
+    QFETCH(QStringList, tables);
+
+    if (branches > 1)
+        AddBranch(db(), QStringLiteral("North"), QStringLiteral("XYZ"), false);
+    sql::exec(db(), QStringLiteral("UPDATE Admin SET AllBranchesInOneDatabase = ?, SyncCustomerLetters = ?"),
+              {oneDatabase, letters});
+    const QString house = addProperty(QStringLiteral("ABC0000001"), vendor);
+    addProperty(QStringLiteral("ABC0000002"), true); // another property's rows stay out
+
+    QueueHouseForSync(house);
+    QCOMPARE(tablesQueued(db()), tables);
+    QVERIFY(queued(db()).first() == QStringLiteral("Houses:F:") + house);
+    for (const QString& row : queued(db()))
+        QCOMPARE(row.section(QLatin1Char(':'), 1, 1), QStringLiteral("F"));
+}
+
+void TstSyncQueue::queueHouseClearsFlag()
+{
+    const QString house = addProperty(QStringLiteral("ABC0000001"), true);
+    sql::exec(db(), QStringLiteral("UPDATE Houses SET NeedsRefreshing = ?"), {true});
+    QueueHouseForSync(house);
+    QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT NeedsRefreshing FROM Houses WHERE \"GUID\" = ?"), {house}).toBool(), false);
+    const QStringList first = queued(db());
+    // Already clear: queued whole all the same, and twice means twice.
+    QueueHouseForSync(house);
+    QCOMPARE(queued(db()), first + first);
+}
+
+void TstSyncQueue::queueProspect()
+{
+    AddBranch(db(), QStringLiteral("North"), QStringLiteral("XYZ"), false);
+    // Letters of applicants travel whatever the setting, and whatever the number of branches.
+    sql::exec(db(), QStringLiteral("UPDATE Admin SET SyncCustomerLetters = ?, AllBranchesInOneDatabase = ?"), {false, true});
+    const QString client = InsertRow(db(), QStringLiteral("Clients"), {});
+    const QString prospect = InsertRow(db(), QStringLiteral("Prospects"),
+                                       {{QStringLiteral("ClientGUID"), client}, {QStringLiteral("NeedsRefreshing"), true}});
+    const QString letter = InsertRow(db(), QStringLiteral("CustomerLetters"), {{QStringLiteral("CustGUID"), prospect}});
+    InsertRow(db(), QStringLiteral("CustomerLettersAtt"), {{QStringLiteral("LetterGUID"), letter}});
+    InsertRow(db(), QStringLiteral("CSPNotes"), {{QStringLiteral("ProspGUID"), prospect}});
+    InsertRow(db(), QStringLiteral("ClientsIDs"), {{QStringLiteral("ClientGUID"), client}});
+
+    QueueProspectForSync(prospect);
+    QCOMPARE(tablesQueued(db()), (QStringList{"Clients", "CustomerLetters", "CustomerLettersAtt", "CSPNotes", "Prospects",
+                                              "ClientsIDs"}));
+    QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT NeedsRefreshing FROM Prospects")).toBool(), false);
+}
+
+void TstSyncQueue::queueRefusesBadKey()
+{
+    QVERIFY_THROWS_EXCEPTION(DbError, QueueHouseForSync(QStringLiteral("x' OR '1'='1")));
+    QueueHouseForSync(NewGuid()); // no such property: nothing
+    QVERIFY(queued(db()).isEmpty());
+}
+
+void TstSyncQueue::fieldData_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("data");
+
+    const auto t = [](ColumnType c) { return int(c); };
+    QTest::newRow("date") << t(ColumnType::Date) << QVariant(QDate(2026, 1, 16)) << 9 << QByteArray("2026-01-16");
+    QTest::newRow("date as text") << t(ColumnType::Date) << QVariant(QStringLiteral("2026-01-16")) << 9
+                                  << QByteArray("2026-01-16");
+    QTest::newRow("null date") << t(ColumnType::Date) << QVariant(QMetaType(QMetaType::QDate)) << 9 << QByteArray();
+    QTest::newRow("time") << t(ColumnType::Time) << QVariant(QStringLiteral("09:30:05")) << 10 << QByteArray("09:30:05");
+    QTest::newRow("timestamp") << t(ColumnType::Timestamp) << QVariant(QDateTime(QDate(2026, 7, 1), QTime(23, 59, 58)))
+                               << 11 << QByteArray("2026-07-01 23:59:58");
+    QTest::newRow("boolean") << t(ColumnType::Boolean) << QVariant(1) << 5 << QByteArray("True");
+    QTest::newRow("false") << t(ColumnType::Boolean) << QVariant(false) << 5 << QByteArray("False");
+    QTest::newRow("money") << t(ColumnType::Money) << QVariant(QStringLiteral("1234.5000")) << 7 << QByteArray("1234.5");
+    QTest::newRow("whole money") << t(ColumnType::Money) << QVariant(250000.0) << 7 << QByteArray("250000");
+    QTest::newRow("real") << t(ColumnType::Real) << QVariant(1.5) << 6 << QByteArray("1.5");
+    QTest::newRow("integer") << t(ColumnType::Integer) << QVariant(qint64(42)) << 3 << QByteArray("42");
+    QTest::newRow("memo") << t(ColumnType::Text) << QVariant(QStringLiteral("Ærø\r\nline")) << 16
+                          << QStringLiteral("Ærø\r\nline").toUtf8();
+    QTest::newRow("blob") << t(ColumnType::Blob) << QVariant(QByteArray("\x00\x01\xff", 3)) << 15
+                          << QByteArray("\x00\x01\xff", 3);
+    QTest::newRow("picture") << t(ColumnType::Image) << QVariant(QByteArray("\x89PNG")) << 17 << QByteArray("\x89PNG");
+    QTest::newRow("guid") << t(ColumnType::Guid) << QVariant(NullGuid) << 35 << NullGuid.toLatin1();
+    QTest::newRow("null text") << t(ColumnType::VarChar) << QVariant(QMetaType(QMetaType::QString)) << 1 << QByteArray();
+}
+
+void TstSyncQueue::fieldData()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(int, code);
+    QFETCH(QByteArray, data);
+    QCOMPARE(ExchangeFieldType(ColumnType(type)), code);
+    QCOMPARE(ExchangeFieldData(ColumnType(type), value), data);
+}
+
+void TstSyncQueue::moveCapturedEdits()
+{
+    SetCaptureFlag(db(), true);
+    const QString house = InsertRow(db(), QStringLiteral("Houses"),
+                                    {{QStringLiteral("HouseRef"), QStringLiteral("ABC0000001")},
+                                     {QStringLiteral("AskPrice"), QStringLiteral("250000.50")},
+                                     {QStringLiteral("SaleAgreedDate"), QDate(2026, 3, 1)}});
+    const QString gone = InsertRow(db(), QStringLiteral("Houses"), {{QStringLiteral("HouseRef"), QStringLiteral("ABC0000002")}});
+    sql::exec(db(), QStringLiteral("UPDATE Houses SET Town = ? WHERE \"GUID\" = ?"), {QStringLiteral("Leeds"), house});
+    sql::exec(db(), QStringLiteral("DELETE FROM Houses WHERE \"GUID\" = ?"), {gone});
+    SetCaptureFlag(db(), false);
+    const int queuedRows = sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SyncLocal")).toInt();
+    const int goneRows = sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SyncLocal WHERE \"GUID\" = ? AND ActionType = 'U'"), {gone}).toInt();
+    QVERIFY(goneRows > 0);
+
+    QList<int> steps;
+    const TSyncMoveResult r = MoveSyncLocalToSyncDataUp(db(), [&](int done, int total) {
+        QCOMPARE(total, queuedRows);
+        steps << done;
+    });
+    QVERIFY2(!r.failed, qPrintable(r.error));
+    QCOMPARE(r.moved, queuedRows);
+    QCOMPARE(r.skipped, 0);
+    QCOMPARE(steps.last(), queuedRows);
+    QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SyncLocal")).toInt(), 0);
+
+    const QStringList rows = changeRows(db(), house);
+    QVERIFY(rows.contains(QStringLiteral("Houses.HouseRef/U/1=ABC0000001")));
+    QVERIFY(rows.contains(QStringLiteral("Houses.AskPrice/U/7=250000.5")));
+    QVERIFY(rows.contains(QStringLiteral("Houses.SaleAgreedDate/U/9=2026-03-01")));
+    // The row's values as they are at the move: the later town both times.
+    QCOMPARE(rows.filter(QStringLiteral("Houses.Town/U/1=Leeds")).size(), 1);
+    // The deleted row: its captured columns find nothing, its deletion goes.
+    QCOMPARE(changeRows(db(), gone), QStringList{QStringLiteral("Houses./D/=")});
+    QCOMPARE(r.added, sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SyncDataUp")).toInt());
+}
+
+void TstSyncQueue::moveFullRowsWithoutCredentials()
+{
+    const QString user = test::AddUser(db(), QStringLiteral("ann"), QStringLiteral("ABC"), QStringLiteral("secret"),
+                                       {{QStringLiteral("ValidatedEmailPassword"), QStringLiteral("enc:v1:xyz")}});
+    sql::exec(db(), QStringLiteral("INSERT INTO SyncLocal (TableName, ActionType, \"GUID\") VALUES ('Users', 'F', ?)"), {user});
+    sql::exec(db(), QStringLiteral("INSERT INTO SyncLocal (TableName, ActionType, \"GUID\", FieldName) VALUES "
+                                   "('Users', 'U', ?, 'Password'), ('Users', 'U', ?, 'ValidatedEmailPassword')"),
+              {user, user});
+    const TSyncMoveResult r = MoveSyncLocalToSyncDataUp(db());
+    QVERIFY(!r.failed);
+    QCOMPARE(r.skipped, 2);
+    const QStringList rows = changeRows(db(), user);
+    QVERIFY(rows.contains(QStringLiteral("Users.UserName/U/1=ann")));
+    QVERIFY(rows.contains(QStringLiteral("Users.ValidatedEncryptionMethod/U/3=0")));
+    for (const QString& row : rows) {
+        QVERIFY2(!row.contains(QStringLiteral("Password")), qPrintable(row));
+        QVERIFY2(!row.contains(QStringLiteral("RecRv")), qPrintable(row));
+    }
+}
+
+void TstSyncQueue::moveDropsUnknownNames()
+{
+    const QString house = InsertRow(db(), QStringLiteral("Houses"), {{QStringLiteral("Town"), QStringLiteral("York")}});
+    // Names no trigger writes: they are dropped, never spliced into a statement.
+    sql::exec(db(), QStringLiteral("INSERT INTO SyncLocal (TableName, ActionType, \"GUID\", FieldName) VALUES "
+                                   "('Houses', 'U', ?, 'Town FROM Houses; DROP TABLE Houses; --'), "
+                                   "('Nowhere', 'U', ?, 'Town'), ('Houses', 'U', ?, 'Town'), ('SyncOptions', 'F', ?, NULL)"),
+              {house, house, house, house});
+    QStringList logged;
+    const TSyncMoveResult r = MoveSyncLocalToSyncDataUp(db(), {}, [&](const QString& m) { logged << m; });
+    QVERIFY(!r.failed);
+    QCOMPARE(r.skipped, 3);
+    QCOMPARE(logged.size(), 3);
+    QCOMPARE(changeRows(db(), house), QStringList{QStringLiteral("Houses.Town/U/1=York")});
+    QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SyncLocal")).toInt(), 0);
+}
+
+void TstSyncQueue::moveLeavesOnlyNewRows()
+{
+    // More rows than one transaction takes, then a move that finds nothing left.
+    const QString house = InsertRow(db(), QStringLiteral("Houses"), {{QStringLiteral("Town"), QStringLiteral("York")}});
+    sql::Transaction t(db());
+    for (int i = 0; i < 1203; ++i)
+        sql::exec(db(), QStringLiteral("INSERT INTO SyncLocal (TableName, ActionType, \"GUID\", FieldName) VALUES "
+                                       "('Houses', 'U', ?, 'Town')"),
+                  {house});
+    t.commit();
+    QCOMPARE(MoveSyncLocalToSyncDataUp(db()).added, 1203);
+    QCOMPARE(MoveSyncLocalToSyncDataUp(db()).moved, 0);
+    QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SyncDataUp")).toInt(), 1203);
+}
+
+void TstSyncQueue::actionFileRecords()
+{
+    const QByteArray file = "[OTHER]\r\nHOUSEREF:XYZ9999999\r\n[RECORDS]\r\n1=HOUSEREF:ABC0000001\r\n\r\n"
+                            "2=HOUSEREF:ABC0000001\r\n3=nothing\r\n4=HOUSEREF:AB'; DROP\r\n[END]\r\nHOUSEREF:ABC0000009\r\n";
+    const QStringList records = ActionFileRecords(file);
+    QCOMPARE(records.size(), 4);
+    QStringList logged;
+    QCOMPARE(ActionFileHouseRefs(records, [&](const QString& m) { logged << m; }),
+             (QStringList{"ABC0000001", "ABC0000001"}));
+    QCOMPARE(logged.size(), 1);
+    QVERIFY(IsActionFileFor(QStringLiteral("actionsABC.1"), QStringLiteral("ABC")));
+    QVERIFY(!IsActionFileFor(QStringLiteral("actionsXYZ.1"), QStringLiteral("ABC")));
+    QCOMPARE(ProcessActionFile(db(), "[RECORDS]\r\n"), QStringLiteral("No records found in action file"));
+}
+
+void TstSyncQueue::actionFileQueuesProperties()
+{
+    const QString house = addProperty(QStringLiteral("ABC0000001"), true);
+    QStringList logged;
+    const QString message = ProcessActionFile(db(), "[RECORDS]\nA=HOUSEREF:ABC0000001\nB=HOUSEREF:ABC0000404\n",
+                                              [&](const QString& m) { logged << m; });
+    QCOMPARE(message, QString());
+    QCOMPARE(logged.size(), 1); // the unknown property
+    QCOMPARE(tablesQueued(db()), (QStringList{"Houses", "NewImages"}));
+    QCOMPARE(queued(db()).first(), QStringLiteral("Houses:F:") + house);
+}
+
+QTEST_GUILESS_MAIN(TstSyncQueue)
+#include "tst_syncqueue.moc"
