@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QImage>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -177,10 +178,10 @@ private:
 
 // --- construction ---------------------------------------------------------------------------
 
-std::function<QString(QWidget*)>& TClientForm::DocumentChooser()
+std::function<QString(QWidget*)>& TClientForm::FileChooser()
 {
     static std::function<QString(QWidget*)> chooser = [](QWidget* parent) {
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Add Document"));
+        return QFileDialog::getOpenFileName(parent);
     };
     return chooser;
 }
@@ -543,6 +544,7 @@ QWidget* TClientForm::buildIdentificationTab()
                            {QStringLiteral("Delete"), QStringLiteral("Don't Delete")}) == mrYes)
             ids.Delete();
     });
+    connect(idBar->addAction(QStringLiteral("Load Image")), &QAction::triggered, this, &TClientForm::LoadIDImage);
     ids.BeforeEdit = [this](TDataSet&) { m_record->EnsureEditing(); };
     ids.BeforeInsert = [this](TDataSet&) { m_record->EnsureEditing(); };
     gIDs = new TGrid(page);
@@ -728,6 +730,10 @@ void TClientForm::SaveAndExit()
         return;
     try {
         if (!m_record->Save()) {
+            // Another user changed the client meanwhile: the window shows their
+            // version, still open for this user's changes.
+            if (!m_record->qClient().IsEmpty())
+                m_record->EnsureEditing();
             loadFromRecord();
             updateActions();
             return;
@@ -1012,6 +1018,26 @@ void TClientForm::EditAddress()
     updateActions();
 }
 
+void TClientForm::LoadIDImage()
+{
+    TDataSet& ids = m_record->qIDs();
+    if (!ids.Active() || ids.IsEmpty() || !FileChooser())
+        return;
+    const QString path = FileChooser()(this);
+    if (path.isEmpty())
+        return;
+    // Only a file that reads as a picture is stored, whatever its name says.
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (QImage::fromData(bytes).isNull()) {
+        ShowMessageDlg(this, QStringLiteral("Only image files can be loaded!"), mtError, {mbOK});
+        return;
+    }
+    if (ids.State() == dsBrowse)
+        ids.Edit();
+    ids.FieldByName(QStringLiteral("IDImage")).SetAsBytes(bytes);
+}
+
 // --- documents ------------------------------------------------------------------------------
 
 void TClientForm::loadDocuments()
@@ -1029,9 +1055,9 @@ void TClientForm::loadDocuments()
 
 void TClientForm::addDocument()
 {
-    if (ClientGUID.isEmpty() || !DocumentChooser())
+    if (ClientGUID.isEmpty() || !FileChooser())
         return;
-    const QString path = DocumentChooser()(this);
+    const QString path = FileChooser()(this);
     if (path.isEmpty())
         return;
     QFile file(path);

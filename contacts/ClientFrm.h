@@ -120,8 +120,12 @@ public:
     QAction* aPrintIDs = nullptr;
     QAction* aNewLetter = nullptr;
 
-    // The file chooser of the Documents tab (a test installs its own); empty: none.
-    static std::function<QString(QWidget* parent)>& DocumentChooser();
+    // Loads a picture file into the focused evidence row's image.
+    void LoadIDImage();
+
+    // The file chooser of the documents and evidence images (a test installs its
+    // own); empty: none.
+    static std::function<QString(QWidget* parent)>& FileChooser();
 
     void reject() override;
 
