@@ -1,5 +1,6 @@
 #include "ClientFrm.h"
 
+#include "AddressFrm.h"
 #include "ClientLookup.h"
 #include "ClientLookupFrm.h"
 #include "ClientNames.h"
@@ -1007,12 +1008,8 @@ void TClientForm::DeleteContactEntry()
 
 void TClientForm::EditAddress()
 {
-    // Until the shared address-entry window is there the address text is typed here.
-    QString text = m_record->Text(C::Address.name());
-    if (!InputQueryDlg(this, QStringLiteral("Address"), QStringLiteral("Address"), text))
+    if (!EditAddressDlg(this, m_record->qClient(), C::Address.name()))
         return;
-    m_record->EnsureEditing();
-    m_record->qClient().FieldByName(C::Address.name()).SetAsString(text);
     m_binder->load();
     mmAddress->setStyleSheet(QString());
     updateActions();

@@ -86,8 +86,7 @@ public:
     bool PostContactEntry();
     void CancelContactEntry();
     void DeleteContactEntry();
-    // The address-entry window on the split address (until it is there, the memo
-    // edits the address text itself).
+    // The address-entry window on the split address and the address text.
     void EditAddress();
 
     // Widgets by role, for tests.

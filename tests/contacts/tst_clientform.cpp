@@ -1,3 +1,4 @@
+#include "AddressFrm.h"
 #include "ClientFrm.h"
 #include "ClientLookupFrm.h"
 #include "Clock.h"
@@ -83,6 +84,8 @@ private slots:
 
     void newClientTypedAndSaved();
     void validationMarksTheEditor();
+    void addressThroughTheAddressEntry();
+    void chainOwnerSkipsTheLongChecks();
     void duplicateSurnameGoesToTheExisting();
     void propertyOwnerQuestion_data();
     void propertyOwnerQuestion();
@@ -250,6 +253,66 @@ void TstClientForm::validationMarksTheEditor()
     QVERIFY(!form.isVisible());
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones"), 0);
     QCOMPARE(dialogs.pending(), 0);
+}
+
+// Saving without an address says so and opens the address entry at once; the
+// address it gives is stored with its text.
+void TstClientForm::addressThroughTheAddressEntry()
+{
+    ScriptedDialogRunner dialogs;
+    dialogs.answer(mrOk);
+    dialogs.expect([](QDialog& d) {
+        auto& entry = dynamic_cast<TAddressForm&>(d);
+        entry.edHouseNameNo->setText("12");
+        entry.edStreet->setText("Mill Lane");
+        entry.cbTown->setEditText("Hollowmere");
+        entry.edPostCode->setText("HM1 2AB");
+        entry.cbCountry->setEditText("UK");
+        entry.Changed = true;
+        entry.Save();
+    });
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    complete(form);
+    form.qClient().FieldByName("Address").Clear();
+    for (const char* f : {"Address_HouseNo", "Address_Street", "Address_Town", "Address_PostCode"})
+        form.qClient().FieldByName(f).Clear();
+    form.qClient().FieldByName("Surname").SetValue("Mill");
+    form.qClient().FieldByName("Salutation").SetValue("Ms");
+    form.qClient().FieldByName("Initials").SetValue("K");
+    form.SaveAndExit();
+    QVERIFY(dialogs.seen().first().text.contains("Address cannot be blank"));
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY(form.mmAddress->toPlainText().contains("Mill Lane"));
+    form.SaveAndExit();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    const QSqlRecord row = sql::firstRow(db(), "SELECT * FROM Clients WHERE \"GUID\" = ?", {form.ClientGUID});
+    QCOMPARE(row.value("Address_Street").toString(), QString("Mill Lane"));
+    QCOMPARE(row.value("Address_PostCode").toString(), QString("HM1 2AB"));
+    QVERIFY(row.value("NameAndAddressString").toString().startsWith("Mill K,12"));
+}
+
+// Opened from a sales chain: no duplicate check, and saved with the name and address
+// alone.
+void TstClientForm::chainOwnerSkipsTheLongChecks()
+{
+    addClient("Chainer", 0);
+    OwnerWindow chain(TClientOwnerKind::Chain);
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, &chain, nullptr, QString(), 0, false, false, false);
+    form.show();
+    QVERIFY(!form.aUseExisting->isEnabled());
+    form.edSurname->setText("Chainer");
+    form.CheckDuplicateSurname();
+    TDataSet& c = form.qClient();
+    c.FieldByName("Surname").SetValue("Chainer");
+    c.FieldByName("Salutation").SetValue("Mr");
+    c.FieldByName("Initials").SetValue("C");
+    c.FieldByName("Address").SetValue("3 Chain Road");
+    form.SaveAndExit();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(dialogs.seen().isEmpty());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), 2);
 }
 
 // A new client typed with the surname of an existing one: the look-up offers it, and

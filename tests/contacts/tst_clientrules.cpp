@@ -90,6 +90,8 @@ private slots:
     void surnameLookupUsesIndex();
 
     void twoUsersEditOneClient();
+    void validation_data();
+    void validation();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -554,6 +556,64 @@ void TstClientRules::twoUsersEditOneClient()
     QVERIFY(b.Save());
     QCOMPARE(sql::scalar(db(), "SELECT FirstNames FROM Clients WHERE \"GUID\" = ?", {guid}).toString(),
              QStringLiteral("Alan"));
+}
+
+void TstClientRules::validation_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QVariantMap>("values"); // over a complete ordinary client
+    QTest::addColumn<bool>("strict");        // consent, source and preferred times required
+    QTest::addColumn<bool>("fromChain");
+    QTest::addColumn<QString>("message");
+    const QVariant none;
+    QTest::newRow("complete") << 0 << QVariantMap{} << true << false << "";
+    QTest::newRow("no title") << 0 << QVariantMap{{"Salutation", none}} << false << false
+                              << "Surname, Title or Initials/First Name cannot be blank";
+    QTest::newRow("company stands for the name") << 0 << QVariantMap{{"Surname", none}, {"Company", "Acme"}} << false
+                                                 << false << "";
+    QTest::newRow("accountant needs a company") << 5 << QVariantMap{{"Surname", none}, {"Salutation", none}} << false
+                                                << false << "Company cannot be blank";
+    QTest::newRow("accountant with a company only")
+        << 5 << QVariantMap{{"Surname", none}, {"Salutation", none}, {"Company", "Sums"}} << false << false << "";
+    QTest::newRow("no address") << 0 << QVariantMap{{"Address", "  "}} << false << false << "Address cannot be blank";
+    QTest::newRow("consent not answered") << 0 << QVariantMap{{"DPA", none}} << true << false
+                                          << "GDPR -'Signed' must be set";
+    QTest::newRow("consent without a date") << 0 << QVariantMap{{"DPADate", none}} << true << false
+                                            << "GDPR - 'Date' must be set";
+    QTest::newRow("no user category") << 0 << QVariantMap{{"UserCategory", 0}} << false << false
+                                      << "A Category must be selected";
+    QTest::newRow("unknown source") << 0 << QVariantMap{{"SourceInt", 0}} << true << false
+                                    << "Response Monitoring - Cannot be set to 'Unknown'";
+    QTest::newRow("chain: name and address only")
+        << 0 << QVariantMap{{"UserCategory", 0}, {"DPA", none}, {"SourceInt", 0}} << true << true << "";
+}
+
+void TstClientRules::validation()
+{
+    QFETCH(int, category);
+    QFETCH(QVariantMap, values);
+    QFETCH(bool, strict);
+    QFETCH(bool, fromChain);
+    QFETCH(QString, message);
+    TClientRecordSettings settings = plainSettings(category);
+    settings.GdprRequired = settings.ForceSource = settings.ValidatePrefTime = strict;
+    settings.FromChain = fromChain;
+    TDBWithSession s;
+    TClientRecord r(s.db(), settings);
+    r.OpenNew("HOL0000100");
+    QVariantMap row{{"Surname", "Hill"}, {"Salutation", "Mr"}, {"FirstNames", "Tom"}, {"Address", "1 Lane"},
+                    {"UserCategory", 1}, {"SourceInt", 2}, {"DPA", true}, {"DPADate", QDate(2026, 1, 2)}};
+    for (auto it = values.begin(); it != values.end(); ++it)
+        row.insert(it.key(), it.value());
+    for (auto it = row.begin(); it != row.end(); ++it)
+        setField(r.qClient(), qPrintable(it.key()), it.value());
+    r.qTelephones().Append();
+    setField(r.qTelephones(), "DeviceType", 2);
+    setField(r.qTelephones(), "Address", "07700 900123");
+    setField(r.qTelephones(), "PrefTime", 1);
+    r.qTelephones().Post();
+    QCOMPARE(r.Validate().Message, message);
+    r.CancelNew();
 }
 
 QTEST_MAIN(TstClientRules)
