@@ -16,6 +16,7 @@
 #include <QPdfView>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,7 +53,6 @@ TPDFViewerInternalForm::TPDFViewerInternalForm(QWidget* owner, const QByteArray&
     setObjectName(QStringLiteral("PDFViewerInternalForm"));
     setWindowTitle(QStringLiteral("Stored Template"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    setProperty("helpContext", PDFViewerHelpContext);
     FStream = new QBuffer(&m_bytes, this);
     m_document = new QPdfDocument(this);
 
@@ -98,6 +98,9 @@ TPDFViewerInternalForm::TPDFViewerInternalForm(QWidget* owner, const QByteArray&
             PDFViewer->setZoomFactor(percent / 100.0);
         });
     menuButton(bar, QStringLiteral("Zoom"), zoom);
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [] { ShowHelpContext(PDFViewerHelpContext); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "WebBrowserFrm.h"
 
 #include "Desktop.h"
+#include "DialogRunner.h"
 #include "HWMisc.h"
 
 #include <QComboBox>
@@ -8,10 +9,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace hlm {
+
+namespace {
+constexpr int WebBrowserHelpContext = 2114;
+} // namespace
 
 void TBrowserHistory::BeforeNavigate(const QString& address)
 {
@@ -71,6 +77,9 @@ TWebBrowserForm::TWebBrowserForm(QWidget* owner, const QString& address) : QWidg
     auto* note = new QLabel(QStringLiteral("Web pages open in the system's web browser."));
     note->setAlignment(Qt::AlignCenter);
     layout->addWidget(note, 1);
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [] { ShowHelpContext(WebBrowserHelpContext); });
 
     connect(go, &QPushButton::clicked, this, &TWebBrowserForm::FindAddress);
     connect(cbURL->lineEdit(), &QLineEdit::returnPressed, this, &TWebBrowserForm::FindAddress);

@@ -47,6 +47,7 @@ private slots:
     void formCloseAsks();
     void formWithoutKit();
     void kitErrorShown();
+    void postcodeMoved();
 
 private:
     TAddressFormSettings settings() const;
@@ -403,6 +404,33 @@ void TstAddressEntry::kitErrorShown()
     QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("Error Opening AFD Data Files")));
     QVERIFY(!form.Searching);
     QVERIFY(form.aSearch->isEnabled());
+}
+
+void TstAddressEntry::postcodeMoved()
+{
+    // A kit that knows the postcode by its old name.
+    TAddressFormSettings s = settings();
+    s.Call = [](int operation, AFDRecord& r) {
+        if (operation == AFDNextPostcode)
+            return AFDEndOfSearch;
+        r.setField("Postcode", QStringLiteral("TQ7 1AA"));
+        r.setField("PostcodeFrom", QStringLiteral("TQ7 9ZZ"));
+        r.setField("Street", QStringLiteral("12 High Street"));
+        r.setField("Town", QStringLiteral("Kingsbridge"));
+        r.setField("Key", QStringLiteral("7"));
+        r.setField("List", QStringLiteral("TQ7 1AA     12 High Street, Kingsbridge"));
+        return 1;
+    };
+    TAddressForm form(nullptr, s);
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    form.edPostCodeFind->setText(QStringLiteral("TQ7 9ZZ"));
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("Postcode has changed from TQ7 9ZZ to TQ7 1AA")));
+    QCOMPARE(form.resultCount(), 1);
+    QCOMPARE(form.edHouseNameNo->text(), QStringLiteral("12"));
+    QCOMPARE(form.edPostCode->text(), QStringLiteral("TQ7 1AA"));
+    form.Changed = false;
 }
 
 QTEST_MAIN(TstAddressEntry)

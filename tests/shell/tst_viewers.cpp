@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -195,6 +196,19 @@ void TstViewers::browserWindow()
              QList<QUrl>({QUrl(QStringLiteral("https://agency.test/")), QUrl(QStringLiteral("http://portal.test/listing?id=7")),
                           QUrl(QStringLiteral("https://agency.test/"))}));
     QCOMPARE(form->History.HistoryList.size(), 2);
+    QList<int> asked;
+    SetHelpHandler([&asked](int context) { asked << context; });
+    form->show();
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(form->cbURL, Qt::Key_F1);
+    TPDFViewerInternalForm viewer(nullptr, pdfOfPages(1), {});
+    viewer.show();
+    QApplication::setActiveWindow(&viewer);
+    QVERIFY(QTest::qWaitForWindowActive(&viewer));
+    QTest::keyClick(viewer.PDFViewer, Qt::Key_F1);
+    SetHelpHandler(nullptr);
+    QCOMPARE(asked, QList<int>({2114, 2143}));
     delete form;
 }
 
