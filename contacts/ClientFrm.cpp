@@ -10,6 +10,7 @@
 #include "DbError.h"
 #include "DialogRunner.h"
 #include "Grid.h"
+#include "HWFiles.h"
 #include "HWMisc.h"
 #include "ImageLists.h"
 #include "ModuleRegistry.h"
@@ -595,9 +596,16 @@ QWidget* TClientForm::buildDocumentsTab()
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     auto* docBar = new QToolBar(page);
-    connect(docBar->addAction(QStringLiteral("Add")), &QAction::triggered, this, &TClientForm::addDocument);
-    connect(docBar->addAction(QStringLiteral("Delete")), &QAction::triggered, this, &TClientForm::deleteDocument);
+    connect(docBar->addAction(QStringLiteral("Add")), &QAction::triggered, this, &TClientForm::AddDocument);
+    connect(docBar->addAction(QStringLiteral("Delete")), &QAction::triggered, this, &TClientForm::DeleteDocument);
     gDocs = new QListWidget(page);
+    connect(gDocs, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        try {
+            OpenLetterAttachment(this, item->data(Qt::UserRole).toString(), item->text());
+        } catch (const std::exception& e) {
+            ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK});
+        }
+    });
     layout->addWidget(docBar);
     layout->addWidget(gDocs, 1);
     return page;
@@ -1045,12 +1053,14 @@ void TClientForm::loadDocuments()
                                            "AND Filename IS NOT NULL AND Filename <> '' ORDER BY Filename"),
                             {ClientGUID});
     while (q.next()) {
-        auto* item = new QListWidgetItem(q.value(1).toString(), gDocs);
+        const QString name = q.value(1).toString();
+        auto* item = new QListWidgetItem(ImageList().Icon(FileExtImageIndex(QLatin1Char('.') + QFileInfo(name).suffix())),
+                                         name, gDocs);
         item->setData(Qt::UserRole, q.value(0));
     }
 }
 
-void TClientForm::addDocument()
+void TClientForm::AddDocument()
 {
     if (ClientGUID.isEmpty() || !FileChooser())
         return;
@@ -1074,7 +1084,7 @@ void TClientForm::addDocument()
     loadDocuments();
 }
 
-void TClientForm::deleteDocument()
+void TClientForm::DeleteDocument()
 {
     QListWidgetItem* item = gDocs->currentItem();
     if (!item || ShowMessageDlg(this, QStringLiteral("Do you wish to delete this entry?"), mtConfirmation,

@@ -119,6 +119,9 @@ public:
     QAction* aPrintIDs = nullptr;
     QAction* aNewLetter = nullptr;
 
+    // The Documents tab: a file stored for the client; the focused one deleted.
+    void AddDocument();
+    void DeleteDocument();
     // Loads a picture file into the focused evidence row's image.
     void LoadIDImage();
 
@@ -150,8 +153,6 @@ private:
     void newProfessionalFromPicker(int category);
     void refreshOwner();
     void loadDocuments();
-    void addDocument();
-    void deleteDocument();
     bool askToSave();
 
     std::unique_ptr<TClientRecord> m_record;

@@ -25,6 +25,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QClipboard>
+#include <QListWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace hlm;
@@ -93,6 +95,7 @@ private slots:
     void cloneThenCancelLeavesNothing();
     void newSolicitorFromThePicker();
     void contactClicksReachOnlySafeAddresses();
+    void documentsAddAndDelete();
     void lookupListAndShowAll();
     void professionalsAddDeleteAndRegister();
 
@@ -491,6 +494,37 @@ void TstClientForm::contactClicksReachOnlySafeAddresses()
     // A right click copies the entry.
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(view->model()->index(0, 0)).center());
     QCOMPARE(QApplication::clipboard()->text(), QString("web@example.com"));
+}
+
+void TstClientForm::documentsAddAndDelete()
+{
+    const QString guid = addClient("Docs", 0);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("terms.pdf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 terms");
+    file.close();
+    const auto previous = TClientForm::FileChooser();
+    TClientForm::FileChooser() = [&](QWidget*) { return file.fileName(); };
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
+    form.AddDocument();
+    QCOMPARE(form.gDocs->count(), 1);
+    QCOMPARE(form.gDocs->item(0)->text(), QString("terms.pdf"));
+    QCOMPARE(sql::scalar(db(), "SELECT Attachment FROM CustomerLettersAtt WHERE LetterGUID = ?", {guid}).toByteArray(),
+             QByteArray("%PDF-1.4 terms"));
+    // A file that cannot be read is told.
+    TClientForm::FileChooser() = [&](QWidget*) { return dir.filePath("missing.pdf"); };
+    dialogs.expect([](QDialog& d) { d.accept(); });
+    form.AddDocument();
+    QVERIFY(dialogs.seen().last().text.contains("Cannot open this file because it is in use!"));
+    form.gDocs->setCurrentRow(0);
+    dialogs.click("Delete");
+    form.DeleteDocument();
+    QCOMPARE(form.gDocs->count(), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustomerLettersAtt"), 0);
+    TClientForm::FileChooser() = previous;
+    form.qClient().Cancel();
 }
 
 void TstClientForm::lookupListAndShowAll()
