@@ -18,6 +18,15 @@ public:
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                          : QString();
     }
+
+    QString openFileName(QWidget* owner, const QString& caption, const QString& folder, const QString& filter) override
+    {
+        QFileDialog dialog(owner, caption, folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                         : QString();
+    }
 };
 
 FileChooser* g_chooser = nullptr;
@@ -43,6 +52,11 @@ QString ChooseSaveFileName(QWidget* owner, const QString& caption, const QString
     return FileChooser::current().saveFileName(owner, caption, fileName, filter, defaultSuffix);
 }
 
+QString ChooseOpenFileName(QWidget* owner, const QString& caption, const QString& folder, const QString& filter)
+{
+    return FileChooser::current().openFileName(owner, caption, folder, filter);
+}
+
 ScriptedFileChooser::ScriptedFileChooser() : m_previous(FileChooser::install(this)) {}
 
 ScriptedFileChooser::~ScriptedFileChooser()
@@ -54,6 +68,12 @@ QString ScriptedFileChooser::saveFileName(QWidget*, const QString&, const QStrin
                                           const QString&)
 {
     offered.append(fileName);
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+}
+
+QString ScriptedFileChooser::openFileName(QWidget*, const QString&, const QString& folder, const QString&)
+{
+    offered.append(folder);
     return answers.isEmpty() ? QString() : answers.takeFirst();
 }
 

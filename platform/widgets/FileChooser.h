@@ -7,8 +7,8 @@ class QWidget;
 
 namespace hlm {
 
-// Every "save as" file choice of the program goes through the installed
-// chooser, so that tests can choose without a person at the keyboard.
+// Every file choice of the program ("save as" and open) goes through the
+// installed chooser, so that tests can choose without a person at the keyboard.
 class FileChooser {
 public:
     virtual ~FileChooser() = default;
@@ -16,6 +16,9 @@ public:
     // ("PDF Files (*.pdf)"); defaultSuffix is added to a name typed without one.
     virtual QString saveFileName(QWidget* owner, const QString& caption, const QString& fileName,
                                  const QString& filter, const QString& defaultSuffix) = 0;
+    // An existing file to open; empty when the user cancelled.
+    virtual QString openFileName(QWidget* owner, const QString& caption, const QString& folder,
+                                 const QString& filter) = 0;
 
     static FileChooser& current();
     // Installs a chooser (nullptr: the real one again); returns the one it replaces.
@@ -24,6 +27,7 @@ public:
 
 QString ChooseSaveFileName(QWidget* owner, const QString& caption, const QString& fileName, const QString& filter,
                            const QString& defaultSuffix);
+QString ChooseOpenFileName(QWidget* owner, const QString& caption, const QString& folder, const QString& filter);
 
 // Test double: answers from a list, then cancels. It installs itself while it lives.
 class ScriptedFileChooser final : public FileChooser {
@@ -35,6 +39,8 @@ public:
 
     QString saveFileName(QWidget* owner, const QString& caption, const QString& fileName, const QString& filter,
                          const QString& defaultSuffix) override;
+    QString openFileName(QWidget* owner, const QString& caption, const QString& folder,
+                         const QString& filter) override;
 
     QList<QString> answers;   // taken in order
     QList<QString> offered;   // the file names offered, one per question
