@@ -10,6 +10,7 @@
 #include "SqlDataset.h"
 #include "TDBWithSession.h"
 #include "TableNames.h"
+#include "WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,14 +22,6 @@ namespace hlm {
 namespace {
 
 constexpr int HelpContextGallery = 1983;
-
-class Hourglass {
-public:
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
 
 bool postDataSet(TDataSet& ds)
 {
@@ -173,7 +166,7 @@ void TGalleryLoadForm::aNewExecute()
     postNameEdit();
     int ref = 0;
     {
-        Hourglass wait;
+        TWaitCursor wait;
         ref = SaveGallery(session->db(), name, CaptureForm->AvailableImageFiles());
     }
     tblGallery->Refresh();

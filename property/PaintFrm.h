@@ -122,6 +122,7 @@ private:
     void paste();
     void crop();
     void pasteObject();
+    void addPictureObject(const QImage& picture);
     void loadImageObject();
     void deleteObjects();
     void mergeObjects();

@@ -11,6 +11,7 @@
 #include "ReSampleFrm.h"
 #include "Rotate.h"
 #include "Transform.h"
+#include "WaitCursor.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -33,15 +34,6 @@
 namespace hlm {
 
 namespace {
-
-// The hourglass while a transform runs.
-class Hourglass {
-public:
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
 
 // The pointer of each pixel tool, drawn here: a dropper, a crayon, a bucket.
 QCursor toolCursor(TPaintMode mode)
@@ -229,31 +221,30 @@ void TPaintForm::objectToolToggled(QAction* tool, bool down)
         return;
     }
     TPaintObject& o = ImageEnView1->NextObject;
-    ImageEnView1->viewport()->setCursor(Qt::CrossCursor);
     if (tool == btnSelectObject) {
         ImageEnView1->viewport()->setCursor(Qt::ArrowCursor);
         ImageEnView1->SetMode(pmSelectObject);
-    } else if (tool == btnLine) {
-        o.kind = TPaintObject::Line;
-        ImageEnView1->SetMode(pmPlaceObject);
-    } else if (tool == btnArrow) {
-        o.kind = TPaintObject::Arrow;
+        updateActions();
+        return;
+    }
+    const QList<QPair<QAction*, TPaintObject::Kind>> kinds{{btnLine, TPaintObject::Line},
+                                                           {btnArrow, TPaintObject::Arrow},
+                                                           {btnRectangle, TPaintObject::Box},
+                                                           {btnEllipse, TPaintObject::Ellipse},
+                                                           {btnText, TPaintObject::Text}};
+    for (const auto& [action, kind] : kinds)
+        if (action == tool)
+            o.kind = kind;
+    if (o.kind == TPaintObject::Arrow)
         o.endShape = QSizeF(40, 50);
-        ImageEnView1->SetMode(pmPlaceObject);
-    } else if (tool == btnRectangle) {
-        o.kind = TPaintObject::Box;
-        ImageEnView1->SetMode(pmPlaceObject);
-    } else if (tool == btnEllipse) {
-        o.kind = TPaintObject::Ellipse;
-        ImageEnView1->SetMode(pmPlaceObject);
-    } else if (tool == btnText) {
-        o.kind = TPaintObject::Text;
+    if (o.kind == TPaintObject::Text) {
         o.fontColor = btnFontColour->property("colour").value<QColor>();
         o.font = cbFont->currentFont();
-        o.font.setPointSize(WholeNumber(cbFontSize->currentText()) > 0 ? WholeNumber(cbFontSize->currentText()) : 50);
-        ImageEnView1->viewport()->setCursor(Qt::IBeamCursor);
-        ImageEnView1->SetMode(pmPlaceObject);
+        const int size = WholeNumber(cbFontSize->currentText());
+        o.font.setPointSize(size > 0 ? size : 50);
     }
+    ImageEnView1->viewport()->setCursor(o.kind == TPaintObject::Text ? Qt::IBeamCursor : Qt::CrossCursor);
+    ImageEnView1->SetMode(pmPlaceObject);
     updateActions();
 }
 
@@ -323,16 +314,20 @@ void TPaintForm::crop()
 
 void TPaintForm::pasteObject()
 {
-    const QImage img = QGuiApplication::clipboard()->image();
-    if (img.isNull())
+    addPictureObject(QGuiApplication::clipboard()->image());
+}
+
+void TPaintForm::addPictureObject(const QImage& picture)
+{
+    if (picture.isNull())
         return;
     releasePixelTools();
     releaseSelectButtons();
     Doc.ClearSelection();
     TPaintObject o;
     o.kind = TPaintObject::Picture;
-    o.picture = img;
-    o.rect = QRectF(QPointF(0, 0), QSizeF(img.size()));
+    o.picture = picture;
+    o.rect = QRectF(QPointF(0, 0), QSizeF(picture.size()));
     Doc.AddObject(o);
     btnSelectObject->setChecked(true);
     ImageEnView1->SetMode(pmSelectObject);
@@ -352,19 +347,7 @@ void TPaintForm::loadImageObject()
         ShowMessageDlg(this, r.error, mtError, {mbOK});
         return;
     }
-    releasePixelTools();
-    releaseSelectButtons();
-    Doc.ClearSelection();
-    TPaintObject o;
-    o.kind = TPaintObject::Picture;
-    o.picture = r.image;
-    o.rect = QRectF(QPointF(0, 0), QSizeF(r.image.size()));
-    Doc.AddObject(o);
-    btnSelectObject->setChecked(true);
-    ImageEnView1->SetMode(pmSelectObject);
-    ImageEnView1->Refresh();
-    UpdateStatusBar();
-    updateActions();
+    addPictureObject(r.image);
 }
 
 void TPaintForm::deleteObjects()
@@ -399,7 +382,7 @@ bool TPaintForm::transformEnabled() const
 
 void TPaintForm::flip(Qt::Orientation direction)
 {
-    Hourglass wait;
+    TWaitCursor wait;
     if (Doc.SelectedCount() > 0) {
         const int i = Doc.FirstSelected();
         Doc.TransformObjectPicture(i, imaging::Flip(Doc.Objects()[i].picture, direction));
@@ -413,7 +396,7 @@ void TPaintForm::flip(Qt::Orientation direction)
 
 void TPaintForm::turn()
 {
-    Hourglass wait;
+    TWaitCursor wait;
     if (Doc.SelectedCount() > 0) {
         Doc.TurnObject(Doc.FirstSelected());
         ImageEnView1->Refresh();
@@ -442,7 +425,7 @@ void TPaintForm::rotate()
     dlg.SetPicture(imaging::Resample(source, preview.width(), preview.height(), imaging::ResampleFilter::None));
     if (RunModal(dlg) != mrOk)
         return;
-    Hourglass wait;
+    TWaitCursor wait;
     if (object) {
         Doc.TransformObjectPicture(i, imaging::Rotate(source, dlg.Angle(), Qt::transparent, true));
         ImageEnView1->Refresh();
@@ -465,7 +448,7 @@ void TPaintForm::colour()
     TfPreviews dlg(this, source, peAll, m_previewParams);
     if (RunModal(dlg) != mrOk)
         return;
-    Hourglass wait;
+    TWaitCursor wait;
     const QImage result = dlg.Result();
     if (object) {
         Doc.TransformObjectPicture(i, result);
@@ -483,7 +466,7 @@ void TPaintForm::resizePicture()
     TReSampleForm dlg(this, Doc.Picture().width(), Doc.Picture().height());
     if (RunModal(dlg) != mrOk)
         return;
-    Hourglass wait;
+    TWaitCursor wait;
     if (!Doc.Resize(dlg.NewWidth(), dlg.NewHeight(), dlg.Filter()))
         return;
     if (aFit->isChecked())
