@@ -1,6 +1,7 @@
 #include "PaintDoc.h"
 
 #include "Fill.h"
+#include "ImageFile.h"
 #include "Transform.h"
 
 #include <QPainter>
@@ -291,23 +292,30 @@ bool TPaintDocument::Crop()
 
 bool TPaintDocument::Resize(int width, int height, imaging::ResampleFilter filter)
 {
-    if (width <= 0 || height <= 0 || !HasPicture())
+    if (width <= 0 || height <= 0 || !HasPicture() || qint64(width) * height > imaging::MaxPicturePixels)
+        return false;
+    const QImage resized = imaging::Resample(m_picture, width, height, filter);
+    if (resized.isNull()) // no memory for it: the picture stays
         return false;
     SaveUndo();
-    m_picture = imaging::Resample(m_picture, width, height, filter);
+    m_picture = resized;
     ClearSelection();
     changed();
     return true;
 }
 
-void TPaintDocument::Rotate(double angle, const QColor& background)
+bool TPaintDocument::Rotate(double angle, const QColor& background)
 {
     if (!HasPicture())
-        return;
+        return false;
+    const QImage rotated = imaging::Rotate(m_picture, angle, background, true);
+    if (rotated.isNull())
+        return false;
     SaveUndo();
-    m_picture = imaging::Rotate(m_picture, angle, background, true);
+    m_picture = rotated;
     ClearSelection();
     changed();
+    return true;
 }
 
 void TPaintDocument::Turn()

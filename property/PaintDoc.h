@@ -73,9 +73,11 @@ public:
     bool PasteIntoSelection(const QImage& picture);
     bool Crop();
 
-    // Whole-picture transforms, each one step.
+    // Whole-picture transforms, each one step. A size of 0, or one beyond the
+    // pictures the program opens (MaxPicturePixels), changes nothing; nor does a
+    // result there is no memory for.
     bool Resize(int width, int height, imaging::ResampleFilter filter);
-    void Rotate(double angle, const QColor& background = Qt::white);
+    bool Rotate(double angle, const QColor& background = Qt::white);
     void Turn(); // a quarter turn clockwise (-90 degrees)
     void Flip(Qt::Orientation direction);
     // The picture replaced by an adjusted one (the colour dialog's result).

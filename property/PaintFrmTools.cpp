@@ -432,7 +432,10 @@ void TPaintForm::rotate()
         updateActions();
         return;
     }
-    Doc.Rotate(dlg.Angle());
+    if (!Doc.Rotate(dlg.Angle())) {
+        ShowMessageDlg(this, QStringLiteral("There is not enough memory to rotate the picture."), mtError, {mbOK});
+        return;
+    }
     if (aFit->isChecked())
         refit();
     afterWholeTransform();
@@ -466,9 +469,23 @@ void TPaintForm::resizePicture()
     TReSampleForm dlg(this, Doc.Picture().width(), Doc.Picture().height());
     if (RunModal(dlg) != mrOk)
         return;
-    TWaitCursor wait;
-    if (!Doc.Resize(dlg.NewWidth(), dlg.NewHeight(), dlg.Filter()))
+    const int w = dlg.NewWidth(), h = dlg.NewHeight();
+    if (w <= 0 || h <= 0)
         return;
+    bool done = false;
+    {
+        TWaitCursor wait;
+        done = Doc.Resize(w, h, dlg.Filter());
+    }
+    if (!done) {
+        ShowMessageDlg(this,
+                       QStringLiteral("The picture cannot be made %1 x %2 pixels: pictures may have up to %3 megapixels.")
+                           .arg(w)
+                           .arg(h)
+                           .arg(imaging::MaxPicturePixels / 1'000'000),
+                       mtError, {mbOK});
+        return;
+    }
     if (aFit->isChecked())
         refit();
     afterWholeTransform();

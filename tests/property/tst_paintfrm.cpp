@@ -297,12 +297,22 @@ void TstPaintFrm::resizeWithZeroChangesNothing()
     });
     runner.expect([](QDialog& d) {
         auto& dlg = static_cast<TReSampleForm&>(d);
+        dlg.edWidth->setText("100000"); // 100,000 x 75,000: refused, not attempted
+        dlg.aSave->trigger();
+    });
+    runner.click("OK");
+    runner.expect([](QDialog& d) {
+        auto& dlg = static_cast<TReSampleForm&>(d);
         dlg.edWidth->setText("320");
         dlg.aSave->trigger();
     });
     frm.aResize->trigger();
     QCOMPARE(frm.Picture().size(), QSize(640, 480));
     QVERIFY(!frm.PictureModified());
+    frm.aResize->trigger();
+    QVERIFY(runner.seen().last().text.contains("cannot be made 100000 x 75000 pixels"));
+    QCOMPARE(frm.Picture().size(), QSize(640, 480));
+    QCOMPARE(frm.Doc.UndoCount(), 0);
     frm.aResize->trigger();
     QCOMPARE(frm.Picture().size(), QSize(320, 240));
     QVERIFY(frm.PictureModified());
