@@ -9,9 +9,6 @@ namespace hlm::imaging {
 
 namespace {
 
-constexpr int WeightBits = 14;
-constexpr int WeightOne = 1 << WeightBits;
-
 double sinc(double x)
 {
     if (x == 0.0)
@@ -40,7 +37,7 @@ struct Contribution {
 
 struct Contributions {
     std::vector<Contribution> pixels;
-    std::vector<int> weights; // fixed point, each pixel's weights sum to WeightOne
+    std::vector<float> weights; // each pixel's weights sum to one
     int widest = 0;
 };
 
@@ -53,7 +50,7 @@ Contributions contributions(int srcSize, int dstSize, ResampleFilter filter)
         for (int i = 0; i < dstSize; ++i) {
             const int j = std::min(srcSize - 1, int(std::floor((i + 0.5) / scale)));
             result.pixels[size_t(i)] = {j, 1, int(result.weights.size())};
-            result.weights.push_back(WeightOne);
+            result.weights.push_back(1.0f);
         }
         result.widest = 1;
         return result;
@@ -80,95 +77,84 @@ Contributions contributions(int srcSize, int dstSize, ResampleFilter filter)
             w[size_t(j - left)] = 1.0;
             sum = 1.0;
         }
-        // Trim zero weights at both ends, then fix the sum to exactly one.
+        // Trim negligible weights at both ends; the rest are normalised.
         int a = 0, b = int(w.size()) - 1;
-        while (a < b && std::lround(w[size_t(a)] / sum * WeightOne) == 0)
+        while (a < b && std::fabs(w[size_t(a)] / sum) < 1e-6)
             ++a;
-        while (b > a && std::lround(w[size_t(b)] / sum * WeightOne) == 0)
+        while (b > a && std::fabs(w[size_t(b)] / sum) < 1e-6)
             --b;
+        double kept = 0.0;
+        for (int k = a; k <= b; ++k)
+            kept += w[size_t(k)];
         Contribution c{left + a, b - a + 1, int(result.weights.size())};
-        int total = 0, biggest = 0;
-        for (int k = a; k <= b; ++k) {
-            const int q = int(std::lround(w[size_t(k)] / sum * WeightOne));
-            result.weights.push_back(q);
-            total += q;
-            if (q > result.weights[size_t(c.offset + biggest)])
-                biggest = k - a;
-        }
-        result.weights[size_t(c.offset + biggest)] += WeightOne - total;
+        for (int k = a; k <= b; ++k)
+            result.weights.push_back(float(w[size_t(k)] / kept));
         result.pixels[size_t(i)] = c;
         result.widest = std::max(result.widest, c.count);
     }
     return result;
 }
 
-inline int clampByte(int64_t v)
+inline int clampByte(float v)
 {
-    return v < 0 ? 0 : (v > 255 ? 255 : int(v));
+    return v <= 0.0f ? 0 : (v >= 255.0f ? 255 : int(v));
 }
 
 // Rows [rowBegin, rowEnd) of the result. Source rows are filtered across once
-// each into a small ring (the vertical footprint), then down into the result.
+// each into a small ring (the vertical footprint), then down into the result,
+// a whole row at a time so that the inner loops run over contiguous memory.
 void resampleRows(const QImage& src, uchar* dstBits, qsizetype dstStride, int dstW, const Contributions& across,
                   const Contributions& down, int rowBegin, int rowEnd, bool premultiplied)
 {
     const int ring = down.widest;
-    // Horizontal results keep 8 more bits than a byte: values are pixel * 256.
-    std::vector<int32_t> rows(size_t(ring) * size_t(dstW) * 4);
+    const size_t rowFloats = size_t(dstW) * 4;
+    std::vector<float> rows(size_t(ring) * rowFloats);
     std::vector<int> rowOf(size_t(ring), -1);
+    std::vector<float> acc(rowFloats);
 
-    auto filterAcross = [&](int sy, int32_t* out) {
+    auto filterAcross = [&](int sy, float* out) {
         const QRgb* line = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
         for (int x = 0; x < dstW; ++x) {
             const Contribution& c = across.pixels[size_t(x)];
-            const int* w = &across.weights[size_t(c.offset)];
+            const float* w = &across.weights[size_t(c.offset)];
             const QRgb* p = line + c.first;
-            int64_t a = 0, r = 0, g = 0, b = 0;
+            float a = 0, r = 0, g = 0, b = 0;
             for (int k = 0; k < c.count; ++k) {
                 const QRgb px = p[k];
-                const int wk = w[k];
-                a += int64_t(wk) * qAlpha(px);
-                r += int64_t(wk) * qRed(px);
-                g += int64_t(wk) * qGreen(px);
-                b += int64_t(wk) * qBlue(px);
+                const float wk = w[k];
+                a += wk * float(qAlpha(px));
+                r += wk * float(qRed(px));
+                g += wk * float(qGreen(px));
+                b += wk * float(qBlue(px));
             }
-            constexpr int shift = WeightBits - 8;
-            out[4 * x] = int32_t(a >> shift);
-            out[4 * x + 1] = int32_t(r >> shift);
-            out[4 * x + 2] = int32_t(g >> shift);
-            out[4 * x + 3] = int32_t(b >> shift);
+            out[4 * x] = a;
+            out[4 * x + 1] = r;
+            out[4 * x + 2] = g;
+            out[4 * x + 3] = b;
         }
     };
 
     for (int y = rowBegin; y < rowEnd; ++y) {
         const Contribution& c = down.pixels[size_t(y)];
-        const int* w = &down.weights[size_t(c.offset)];
+        const float* w = &down.weights[size_t(c.offset)];
+        std::fill(acc.begin(), acc.end(), 0.5f);
         for (int k = 0; k < c.count; ++k) {
             const int sy = c.first + k;
             const int slot = sy % ring;
+            float* h = &rows[size_t(slot) * rowFloats];
             if (rowOf[size_t(slot)] != sy) {
-                filterAcross(sy, &rows[size_t(slot) * size_t(dstW) * 4]);
+                filterAcross(sy, h);
                 rowOf[size_t(slot)] = sy;
             }
+            const float wk = w[k];
+            for (size_t i = 0; i < rowFloats; ++i)
+                acc[i] += wk * h[i];
         }
         QRgb* out = reinterpret_cast<QRgb*>(dstBits + dstStride * y);
-        constexpr int shift = WeightBits + 8;
-        constexpr int64_t half = int64_t(1) << (shift - 1);
         for (int x = 0; x < dstW; ++x) {
-            int64_t a = half, r = half, g = half, b = half;
-            for (int k = 0; k < c.count; ++k) {
-                const int32_t* h = &rows[(size_t((c.first + k) % ring) * size_t(dstW) + size_t(x)) * 4];
-                const int64_t wk = w[k];
-                a += wk * h[0];
-                r += wk * h[1];
-                g += wk * h[2];
-                b += wk * h[3];
-            }
-            const int A = premultiplied ? clampByte(a >> shift) : 255;
-            const int R = std::min(clampByte(r >> shift), A);
-            const int G = std::min(clampByte(g >> shift), A);
-            const int B = std::min(clampByte(b >> shift), A);
-            out[x] = qRgba(R, G, B, A);
+            const int A = premultiplied ? clampByte(acc[4 * x]) : 255;
+            out[x] = qRgba(std::min(clampByte(acc[4 * x + 1]), A), std::min(clampByte(acc[4 * x + 2]), A),
+                           std::min(clampByte(acc[4 * x + 3]), A), A);
         }
     }
 }
