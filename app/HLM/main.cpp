@@ -1,6 +1,7 @@
 #include "ContactsModules.h"
 #include "HLMProgram.h"
 #include "UploadFrm.h"
+#include "HouseDet.h"
 #include "rbPrvDlg.h"
 
 int main(int argc, char* argv[])
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
     hlm::RegisterContactsModules();
     // The branch-exchange upload.
     hlm::RegisterUploadForm();
+    hlm::RegisterPropertyWindows();
     const int result = hlm::HLMProgramMain(argc, argv);
     hlm::UnregisterReportForms();
     return result;

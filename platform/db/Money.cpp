@@ -39,6 +39,9 @@ Money Money::fromVariant(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return {};
+    // A field's typed value carries the amount itself.
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>();
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:

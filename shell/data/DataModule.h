@@ -23,6 +23,7 @@
 #include <QWidget>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QTextDocument;
@@ -132,6 +133,16 @@ public:
     // error reaches the caller with the dataset still in its state. False only when
     // the changes were dropped so.
     bool OptimisticPost(TDataSet& table);
+    // The save of a record window: posts the datasets that are being edited or
+    // inserted, in the order given, then runs also (the writes that belong to
+    // the save: events, activities, linked rows), all in one transaction on db,
+    // the connection the datasets post through. True when everything was
+    // written. When another connection changed or deleted one of the rows,
+    // nothing of the save is kept: the user is told (as OptimisticPost does),
+    // the pending changes are dropped and every dataset is read again; false.
+    // Any other error rolls the save back and reaches the caller.
+    bool OptimisticPostAll(QSqlDatabase& db, const QList<TDataSet*>& tables,
+                           const std::function<void(db::Unit&)>& also = {});
 
     // The agency's local date and time to the whole second; its date; its time of day.
     QDateTime ServerNow() const;

@@ -61,6 +61,37 @@ bool THWDataModule::OptimisticPost(TDataSet& table)
     return false;
 }
 
+bool THWDataModule::OptimisticPostAll(QSqlDatabase& db, const QList<TDataSet*>& tables,
+                                      const std::function<void(db::Unit&)>& also)
+{
+    QString message;
+    try {
+        db::Unit unit(db);
+        for (TDataSet* t : tables) {
+            if (t && (t->State() == dsEdit || t->State() == dsInsert))
+                t->Post();
+        }
+        if (also)
+            also(unit);
+        unit.commit();
+        return true;
+    } catch (const ERecordChanged&) {
+        message = kRecordChanged;
+    } catch (const ERecordDeleted&) {
+        message = kRecordDeleted;
+    }
+    // The transaction is gone: rows posted before the conflict were rolled
+    // back with it, so every dataset is read again from what is stored.
+    ShowMessageDlg(nullptr, message, mtWarning, {mbOK});
+    for (TDataSet* t : tables) {
+        if (!t || !t->Active())
+            continue;
+        t->Cancel();
+        t->Refresh();
+    }
+    return false;
+}
+
 QDateTime THWDataModule::ServerNow() const
 {
     return hlm::ServerNow();

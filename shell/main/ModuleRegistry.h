@@ -40,6 +40,20 @@ struct LetterHistoryHandOver {
     QString focusGUID;
 };
 
+// The client window opened by a record window to choose or create a client
+// (the vendor of a new property, say): the banner shown above it, the client
+// category, whether saving also makes the professional's row, whether the client
+// is an additional vendor or applicant, and the surname drop-down. The window
+// answers through IClientWindow (ClientWindow.h) and closes with OK once saved.
+struct ClientHandOver {
+    QString banner;
+    int category = 0;
+    bool createRecord = false;
+    bool additionalAppOrVendor = false;
+    bool showDropDown = false;
+    QWidget* owningForm = nullptr; // the record window that opened it
+};
+
 // What the main window hands a module's factory when it opens the module.
 struct ModuleRequest {
     ModuleRequest() = default;
@@ -57,6 +71,7 @@ struct ModuleRequest {
     CallerHandOver caller;
     MailHandOver mail;
     LetterHistoryHandOver letters;
+    ClientHandOver client;
 };
 
 // Makes the module's window, not yet shown. The main window shows it as the
@@ -139,6 +154,9 @@ inline const QString LetterHistory = QStringLiteral("LetterHistory");
 inline const QString NewLetter = QStringLiteral("NewLetter");
 // TRepClientIDForm: prints the identification report of the client ModuleRequest::guid.
 inline const QString ClientIDReport = QStringLiteral("ClientIDReport");
+// TClientForm as a modal dialog for ModuleRequest::guid (empty: a new client),
+// as ModuleRequest::client says; the dialog implements IClientWindow.
+inline const QString Client = QStringLiteral("Client");
 } // namespace modules
 
 } // namespace hlm

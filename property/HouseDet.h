@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Money.h"
+#include "RecordForm.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QTabWidget;
+
+namespace hlm {
+
+class TFieldLinks;
+class THWDataModule;
+class TMemTable;
+class TTable;
+
+// The property record window: the agency's properties of one mode (current or
+// archived) in the list on the left, the focused property's pages on the
+// right, with its vendor row. Several may be open at once.
+class THouseDetailsForm : public TRecordForm {
+    Q_OBJECT
+public:
+    // owner: the main window (its height decides the "Contact Details" group);
+    // HGUID: the property to show first (empty: the first row); UseArch: the archive.
+    THouseDetailsForm(QWidget* owner, const QString& HGUID, bool UseArch);
+    ~THouseDetailsForm() override;
+
+    // --- state of the window ---------------------------------------------------------------
+    bool UseArchive = false;
+    QString StartHouseGUID;
+    QString LastGUID;
+    QString LastHouseGUID;
+    bool CanShowWarningNote = false;
+    bool WarningNoteNeedsShowing = false;
+    int OfferStatus = 0;
+    bool IsSale = false;
+    bool ValidContact = false;
+    bool WebDiagnosticsOk = false;
+    int LastSaleType = 0;
+    bool AdvancedSearchChanged = false;
+    Money MyLastAskPrice;
+    QString ClientGUIDToInsert, ClientBranchToInsert, NameAndAddressStringToInsert;
+    int ScrollCount = 0;
+
+    // --- datasets --------------------------------------------------------------------------
+    TMemTable& memTblHouses() { return *m_memTblHouses; }
+    TTable& tblHouses() { return *m_tblHouses; }
+    TTable& tblVendors() { return *m_tblVendors; }
+
+    // --- record rules ------------------------------------------------------------------------
+    bool IsEditing() const override;
+    bool ValidateBeforeSave() override;
+    bool SaveRecord() override;
+    void DiscardRecord() override;
+    bool ValidatePropertyClassifications();
+
+    // Record loading of the focused property (runs once per property).
+    void tblHousesAfterScroll();
+    // Loads the list again (Refresh), keeping the focused property when it is still listed.
+    void LoadList();
+    void updateActions() override;
+
+    // --- actions -------------------------------------------------------------------------------
+    QAction* aTBAdd = nullptr;
+    QAction* aTBSave = nullptr;
+    QAction* aTBCancel = nullptr;
+    QAction* aTBDelete = nullptr;
+    void aTBAddExecute();
+    void aTBSaveExecute();
+    void aTBCancelExecute();
+    void aTBDeleteExecute();
+
+    // --- pages and controls (named as the users and tests know them) -----------------------------
+    QTabWidget* MainPageControl = nullptr;
+    QWidget* TabsheetMain = nullptr;
+    QWidget* AdvancedTab = nullptr;
+    QWidget* VendorTabSheet = nullptr;
+    QTabWidget* VendorPageControl = nullptr;
+    QWidget* VendorGeneralTab = nullptr;
+    QWidget* VendorNotesTab = nullptr;
+    QWidget* tabFS = nullptr;
+    QListWidget* SearchCheckList = nullptr;
+    QGroupBox* layHousesGroupTelOnMainTab = nullptr;
+    QListWidget* lstContactNumbers = nullptr;
+    QPlainTextEdit* edHouseAddress = nullptr;
+    QPlainTextEdit* edClient = nullptr;
+    QLineEdit* edAskPrice = nullptr;
+    QLineEdit* edAlarmCode = nullptr;
+    QLabel* lblAskPrice = nullptr;
+    QLabel* lblSalePrice = nullptr;
+    QComboBox* cbSaleStatus = nullptr;
+    QComboBox* cbLettingStatus = nullptr;
+    QComboBox* cbSaleType = nullptr;
+    QComboBox* cbBranch = nullptr;
+    QComboBox* cbUploadBranch = nullptr;
+    QComboBox* cbNegotiatorGUID = nullptr;
+    QComboBox* cbClassVal[10] = {};
+    QLabel* layHousesItemClassVal[10] = {};
+    QComboBox* cbVendVal[5] = {};
+    QLabel* layHousesItemVendVal[5] = {};
+    QCheckBox* cbMortgageReqd = nullptr;
+    QCheckBox* cbMtgRefMade = nullptr;
+    QComboBox* cbFSNonReferral = nullptr;
+    QCheckBox* cbFSCancelled = nullptr;
+    QComboBox* cbFSCancellation = nullptr;
+    QComboBox* cbFSReferrer = nullptr;
+
+    TFieldLinks& HouseLinks() const { return *m_houseLinks; }
+    TFieldLinks& VendorLinks() const { return *m_vendorLinks; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void FormClose() override;
+
+private:
+    // HouseDetPages.cpp
+    void buildRibbon();
+    void buildPages();
+    QWidget* buildPropertyPage();
+    QWidget* buildVendorPage();
+    void buildListColumns();
+    // HouseDet.cpp
+    void FormCreate();
+    void FirstPositioning();
+    void openDetail(const QString& guid);
+    void AddNewProperty();
+    void SaleTypeLayout();
+    void applyStatusColour();
+    void loadContactNumbers();
+    void ShowWarningNote();
+    void FormResize();
+    void tblHousesBeforeEdit();
+    void tblHousesAfterPost();
+    void locateHouse(const QString& field, const QString& value);
+    void showRecordPages();
+    void markYellow(QWidget* editor, bool yellow);
+    void searchTicksChanged();
+    QString currentGUID() const;
+
+    THWDataModule& m_dm;
+    QPointer<QWidget> m_owner;
+    std::unique_ptr<TMemTable> m_memTblHouses;
+    std::unique_ptr<TTable> m_tblHouses;
+    std::unique_ptr<TTable> m_tblVendors;
+    std::unique_ptr<TFieldLinks> m_houseLinks;
+    std::unique_ptr<TFieldLinks> m_vendorLinks;
+    bool m_shown = false;
+    bool m_loadingSearch = false;
+};
+
+// Makes the property window the Properties module of the main window (the
+// Properties and Archived Properties actions).
+void RegisterPropertyWindows();
+
+} // namespace hlm

@@ -1,0 +1,447 @@
+#include "HouseDet.h"
+
+#include "DataModule.h"
+#include "FieldLinks.h"
+#include "Grid.h"
+#include "HWCurrencyEdit.h"
+#include "HWMisc.h"
+#include "MemTable.h"
+#include "Ribbon.h"
+#include "SqlDataset.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+namespace {
+
+QString two(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QGroupBox* group(const QString& caption, const QString& name, QWidget* parent)
+{
+    auto* g = new QGroupBox(caption, parent);
+    g->setObjectName(name);
+    return g;
+}
+
+QSpinBox* spin(QWidget* parent, const QString& name, int max = 999)
+{
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(0, max);
+    return s;
+}
+
+} // namespace
+
+void THouseDetailsForm::buildRibbon()
+{
+    const QString recordGroup = QStringLiteral("Record");
+    aTBAdd = addRibbonAction(recordGroup, QStringLiteral("aTBAdd"), QStringLiteral("Add"));
+    aTBSave = addRibbonAction(recordGroup, QStringLiteral("aTBSave"), QStringLiteral("Save"));
+    aTBCancel = addRibbonAction(recordGroup, QStringLiteral("aTBCancel"), QStringLiteral("Undo"));
+    aTBDelete = addRibbonAction(recordGroup, QStringLiteral("aTBDelete"), QStringLiteral("Delete"));
+    aTBSave->setShortcut(QKeySequence::Save);
+    connect(aTBAdd, &QAction::triggered, this, &THouseDetailsForm::aTBAddExecute);
+    connect(aTBSave, &QAction::triggered, this, &THouseDetailsForm::aTBSaveExecute);
+    connect(aTBCancel, &QAction::triggered, this, &THouseDetailsForm::aTBCancelExecute);
+    connect(aTBDelete, &QAction::triggered, this, &THouseDetailsForm::aTBDeleteExecute);
+    // The archive's own group is shown only in archive mode.
+    RibbonGroup* archive = ribbonGroup(QStringLiteral("Archive"));
+    archive->setObjectName(QStringLiteral("BarArchive"));
+    archive->setVisible(UseArchive);
+}
+
+void THouseDetailsForm::buildListColumns()
+{
+    QList<TGridColumn> cols;
+    cols << TGridColumn::Strip(QStringLiteral("gHousesDBTableView1Colour"));
+    auto add = [&cols](const QString& field, const QString& caption, int width, bool visible = true) {
+        TGridColumn c = TGridColumn::Field(QStringLiteral("gHousesDBTableView1") + field, field, caption);
+        c.Width = width;
+        c.Visible = visible;
+        cols << c;
+        return &cols.last();
+    };
+    add(QStringLiteral("AddressStringLower"), QStringLiteral("Address"), 220);
+    add(QStringLiteral("HouseRef"), QStringLiteral("Ref"), 80);
+    add(QStringLiteral("Address_PostCode"), QStringLiteral("Postcode"), 70);
+    add(QStringLiteral("AskPrice"), QStringLiteral("Price"), 80)->DisplayFormat = QStringLiteral("£,0");
+    TPickList& statuses = m_dm.PickList(QStringLiteral("SaleStatusIntCombo"));
+    add(QStringLiteral("SaleStatusInt"), QStringLiteral("Status"), 90)->Values = [&statuses] {
+        QList<TGridValueItem> items;
+        for (const TPickItem& i : statuses.Items())
+            items << TGridValueItem{i.Description, i.Value, {}};
+        return items;
+    };
+    add(QStringLiteral("Vendor"), QStringLiteral("Vendor"), 160, false);
+    add(QStringLiteral("Archived"), QStringLiteral("Archived"), 60, UseArchive);
+    // A column per classification in use, captioned with its class.
+    const TClassifications& classes = m_dm.Classifications;
+    for (int i = 1; i <= 10; ++i) {
+        if (!classes.ClassHasName(i))
+            continue;
+        QString name;
+        for (const TClassRow& r : classes.memTblClasses) {
+            if (r.ClassID == i)
+                name = r.ClassName;
+        }
+        const QString field = QStringLiteral("ClassVal") + two(i);
+        TGridColumn* c = add(field, QStringLiteral("Classification - ") + name, 90, false);
+        TPickList& list = m_dm.PickList(field + QStringLiteral("Combo"));
+        c->Values = [&list] {
+            QList<TGridValueItem> items;
+            for (const TPickItem& it : list.Items())
+                items << TGridValueItem{it.Description, it.Value, {}};
+            return items;
+        };
+    }
+    for (int j = 1; j <= 5; ++j) {
+        if (!classes.ClassHasName(-(20 + j)))
+            continue;
+        QString name;
+        for (const TClassRow& r : classes.memTblClasses) {
+            if (r.ClassID == -(20 + j))
+                name = r.ClassName;
+        }
+        add(QStringLiteral("VendVal") + two(j), QStringLiteral("Vendor Classification ") + name, 90, false);
+    }
+    ListGrid()->SetColumns(cols);
+    ListGrid()->SetKeyField(QStringLiteral("GUID"));
+    ListGrid()->SetReadOnly(true);
+    ListGrid()->SetNoRowsText(QStringLiteral("<No Properties>"));
+    ListGrid()->SetFindPanelMode(TFindPanelMode::Always);
+    ListGrid()->SetSearchColumn(QStringLiteral("gHousesDBTableView1AddressStringLower"));
+    ListGrid()->OnStripColour = [this](const TGridRow& r) {
+        const QColor c = m_dm.StatusColours.StatusColor(r.Value(QStringLiteral("SaleStatusInt")).toInt());
+        return c.isValid() ? c : QColor(Qt::white);
+    };
+}
+
+void THouseDetailsForm::buildPages()
+{
+    MainPageControl = new QTabWidget(PageArea());
+    MainPageControl->setObjectName(QStringLiteral("MainPageControl"));
+    PageLayout()->addWidget(MainPageControl);
+
+    auto* scroll = new QScrollArea(MainPageControl);
+    scroll->setWidgetResizable(true);
+    TabsheetMain = buildPropertyPage();
+    TabsheetMain->setObjectName(QStringLiteral("TabsheetMain"));
+    scroll->setWidget(TabsheetMain);
+    MainPageControl->addTab(scroll, QStringLiteral("Property"));
+
+    AdvancedTab = new QWidget(MainPageControl);
+    AdvancedTab->setObjectName(QStringLiteral("AdvancedTab"));
+    auto* adv = new QVBoxLayout(AdvancedTab);
+    SearchCheckList = new QListWidget(AdvancedTab);
+    SearchCheckList->setObjectName(QStringLiteral("SearchCheckList"));
+    SearchCheckList->setViewMode(QListView::ListMode);
+    SearchCheckList->setFlow(QListView::TopToBottom);
+    SearchCheckList->setWrapping(true); // four columns across
+    SearchCheckList->setGridSize(QSize(180, 22));
+    connect(SearchCheckList, &QListWidget::itemChanged, this, [this] { searchTicksChanged(); });
+    adv->addWidget(SearchCheckList);
+    MainPageControl->addTab(AdvancedTab, QStringLiteral("Advanced"));
+
+    VendorTabSheet = buildVendorPage();
+    VendorTabSheet->setObjectName(QStringLiteral("VendorTabSheet"));
+    MainPageControl->addTab(VendorTabSheet, QStringLiteral("Vendor"));
+}
+
+QWidget* THouseDetailsForm::buildPropertyPage()
+{
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    TFieldLinks& L = *m_houseLinks;
+    const TPickLists& lists = m_dm.PickLists();
+
+    // Address and price.
+    QGroupBox* address = group(QStringLiteral("Address"), QStringLiteral("layHousesGroupAddress"), page);
+    auto* af = new QFormLayout(address);
+    edHouseAddress = new QPlainTextEdit(address);
+    edHouseAddress->setObjectName(QStringLiteral("edHouseAddress"));
+    edHouseAddress->setMaximumHeight(90);
+    L.Link(edHouseAddress, QStringLiteral("HouseAddress"));
+    af->addRow(QStringLiteral("Address"), edHouseAddress);
+    for (const auto& [field, caption] : {std::pair{"Address_Town", "Town"}, std::pair{"Address_County", "County"},
+                                         std::pair{"Address_PostCode", "Postcode"},
+                                         std::pair{"Address_Country", "Country"}}) {
+        auto* e = new QLineEdit(address);
+        e->setObjectName(QStringLiteral("ed") + QString::fromLatin1(field));
+        L.Link(e, QString::fromLatin1(field));
+        af->addRow(QString::fromLatin1(caption), e);
+    }
+    auto* tax = new QComboBox(address);
+    tax->setObjectName(QStringLiteral("cbTaxBand"));
+    tax->addItem(QString());
+    for (const char* band : {"A", "B", "C", "D", "E", "F", "G", "H"})
+        tax->addItem(QString::fromLatin1(band), QString::fromLatin1(band));
+    tax->addItem(QStringLiteral("New Home"), QStringLiteral(" "));
+    L.Link(tax, QStringLiteral("TaxBand"));
+    af->addRow(QStringLiteral("Tax Band"), tax);
+    grid->addWidget(address, 0, 0);
+
+    QGroupBox* price = group(QStringLiteral("Price"), QStringLiteral("layHousesGroupPrice"), page);
+    auto* pf = new QFormLayout(price);
+    edAskPrice = new QLineEdit(price);
+    edAskPrice->setObjectName(QStringLiteral("edAskPrice"));
+    CurrencyThousandsFilter::install(edAskPrice);
+    L.Link(edAskPrice, QStringLiteral("AskPrice"));
+    lblAskPrice = new QLabel(QStringLiteral("Ask Price"), price);
+    pf->addRow(lblAskPrice, edAskPrice);
+    auto* salePrice = new QLineEdit(price);
+    salePrice->setObjectName(QStringLiteral("edSalePrice"));
+    L.Link(salePrice, QStringLiteral("SalePrice"));
+    lblSalePrice = new QLabel(QStringLiteral("Sale price"), price);
+    pf->addRow(lblSalePrice, salePrice);
+    auto* details = new QLineEdit(price);
+    details->setObjectName(QStringLiteral("edUserPriceDetails"));
+    L.Link(details, QStringLiteral("UserPriceDetails"));
+    pf->addRow(QStringLiteral("Price Details"), details);
+    auto combo = [this, &L, &lists](QWidget* parent, const QString& name, const QString& list, const QString& field,
+                                   bool blank = false) {
+        auto* c = new QComboBox(parent);
+        c->setObjectName(name);
+        TFieldLinks::FillCombo(c, lists[list], blank);
+        L.Link(c, field);
+        return c;
+    };
+    cbSaleType = combo(price, QStringLiteral("cbSaleType"), QStringLiteral("SaleRentCombo"), QStringLiteral("SaleTypeInt"));
+    pf->addRow(QStringLiteral("Type"), cbSaleType);
+    cbSaleStatus = combo(price, QStringLiteral("cbSaleStatus"), QStringLiteral("SaleStatusIntCombo"),
+                         QStringLiteral("SaleStatusInt"));
+    pf->addRow(QStringLiteral("Status"), cbSaleStatus);
+    cbLettingStatus = combo(price, QStringLiteral("cbLettingStatus"), QStringLiteral("LettingStatusIntCombo"),
+                            QStringLiteral("SaleStatusInt"));
+    pf->addRow(QStringLiteral("Letting Status"), cbLettingStatus);
+    pf->addRow(QStringLiteral("Tenure"), combo(price, QStringLiteral("cbTenure"), QStringLiteral("TenureCombo"),
+                                               QStringLiteral("LeaseInt")));
+    auto* hasToBuy = new QCheckBox(QStringLiteral("Has to Buy"), price);
+    hasToBuy->setObjectName(QStringLiteral("cbDependentPurchase"));
+    L.Link(hasToBuy, QStringLiteral("DependentPurchase"));
+    pf->addRow(QString(), hasToBuy);
+    connect(cbSaleType, &QComboBox::activated, this, [this] { SaleTypeLayout(); });
+    connect(cbSaleStatus, &QComboBox::activated, this, [this] { applyStatusColour(); });
+    connect(cbLettingStatus, &QComboBox::activated, this, [this] { applyStatusColour(); });
+    grid->addWidget(price, 0, 1);
+
+    // Rooms, keys and alarm.
+    QGroupBox* rooms = group(QStringLiteral("Rooms"), QStringLiteral("layHousesGroupRooms"), page);
+    auto* rf = new QFormLayout(rooms);
+    for (const auto& [field, caption] : {std::pair{"NumBeds", "Bedrooms"}, std::pair{"NumBaths", "Bathrooms"},
+                                         std::pair{"NumRecept", "Receptions"}, std::pair{"NumGarage", "Garages"}}) {
+        QSpinBox* s = spin(rooms, QStringLiteral("ed") + QString::fromLatin1(field));
+        L.Link(s, QString::fromLatin1(field));
+        rf->addRow(QString::fromLatin1(caption), s);
+    }
+    QSpinBox* sq = spin(rooms, QStringLiteral("edSqFeet"), 999999);
+    L.Link(sq, QStringLiteral("SqFeet"));
+    rf->addRow(QStringLiteral("Square Feet"), sq);
+    QSpinBox* key = spin(rooms, QStringLiteral("edKeyNo"), 99999);
+    L.Link(key, QStringLiteral("KeyNo"));
+    rf->addRow(QStringLiteral("Key No"), key);
+    auto* alarmed = new QCheckBox(QStringLiteral("Alarmed"), rooms);
+    alarmed->setObjectName(QStringLiteral("cbAlarmed"));
+    L.Link(alarmed, QStringLiteral("Alarmed"));
+    rf->addRow(QString(), alarmed);
+    edAlarmCode = new QLineEdit(rooms);
+    edAlarmCode->setObjectName(QStringLiteral("edAlarmCode"));
+    edAlarmCode->setEchoMode(QLineEdit::Password);
+    edAlarmCode->setMaxLength(10);
+    edAlarmCode->installEventFilter(this);
+    L.Link(edAlarmCode, QStringLiteral("AlarmCode"));
+    rf->addRow(QStringLiteral("Code"), edAlarmCode);
+    grid->addWidget(rooms, 1, 0);
+
+    // Branch, negotiator and classifications.
+    QGroupBox* classes = group(QStringLiteral("Classifications"), QStringLiteral("layHousesGroupClasses"), page);
+    auto* cf = new QFormLayout(classes);
+    cbBranch = combo(classes, QStringLiteral("cbBranch"), QStringLiteral("BranchMnemCombo"),
+                     QStringLiteral("ManagingMnem"), true);
+    cf->addRow(QStringLiteral("Branch"), cbBranch);
+    cbNegotiatorGUID = combo(classes, QStringLiteral("cbNegotiatorGUID"), QStringLiteral("NegotiatorCombo"),
+                             QStringLiteral("NegotiatorGUID"), true);
+    cf->addRow(QStringLiteral("Negotiator"), cbNegotiatorGUID);
+    cbUploadBranch = combo(classes, QStringLiteral("cbUploadBranch"), QStringLiteral("BranchMnemCombo"),
+                           QStringLiteral("UploadMnem"), true);
+    cf->addRow(QStringLiteral("Upload Branch"), cbUploadBranch);
+    for (int i = 1; i <= 10; ++i) {
+        const QString n = two(i);
+        cbClassVal[i - 1] = combo(classes, QStringLiteral("cbClassVal") + n, QStringLiteral("ClassVal") + n +
+                                  QStringLiteral("Combo"), QStringLiteral("ClassVal") + n, true);
+        layHousesItemClassVal[i - 1] = new QLabel(QStringLiteral("Class ") + n, classes);
+        layHousesItemClassVal[i - 1]->setObjectName(QStringLiteral("layHousesItemClassVal") + n);
+        cf->addRow(layHousesItemClassVal[i - 1], cbClassVal[i - 1]);
+    }
+    grid->addWidget(classes, 1, 1);
+
+    QGroupBox* vclasses = group(QStringLiteral("Vendor Classifications"), QStringLiteral("layHousesGroupVendClasses"),
+                                page);
+    auto* vf = new QFormLayout(vclasses);
+    for (int j = 1; j <= 5; ++j) {
+        const QString n = two(j);
+        cbVendVal[j - 1] = combo(vclasses, QStringLiteral("cbVendVal") + n,
+                                 QStringLiteral("VendClassVal") + n + QStringLiteral("Combo"),
+                                 QStringLiteral("VendVal") + n, true);
+        layHousesItemVendVal[j - 1] = new QLabel(QStringLiteral("Class ") + n, vclasses);
+        layHousesItemVendVal[j - 1]->setObjectName(QStringLiteral("layHousesItemVendVal") + n);
+        vf->addRow(layHousesItemVendVal[j - 1], cbVendVal[j - 1]);
+    }
+    auto* plBranch = combo(vclasses, QStringLiteral("cbPLBranch"), QStringLiteral("PipelineBranchCombo"),
+                           QStringLiteral("PipelineGUID"), true);
+    auto* plRef = combo(vclasses, QStringLiteral("cbPlRef"), QStringLiteral("PipelineBranchCombo"),
+                        QStringLiteral("RefPipelineGUID"), true);
+    auto* plBranchLabel = new QLabel(QStringLiteral("Pipeline Branch"), vclasses);
+    plBranchLabel->setObjectName(QStringLiteral("layHousesItemPipelineBranch"));
+    auto* plRefLabel = new QLabel(QStringLiteral("Referred By"), vclasses);
+    plRefLabel->setObjectName(QStringLiteral("layHousesItemRefPipeline"));
+    vf->addRow(plBranchLabel, plBranch);
+    vf->addRow(plRefLabel, plRef);
+    grid->addWidget(vclasses, 2, 0);
+
+    // Lettings, review and notes.
+    QGroupBox* lettings = group(QStringLiteral("Lettings"), QStringLiteral("layHousesGroupLettings"), page);
+    auto* lf = new QFormLayout(lettings);
+    lf->addRow(QStringLiteral("Letting Type"), combo(lettings, QStringLiteral("cbLettingType"),
+                                                     QStringLiteral("LettingType"), QStringLiteral("LettingType")));
+    auto* bond = new QLineEdit(lettings);
+    bond->setObjectName(QStringLiteral("edLetBond"));
+    L.Link(bond, QStringLiteral("LetBond"));
+    lf->addRow(QStringLiteral("Bond"), bond);
+    grid->addWidget(lettings, 2, 1);
+
+    QGroupBox* notes = group(QStringLiteral("Notes"), QStringLiteral("layHousesGroupNotes"), page);
+    auto* nf = new QFormLayout(notes);
+    nf->addRow(QStringLiteral("Review"), combo(notes, QStringLiteral("cbReviewFreq"), QStringLiteral("ReviewFreq"),
+                                               QStringLiteral("ReviewFreq"), true));
+    auto* propNotes = new QPlainTextEdit(notes);
+    propNotes->setObjectName(QStringLiteral("edPropertyNotes"));
+    propNotes->setMaximumHeight(80);
+    L.Link(propNotes, QStringLiteral("PropertyNotes"));
+    nf->addRow(QStringLiteral("Property Notes"), propNotes);
+    auto* warning = new QPlainTextEdit(notes);
+    warning->setObjectName(QStringLiteral("edWarningNote"));
+    warning->setMaximumHeight(60);
+    L.Link(warning, QStringLiteral("WarningNote"));
+    nf->addRow(QStringLiteral("Warning Note"), warning);
+    grid->addWidget(notes, 3, 0);
+
+    layHousesGroupTelOnMainTab = group(QStringLiteral("Contact Details"), QStringLiteral("layHousesGroupTelOnMainTab"),
+                                       page);
+    auto* tl = new QVBoxLayout(layHousesGroupTelOnMainTab);
+    lstContactNumbers = new QListWidget(layHousesGroupTelOnMainTab);
+    lstContactNumbers->setObjectName(QStringLiteral("lstContactNumbers"));
+    lstContactNumbers->setMaximumHeight(90);
+    tl->addWidget(lstContactNumbers);
+    grid->addWidget(layHousesGroupTelOnMainTab, 3, 1);
+    grid->setRowStretch(4, 1);
+    return page;
+}
+
+QWidget* THouseDetailsForm::buildVendorPage()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    VendorPageControl = new QTabWidget(page);
+    VendorPageControl->setObjectName(QStringLiteral("VendorPageControl"));
+    v->addWidget(VendorPageControl);
+    TFieldLinks& L = *m_vendorLinks;
+    const TPickLists& lists = m_dm.PickLists();
+
+    VendorGeneralTab = new QWidget(VendorPageControl);
+    VendorGeneralTab->setObjectName(QStringLiteral("VendorGeneralTab"));
+    auto* gf = new QFormLayout(VendorGeneralTab);
+    edClient = new QPlainTextEdit(VendorGeneralTab);
+    edClient->setObjectName(QStringLiteral("edClient"));
+    edClient->setReadOnly(true);
+    edClient->setMaximumHeight(80);
+    gf->addRow(QStringLiteral("Vendor"), edClient);
+    auto* rate = new QLineEdit(VendorGeneralTab);
+    rate->setObjectName(QStringLiteral("edCommissionRate"));
+    L.Link(rate, QStringLiteral("CommissionRate"));
+    gf->addRow(QStringLiteral("Commission %"), rate);
+    auto* amount = new QLineEdit(VendorGeneralTab);
+    amount->setObjectName(QStringLiteral("edCommissionAmount"));
+    CurrencyThousandsFilter::install(amount);
+    L.Link(amount, QStringLiteral("CommissionAmount"));
+    gf->addRow(QStringLiteral("Commission £"), amount);
+    auto* signedAgreement = new QCheckBox(QStringLiteral("Signed Agency Agreement"), VendorGeneralTab);
+    signedAgreement->setObjectName(QStringLiteral("cbReceivedSignedAgencyAgreement"));
+    L.Link(signedAgreement, QStringLiteral("ReceivedSignedAgencyAgreement"));
+    gf->addRow(QString(), signedAgreement);
+    QWidget* agreed = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), VendorGeneralTab);
+    agreed->setObjectName(QStringLiteral("edAgencyAgreementDate"));
+    L.LinkUser(agreed, QStringLiteral("AgencyAgreementDate"));
+    gf->addRow(QStringLiteral("Agreement Date"), agreed);
+    VendorPageControl->addTab(VendorGeneralTab, QStringLiteral("General"));
+
+    VendorNotesTab = new QWidget(VendorPageControl);
+    VendorNotesTab->setObjectName(QStringLiteral("VendorNotesTab"));
+    auto* nl = new QVBoxLayout(VendorNotesTab);
+    auto* notes = new QPlainTextEdit(VendorNotesTab);
+    notes->setObjectName(QStringLiteral("edVendorNotes"));
+    L.Link(notes, QStringLiteral("Notes"));
+    nl->addWidget(notes);
+    VendorPageControl->addTab(VendorNotesTab, QStringLiteral("Notes"));
+
+    // Their contents come with the vendor, document and expense pages.
+    for (const char* caption : {"Additional Vendors", "Docs", "Marketing Expenses"}) {
+        auto* w = new QWidget(VendorPageControl);
+        VendorPageControl->addTab(w, QString::fromLatin1(caption));
+    }
+
+    tabFS = new QWidget(VendorPageControl);
+    tabFS->setObjectName(QStringLiteral("tabFS"));
+    auto* ff = new QFormLayout(tabFS);
+    cbMortgageReqd = new QCheckBox(QStringLiteral("Mortgage Required"), tabFS);
+    cbMortgageReqd->setObjectName(QStringLiteral("cbMortgageReqd"));
+    cbMortgageReqd->setTristate(true);
+    L.Link(cbMortgageReqd, QStringLiteral("MortgageReqd"));
+    ff->addRow(QString(), cbMortgageReqd);
+    cbMtgRefMade = new QCheckBox(QStringLiteral("Referred"), tabFS);
+    cbMtgRefMade->setObjectName(QStringLiteral("cbMtgRefMade"));
+    cbMtgRefMade->setTristate(true);
+    L.Link(cbMtgRefMade, QStringLiteral("MtgRefMade"));
+    ff->addRow(QString(), cbMtgRefMade);
+    auto combo = [&L, &lists](QWidget* parent, const QString& name, const QString& list, const QString& field) {
+        auto* c = new QComboBox(parent);
+        c->setObjectName(name);
+        TFieldLinks::FillCombo(c, lists[list], true);
+        L.Link(c, field);
+        return c;
+    };
+    cbFSNonReferral = combo(tabFS, QStringLiteral("cbFSNonReferralInt"), QStringLiteral("ReasonForNonReferral"),
+                            QStringLiteral("FSNonReferralInt"));
+    ff->addRow(QStringLiteral("Why not Referred"), cbFSNonReferral);
+    cbFSCancelled = new QCheckBox(QStringLiteral("Cancelled"), tabFS);
+    cbFSCancelled->setObjectName(QStringLiteral("cbFSCancelled"));
+    L.Link(cbFSCancelled, QStringLiteral("FSCancelled"));
+    ff->addRow(QString(), cbFSCancelled);
+    cbFSCancellation = combo(tabFS, QStringLiteral("cbFSCancellationInt"), QStringLiteral("ReasonForCancellation"),
+                             QStringLiteral("FSCancellationInt"));
+    ff->addRow(QStringLiteral("Why Cancelled"), cbFSCancellation);
+    cbFSReferrer = combo(tabFS, QStringLiteral("cbFSReferrerGUID"), QStringLiteral("NegotiatorCombo"),
+                         QStringLiteral("FSReferrerGUID"));
+    ff->addRow(QStringLiteral("Referrer"), cbFSReferrer);
+    VendorPageControl->addTab(tabFS, QStringLiteral("Financial Services"));
+    return page;
+}
+
+} // namespace hlm

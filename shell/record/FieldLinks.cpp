@@ -1,0 +1,293 @@
+#include "FieldLinks.h"
+
+#include "PickLists.h"
+#include "UKFormat.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+namespace hlm {
+
+namespace {
+
+// The value shown for a null field: an empty text.
+QString lineText(const TField& f)
+{
+    if (f.IsNull())
+        return {};
+    if (f.DataType() == ftMoney)
+        return FormatMoneyUK(f.AsMoney(), 0);
+    return f.DisplayText();
+}
+
+} // namespace
+
+TFieldLinks::TFieldLinks(TDataSet& ds, QObject* parent) : QObject(parent), m_ds(ds)
+{
+    m_ds.AddObserver(this);
+}
+
+TFieldLinks::~TFieldLinks()
+{
+    m_ds.RemoveObserver(this);
+}
+
+TField* TFieldLinks::field(const QString& name) const
+{
+    if (!m_ds.Active() || m_ds.RecNo() <= 0)
+        return nullptr;
+    return m_ds.FindField(name);
+}
+
+void TFieldLinks::add(QWidget* w, const QString& name, std::function<void()> show, std::function<void(bool)> ro)
+{
+    m_links.append({w, name, std::move(show), std::move(ro)});
+    m_showing = true;
+    m_links.last().show();
+    m_showing = false;
+}
+
+bool TFieldLinks::write(const QString& name, const QVariant& value)
+{
+    if (m_showing || m_readOnly || !m_ds.Active() || m_ds.RecNo() <= 0)
+        return false;
+    TField* f = m_ds.FindField(name);
+    if (!f)
+        return false;
+    // The editor being typed in keeps its text as typed: no editor is shown
+    // again while the edit starts and the value is written.
+    m_showing = true;
+    try {
+        if (m_ds.State() == dsBrowse)
+            m_ds.Edit();
+        if (!(fieldValuesEqual(f->DataType(), f->AsVariant(), value) && f->IsNull() == value.isNull()))
+            f->SetValue(value);
+    } catch (const EAbort&) {
+        m_showing = false;
+        Reload();
+        return false;
+    } catch (const EDataSetError&) {
+        m_showing = false;
+        return false; // not a value of the field (yet): typing goes on
+    }
+    m_showing = false;
+    if (OnFieldChanged)
+        OnFieldChanged(name);
+    return true;
+}
+
+void TFieldLinks::Link(QLineEdit* edit, const QString& name)
+{
+    add(edit, name,
+        [this, edit, name] {
+            const QSignalBlocker block(edit);
+            TField* f = field(name);
+            edit->setText(f ? lineText(*f) : QString());
+        },
+        [edit](bool ro) { edit->setReadOnly(ro); });
+    connect(edit, &QLineEdit::textChanged, this, [this, name](const QString& text) {
+        TField* f = m_ds.FindField(name);
+        if (!f)
+            return;
+        if (text.trimmed().isEmpty()) {
+            write(name, QVariant());
+        } else if (f->DataType() == ftMoney) {
+            if (auto m = Money::parse(text))
+                write(name, QVariant::fromValue(*m));
+        } else if (isNumericFieldType(f->DataType())) {
+            bool ok = false;
+            const double v = text.trimmed().toDouble(&ok);
+            if (ok)
+                write(name, f->DataType() == ftFloat ? QVariant(v) : QVariant(qint64(v)));
+        } else {
+            write(name, text);
+        }
+    });
+    // A money entry takes its shown form once the user leaves it.
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, name] {
+        if (TField* f = field(name); f && f->DataType() == ftMoney) {
+            const QSignalBlocker block(edit);
+            edit->setText(lineText(*f));
+        }
+    });
+}
+
+void TFieldLinks::Link(QPlainTextEdit* edit, const QString& name)
+{
+    add(edit, name,
+        [this, edit, name] {
+            const QSignalBlocker block(edit);
+            TField* f = field(name);
+            const QString text = f ? f->AsString() : QString();
+            if (edit->toPlainText() != text)
+                edit->setPlainText(text);
+        },
+        [edit](bool ro) { edit->setReadOnly(ro); });
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, name] {
+        const QString text = edit->toPlainText();
+        write(name, text.isEmpty() ? QVariant() : QVariant(text));
+    });
+}
+
+void TFieldLinks::Link(QComboBox* combo, const QString& name)
+{
+    add(combo, name,
+        [this, combo, name] {
+            const QSignalBlocker block(combo);
+            TField* f = field(name);
+            int index = -1;
+            if (f && !f->IsNull()) {
+                const QVariant v = f->AsVariant();
+                for (int i = 0; i < combo->count() && index < 0; ++i) {
+                    const QVariant d = combo->itemData(i);
+                    if (d.isValid() ? fieldValuesEqual(f->DataType(), d, v) : combo->itemText(i) == f->AsString())
+                        index = i;
+                }
+            } else {
+                // A blank first item stands for null.
+                if (combo->count() > 0 && combo->itemText(0).isEmpty() && !combo->itemData(0).isValid())
+                    index = 0;
+            }
+            if (combo->isEditable() && index < 0)
+                combo->setEditText(f ? f->AsString() : QString());
+            else
+                combo->setCurrentIndex(index);
+        },
+        [combo](bool ro) { combo->setEnabled(!ro); });
+    connect(combo, &QComboBox::activated, this, [this, combo, name](int index) {
+        const QVariant d = combo->itemData(index);
+        const QString text = combo->itemText(index);
+        write(name, d.isValid() ? d : (text.isEmpty() ? QVariant() : QVariant(text)));
+    });
+}
+
+void TFieldLinks::Link(QSpinBox* spin, const QString& name)
+{
+    add(spin, name,
+        [this, spin, name] {
+            const QSignalBlocker block(spin);
+            TField* f = field(name);
+            spin->setValue(f ? f->AsInteger() : 0);
+        },
+        [spin](bool ro) { spin->setReadOnly(ro); });
+    connect(spin, &QSpinBox::valueChanged, this, [this, name](int v) { write(name, qint64(v)); });
+}
+
+void TFieldLinks::Link(QAbstractButton* check, const QString& name)
+{
+    add(check, name,
+        [this, check, name] {
+            const QSignalBlocker block(check);
+            TField* f = field(name);
+            auto* box = qobject_cast<QCheckBox*>(check);
+            if (box && box->isTristate() && (!f || f->IsNull()))
+                box->setCheckState(Qt::PartiallyChecked);
+            else
+                check->setChecked(f && f->AsBoolean());
+        },
+        [check](bool ro) { check->setEnabled(!ro); });
+    connect(check, &QAbstractButton::clicked, this, [this, check, name] {
+        auto* box = qobject_cast<QCheckBox*>(check);
+        if (box && box->checkState() == Qt::PartiallyChecked)
+            write(name, QVariant());
+        else
+            write(name, check->isChecked());
+    });
+}
+
+void TFieldLinks::LinkUser(QWidget* widget, const QString& name)
+{
+    const QMetaProperty user = widget->metaObject()->userProperty();
+    if (!user.isValid())
+        return;
+    add(widget, name,
+        [this, widget, name, user] {
+            const QSignalBlocker block(widget);
+            TField* f = field(name);
+            user.write(widget, f && !f->IsNull() ? f->AsVariant() : QVariant(user.metaType()));
+        },
+        [widget](bool ro) { widget->setEnabled(!ro); });
+    if (user.hasNotifySignal())
+        connect(widget, user.notifySignal(), this,
+                metaObject()->method(metaObject()->indexOfSlot("userValueChanged()")));
+}
+
+void TFieldLinks::userValueChanged()
+{
+    auto* widget = qobject_cast<QWidget*>(sender());
+    if (!widget || m_showing)
+        return;
+    for (const Link_& l : m_links) {
+        if (l.widget == widget) {
+            const QVariant v = widget->metaObject()->userProperty().read(widget);
+            const bool empty = !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+            write(l.field, empty ? QVariant() : v);
+            return;
+        }
+    }
+}
+
+QWidget* TFieldLinks::Editor(const QString& name) const
+{
+    for (const Link_& l : m_links) {
+        if (l.field.compare(name, Qt::CaseInsensitive) == 0)
+            return l.widget;
+    }
+    return nullptr;
+}
+
+void TFieldLinks::Reload()
+{
+    const bool was = m_showing;
+    m_showing = true;
+    for (const Link_& l : m_links) {
+        if (l.widget)
+            l.show();
+    }
+    m_showing = was;
+}
+
+void TFieldLinks::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    for (const Link_& l : m_links) {
+        if (l.widget)
+            l.setReadOnly(readOnly);
+    }
+}
+
+void TFieldLinks::FillCombo(QComboBox* combo, const TPickList& list, bool withBlank)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    if (withBlank)
+        combo->addItem(QString());
+    for (const TPickItem& item : list.Items())
+        combo->addItem(item.Description, item.Value);
+}
+
+void TFieldLinks::dataSetChanged(TDataSet&, Change change, int, int)
+{
+    if (m_showing)
+        return;
+    switch (change) {
+    case Change::Reset:
+    case Change::Scrolled:
+    case Change::RowChanged:
+    case Change::StateChanged:
+    case Change::Inserted:
+    case Change::Removed:
+        Reload();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace hlm

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Dataset.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class QWidget;
+
+namespace hlm {
+
+class TPickList;
+
+// Binds the editors of a record page to the fields of one dataset, both ways:
+// the editors show the current row as it moves, is edited, posted or
+// cancelled; a change the user makes puts the dataset into edit (its
+// BeforeEdit may refuse) and writes the field at once, so a save never misses
+// a change still sitting in an editor. Empty text is stored as null.
+class TFieldLinks : public QObject, private TDataSetObserver {
+    Q_OBJECT
+public:
+    explicit TFieldLinks(TDataSet& ds, QObject* parent = nullptr);
+    ~TFieldLinks() override;
+
+    TDataSet& DataSet() const { return m_ds; }
+
+    // Text fields; money fields show "£250,000" and take "250000", "£250,000"
+    // or "250K"-style entries already widened by the thousands shortcut.
+    void Link(QLineEdit* edit, const QString& field);
+    void Link(QPlainTextEdit* edit, const QString& field);
+    // Item data (Qt::UserRole) is the stored value; items without data store their text.
+    void Link(QComboBox* combo, const QString& field);
+    void Link(QSpinBox* spin, const QString& field);
+    // A checkable button; a tri-state check box shows null as partly checked.
+    void Link(QAbstractButton* check, const QString& field);
+    // Any widget whose USER property holds the value (date editors, say).
+    void LinkUser(QWidget* widget, const QString& field);
+
+    // Fills a combo from a shared pick list: descriptions shown, values stored.
+    static void FillCombo(QComboBox* combo, const TPickList& list, bool withBlank = true);
+
+    // Shows the current row in every editor again.
+    void Reload();
+    // Every editor read-only (archive mode) or editable again.
+    void SetReadOnly(bool readOnly);
+    bool ReadOnly() const { return m_readOnly; }
+    // The editor linked to a field, or nullptr.
+    QWidget* Editor(const QString& field) const;
+
+    // After every write of a field by an editor: the field's name.
+    std::function<void(const QString& field)> OnFieldChanged;
+
+private slots:
+    void userValueChanged();
+
+private:
+    struct Link_ {
+        QPointer<QWidget> widget;
+        QString field;
+        std::function<void()> show;
+        std::function<void(bool)> setReadOnly;
+    };
+    void add(QWidget* w, const QString& field, std::function<void()> show, std::function<void(bool)> ro);
+    // Writes a value the user entered; false when the dataset refused the edit.
+    bool write(const QString& field, const QVariant& value);
+    TField* field(const QString& name) const;
+    void dataSetChanged(TDataSet& ds, Change change, int first, int last) override;
+
+    TDataSet& m_ds;
+    QList<Link_> m_links;
+    bool m_showing = false;
+    bool m_readOnly = false;
+};
+
+} // namespace hlm

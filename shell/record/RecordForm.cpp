@@ -1,0 +1,99 @@
+#include "RecordForm.h"
+
+#include "Grid.h"
+#include "HWMisc.h"
+#include "Ribbon.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+TRecordForm::TRecordForm(bool useArchive, const QString& ribbonCaption, QWidget* parent)
+    : QWidget(parent), m_useArchive(useArchive)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The ribbon is never shown here: the main window merges its tab.
+    m_ribbon = new Ribbon(this);
+    m_ribbon->hide();
+    m_tab = m_ribbon->addTab(ribbonCaption);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_grid = new TGrid(m_splitter);
+    m_grid->setObjectName(QStringLiteral("ListPanel"));
+    m_grid->OnCanLeaveRow = [this] { return CanLeaveRecord(); };
+    m_pages = new QWidget(m_splitter);
+    m_pageLayout = new QVBoxLayout(m_pages);
+    m_pageLayout->setContentsMargins(4, 0, 0, 0);
+    m_splitter->addWidget(m_grid);
+    m_splitter->addWidget(m_pages);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({300, 700});
+    outer->addWidget(m_splitter);
+}
+
+TRecordForm::~TRecordForm() = default;
+
+bool TRecordForm::CanLeaveRecord()
+{
+    if (Starting || !IsEditing())
+        return true;
+    return ValidateBeforeSave() && SaveRecord();
+}
+
+bool TRecordForm::CloseQuery()
+{
+    if (!IsEditing())
+        return true;
+    const int answer = ShowMessageDlg(this, QStringLiteral("Save changes?"), mtConfirmation, {mbYes, mbNo, mbCancel},
+                                      0, {QStringLiteral("Save"), QStringLiteral("Don't Save")});
+    if (answer == mrYes)
+        return ValidateBeforeSave() && SaveRecord();
+    if (answer == mrNo) {
+        Starting = true;
+        DiscardRecord();
+        return true;
+    }
+    return false;
+}
+
+void TRecordForm::closeEvent(QCloseEvent* event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    if (!CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    Starting = true;
+    FormClose();
+    event->accept();
+}
+
+RibbonGroup* TRecordForm::ribbonGroup(const QString& caption)
+{
+    if (RibbonGroup* g = m_tab->group(caption))
+        return g;
+    return m_tab->addGroup(caption);
+}
+
+QAction* TRecordForm::addRibbonAction(const QString& group, const QString& name, const QString& caption, bool large)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    RibbonGroup* g = ribbonGroup(group);
+    if (large)
+        g->addLargeButton(a);
+    else
+        g->addSmallButton(a);
+    return a;
+}
+
+} // namespace hlm

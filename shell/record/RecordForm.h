@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QSplitter;
+class QVBoxLayout;
+
+namespace hlm {
+
+class Ribbon;
+class RibbonGroup;
+class RibbonTab;
+class TGrid;
+
+// The shape every record window (property, applicant, client, landlord...)
+// shares: a list panel on the shared grid beside the pages of the focused
+// record, a mode fixed at creation (current or archived records), a ribbon tab
+// of its own that the main window merges while the window is active, and the
+// rule that a record being edited is checked and saved before the focus leaves
+// it, for another row or when the window closes. A window fills the shape with
+// its datasets, pages and rules by overriding the four record operations.
+class TRecordForm : public QWidget {
+    Q_OBJECT
+public:
+    // ribbonCaption: the caption of the window's ribbon tab.
+    TRecordForm(bool useArchive, const QString& ribbonCaption, QWidget* parent = nullptr);
+    ~TRecordForm() override;
+
+    bool ArchiveMode() const { return m_useArchive; }
+    // Set while the window is built, its list reloaded, or it closes: record
+    // loading and new-row defaults keep quiet meanwhile.
+    bool Starting = true;
+
+    TGrid* ListGrid() const { return m_grid; }
+    Ribbon* OwnRibbon() const { return m_ribbon; }
+    RibbonTab* RecordTab() const { return m_tab; }
+    QSplitter* Splitter() const { return m_splitter; }
+    // The area right of the list that holds the record's pages.
+    QWidget* PageArea() const { return m_pages; }
+    QVBoxLayout* PageLayout() const { return m_pageLayout; }
+
+    // --- what a record window provides -------------------------------------------
+    // The focused record (or one of its detail rows) is being edited or inserted.
+    virtual bool IsEditing() const = 0;
+    // The pre-save check: false keeps the user on the record (after telling why).
+    virtual bool ValidateBeforeSave() = 0;
+    // Posts the record in one transaction; false when nothing was saved.
+    virtual bool SaveRecord() = 0;
+    // Drops every pending change of the record without asking.
+    virtual void DiscardRecord() = 0;
+
+    // --- the shared rules ----------------------------------------------------------
+    // Whether the focus may leave the record: nothing is being edited, or the
+    // check passed and the save succeeded.
+    bool CanLeaveRecord();
+    // "Save changes?" when the record is being edited: Save (check and save),
+    // Don't Save (discard) or Cancel. True when the window may close.
+    bool CloseQuery();
+
+    // Action enabling: run on every change of state the actions read.
+    virtual void updateActions() {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // After the window has decided to close (the question was answered).
+    virtual void FormClose() {}
+    // Makes an action of the window's ribbon tab, in the group of that caption.
+    QAction* addRibbonAction(const QString& group, const QString& name, const QString& caption,
+                             bool large = true);
+    RibbonGroup* ribbonGroup(const QString& caption);
+
+private:
+    bool m_useArchive;
+    Ribbon* m_ribbon = nullptr;
+    RibbonTab* m_tab = nullptr;
+    QSplitter* m_splitter = nullptr;
+    TGrid* m_grid = nullptr;
+    QWidget* m_pages = nullptr;
+    QVBoxLayout* m_pageLayout = nullptr;
+    bool m_closing = false;
+};
+
+} // namespace hlm

@@ -1,0 +1,539 @@
+#include "ClientWindow.h"
+#include "Clock.h"
+#include "DataModule.h"
+#include "DialogRunner.h"
+#include "FieldLinks.h"
+#include "Grid.h"
+#include "HouseDet.h"
+#include "HWMisc.h"
+#include "MemTable.h"
+#include "ModuleRegistry.h"
+#include "RefNumbers.h"
+#include "ShellFixture.h"
+#include "Sql.h"
+#include "SqlDataset.h"
+#include "UKFormat.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace hlm;
+using hlm::test::InsertRow;
+
+namespace {
+
+const QString ChangedText = QStringLiteral(
+    "Another user has updated the record you were editing. Therefore, unfortunately, your changes have been "
+    "lost! To avoid this in future, please be as quick as possible when making any changes!");
+
+// The client window as the property window sees it: the test says which client it chose.
+class FakeClientWindow : public QDialog, public IClientWindow {
+public:
+    explicit FakeClientWindow(QWidget* parent) : QDialog(parent) {}
+    QString ClientGUID() const override { return guid; }
+    QString NewClientRef() const override { return ref; }
+    QString NameAndAddressString() const override { return name; }
+    bool GoToInstead() const override { return goTo; }
+    bool IsArchived() const override { return archived; }
+    QString guid, ref, name;
+    bool goTo = false, archived = false;
+};
+
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    emit edit->editingFinished();
+}
+
+void choose(QComboBox* combo, const QVariant& value)
+{
+    const int i = combo->findData(value);
+    QVERIFY2(i >= 0, qPrintable(combo->objectName()));
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+}
+
+} // namespace
+
+class TstHouseDet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void newUserAddsPropertyAndFindsItAgain();
+    void priceChangeAsksAndLogs();
+    void notReleasedPromotionWritesTwoEvents();
+    void classificationStopsTheSave();
+    void undoGivesTheReferenceBack();
+    void twoUsersSameProperty();
+    void leavingARowChecksFirst();
+    void warningNoteShownOnce();
+    void contactDetailsFollowHeight_data();
+    void contactDetailsFollowHeight();
+    void openingPositions_data();
+    void openingPositions();
+    void archiveModeListsArchivedOnly();
+    void closeAsksToSave();
+    void screenshot();
+
+private:
+    QSqlDatabase& db() { return m_session->db(); }
+    QString addClient(const QString& surname, const QString& address);
+    QString addProperty(const QString& address, const QVariantMap& extra = {}, const QVariantMap& vendor = {});
+    std::unique_ptr<THouseDetailsForm> openWindow(const QString& guid = {}, bool archive = false);
+    int count(const QString& sql, const QVariantList& params = {})
+    {
+        return sql::scalar(db(), sql, params).toInt();
+    }
+
+    std::unique_ptr<test::TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+    std::unique_ptr<THWDataModule> m_dm;
+    std::unique_ptr<FixedClock> m_clock;
+    std::unique_ptr<QWidget> m_main;
+    QString m_user;
+};
+
+void TstHouseDet::initTestCase()
+{
+    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
+    test::WriteConnectionSettings(*m_tdb);
+    ModuleRegistry::instance().registerModule(modules::Client, [](const ModuleRequest& r) -> QWidget* {
+        return new FakeClientWindow(r.owner);
+    });
+}
+
+void TstHouseDet::cleanupTestCase()
+{
+    ModuleRegistry::instance().unregisterModule(modules::Client);
+    m_session.reset();
+    m_tdb.reset();
+}
+
+void TstHouseDet::init()
+{
+    for (const char* t : {"Events", "PropStat2", "Houses", "Vendors", "Clients", "Telephones", "MaxRefs", "Branches",
+                          "Users", "NewClasses", "SubClasses"})
+        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    test::ResetSettingsTables(db());
+    test::AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
+    m_user = test::AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), {});
+    m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
+    m_dm = std::make_unique<THWDataModule>();
+    m_dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), m_tdb->folder()});
+    QVERIFY(m_dm->DatabaseOpen());
+    m_dm->Session.LoginGUID = m_user;
+    m_dm->Session.LoginInits = QStringLiteral("JQP");
+    m_dm->LoadBranches();
+    m_dm->LoadUserList();
+    m_dm->LoadAdminSettings();
+    m_dm->LoadClassifications();
+    m_main = std::make_unique<QWidget>();
+    m_main->resize(1280, 900);
+}
+
+void TstHouseDet::cleanup()
+{
+    m_main.reset();
+    m_dm.reset();
+    m_clock.reset();
+}
+
+QString TstHouseDet::addClient(const QString& surname, const QString& address)
+{
+    return InsertRow(db(), QStringLiteral("Clients"),
+                     {{"Surname", surname},
+                      {"Address", address},
+                      {"Address_PostCode", "HM1 1AA"},
+                      {"NameAndAddressString", surname + QStringLiteral(", ") + address.section(QStringLiteral("\r\n"), 0, 0)}});
+}
+
+QString TstHouseDet::addProperty(const QString& address, const QVariantMap& extra, const QVariantMap& vendor)
+{
+    const QString client = addClient(QStringLiteral("Owner"), address);
+    QVariantMap row = extra;
+    row.insert(QStringLiteral("HouseAddress"), address);
+    row.insert(QStringLiteral("AddressStringLower"), address);
+    row.insert(QStringLiteral("AddressString"), address.toUpper());
+    row.insert(QStringLiteral("SaleTypeInt"), row.value(QStringLiteral("SaleTypeInt"), 1));
+    row.insert(QStringLiteral("Address_PostCode"), QStringLiteral("HM1 1AA"));
+    row.insert(QStringLiteral("Latitude"), 51.0);
+    row.insert(QStringLiteral("Longtitude"), -1.0);
+    if (!row.contains(QStringLiteral("HouseRef")))
+        row.insert(QStringLiteral("HouseRef"), QStringLiteral("HOL0000900"));
+    const QString house = InsertRow(db(), QStringLiteral("Houses"), row);
+    QVariantMap v = vendor;
+    v.insert(QStringLiteral("HouseGUID"), house);
+    v.insert(QStringLiteral("ClientGUID"), client);
+    InsertRow(db(), QStringLiteral("Vendors"), v);
+    return house;
+}
+
+std::unique_ptr<THouseDetailsForm> TstHouseDet::openWindow(const QString& guid, bool archive)
+{
+    auto w = std::make_unique<THouseDetailsForm>(m_main.get(), guid, archive);
+    w->resize(1200, 850);
+    w->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return w;
+}
+
+void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
+{
+    const QString address = QStringLiteral("O'Brien's Cottage\r\nMill Lane\r\nHollowmere");
+    const QString client = addClient(QStringLiteral("O'Brien"), address);
+    QString guid;
+    {
+        auto w = openWindow();
+        QVERIFY(w->aTBAdd->isEnabled());
+        QVERIFY(!w->MainPageControl->isVisible()); // nothing to show yet
+        ScriptedDialogRunner runner;
+        runner.expect([&](QDialog& d) {
+            auto& f = dynamic_cast<FakeClientWindow&>(d);
+            f.guid = client;
+            f.ref = QStringLiteral("HOL0000007");
+            f.name = QStringLiteral("O'Brien, O'Brien's Cottage");
+            d.done(mrOk);
+        });
+        w->aTBAdd->trigger();
+        QCOMPARE(runner.faults(), 0);
+        QVERIFY(w->IsEditing());
+        QVERIFY(w->aTBSave->isEnabled());
+        QCOMPARE(w->edHouseAddress->toPlainText(), QStringLiteral("O'Brien's Cottage\nMill Lane\nHollowmere"));
+        const QString ref = w->memTblHouses().FieldByName(QStringLiteral("HouseRef")).AsString();
+        QVERIFY(ref.startsWith(QStringLiteral("HOL")));
+        QCOMPARE(ref.size(), 10);
+
+        typeInto(w->edAskPrice, QStringLiteral("325K"));
+        w->findChild<QPlainTextEdit*>(QStringLiteral("edPropertyNotes"))
+            ->setPlainText(QStringLiteral("Garden of £5,000 value; owner's \"notes\""));
+        choose(w->cbSaleStatus, 1);
+        w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(3);
+        w->aTBSave->trigger();
+        QVERIFY(!w->IsEditing());
+        guid = w->memTblHouses().FieldByName(QStringLiteral("GUID")).AsString();
+        QCOMPARE(w->memTblHouses().RecordCount(), 1);
+        QCOMPARE(w->windowTitle(), QStringLiteral("O'Brien's Cottage, Mill Lane, Hollowmere (") + ref + ")");
+        QVERIFY(w->close());
+    }
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE HouseGUID = ? AND EventType = ?"),
+                   {guid, int(etPriceChange)}),
+             1);
+    auto w = openWindow(guid);
+    QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("GUID")).AsString(), guid);
+    QCOMPARE(w->edAskPrice->text(), QStringLiteral("£325,000"));
+    QCOMPARE(w->findChild<QPlainTextEdit*>(QStringLiteral("edPropertyNotes"))->toPlainText(),
+             QStringLiteral("Garden of £5,000 value; owner's \"notes\""));
+    QCOMPARE(w->edHouseAddress->toPlainText(), QStringLiteral("O'Brien's Cottage\nMill Lane\nHollowmere"));
+    QCOMPARE(w->cbSaleStatus->currentData().toInt(), 1);
+    QCOMPARE(w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->value(), 3);
+    QCOMPARE(w->tblVendors().FieldByName(QStringLiteral("ClientGUID")).AsString(), client);
+    QCOMPARE(w->edClient->toPlainText(), QStringLiteral("O'Brien, O'Brien's Cottage"));
+}
+
+void TstHouseDet::priceChangeAsksAndLogs()
+{
+    const QString guid = addProperty(QStringLiteral("1 High Street"),
+                                     {{"AskPrice", Money::fromPounds(250000).toVariant()}, {"SaleStatusInt", 1}},
+                                     {{"CommissionRate", 1.25}});
+    auto w = openWindow(guid);
+    // Not confirmed: nothing written, still editing.
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Not Confirmed"));
+        typeInto(w->edAskPrice, QStringLiteral("240000"));
+        w->aTBSave->trigger();
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral(
+            "The asking price has been changed from £250,000 To £240,000. Please confirm that this is correct?")));
+        QVERIFY(w->IsEditing());
+    }
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("Confirmed"));
+    w->aTBSave->trigger();
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(!w->IsEditing());
+    const QSqlRecord h = sql::firstRow(db(), QStringLiteral("SELECT AskPrice, LastAskPrice, PriceChangeDate FROM Houses "
+                                                            "WHERE \"GUID\" = ?"),
+                                       {guid});
+    QCOMPARE(Money::fromVariant(h.value(0)), Money::fromPounds(240000));
+    QCOMPARE(Money::fromVariant(h.value(1)), Money::fromPounds(250000));
+    QCOMPARE(VariantToDate(h.value(2)), QDate(2026, 6, 15));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PropStat2 WHERE HouseGUID = ? AND ActionType = 9"), {guid}), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE HouseGUID = ?"), {guid}), 0);
+    QCOMPARE(Money::fromVariant(w->memTblHouses().FieldByName(QStringLiteral("AskPrice")).AsVariant()),
+             Money::fromPounds(240000));
+}
+
+void TstHouseDet::notReleasedPromotionWritesTwoEvents()
+{
+    const QString guid = addProperty(QStringLiteral("2 Mill Lane"), {{"SaleStatusInt", 5}},
+                                     {{"ReceivedSignedAgencyAgreement", true}, {"AgencyAgreementDate", QDate(2024, 3, 1)}});
+    auto w = openWindow(guid);
+    choose(w->cbSaleStatus, 8);
+    w->aTBSave->trigger();
+    QVERIFY(!w->IsEditing());
+    const QSqlRecord h = sql::firstRow(db(), QStringLiteral("SELECT SaleStatusInt, InstructionDate FROM Houses "
+                                                            "WHERE \"GUID\" = ?"),
+                                       {guid});
+    QCOMPARE(h.value(0).toInt(), 1);
+    QCOMPARE(VariantToDate(h.value(1)), QDate(2024, 3, 1));
+    QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT Comments FROM Events WHERE HouseGUID = ? AND EventType = ? "
+                                                 "ORDER BY Comments DESC"),
+                            {guid, int(etStatusChange)});
+    QStringList comments;
+    while (q.next())
+        comments << q.value(0).toString();
+    QCOMPARE(comments, QStringList({QStringLiteral("Property status changed to \"Not Released\""),
+                                    QStringLiteral("Property status changed to \"Available\"")}));
+    QCOMPARE(w->cbSaleStatus->currentData().toInt(), 1);
+}
+
+void TstHouseDet::classificationStopsTheSave()
+{
+    sql::exec(db(), QStringLiteral("UPDATE Admin SET ValidateClassifications = ?"), {true});
+    InsertRow(db(), QStringLiteral("NewClasses"), {{"ClassID", 2}, {"ClassName", "Style"}});
+    InsertRow(db(), QStringLiteral("SubClasses"), {{"ClassID", 2}, {"SubID", 1}, {"SubName", "Detached"}});
+    m_dm->LoadAdminSettings();
+    m_dm->LoadClassifications();
+    QVERIFY(m_dm->AdminSettings.ValidateClassifications);
+    const QString withdrawn = addProperty(QStringLiteral("3 Withdrawn Way"), {{"SaleStatusInt", 6}});
+    const QString available = addProperty(QStringLiteral("4 Available Avenue"), {{"SaleStatusInt", 1}});
+    auto w = openWindow(withdrawn);
+    QCOMPARE(w->layHousesItemClassVal[1]->text(), QStringLiteral("Style"));
+    QVERIFY(w->layHousesItemClassVal[0]->isHidden());
+    w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(2);
+    {
+        ScriptedDialogRunner runner;
+        w->aTBSave->trigger();
+        QVERIFY(runner.seen().isEmpty());
+        QVERIFY(!w->IsEditing());
+    }
+    QVERIFY(w->memTblHouses().Locate(QStringLiteral("GUID"), available));
+    w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(2);
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    w->aTBSave->trigger();
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Property Classification \"Style\" must be set")));
+    QVERIFY(w->IsEditing());
+    QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {available}), 0);
+    choose(w->cbClassVal[1], 1);
+    w->aTBSave->trigger();
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(count(QStringLiteral("SELECT ClassVal02 FROM Houses WHERE \"GUID\" = ?"), {available}), 1);
+}
+
+void TstHouseDet::undoGivesTheReferenceBack()
+{
+    const QString client = addClient(QStringLiteral("Smith"), QStringLiteral("5 Undo Road"));
+    auto w = openWindow();
+    auto addOne = [&] {
+        ScriptedDialogRunner runner;
+        runner.expect([&](QDialog& d) {
+            auto& f = dynamic_cast<FakeClientWindow&>(d);
+            f.guid = client;
+            f.name = QStringLiteral("Smith");
+            d.done(mrOk);
+        });
+        w->aTBAdd->trigger();
+        return w->memTblHouses().FieldByName(QStringLiteral("HouseRef")).AsString();
+    };
+    auto undo = [&] {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Discard"));
+        w->aTBCancel->trigger();
+        QCOMPARE(runner.faults(), 0);
+        QVERIFY(!w->IsEditing());
+    };
+    const QString first = addOne();
+    undo();
+    QCOMPARE(w->memTblHouses().RecordCount(), 0);
+    // Given back: the next property takes the same number.
+    QCOMPARE(addOne(), first);
+    // Another reference taken meanwhile: this one is not given back.
+    const QString other = GetNextRefNo(QStringLiteral("HOL"), QStringLiteral("H"));
+    undo();
+    const QString next = GetNextRefNo(QStringLiteral("HOL"), QStringLiteral("H"));
+    QVERIFY(next > other);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Houses")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Vendors")), 0);
+}
+
+void TstHouseDet::twoUsersSameProperty()
+{
+    const QString guid = addProperty(QStringLiteral("6 Shared Street"), {{"SaleStatusInt", 1}, {"NumBeds", 2}});
+    auto first = openWindow(guid);
+    auto second = openWindow(guid);
+    first->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(4);
+    second->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(5);
+    first->aTBSave->trigger();
+    QVERIFY(!first->IsEditing());
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    second->aTBSave->trigger();
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY(runner.seen()[0].text.contains(ChangedText));
+    QVERIFY(!second->IsEditing());
+    // The first change is stored and now shown in the second window too.
+    QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 4);
+    QCOMPARE(second->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->value(), 4);
+    QCOMPARE(second->tblHouses().FieldByName(QStringLiteral("NumBeds")).AsInteger(), 4);
+}
+
+void TstHouseDet::leavingARowChecksFirst()
+{
+    const QString a = addProperty(QStringLiteral("A Road"), {{"SaleStatusInt", 1}, {"AskPrice", Money::fromPounds(100000).toVariant()}});
+    addProperty(QStringLiteral("B Road"), {{"SaleStatusInt", 1}});
+    auto w = openWindow(a);
+    typeInto(w->edAskPrice, QStringLiteral("90000"));
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Not Confirmed"));
+        QVERIFY(!w->CanLeaveRecord());
+    }
+    QVERIFY(w->IsEditing());
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("Confirmed"));
+    QVERIFY(w->CanLeaveRecord());
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(Money::fromVariant(sql::scalar(db(), QStringLiteral("SELECT AskPrice FROM Houses WHERE \"GUID\" = ?"), {a})),
+             Money::fromPounds(90000));
+}
+
+void TstHouseDet::warningNoteShownOnce()
+{
+    const QString noted = addProperty(QStringLiteral("A Warning Way"), {{"WarningNote", "Dog bites"}});
+    const QString plain = addProperty(QStringLiteral("B Plain Place"));
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    auto w = openWindow(noted);
+    QTRY_COMPARE(runner.seen().size(), 1);
+    QCOMPARE(runner.seen()[0].text.contains(QStringLiteral("Dog bites")) ||
+                 runner.seen()[0].className.contains(QStringLiteral("QDialog")),
+             true);
+    // Loading the same property again shows nothing more.
+    w->tblHousesAfterScroll();
+    QCoreApplication::processEvents();
+    QCOMPARE(runner.seen().size(), 1);
+    // Away and back: shown again.
+    QVERIFY(w->memTblHouses().Locate(QStringLiteral("GUID"), plain));
+    runner.answer(mrOk);
+    QVERIFY(w->memTblHouses().Locate(QStringLiteral("GUID"), noted));
+    QTRY_COMPARE(runner.seen().size(), 2);
+}
+
+void TstHouseDet::contactDetailsFollowHeight_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("749 hides") << 749 << false;
+    QTest::newRow("750 shows") << 750 << true;
+}
+
+void TstHouseDet::contactDetailsFollowHeight()
+{
+    QFETCH(int, height);
+    QFETCH(bool, shown);
+    addProperty(QStringLiteral("7 Tall Terrace"));
+    auto w = openWindow();
+    m_main->resize(1280, height);
+    QCoreApplication::sendPostedEvents();
+    QResizeEvent e(QSize(1280, height), QSize(1280, 900));
+    QCoreApplication::sendEvent(m_main.get(), &e);
+    QCOMPARE(!w->layHousesGroupTelOnMainTab->isHidden(), shown);
+}
+
+void TstHouseDet::openingPositions_data()
+{
+    QTest::addColumn<QString>("ask");
+    QTest::addColumn<QString>("expect");
+    QTest::newRow("empty: first row") << "" << "A";
+    QTest::newRow("second row") << "B" << "B";
+    QTest::newRow("not listed: first row") << "X" << "A";
+}
+
+void TstHouseDet::openingPositions()
+{
+    QFETCH(QString, ask);
+    QFETCH(QString, expect);
+    QMap<QString, QString> guids;
+    guids["A"] = addProperty(QStringLiteral("a first road"));
+    guids["B"] = addProperty(QStringLiteral("b second road"));
+    guids["X"] = addProperty(QStringLiteral("c archived road"), {{"Archived", true}});
+    auto w = openWindow(guids.value(ask));
+    QCOMPARE(w->memTblHouses().RecordCount(), 2);
+    QCOMPARE(w->LastGUID, guids[expect]);
+    QCOMPARE(w->ScrollCount, 1);
+    QVERIFY(w->StartHouseGUID.isEmpty());
+}
+
+void TstHouseDet::archiveModeListsArchivedOnly()
+{
+    addProperty(QStringLiteral("Current Road"));
+    const QString archived = addProperty(QStringLiteral("Archived Road"), {{"Archived", true}});
+    auto w = openWindow({}, true);
+    QCOMPARE(w->memTblHouses().RecordCount(), 1);
+    QCOMPARE(w->LastGUID, archived);
+    QVERIFY(!w->aTBAdd->isEnabled());
+    QVERIFY(!w->aTBDelete->isEnabled());
+    QVERIFY(w->edAskPrice->isReadOnly());
+}
+
+void TstHouseDet::closeAsksToSave()
+{
+    const QString guid = addProperty(QStringLiteral("8 Close Crescent"), {{"SaleStatusInt", 1}});
+    auto w = openWindow(guid);
+    w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(6);
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(mrCancel);
+        QVERIFY(!w->close());
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Save changes?")));
+    }
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("Save"));
+    QVERIFY(w->close());
+    QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 6);
+}
+
+void TstHouseDet::screenshot()
+{
+    const QString dir = qEnvironmentVariable("HLM_SHOTS");
+    if (dir.isEmpty())
+        QSKIP("HLM_SHOTS names no folder for pictures");
+    InsertRow(db(), QStringLiteral("NewClasses"), {{"ClassID", 1}, {"ClassName", "Type"}});
+    InsertRow(db(), QStringLiteral("SubClasses"), {{"ClassID", 1}, {"SubID", 1}, {"SubName", "Detached"}});
+    m_dm->LoadClassifications();
+    const QString guid = addProperty(QStringLiteral("The Old Rectory\r\nChurch Lane\r\nHollowmere"),
+                                     {{"SaleStatusInt", 1}, {"AskPrice", Money::fromPounds(475000).toVariant()},
+                                      {"NumBeds", 4}, {"NumBaths", 2}, {"NumRecept", 3}, {"ClassVal01", 1},
+                                      {"PropertyNotes", "Walled garden; £2,000 of carpets included"}},
+                                     {{"CommissionRate", 1.5}, {"Notes", "Prefers calls after 6pm"}});
+    addProperty(QStringLiteral("1 High Street\r\nHollowmere"), {{"SaleStatusInt", 4}});
+    auto w = openWindow(guid);
+    w->resize(1280, 900);
+    QCoreApplication::processEvents();
+    QDir().mkpath(dir);
+    QVERIFY(w->grab().save(dir + QStringLiteral("/housedet.png")));
+}
+
+QTEST_MAIN(TstHouseDet)
+#include "tst_housedet.moc"
