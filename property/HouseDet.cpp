@@ -125,7 +125,7 @@ void THouseDetailsForm::FormCreate()
     const TUserSession& session = m_dm.Session;
     cbBranch->setEnabled(session.CanChangeBranch && m_dm.Branch.BranchCount > 1);
     cbUploadBranch->setEnabled(session.AdminAccessRights > 0);
-    cbUploadBranch->setVisible(m_dm.Branch.BranchCount > 1);
+    SetLayoutItemVisible(cbUploadBranch, m_dm.Branch.BranchCount > 1);
     LastSaleType = 0;
 
     if (UseArchive) {
@@ -148,22 +148,18 @@ void THouseDetailsForm::FormCreate()
     for (int i = 1; i <= 10; ++i) {
         const QString name = className(i);
         layHousesItemClassVal[i - 1]->setText(name);
-        layHousesItemClassVal[i - 1]->setVisible(!name.isEmpty());
-        cbClassVal[i - 1]->setVisible(!name.isEmpty());
+        SetLayoutItemVisible(cbClassVal[i - 1], !name.isEmpty());
     }
     bool anyVend = false;
     for (int j = 1; j <= 5; ++j) {
         const QString name = className(-(20 + j));
         layHousesItemVendVal[j - 1]->setText(name.leftJustified(11, QLatin1Char(' ')));
-        layHousesItemVendVal[j - 1]->setVisible(!name.isEmpty());
-        cbVendVal[j - 1]->setVisible(!name.isEmpty());
+        SetLayoutItemVisible(cbVendVal[j - 1], !name.isEmpty());
         anyVend = anyVend || !name.isEmpty();
     }
     const bool pipeline = m_dm.AdminSettings.PLActive && m_dm.AdminSettings.PLBasis == 1;
-    for (const char* name : {"layHousesItemPipelineBranch", "layHousesItemRefPipeline", "cbPLBranch", "cbPlRef"}) {
-        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
-            w->setVisible(pipeline);
-    }
+    for (const char* name : {"cbPLBranch", "cbPlRef"})
+        SetLayoutItemVisible(findChild<QWidget*>(QString::fromLatin1(name)), pipeline);
     if (auto* g = findChild<QGroupBox*>(QStringLiteral("layHousesGroupVendClasses")))
         g->setVisible(anyVend || pipeline);
     MainPageControl->setTabVisible(MainPageControl->indexOf(AdvancedTab), m_dm.AdminSettings.UseAdditionalMatching);
@@ -374,7 +370,7 @@ void THouseDetailsForm::SaleTypeLayout()
     }
 
     if (auto* w = findChild<QWidget*>(QStringLiteral("cbDependentPurchase")))
-        w->setVisible(IsSale);
+        SetLayoutItemVisible(w, IsSale);
     const bool fsVisible = IsSale || m_dm.AdminSettings.FSForRentals;
     VendorPageControl->setTabVisible(VendorPageControl->indexOf(tabFS), fsVisible);
     if (m_tblVendors->Active() && m_tblVendors->RecNo() > 0) {
@@ -384,8 +380,8 @@ void THouseDetailsForm::SaleTypeLayout()
                                       : m.AsBoolean()   ? QStringLiteral("Mortgage Required")
                                                         : QStringLiteral("Mortgage Not Required"));
     }
-    cbSaleStatus->setVisible(IsSale);
-    cbLettingStatus->setVisible(!IsSale);
+    SetLayoutItemVisible(cbSaleStatus, IsSale);
+    SetLayoutItemVisible(cbLettingStatus, !IsSale);
     if (auto* g = findChild<QGroupBox*>(QStringLiteral("layHousesGroupLettings")))
         g->setVisible(!IsSale);
     applyStatusColour();

@@ -6,10 +6,28 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFormLayout>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 namespace hlm {
+
+void SetLayoutItemVisible(QWidget* editor, bool visible)
+{
+    if (!editor)
+        return;
+    QWidget* parent = editor->parentWidget();
+    if (auto* form = parent ? qobject_cast<QFormLayout*>(parent->layout()) : nullptr) {
+        int row = -1;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(editor, &row, &role);
+        if (row >= 0) {
+            form->setRowVisible(row, visible);
+            return;
+        }
+    }
+    editor->setVisible(visible);
+}
 
 TRecordForm::TRecordForm(bool useArchive, const QString& ribbonCaption, QWidget* parent)
     : QWidget(parent), m_useArchive(useArchive)

@@ -21,6 +21,10 @@ class TGrid;
 // rule that a record being edited is checked and saved before the focus leaves
 // it, for another row or when the window closes. A window fills the shape with
 // its datasets, pages and rules by overriding the four record operations.
+// Shows or hides an editor with its caption: the whole row when the editor
+// sits in a form layout, the editor alone otherwise.
+void SetLayoutItemVisible(QWidget* editor, bool visible);
+
 class TRecordForm : public QWidget {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "FieldLinks.h"
 #include "Grid.h"
 #include "HouseDet.h"
+#include "HouseRules.h"
 #include "HWMisc.h"
 #include "MemTable.h"
 #include "ModuleRegistry.h"
@@ -144,6 +145,7 @@ void TstHouseDet::init()
     m_dm->LoadUserList();
     m_dm->LoadAdminSettings();
     m_dm->LoadClassifications();
+    m_dm->LoadSalesStatusColours();
     m_main = std::make_unique<QWidget>();
     m_main->resize(1280, 900);
 }
@@ -169,8 +171,8 @@ QString TstHouseDet::addProperty(const QString& address, const QVariantMap& extr
     const QString client = addClient(QStringLiteral("Owner"), address);
     QVariantMap row = extra;
     row.insert(QStringLiteral("HouseAddress"), address);
-    row.insert(QStringLiteral("AddressStringLower"), address);
-    row.insert(QStringLiteral("AddressString"), address.toUpper());
+    row.insert(QStringLiteral("AddressStringLower"), OneLineAddress(address));
+    row.insert(QStringLiteral("AddressString"), OneLineAddress(address).toUpper());
     row.insert(QStringLiteral("SaleTypeInt"), row.value(QStringLiteral("SaleTypeInt"), 1));
     row.insert(QStringLiteral("Address_PostCode"), QStringLiteral("HM1 1AA"));
     row.insert(QStringLiteral("Latitude"), 51.0);
@@ -525,9 +527,12 @@ void TstHouseDet::screenshot()
     const QString guid = addProperty(QStringLiteral("The Old Rectory\r\nChurch Lane\r\nHollowmere"),
                                      {{"SaleStatusInt", 1}, {"AskPrice", Money::fromPounds(475000).toVariant()},
                                       {"NumBeds", 4}, {"NumBaths", 2}, {"NumRecept", 3}, {"ClassVal01", 1},
-                                      {"PropertyNotes", "Walled garden; £2,000 of carpets included"}},
+                                      {"PropertyNotes", "Walled garden; £2,000 of carpets included"},
+                                      {"NegotiatorGUID", m_user}, {"Address_Town", "Hollowmere"},
+                                      {"UserPriceDetails", "Guide price"}},
                                      {{"CommissionRate", 1.5}, {"Notes", "Prefers calls after 6pm"}});
-    addProperty(QStringLiteral("1 High Street\r\nHollowmere"), {{"SaleStatusInt", 4}});
+    addProperty(QStringLiteral("1 High Street\r\nHollowmere"), {{"SaleStatusInt", 4}, {"HouseRef", "HOL0000901"}});
+    addProperty(QStringLiteral("Rose Cottage\r\nMill Lane"), {{"SaleStatusInt", 8}, {"HouseRef", "HOL0000902"}});
     auto w = openWindow(guid);
     w->resize(1280, 900);
     QCoreApplication::processEvents();
