@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <chrono>
@@ -143,37 +142,6 @@ Steps passGrid(QSqlDatabase& db, int* rowsRead = nullptr, int* rowsFiltered = nu
     return st;
 }
 
-int execPostgres(pg_conn* c, const QString& sql)
-{
-    PGresult* res = PQexec(c, sql.toUtf8().constData());
-    const int rows = PQresultStatus(res) == PGRES_TUPLES_OK ? PQntuples(res) : -1;
-    std::size_t bytes = 0;
-    for (int r = 0; r < rows; ++r)
-        for (int col = 0; col < PQnfields(res); ++col)
-            bytes += std::size_t(PQgetlength(res, r, col));
-    PQclear(res);
-    benchmark::DoNotOptimize(bytes);
-    return rows;
-}
-
-// libpq stepping a statement through a cursor, as SQLite steps it.
-int fetchPostgres(pg_conn* c, const char* sql, int maxRows)
-{
-    PQclear(PQexec(c, "BEGIN READ ONLY"));
-    PQclear(PQexec(c, (QByteArray("DECLARE raw_list NO SCROLL CURSOR FOR ") + sql).constData()));
-    int rows = 0;
-    const QByteArray fetch = "FETCH " + QByteArray::number(std::min(maxRows, 256)) + " FROM raw_list";
-    while (rows < maxRows) {
-        const int got = execPostgres(c, QString::fromLatin1(fetch));
-        if (got <= 0)
-            break;
-        rows += got;
-    }
-    PQclear(PQexec(c, "CLOSE raw_list"));
-    PQclear(PQexec(c, "COMMIT"));
-    return rows;
-}
-
 // The four steps of the grid done by a yardstick that runs a statement for up
 // to so many rows.
 Steps rawSteps(const std::function<void(const char* sql, int rows)>& run)
@@ -200,7 +168,7 @@ Steps passRawSqlite(QSqlDatabase& db)
 
 Steps passRawPostgres(QSqlDatabase& db)
 {
-    return rawSteps([c = postgresHandle(db)](const char* sql, int rows) { fetchPostgres(c, sql, rows); });
+    return rawSteps([&db](const char* sql, int rows) { bench::stepPostgres(db, sql, rows); });
 }
 
 void gridRuns(benchmark::State& state, const QString& connectionName)

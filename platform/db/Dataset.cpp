@@ -230,6 +230,13 @@ QVariant TDataSet::ValueAt(int row, int field) const
     return r.value(field);
 }
 
+TRow TDataSet::RowAt(int row) const
+{
+    if (row < 0 || row >= visibleCount())
+        return {};
+    return (row == m_cur && (m_state == dsEdit || m_state == dsInsert)) ? m_editBuf : visibleRow(row);
+}
+
 TRow* TDataSet::rowForRead(int row)
 {
     if (row < 0 || row >= visibleCount())

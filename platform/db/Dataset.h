@@ -385,6 +385,9 @@ public:
     // Row r's value of field f without moving (the edit buffer for the row being edited):
     // as stored, as the field's typed value, and as the text a grid shows.
     QVariant ValueAt(int row, int field) const;
+    // Row r as a whole (the edit buffer for the row being edited); a row read
+    // packed stays packed, so copying it costs no values.
+    TRow RowAt(int row) const;
     QVariant VariantAt(int row, int field);
     QString DisplayTextAt(int row, int field);
     int CurrentIndex() const { return m_cur; }

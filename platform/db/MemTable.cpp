@@ -65,6 +65,18 @@ void TMemTable::LoadFromDataSet(TDataSet& source)
     source.FetchAll();
     QList<TRow>& rows = allRows();
     const int width = FieldCount();
+    // Columns alike in number, order and type: the rows are taken as read
+    // (packed rows stay packed and share their pages).
+    bool alike = width == dataColumnCount() && width == source.FieldCount();
+    for (int i = 0; alike && i < width; ++i)
+        alike = from[size_t(i)] == i;
+    if (alike) {
+        rows.reserve(rows.size() + source.LoadedRowCount());
+        for (int r = 0; r < source.LoadedRowCount(); ++r)
+            rows.append(source.RowAt(r));
+        rowsReplaced();
+        return;
+    }
     for (int r = 0; r < source.LoadedRowCount(); ++r) {
         TRow row;
         row.reserve(width);

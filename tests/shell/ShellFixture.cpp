@@ -73,7 +73,7 @@ QString AddBranch(QSqlDatabase& db, const QString& name, const QString& mnem, bo
     return InsertRow(db, QStringLiteral("Branches"), extra);
 }
 
-void WriteConnectionSettings(const TestDb& tdb)
+void WriteConnectionSettings(const ScratchDb& tdb)
 {
     if (tdb.engine() != Engine::PostgreSQL)
         return;

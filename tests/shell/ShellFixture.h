@@ -30,7 +30,7 @@ QString AddBranch(QSqlDatabase& db, const QString& name, const QString& mnem, bo
 
 // Lets the data module find the test database through its data folder
 // ("--data folder"): PostgreSQL needs the connection setting file there.
-void WriteConnectionSettings(const TestDb& tdb);
+void WriteConnectionSettings(const ScratchDb& tdb);
 
 } // namespace hlm::test
 

@@ -1,0 +1,256 @@
+// The property record window on a large agency (100,000 properties, or
+// --rows=N, each with its vendor and vendor client): opening the window (the
+// list read into memory, the first property's pages loaded and shown) beside
+// the engine running the list's statement with nothing in between (SQLite
+// stepping it through the C API; PostgreSQL, when HLM_TEST_PG_HOST names a
+// server, libpq fetching it through a cursor), window/raw printed per engine;
+// then moving through 1,000 records, each move loading the property's pages,
+// beside the engine reading the same 1,000 rows of Houses and Vendors by key.
+#include "BenchDb.h"
+#include "DataModule.h"
+#include "Database.h"
+#include "HouseDet.h"
+#include "HouseList.h"
+#include "MemTable.h"
+#include "ShellFixture.h"
+#include "Sql.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace hlm;
+using bench::median;
+
+namespace {
+
+int Rows = 100000;
+constexpr int Moves = 1000;
+
+// The same rows on both engines, made by the engine itself: a client, a
+// property and its vendor row per number.
+const char* const FillSqlite[] = {
+    "WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i + 1 < ROWCOUNT) "
+    "INSERT INTO Clients (\"GUID\", Surname, NameAndAddressString) SELECT printf('{%08X-0000-4000-8000-%012X}', i, i), "
+    "'Vendor' || i, 'Mr Vendor' || i || ', ' || (i % 300 + 1) || ' Meadowbank Road' FROM g",
+    "WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i + 1 < ROWCOUNT) "
+    "INSERT INTO Houses (\"GUID\", HouseRef, Archived, HouseAddress, AddressString, AddressStringLower, AskPrice, "
+    "SaleTypeInt, SaleStatusInt, NumBeds, Address_PostCode, Address_Town, InstructionDate) "
+    "SELECT printf('{%08X-0000-4000-9000-%012X}', i, i), 'HOL' || printf('%07d', i), i % 10 = 0, "
+    "(i % 300 + 1) || ' Meadowbank Road', upper((i % 300 + 1) || ' Meadowbank Road, Bigtown'), "
+    "(i % 300 + 1) || ' Meadowbank Road, Bigtown ' || i, 50000 + (i * 7919) % 900000, 1, i % 10 + 1, i % 6, "
+    "'HM' || (i % 9 + 1) || ' 1AA', 'Bigtown', date('2015-01-01', '+' || (i % 3000) || ' days') FROM g",
+    "WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i + 1 < ROWCOUNT) "
+    "INSERT INTO Vendors (\"GUID\", HouseGUID, ClientGUID) SELECT printf('{%08X-0000-4000-A000-%012X}', i, i), "
+    "printf('{%08X-0000-4000-9000-%012X}', i, i), printf('{%08X-0000-4000-8000-%012X}', i, i) FROM g",
+};
+const char* const FillPostgres[] = {
+    "INSERT INTO Clients (\"GUID\", Surname, NameAndAddressString) SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || "
+    "'-0000-4000-8000-' || upper(lpad(to_hex(g), 12, '0')) || '}', 'Vendor' || g, 'Mr Vendor' || g || ', ' || "
+    "(g % 300 + 1) || ' Meadowbank Road' FROM generate_series(0, LAST) g",
+    "INSERT INTO Houses (\"GUID\", HouseRef, Archived, HouseAddress, AddressString, AddressStringLower, AskPrice, "
+    "SaleTypeInt, SaleStatusInt, NumBeds, Address_PostCode, Address_Town, InstructionDate) "
+    "SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || '-0000-4000-9000-' || upper(lpad(to_hex(g), 12, '0')) || '}', "
+    "'HOL' || lpad(g::text, 7, '0'), g % 10 = 0, (g % 300 + 1) || ' Meadowbank Road', "
+    "upper((g % 300 + 1) || ' Meadowbank Road, Bigtown'), (g % 300 + 1) || ' Meadowbank Road, Bigtown ' || g, "
+    "50000 + (g::bigint * 7919) % 900000, 1, g % 10 + 1, g % 6, 'HM' || (g % 9 + 1) || ' 1AA', 'Bigtown', "
+    "DATE '2015-01-01' + (g % 3000) FROM generate_series(0, LAST) g",
+    "INSERT INTO Vendors (\"GUID\", HouseGUID, ClientGUID) SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || "
+    "'-0000-4000-A000-' || upper(lpad(to_hex(g), 12, '0')) || '}', '{' || upper(lpad(to_hex(g), 8, '0')) || "
+    "'-0000-4000-9000-' || upper(lpad(to_hex(g), 12, '0')) || '}', '{' || upper(lpad(to_hex(g), 8, '0')) || "
+    "'-0000-4000-8000-' || upper(lpad(to_hex(g), 12, '0')) || '}' FROM generate_series(0, LAST) g",
+};
+
+double seconds(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The list's statement with the current mode written in, for the raw engine.
+QByteArray rawListSql(Engine engine)
+{
+    QString text = HouseListSql();
+    text.replace(QStringLiteral("H.Archived = ?"),
+                 engine == Engine::SQLite ? QStringLiteral("H.Archived = 0") : QStringLiteral("H.Archived = FALSE"));
+    return text.toUtf8();
+}
+
+struct Engine_ {
+    std::unique_ptr<ScratchDb> db;
+    std::unique_ptr<THWDataModule> dm;
+    std::string name;
+    Engine engine;
+};
+
+std::unique_ptr<Engine_> setUp(Engine engine, const std::string& name)
+{
+    auto e = std::make_unique<Engine_>();
+    e->engine = engine;
+    e->name = name;
+    QString why;
+    e->db = bench::freshDatabase(engine, &why);
+    if (!e->db)
+        return nullptr;
+    {
+        TDBWithSession s;
+        test::CreateFullDatabase(s.db());
+        test::ResetSettingsTables(s.db());
+        test::AddBranch(s.db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
+        sql::Transaction t(s.db());
+        for (const char* fill : engine == Engine::SQLite ? FillSqlite : FillPostgres) {
+            QString text = QString::fromLatin1(fill);
+            text.replace(QStringLiteral("ROWCOUNT"), QString::number(Rows));
+            text.replace(QStringLiteral("LAST"), QString::number(Rows - 1));
+            sql::exec(s.db(), text);
+        }
+        t.commit();
+        if (engine == Engine::PostgreSQL)
+            sql::execBatch(s.db(), {QStringLiteral("ANALYZE")});
+    }
+    test::WriteConnectionSettings(*e->db);
+    e->dm = std::make_unique<THWDataModule>();
+    e->dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), e->db->folder()});
+    if (!e->dm->DatabaseOpen())
+        qFatal("%s: the data module did not open the database", name.c_str());
+    e->dm->LoadBranches();
+    e->dm->LoadUserList();
+    e->dm->LoadAdminSettings();
+    e->dm->LoadClassifications();
+    return e;
+}
+
+// Opens the window and waits for its first property to be shown.
+double openWindow(std::unique_ptr<THouseDetailsForm>* keep = nullptr)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    auto w = std::make_unique<THouseDetailsForm>(nullptr, QString(), false);
+    w->resize(1280, 900);
+    w->show();
+    QCoreApplication::processEvents();
+    const double s = seconds(t0);
+    if (w->LastGUID.isEmpty())
+        qFatal("the window showed no property");
+    if (keep)
+        *keep = std::move(w);
+    return s;
+}
+
+double rawList(Engine_& e)
+{
+    const QByteArray text = rawListSql(e.engine);
+    const auto t0 = std::chrono::steady_clock::now();
+    QSqlDatabase& db = e.dm->dbHollowmere();
+    const int rows = e.engine == Engine::SQLite ? bench::stepSqlite(db, text.constData())
+                                                : bench::stepPostgres(db, text.constData());
+    const double s = seconds(t0);
+    benchmark::DoNotOptimize(rows);
+    return s;
+}
+
+double moveThrough(THouseDetailsForm& w)
+{
+    w.memTblHouses().First();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < Moves; ++i)
+        w.memTblHouses().Next();
+    return seconds(t0);
+}
+
+// The engine reading the rows a move loads, by key, with nothing in between.
+double rawMoves(Engine_& e, THouseDetailsForm& w)
+{
+    QStringList guids;
+    TMemTable& list = w.memTblHouses();
+    for (int i = 1; i <= Moves && i < list.RecordCount(); ++i)
+        guids << list.VariantAt(i, list.FieldIndex(QStringLiteral("GUID"))).toString();
+    QSqlDatabase& db = e.dm->dbHollowmere();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const QString& g : guids) {
+        QSqlQuery h = sql::exec(db, QStringLiteral("SELECT * FROM Houses WHERE \"GUID\" = ?"), {g});
+        while (h.next())
+            benchmark::DoNotOptimize(h.value(0));
+        QSqlQuery v = sql::exec(db, QStringLiteral("SELECT * FROM Vendors WHERE HouseGUID = ?"), {g});
+        while (v.next())
+            benchmark::DoNotOptimize(v.value(0));
+    }
+    return seconds(t0);
+}
+
+void report(Engine_& e)
+{
+    HWDataModule = e.dm.get();
+    e.db->activate();
+    std::vector<double> win, raw, ratio;
+    for (int round = 0; round < 5; ++round) {
+        win.push_back(openWindow());
+        raw.push_back(rawList(e));
+        ratio.push_back(win.back() / raw.back());
+    }
+    std::unique_ptr<THouseDetailsForm> w;
+    openWindow(&w);
+    const int listed = w->memTblHouses().RecordCount();
+    std::vector<double> moves, rawM;
+    for (int round = 0; round < 3; ++round) {
+        moves.push_back(moveThrough(*w));
+        rawM.push_back(rawMoves(e, *w));
+    }
+    std::printf("\n%s, %d properties (%d listed as current), median (ms)   window      raw\n", e.name.c_str(), Rows,
+                listed);
+    std::printf("  open the window, first property shown      %8.1f %8.1f   window/raw %.2f\n", median(win) * 1000,
+                median(raw) * 1000, median(ratio));
+    std::printf("  move through %d records                 %8.1f %8.1f   per move %.2f ms\n", Moves,
+                median(moves) * 1000, median(rawM) * 1000, median(moves) * 1000 / Moves);
+}
+
+void openRuns(benchmark::State& state, Engine_* e)
+{
+    HWDataModule = e->dm.get();
+    e->db->activate();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(openWindow());
+}
+
+void rawRuns(benchmark::State& state, Engine_* e)
+{
+    e->db->activate();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawList(*e));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", "Europe/London");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Rows = bench::rowsArgument(&argc, argv, Rows);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    // One engine at a time: the program has one data module and one database.
+    for (const auto& [engine, name] : bench::engines()) {
+        auto e = setUp(engine, name);
+        if (!e) {
+            std::fprintf(stderr, "%s: not measured\n", name.c_str());
+            continue;
+        }
+        Engine_* p = e.get();
+        benchmark::RegisterBenchmark(("BM_OpenWindow" + p->name).c_str(), [p](benchmark::State& s) { openRuns(s, p); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_RawList" + p->name).c_str(), [p](benchmark::State& s) { rawRuns(s, p); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::ClearRegisteredBenchmarks();
+        report(*e);
+        e->dm.reset();
+        TDBWithSession::clearPool();
+    }
+    benchmark::Shutdown();
+    return 0;
+}
