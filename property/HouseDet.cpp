@@ -1,5 +1,6 @@
 #include "HouseDet.h"
 
+#include "AddressFrm.h"
 #include "ClientWindow.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
@@ -751,6 +752,14 @@ void THouseDetailsForm::AddNewProperty()
     lstContactNumbers->clear();
     showRecordPages();
     updateActions();
+}
+
+void THouseDetailsForm::EditHouseAddress()
+{
+    if (UseArchive || m_tblHouses->RecNo() <= 0 || !m_tblHouses->CanModify())
+        return;
+    if (EditAddressDlg(this, *m_tblHouses, QStringLiteral("HouseAddress")))
+        updateActions();
 }
 
 void THouseDetailsForm::aTBDeleteExecute()

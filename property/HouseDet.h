@@ -18,6 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QTabWidget;
+class QToolButton;
 
 namespace hlm {
 
@@ -81,6 +82,8 @@ public:
     void aTBSaveExecute();
     void aTBCancelExecute();
     void aTBDeleteExecute();
+    // The address entry dialog on the property's address.
+    void EditHouseAddress();
 
     // --- pages and controls (named as the users and tests know them) -----------------------------
     QTabWidget* MainPageControl = nullptr;
@@ -95,6 +98,7 @@ public:
     QGroupBox* layHousesGroupTelOnMainTab = nullptr;
     QListWidget* lstContactNumbers = nullptr;
     QPlainTextEdit* edHouseAddress = nullptr;
+    QToolButton* btnHouseAddress = nullptr;
     QPlainTextEdit* edClient = nullptr;
     QLineEdit* edAskPrice = nullptr;
     QLineEdit* edAlarmCode = nullptr;

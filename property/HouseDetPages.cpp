@@ -22,6 +22,8 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace hlm {
@@ -179,7 +181,18 @@ QWidget* THouseDetailsForm::buildPropertyPage()
     edHouseAddress->setObjectName(QStringLiteral("edHouseAddress"));
     edHouseAddress->setMaximumHeight(90);
     L.Link(edHouseAddress, QStringLiteral("HouseAddress"));
-    af->addRow(QStringLiteral("Address"), edHouseAddress);
+    // The address is entered through the address dialog (not for the archive).
+    auto* addressRow = new QWidget(address);
+    auto* ar = new QHBoxLayout(addressRow);
+    ar->setContentsMargins(0, 0, 0, 0);
+    ar->addWidget(edHouseAddress);
+    btnHouseAddress = new QToolButton(addressRow);
+    btnHouseAddress->setObjectName(QStringLiteral("btnHouseAddress"));
+    btnHouseAddress->setText(QStringLiteral("..."));
+    btnHouseAddress->setVisible(!UseArchive);
+    ar->addWidget(btnHouseAddress, 0, Qt::AlignTop);
+    connect(btnHouseAddress, &QToolButton::clicked, this, [this] { EditHouseAddress(); });
+    af->addRow(QStringLiteral("Address"), addressRow);
     for (const auto& [field, caption] : {std::pair{"Address_Town", "Town"}, std::pair{"Address_County", "County"},
                                          std::pair{"Address_PostCode", "Postcode"},
                                          std::pair{"Address_Country", "Country"}}) {

@@ -1,3 +1,4 @@
+#include "AddressFrm.h"
 #include "ClientWindow.h"
 #include "Clock.h"
 #include "DataModule.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QtTest>
@@ -201,7 +203,7 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
 {
     const QString address = QStringLiteral("O'Brien's Cottage\r\nMill Lane\r\nHollowmere");
     const QString client = addClient(QStringLiteral("O'Brien"), address);
-    QString guid;
+    QString guid, typedAddress;
     {
         auto w = openWindow();
         QVERIFY(w->aTBAdd->isEnabled());
@@ -223,6 +225,19 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
         QVERIFY(ref.startsWith(QStringLiteral("HOL")));
         QCOMPARE(ref.size(), 10);
 
+        // The address as the user types it in the address dialog.
+        runner.expect([](QDialog& d) {
+            auto& form = dynamic_cast<TAddressForm&>(d);
+            form.edHouseNameNo->setText(QStringLiteral("O'Brien's Cottage"));
+            form.edStreet->setText(QStringLiteral("2 Mill Lane"));
+            form.edPostCode->setText(QStringLiteral("HM2 2BB"));
+            form.aSave->trigger();
+        });
+        QTest::mouseClick(w->btnHouseAddress, Qt::LeftButton);
+        QCOMPARE(runner.faults(), 0);
+        typedAddress = w->edHouseAddress->toPlainText();
+        QVERIFY(typedAddress.contains(QStringLiteral("O'Brien's Cottage")));
+        QVERIFY(typedAddress.contains(QStringLiteral("2 Mill Lane")));
         typeInto(w->edAskPrice, QStringLiteral("325K"));
         w->findChild<QPlainTextEdit*>(QStringLiteral("edPropertyNotes"))
             ->setPlainText(QStringLiteral("Garden of £5,000 value; owner's \"notes\""));
@@ -232,7 +247,7 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
         QVERIFY(!w->IsEditing());
         guid = w->memTblHouses().FieldByName(QStringLiteral("GUID")).AsString();
         QCOMPARE(w->memTblHouses().RecordCount(), 1);
-        QCOMPARE(w->windowTitle(), QStringLiteral("O'Brien's Cottage, Mill Lane, Hollowmere (") + ref + ")");
+        QCOMPARE(w->windowTitle(), OneLineAddress(typedAddress) + QStringLiteral(" (") + ref + ")");
         QVERIFY(w->close());
     }
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE HouseGUID = ? AND EventType = ?"),
@@ -243,7 +258,9 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
     QCOMPARE(w->edAskPrice->text(), QStringLiteral("£325,000"));
     QCOMPARE(w->findChild<QPlainTextEdit*>(QStringLiteral("edPropertyNotes"))->toPlainText(),
              QStringLiteral("Garden of £5,000 value; owner's \"notes\""));
-    QCOMPARE(w->edHouseAddress->toPlainText(), QStringLiteral("O'Brien's Cottage\nMill Lane\nHollowmere"));
+    QCOMPARE(w->edHouseAddress->toPlainText(), typedAddress);
+    QCOMPARE(w->tblHouses().FieldByName(QStringLiteral("Address_PostCode")).AsString(), QStringLiteral("HM2 2BB"));
+    QCOMPARE(w->tblHouses().FieldByName(QStringLiteral("AddressStringLower")).AsString(), OneLineAddress(typedAddress));
     QCOMPARE(w->cbSaleStatus->currentData().toInt(), 1);
     QCOMPARE(w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->value(), 3);
     QCOMPARE(w->tblVendors().FieldByName(QStringLiteral("ClientGUID")).AsString(), client);
