@@ -8,6 +8,8 @@
 #include "HouseDet.h"
 #include "HouseRules.h"
 #include "HWMisc.h"
+#include "Main.h"
+#include "Ribbon.h"
 #include "MemTable.h"
 #include "ModuleRegistry.h"
 #include "RefNumbers.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QToolButton>
@@ -93,6 +96,8 @@ private slots:
     void openingPositions();
     void archiveModeListsArchivedOnly();
     void closeAsksToSave();
+    void mainWindowOpensProperties();
+    void deleteBlankProperty();
     void screenshot();
 
 private:
@@ -531,6 +536,73 @@ void TstHouseDet::closeAsksToSave()
     runner.click(QStringLiteral("Save"));
     QVERIFY(w->close());
     QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 6);
+}
+
+void TstHouseDet::mainWindowOpensProperties()
+{
+    const QString current = addProperty(QStringLiteral("1 Main Street"));
+    const QString archived = addProperty(QStringLiteral("Old Road"), {{"Archived", true}});
+    RegisterPropertyWindows();
+    THollowmere main;
+    main.setSettings(m_dm->Settings);
+    main.setPropertiesExist(true);
+    main.enableRibbon(true);
+    main.resize(1280, 800);
+    main.show();
+    QAction* open = main.action(QStringLiteral("aProperties"));
+    QVERIFY(open && open->isEnabled());
+    open->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(main.documentCount(), 1);
+    auto* first = qobject_cast<THouseDetailsForm*>(main.activeDocument());
+    QVERIFY(first);
+    QTRY_COMPARE(first->LastGUID, current);
+    QVERIFY(main.IsHousesFormOpen(current));
+    QVERIFY(main.MainRibbon()->isMerged());
+    QVERIFY(main.MainRibbon()->tab(QStringLiteral("Properties")));
+
+    main.action(QStringLiteral("aArchivedProperties"))->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(main.documentCount(), 2);
+    auto* archive = qobject_cast<THouseDetailsForm*>(main.activeDocument());
+    QVERIFY(archive && archive != first && archive->UseArchive);
+    QTRY_COMPARE(archive->LastGUID, archived);
+    QVERIFY(main.MainRibbon()->tab(QStringLiteral("Archived Properties")));
+
+    // A second window of the current properties beside the first.
+    open->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(main.documentCount(), 3);
+    main.TabManager()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    QCOMPARE(main.documentCount(), 0);
+    QCOMPARE(main.LastPropGUID, current);
+    ModuleRegistry::instance().unregisterModule(modules::Properties);
+}
+
+void TstHouseDet::deleteBlankProperty()
+{
+    const QString blank = addProperty(QString());
+    const QString kept = addProperty(QStringLiteral("9 Kept Close"));
+    auto w = openWindow(blank);
+    QCOMPARE(w->LastGUID, blank);
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Don't Delete"));
+        w->aTBDelete->trigger();
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Do you wish to delete this blank property?")));
+    }
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Houses")), 2);
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("Delete"));
+    w->aTBDelete->trigger();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Houses WHERE \"GUID\" = ?"), {blank}), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Vendors WHERE HouseGUID = ?"), {blank}), 0);
+    QCOMPARE(w->memTblHouses().RecordCount(), 1);
+    QCOMPARE(w->LastGUID, kept);
+    // A property with an address is not deleted here.
+    w->aTBDelete->trigger();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Houses WHERE \"GUID\" = ?"), {kept}), 1);
 }
 
 void TstHouseDet::screenshot()

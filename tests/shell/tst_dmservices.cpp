@@ -67,6 +67,7 @@ private slots:
     void optimisticPostTwoPrograms_data();
     void optimisticPostTwoPrograms();
     void optimisticPostOtherErrors();
+    void optimisticPostAllIsOneTransaction();
 
     void propStatOneRowPerAction_data();
     void propStatOneRowPerAction();
@@ -221,6 +222,60 @@ void TstDMServices::optimisticPostTwoPrograms()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), Nasty);
     QCOMPARE(q.value(1).toString(), QStringLiteral("Lower Hollowmere"));
+}
+
+// A save of a vendor row, its property and an event: when the property was
+// changed by another program meanwhile, nothing of the save is kept.
+void TstDMServices::optimisticPostAllIsOneTransaction()
+{
+    const QString house = addHouse();
+    const QString vendor = InsertRow(db(), QStringLiteral("Vendors"), {{QStringLiteral("HouseGUID"), house}});
+    TDBWithSession mine, other;
+    TTable v(mine.db(), QStringLiteral("Vendors"));
+    TTable h(mine.db(), QStringLiteral("Houses"));
+    v.SetWhere(QStringLiteral("\"GUID\" = ?"), {vendor});
+    h.SetWhere(QStringLiteral("\"GUID\" = ?"), {house});
+    v.Open();
+    h.Open();
+    sql::exec(other.db(), QStringLiteral("UPDATE Houses SET NumBeds = 7 WHERE \"GUID\" = ?"), {house});
+
+    v.Edit();
+    v.FieldByName(QStringLiteral("Notes")).SetAsString(Nasty);
+    h.Edit();
+    h.FieldByName(QStringLiteral("NumBeds")).SetAsInteger(3);
+    bool alsoRan = false;
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("OK"));
+    const bool saved = m_dm->OptimisticPostAll(mine.db(), {&v, &h}, [&](db::Unit& unit) {
+        alsoRan = true;
+        TEventParams e;
+        e.HouseGUID = house;
+        m_dm->SQLStoreEvent(unit, e);
+    });
+    QVERIFY(!saved);
+    QVERIFY(!alsoRan);
+    QVERIFY(runner.seen().at(0).text.contains(ChangedText));
+    QCOMPARE(v.State(), dsBrowse);
+    QCOMPARE(h.State(), dsBrowse);
+    QVERIFY(v.FieldByName(QStringLiteral("Notes")).IsNull());
+    QCOMPARE(h.FieldByName(QStringLiteral("NumBeds")).AsInteger(), 7);
+    QVERIFY(sql::scalar(db(), QStringLiteral("SELECT Notes FROM Vendors WHERE \"GUID\" = ?"), {vendor}).isNull());
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Events")), 0);
+
+    // Without a conflict everything is written together.
+    v.Edit();
+    v.FieldByName(QStringLiteral("Notes")).SetAsString(Nasty);
+    h.Edit();
+    h.FieldByName(QStringLiteral("NumBeds")).SetAsInteger(3);
+    QVERIFY(m_dm->OptimisticPostAll(mine.db(), {&v, &h}, [&](db::Unit& unit) {
+        TEventParams e;
+        e.HouseGUID = house;
+        m_dm->SQLStoreEvent(unit, e);
+    }));
+    QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT Notes FROM Vendors WHERE \"GUID\" = ?"), {vendor}).toString(),
+             Nasty);
+    QCOMPARE(count(db(), QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {house}), 3);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM Events")), 1);
 }
 
 void TstDMServices::optimisticPostOtherErrors()

@@ -1,0 +1,265 @@
+#include "DialogRunner.h"
+#include "FieldLinks.h"
+#include "HWMisc.h"
+#include "MemTable.h"
+#include "RecordForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace hlm;
+
+namespace {
+
+// A record window over a memory table whose check and save the test sets.
+class TestRecordForm : public TRecordForm {
+public:
+    explicit TestRecordForm(TMemTable& t) : TRecordForm(false, QStringLiteral("Records")), table(t) { Starting = false; }
+    bool IsEditing() const override { return table.State() == dsEdit || table.State() == dsInsert; }
+    bool ValidateBeforeSave() override
+    {
+        ++checks;
+        return checkPasses;
+    }
+    bool SaveRecord() override
+    {
+        ++saves;
+        table.Post();
+        return true;
+    }
+    void DiscardRecord() override { table.Cancel(); }
+    TMemTable& table;
+    bool checkPasses = true;
+    int checks = 0;
+    int saves = 0;
+};
+
+std::unique_ptr<TMemTable> records()
+{
+    auto t = std::make_unique<TMemTable>();
+    t->AddField(QStringLiteral("Name"), ftString, 30);
+    t->AddField(QStringLiteral("Price"), ftMoney);
+    t->AddField(QStringLiteral("Beds"), ftInteger);
+    t->AddField(QStringLiteral("Status"), ftInteger);
+    t->AddField(QStringLiteral("Signed"), ftBoolean);
+    t->AddField(QStringLiteral("Notes"), ftString);
+    t->CreateDataSet();
+    for (const auto& [name, price] : {std::pair{"O'Brien's Cottage", 250000}, std::pair{"Mill House", 0}}) {
+        t->Append();
+        t->FieldByName(QStringLiteral("Name")).SetValue(QString::fromUtf8(name));
+        t->FieldByName(QStringLiteral("Price")).SetAsMoney(Money::fromPounds(price));
+        t->FieldByName(QStringLiteral("Status")).SetValue(1);
+        t->Post();
+    }
+    t->First();
+    return t;
+}
+
+} // namespace
+
+// The shape every record window shares: editors bound to fields, the rule
+// before leaving a record and the close question.
+class TstRecordForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void editorsFollowTheRow();
+    void typingEditsTheField_data();
+    void typingEditsTheField();
+    void refusedEditPutsTheEditorBack();
+    void readOnly();
+    void leavingTheRecord_data();
+    void leavingTheRecord();
+    void closeQuestion_data();
+    void closeQuestion();
+    void hidingAnItemHidesItsCaption();
+};
+
+void TstRecordForm::editorsFollowTheRow()
+{
+    auto t = records();
+    TFieldLinks links(*t);
+    QLineEdit name, price;
+    QComboBox status;
+    status.addItem(QString());
+    status.addItem(QStringLiteral("Available"), 1);
+    status.addItem(QStringLiteral("Sold"), 2);
+    links.Link(&name, QStringLiteral("Name"));
+    links.Link(&price, QStringLiteral("Price"));
+    links.Link(&status, QStringLiteral("Status"));
+    QCOMPARE(name.text(), QStringLiteral("O'Brien's Cottage"));
+    QCOMPARE(price.text(), QStringLiteral("£250,000"));
+    QCOMPARE(status.currentText(), QStringLiteral("Available"));
+    t->Next();
+    QCOMPARE(name.text(), QStringLiteral("Mill House"));
+    QCOMPARE(price.text(), QStringLiteral("£0"));
+    t->Edit();
+    t->FieldByName(QStringLiteral("Status")).SetValue(2);
+    t->Post();
+    QCOMPARE(status.currentText(), QStringLiteral("Sold"));
+    t->EmptyTable();
+    t->Refresh();
+    QCOMPARE(name.text(), QString());
+}
+
+void TstRecordForm::typingEditsTheField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("text with £ and quotes") << "Name" << "2 \"Rose\" Lane; £5" << QVariant("2 \"Rose\" Lane; £5");
+    QTest::newRow("money with pound sign") << "Price" << "£240,000" << QVariant::fromValue(Money::fromPounds(240000));
+    QTest::newRow("money plain") << "Price" << "240000.50" << QVariant::fromValue(Money::fromPence(24000050));
+    QTest::newRow("empty is null") << "Name" << "" << QVariant();
+    QTest::newRow("integer") << "Beds" << "4" << QVariant(qint64(4));
+}
+
+void TstRecordForm::typingEditsTheField()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    auto t = records();
+    TFieldLinks links(*t);
+    QLineEdit edit;
+    links.Link(&edit, field);
+    QStringList changed;
+    links.OnFieldChanged = [&](const QString& f) { changed << f; };
+    edit.selectAll();
+    edit.del();
+    QTest::keyClicks(&edit, typed);
+    QCOMPARE(t->State(), dsEdit);
+    const TField& f = t->FieldByName(field);
+    QCOMPARE(f.IsNull(), stored.isNull());
+    if (!stored.isNull())
+        QVERIFY2(fieldValuesEqual(f.DataType(), f.AsVariant(), stored), qPrintable(f.AsString()));
+    QVERIFY(changed.contains(field));
+    QCOMPARE(edit.text(), typed); // the editor keeps the text as typed
+    t->Cancel();
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("O'Brien's Cottage"));
+}
+
+void TstRecordForm::refusedEditPutsTheEditorBack()
+{
+    auto t = records();
+    t->BeforeEdit = [](TDataSet&) { Abort(); };
+    TFieldLinks links(*t);
+    QLineEdit name;
+    QCheckBox signedBox;
+    signedBox.setTristate(true);
+    links.Link(&name, QStringLiteral("Name"));
+    links.Link(&signedBox, QStringLiteral("Signed"));
+    QCOMPARE(signedBox.checkState(), Qt::PartiallyChecked); // null
+    QTest::keyClicks(&name, QStringLiteral("x"));
+    QCOMPARE(t->State(), dsBrowse);
+    QCOMPARE(name.text(), QStringLiteral("O'Brien's Cottage"));
+    t->BeforeEdit = nullptr;
+    signedBox.click();
+    QCOMPARE(t->State(), dsEdit);
+    QVERIFY(!t->FieldByName(QStringLiteral("Signed")).IsNull());
+}
+
+void TstRecordForm::readOnly()
+{
+    auto t = records();
+    TFieldLinks links(*t);
+    QLineEdit name;
+    QPlainTextEdit notes;
+    QSpinBox beds;
+    links.Link(&name, QStringLiteral("Name"));
+    links.Link(&notes, QStringLiteral("Notes"));
+    links.Link(&beds, QStringLiteral("Beds"));
+    links.SetReadOnly(true);
+    QVERIFY(name.isReadOnly() && notes.isReadOnly() && beds.isReadOnly());
+    notes.setPlainText(QStringLiteral("typed anyway"));
+    QCOMPARE(t->State(), dsBrowse);
+    links.SetReadOnly(false);
+    beds.setValue(3);
+    QCOMPARE(t->FieldByName(QStringLiteral("Beds")).AsInteger(), 3);
+}
+
+void TstRecordForm::leavingTheRecord_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("checkPasses");
+    QTest::addColumn<bool>("mayLeave");
+    QTest::addColumn<int>("saves");
+    QTest::newRow("not editing") << false << false << true << 0;
+    QTest::newRow("check fails: stay") << true << false << false << 0;
+    QTest::newRow("check passes: saved") << true << true << true << 1;
+}
+
+void TstRecordForm::leavingTheRecord()
+{
+    QFETCH(bool, editing);
+    QFETCH(bool, checkPasses);
+    QFETCH(bool, mayLeave);
+    QFETCH(int, saves);
+    auto t = records();
+    TestRecordForm form(*t);
+    form.checkPasses = checkPasses;
+    if (editing)
+        t->Edit();
+    QCOMPARE(form.CanLeaveRecord(), mayLeave);
+    QCOMPARE(form.saves, saves);
+    QCOMPARE(form.checks, editing ? 1 : 0);
+}
+
+void TstRecordForm::closeQuestion_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<TDataSetState>("after");
+    QTest::newRow("Save") << "Save" << true << 1 << dsBrowse;
+    QTest::newRow("Don't Save") << "Don't Save" << true << 0 << dsBrowse;
+    QTest::newRow("Cancel") << "Cancel" << false << 0 << dsEdit;
+}
+
+void TstRecordForm::closeQuestion()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, closes);
+    QFETCH(int, saves);
+    QFETCH(TDataSetState, after);
+    auto t = records();
+    auto* form = new TestRecordForm(*t);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->show();
+    t->Edit();
+    t->FieldByName(QStringLiteral("Beds")).SetValue(5);
+    ScriptedDialogRunner runner;
+    runner.click(button);
+    QCOMPARE(form->close(), closes);
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("Save changes?")));
+    QCOMPARE(form->saves, saves);
+    QCOMPARE(t->State(), after);
+    delete form;
+}
+
+void TstRecordForm::hidingAnItemHidesItsCaption()
+{
+    QWidget page;
+    auto* form = new QFormLayout(&page);
+    auto* edit = new QLineEdit(&page);
+    form->addRow(QStringLiteral("Letting Status"), edit);
+    auto* loose = new QLineEdit(&page);
+    page.show();
+    SetLayoutItemVisible(edit, false);
+    QVERIFY(edit->isHidden());
+    QVERIFY(qobject_cast<QLabel*>(form->labelForField(edit))->isHidden());
+    SetLayoutItemVisible(edit, true);
+    QVERIFY(!qobject_cast<QLabel*>(form->labelForField(edit))->isHidden());
+    SetLayoutItemVisible(loose, false);
+    QVERIFY(loose->isHidden());
+}
+
+QTEST_MAIN(TstRecordForm)
+#include "tst_recordform.moc"
