@@ -50,6 +50,17 @@ QSpinBox* spin(QWidget* parent, const QString& name, int max = 999)
     return s;
 }
 
+// A combo of a shared pick list bound to a field.
+QComboBox* linkedCombo(TFieldLinks& links, const TPickLists& lists, QWidget* parent, const QString& name,
+                       const QString& list, const QString& field, bool blank)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    TFieldLinks::FillCombo(c, lists[list], blank);
+    links.Link(c, field);
+    return c;
+}
+
 } // namespace
 
 void THouseDetailsForm::buildRibbon()
@@ -228,14 +239,8 @@ QWidget* THouseDetailsForm::buildPropertyPage()
     details->setObjectName(QStringLiteral("edUserPriceDetails"));
     L.Link(details, QStringLiteral("UserPriceDetails"));
     pf->addRow(QStringLiteral("Price Details"), details);
-    auto combo = [this, &L, &lists](QWidget* parent, const QString& name, const QString& list, const QString& field,
-                                   bool blank = false) {
-        auto* c = new QComboBox(parent);
-        c->setObjectName(name);
-        TFieldLinks::FillCombo(c, lists[list], blank);
-        L.Link(c, field);
-        return c;
-    };
+    auto combo = [&L, &lists](QWidget* parent, const QString& name, const QString& list, const QString& field,
+                              bool blank = false) { return linkedCombo(L, lists, parent, name, list, field, blank); };
     cbSaleType = combo(price, QStringLiteral("cbSaleType"), QStringLiteral("SaleRentCombo"), QStringLiteral("SaleTypeInt"));
     pf->addRow(QStringLiteral("Type"), cbSaleType);
     cbSaleStatus = combo(price, QStringLiteral("cbSaleStatus"), QStringLiteral("SaleStatusIntCombo"),
@@ -434,11 +439,7 @@ QWidget* THouseDetailsForm::buildVendorPage()
     L.Link(cbMtgRefMade, QStringLiteral("MtgRefMade"));
     ff->addRow(QString(), cbMtgRefMade);
     auto combo = [&L, &lists](QWidget* parent, const QString& name, const QString& list, const QString& field) {
-        auto* c = new QComboBox(parent);
-        c->setObjectName(name);
-        TFieldLinks::FillCombo(c, lists[list], true);
-        L.Link(c, field);
-        return c;
+        return linkedCombo(L, lists, parent, name, list, field, true);
     };
     cbFSNonReferral = combo(tabFS, QStringLiteral("cbFSNonReferralInt"), QStringLiteral("ReasonForNonReferral"),
                             QStringLiteral("FSNonReferralInt"));

@@ -217,6 +217,9 @@ signals:
     void SpellingLoaded();
 
 private:
+    // Another program changed or deleted a row being posted: tells the user,
+    // drops the pending changes and reads the datasets again.
+    void TellConflictAndReread(const QString& message, const QList<TDataSet*>& tables);
     QString credential(const QString& stored, const char* what) const;
     void copyUserRecord(const QSqlRecord& r);
     // The mail login columns of a Users or Branches row; what: the password's column.

@@ -55,9 +55,7 @@ bool THWDataModule::OptimisticPost(TDataSet& table)
     } catch (const ERecordDeleted&) {
         message = kRecordDeleted;
     }
-    ShowMessageDlg(nullptr, message, mtWarning, {mbOK});
-    table.Cancel();
-    table.Refresh();
+    TellConflictAndReread(message, {&table});
     return false;
 }
 
@@ -82,6 +80,12 @@ bool THWDataModule::OptimisticPostAll(QSqlDatabase& db, const QList<TDataSet*>& 
     }
     // The transaction is gone: rows posted before the conflict were rolled
     // back with it, so every dataset is read again from what is stored.
+    TellConflictAndReread(message, tables);
+    return false;
+}
+
+void THWDataModule::TellConflictAndReread(const QString& message, const QList<TDataSet*>& tables)
+{
     ShowMessageDlg(nullptr, message, mtWarning, {mbOK});
     for (TDataSet* t : tables) {
         if (!t || !t->Active())
@@ -89,7 +93,6 @@ bool THWDataModule::OptimisticPostAll(QSqlDatabase& db, const QList<TDataSet*>& 
         t->Cancel();
         t->Refresh();
     }
-    return false;
 }
 
 QDateTime THWDataModule::ServerNow() const
