@@ -1,7 +1,6 @@
 #include "HouseDet.h"
 
 #include "AddressFrm.h"
-#include "ClientWindow.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "FieldLinks.h"
@@ -280,9 +279,7 @@ void THouseDetailsForm::tblHousesAfterScroll()
                                       h.FieldByName(QStringLiteral("Address_Town")).AsString(),
                                       h.FieldByName(QStringLiteral("HouseRef")).AsString()));
     SaleTypeLayout();
-    // The vendor's name and address.
-    edClient->setPlainText(m_memTblHouses->FieldByName(QStringLiteral("Vendor")).AsString());
-    loadContactNumbers();
+    tblVendorsAfterScroll();
     if (guid != LastHouseGUID && !h.FieldByName(QStringLiteral("WarningNote")).AsString().trimmed().isEmpty())
         WarningNoteNeedsShowing = true;
     LastHouseGUID = guid;
@@ -649,28 +646,25 @@ void THouseDetailsForm::aTBAddExecute()
     ListGrid()->SetFindText(QString());
     if (IsEditing() && !(ValidateBeforeSave() && SaveRecord()))
         return;
-    ModuleRequest r(m_owner ? m_owner.data() : this);
-    r.client.banner = QStringLiteral("Either choose an existing client as the vendor or enter the new details");
-    r.client.owningForm = this;
-    std::unique_ptr<QWidget> window(ModuleRegistry::instance().create(modules::Client, r));
-    auto* dialog = qobject_cast<QDialog*>(window.get());
-    auto* client = dynamic_cast<IClientWindow*>(window.get());
-    if (!dialog || !client)
-        return;
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    const int result = RunModal(*dialog);
-    if (result == mrOk && !client->ClientGUID().isEmpty()) {
+    TClientForm client(this, this, nullptr, QString(), 0, false, false, false);
+    client.lblBanner->setText(
+        QStringLiteral("Either choose an existing client as the vendor or enter the new details"));
+    const int result = RunModal(client);
+    if (result == QDialog::Accepted && !client.ClientGUID.isEmpty()) {
         MainPageControl->setCurrentIndex(0);
-        ClientGUIDToInsert = client->ClientGUID();
-        ClientBranchToInsert = client->NewClientRef().left(3);
-        NameAndAddressStringToInsert = client->NameAndAddressString();
+        ClientGUIDToInsert = client.ClientGUID;
+        ClientBranchToInsert = client.NewClientRef.left(3);
+        NameAndAddressStringToInsert =
+            sql::scalar(m_dm.dbHollowmere(), QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"),
+                        {client.ClientGUID})
+                .toString();
         AddNewProperty();
         return;
     }
-    if (!client->GoToInstead() || client->ClientGUID().isEmpty())
+    if (!client.GoToInstead || client.ClientGUID.isEmpty())
         return;
-    const QString clientGUID = client->ClientGUID();
-    if (client->IsArchived()) {
+    const QString clientGUID = client.ClientGUID;
+    if (client.IsArchived) {
         if (ShowMessageDlg(this, QStringLiteral("This property is archived. Do you wish to restore it?"),
                            mtConfirmation, {mbYes, mbNo}, 0,
                            {QStringLiteral("Restore"), QStringLiteral("Don't Restore")}) != mrYes)
@@ -754,6 +748,33 @@ void THouseDetailsForm::AddNewProperty()
     updateActions();
 }
 
+void THouseDetailsForm::ClientSaved(const QString& clientGUID)
+{
+    if (currentGUID().isEmpty() ||
+        m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString().compare(clientGUID, Qt::CaseInsensitive))
+        return;
+    const QString text = sql::scalar(m_dm.dbHollowmere(),
+                                     QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"),
+                                     {clientGUID})
+                             .toString();
+    const bool was = Starting;
+    Starting = true;
+    const bool editing = m_memTblHouses->State() != dsBrowse;
+    if (!editing)
+        m_memTblHouses->Edit();
+    m_memTblHouses->FieldByName(QStringLiteral("Vendor")).SetValue(text);
+    if (!editing)
+        m_memTblHouses->Post();
+    Starting = was;
+    tblVendorsAfterScroll();
+}
+
+void THouseDetailsForm::tblVendorsAfterScroll()
+{
+    edClient->setPlainText(m_memTblHouses->FieldByName(QStringLiteral("Vendor")).AsString());
+    loadContactNumbers();
+}
+
 void THouseDetailsForm::EditHouseAddress()
 {
     if (UseArchive || m_tblHouses->RecNo() <= 0 || !m_tblHouses->CanModify())
@@ -807,7 +828,7 @@ void THouseDetailsForm::updateActions()
 {
     const bool listOpen = m_memTblHouses->Active();
     const bool editing = listOpen && (m_memTblHouses->State() == dsEdit || m_memTblHouses->State() == dsInsert);
-    aTBAdd->setEnabled(!UseArchive && listOpen && !editing && ModuleRegistry::instance().has(modules::Client));
+    aTBAdd->setEnabled(!UseArchive && listOpen && !editing);
     aTBSave->setEnabled(editing);
     aTBCancel->setEnabled(editing);
     aTBDelete->setEnabled(!UseArchive && listOpen && m_memTblHouses->RecNo() > 0);

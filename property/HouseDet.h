@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClientFrm.h"
 #include "Money.h"
 #include "RecordForm.h"
 
@@ -30,7 +31,7 @@ class TTable;
 // The property record window: the agency's properties of one mode (current or
 // archived) in the list on the left, the focused property's pages on the
 // right, with its vendor row. Several may be open at once.
-class THouseDetailsForm : public TRecordForm {
+class THouseDetailsForm : public TRecordForm, public TClientFormOwner {
     Q_OBJECT
 public:
     // owner: the main window (its height decides the "Contact Details" group);
@@ -72,6 +73,12 @@ public:
     // Loads the list again (Refresh), keeping the focused property when it is still listed.
     void LoadList();
     void updateActions() override;
+
+    // The client window opened from here: a vendor client saved there shows
+    // its new name and address in the list row and on the vendor page.
+    TClientOwnerKind ClientOwnerKind() const override { return TClientOwnerKind::Property; }
+    void ClientSaved(const QString& clientGUID) override;
+    void tblVendorsAfterScroll();
 
     // --- actions -------------------------------------------------------------------------------
     QAction* aTBAdd = nullptr;

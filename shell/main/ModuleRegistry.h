@@ -40,20 +40,6 @@ struct LetterHistoryHandOver {
     QString focusGUID;
 };
 
-// The client window opened by a record window to choose or create a client
-// (the vendor of a new property, say): the banner shown above it, the client
-// category, whether saving also makes the professional's row, whether the client
-// is an additional vendor or applicant, and the surname drop-down. The window
-// answers through IClientWindow (ClientWindow.h) and closes with OK once saved.
-struct ClientHandOver {
-    QString banner;
-    int category = 0;
-    bool createRecord = false;
-    bool additionalAppOrVendor = false;
-    bool showDropDown = false;
-    QWidget* owningForm = nullptr; // the record window that opened it
-};
-
 // What the main window hands a module's factory when it opens the module.
 struct ModuleRequest {
     ModuleRequest() = default;
@@ -71,7 +57,6 @@ struct ModuleRequest {
     CallerHandOver caller;
     MailHandOver mail;
     LetterHistoryHandOver letters;
-    ClientHandOver client;
 };
 
 // Makes the module's window, not yet shown. The main window shows it as the
@@ -154,9 +139,6 @@ inline const QString LetterHistory = QStringLiteral("LetterHistory");
 inline const QString NewLetter = QStringLiteral("NewLetter");
 // TRepClientIDForm: prints the identification report of the client ModuleRequest::guid.
 inline const QString ClientIDReport = QStringLiteral("ClientIDReport");
-// TClientForm as a modal dialog for ModuleRequest::guid (empty: a new client),
-// as ModuleRequest::client says; the dialog implements IClientWindow.
-inline const QString Client = QStringLiteral("Client");
 } // namespace modules
 
 } // namespace hlm

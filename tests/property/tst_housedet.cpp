@@ -1,5 +1,6 @@
 #include "AddressFrm.h"
-#include "ClientWindow.h"
+#include "ClientFrm.h"
+#include "ClientRules.h"
 #include "Clock.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
@@ -42,18 +43,32 @@ const QString ChangedText = QStringLiteral(
     "Another user has updated the record you were editing. Therefore, unfortunately, your changes have been "
     "lost! To avoid this in future, please be as quick as possible when making any changes!");
 
-// The client window as the property window sees it: the test says which client it chose.
-class FakeClientWindow : public QDialog, public IClientWindow {
-public:
-    explicit FakeClientWindow(QWidget* parent) : QDialog(parent) {}
-    QString ClientGUID() const override { return guid; }
-    QString NewClientRef() const override { return ref; }
-    QString NameAndAddressString() const override { return name; }
-    bool GoToInstead() const override { return goTo; }
-    bool IsArchived() const override { return archived; }
-    QString guid, ref, name;
-    bool goTo = false, archived = false;
-};
+// The client window's part when a new vendor is typed in and saved there; the
+// client's GUID is left in *guid.
+ScriptedDialogRunner::Step newClient(const QString& surname, const QString& address, QString* guid)
+{
+    return [=](QDialog& d) {
+        auto& form = dynamic_cast<TClientForm&>(d);
+        QCOMPARE(form.lblBanner->text(),
+                 QStringLiteral("Either choose an existing client as the vendor or enter the new details"));
+        QTest::keyClicks(form.edSurname, surname);
+        QTest::keyClicks(form.edFirstNames, QStringLiteral("ann"));
+        form.cbTitle->setFocus();
+        QTest::keyClicks(form.cbTitle->lineEdit(), QStringLiteral("mrs"));
+        form.record().EnsureEditing();
+        TDataSet& c = form.qClient();
+        c.FieldByName(QStringLiteral("Address")).SetValue(address);
+        c.FieldByName(QStringLiteral("UserCategory")).SetValue(1);
+        form.AddContactEntry();
+        TDataSet& t = form.record().qTelephones();
+        t.FieldByName(QStringLiteral("DeviceType")).SetValue(1);
+        t.FieldByName(QStringLiteral("Address")).SetValue(QStringLiteral("01234 567890"));
+        QVERIFY(form.PostContactEntry());
+        form.RefreshEditors();
+        form.SaveAndExit();
+        *guid = form.ClientGUID;
+    };
+}
 
 void typeInto(QLineEdit* edit, const QString& text)
 {
@@ -122,14 +137,12 @@ void TstHouseDet::initTestCase()
 {
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     test::WriteConnectionSettings(*m_tdb);
-    ModuleRegistry::instance().registerModule(modules::Client, [](const ModuleRequest& r) -> QWidget* {
-        return new FakeClientWindow(r.owner);
-    });
+    // The client window locates postcodes; here it finds none.
+    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
 }
 
 void TstHouseDet::cleanupTestCase()
 {
-    ModuleRegistry::instance().unregisterModule(modules::Client);
     m_session.reset();
     m_tdb.reset();
 }
@@ -207,25 +220,20 @@ std::unique_ptr<THouseDetailsForm> TstHouseDet::openWindow(const QString& guid, 
 void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
 {
     const QString address = QStringLiteral("O'Brien's Cottage\r\nMill Lane\r\nHollowmere");
-    const QString client = addClient(QStringLiteral("O'Brien"), address);
-    QString guid, typedAddress;
+    QString client, guid, typedAddress;
     {
         auto w = openWindow();
         QVERIFY(w->aTBAdd->isEnabled());
         QVERIFY(!w->MainPageControl->isVisible()); // nothing to show yet
         ScriptedDialogRunner runner;
-        runner.expect([&](QDialog& d) {
-            auto& f = dynamic_cast<FakeClientWindow&>(d);
-            f.guid = client;
-            f.ref = QStringLiteral("HOL0000007");
-            f.name = QStringLiteral("O'Brien, O'Brien's Cottage");
-            d.done(mrOk);
-        });
+        runner.expect(newClient(QStringLiteral("o'brien"), address, &client));
         w->aTBAdd->trigger();
         QCOMPARE(runner.faults(), 0);
         QVERIFY(w->IsEditing());
         QVERIFY(w->aTBSave->isEnabled());
+        QVERIFY(!client.isEmpty());
         QCOMPARE(w->edHouseAddress->toPlainText(), QStringLiteral("O'Brien's Cottage\nMill Lane\nHollowmere"));
+        QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("ClientGUID")).AsString(), client);
         const QString ref = w->memTblHouses().FieldByName(QStringLiteral("HouseRef")).AsString();
         QVERIFY(ref.startsWith(QStringLiteral("HOL")));
         QCOMPARE(ref.size(), 10);
@@ -269,7 +277,10 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
     QCOMPARE(w->cbSaleStatus->currentData().toInt(), 1);
     QCOMPARE(w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->value(), 3);
     QCOMPARE(w->tblVendors().FieldByName(QStringLiteral("ClientGUID")).AsString(), client);
-    QCOMPARE(w->edClient->toPlainText(), QStringLiteral("O'Brien, O'Brien's Cottage"));
+    QCOMPARE(w->edClient->toPlainText(),
+             sql::scalar(db(), QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"), {client})
+                 .toString());
+    QVERIFY(w->edClient->toPlainText().contains(QStringLiteral("O'Brien")));
 }
 
 void TstHouseDet::priceChangeAsksAndLogs()
@@ -367,16 +378,12 @@ void TstHouseDet::classificationStopsTheSave()
 
 void TstHouseDet::undoGivesTheReferenceBack()
 {
-    const QString client = addClient(QStringLiteral("Smith"), QStringLiteral("5 Undo Road"));
     auto w = openWindow();
+    QStringList surnames{QStringLiteral("abbot"), QStringLiteral("baker")};
     auto addOne = [&] {
         ScriptedDialogRunner runner;
-        runner.expect([&](QDialog& d) {
-            auto& f = dynamic_cast<FakeClientWindow&>(d);
-            f.guid = client;
-            f.name = QStringLiteral("Smith");
-            d.done(mrOk);
-        });
+        QString client;
+        runner.expect(newClient(surnames.takeFirst(), QStringLiteral("5 Undo Road"), &client));
         w->aTBAdd->trigger();
         return w->memTblHouses().FieldByName(QStringLiteral("HouseRef")).AsString();
     };
