@@ -80,6 +80,8 @@ THouseDetailsForm::THouseDetailsForm(QWidget* owner, const QString& HGUID, bool 
     StartHouseGUID = HGUID;
     setObjectName(QStringLiteral("HouseDetailsForm"));
     setWindowTitle(QStringLiteral("Properties"));
+    // The help topic of the active page's help.
+    setProperty("HelpContext", UseArch ? 2140 : 1693);
 
     QSqlDatabase& db = m_dm.dbHollowmere();
     m_memTblHouses = std::make_unique<TMemTable>();

@@ -275,6 +275,11 @@ QWidget* THouseDetailsForm::buildPropertyPage()
     QSpinBox* key = spin(rooms, QStringLiteral("edKeyNo"), 99999);
     L.Link(key, QStringLiteral("KeyNo"));
     rf->addRow(QStringLiteral("Key No"), key);
+    auto* keyLetter = new QLineEdit(rooms);
+    keyLetter->setObjectName(QStringLiteral("edKeyLetter"));
+    keyLetter->setMaxLength(1);
+    L.Link(keyLetter, QStringLiteral("KeyLetter"));
+    rf->addRow(QStringLiteral("Key Letter"), keyLetter);
     auto* alarmed = new QCheckBox(QStringLiteral("Alarmed"), rooms);
     alarmed->setObjectName(QStringLiteral("cbAlarmed"));
     L.Link(alarmed, QStringLiteral("Alarmed"));

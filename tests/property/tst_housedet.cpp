@@ -111,6 +111,7 @@ private slots:
     void openingPositions();
     void archiveModeListsArchivedOnly();
     void closeAsksToSave();
+    void alarmCodeShownOnDoubleClick();
     void mainWindowOpensProperties();
     void deleteBlankProperty();
     void screenshot();
@@ -543,6 +544,18 @@ void TstHouseDet::closeAsksToSave()
     runner.click(QStringLiteral("Save"));
     QVERIFY(w->close());
     QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 6);
+}
+
+void TstHouseDet::alarmCodeShownOnDoubleClick()
+{
+    const QString guid = addProperty(QStringLiteral("10 Alarm Avenue"), {{"AlarmCode", "12\"34"}});
+    auto w = openWindow(guid);
+    QCOMPARE(w->edAlarmCode->echoMode(), QLineEdit::Password);
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("OK"));
+    QTest::mouseDClick(w->edAlarmCode, Qt::LeftButton);
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("Alarm code is \"12\"34\"")));
 }
 
 void TstHouseDet::mainWindowOpensProperties()
