@@ -1,7 +1,7 @@
 #include "ContactsModules.h"
 #include "HLMProgram.h"
-#include "UploadFrm.h"
 #include "HouseDet.h"
+#include "UploadFrm.h"
 #include "rbPrvDlg.h"
 
 int main(int argc, char* argv[])
@@ -12,6 +12,7 @@ int main(int argc, char* argv[])
     hlm::RegisterContactsModules();
     // The branch-exchange upload.
     hlm::RegisterUploadForm();
+    // The property record window.
     hlm::RegisterPropertyWindows();
     const int result = hlm::HLMProgramMain(argc, argv);
     hlm::UnregisterReportForms();
