@@ -153,6 +153,12 @@ QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& params
     return v;
 }
 
+QSqlQuery keptSelect(QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                     QSql::NumericalPrecisionPolicy policy)
+{
+    return runKept(db, sql, params, policy);
+}
+
 QSqlRecord firstRow(QSqlDatabase& db, const QString& sql, const QVariantList& params,
                     QSql::NumericalPrecisionPolicy policy)
 {

@@ -32,6 +32,11 @@ QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& params
 // statement is reset before this returns.
 QSqlRecord firstRow(QSqlDatabase& db, const QString& sql, const QVariantList& params,
                     QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble);
+// A SELECT run again and again with other values (a look-up of a few rows by a
+// bound list, say): prepared once per connection and kept like the statements
+// above, its rows taken whole. finish() the query once its rows are read.
+QSqlQuery keptSelect(QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                     QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble);
 // Runs a batch of statements one after the other (no parameters). Inside a
 // transaction on PostgreSQL they reach the server together, in one round trip.
 void execBatch(QSqlDatabase& db, const QStringList& statements);

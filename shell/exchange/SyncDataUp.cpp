@@ -7,6 +7,9 @@
 #include "UKFormat.h"
 
 #include <QHash>
+#include <QMap>
+#include <QPair>
+#include <map>
 #include <QList>
 #include <QSqlRecord>
 
@@ -42,13 +45,12 @@ struct SendColumn {
     QString sql;
 };
 
-// The columns of one table that may be sent, in the database's column order:
-// present in both the catalogue and the database, neither the row version nor a
-// credential. Read once per table for a move.
+// The columns of one table that may be sent, in the database's column order,
+// read once per table for a move (ExchangeColumns).
 struct SendTable {
     const TableDef* def = nullptr;
     QList<SendColumn> columns;
-    QString selectAll; // every sendable column of the row with a "GUID"
+    QString columnList; // every sendable column, as a select list
 
     const SendColumn* column(const QString& name) const
     {
@@ -60,71 +62,166 @@ struct SendTable {
     }
 };
 
+// Keys looked up per statement: a list is cut into pieces of this many, the last
+// filled up with its first key, so each look-up has one statement text to keep.
+constexpr int kKeysPerLookup = 100;
+// Change rows written per INSERT, then the rest in smaller steps.
+constexpr int kRowsPerInsert[] = {50, 10, 1};
+
+QList<QVariantList> keyPieces(const QVariantList& keys)
+{
+    QList<QVariantList> pieces;
+    for (qsizetype i = 0; i < keys.size(); i += kKeysPerLookup) {
+        QVariantList piece = keys.mid(i, kKeysPerLookup);
+        while (piece.size() < kKeysPerLookup)
+            piece << piece.first();
+        pieces << piece;
+    }
+    return pieces;
+}
+
+// One SyncDataUp row to write.
+struct ChangeRow {
+    QString guid;
+    QString table;
+    QVariant field;
+    QString action;
+    QVariant fieldType;
+    QVariant data;
+};
+
 class Mover {
 public:
     Mover(QSqlDatabase& db, const std::function<void(const QString&)>& log) : m_db(db), m_log(log) {}
 
-    // Writes the SyncDataUp rows of one queue row; false when it was dropped.
-    bool move(const QueueRow& row, int* added)
+    // Writes the SyncDataUp rows of a run of queue rows, in their order, and takes
+    // the rows off the queue. The values are read a column (or, for 'F', a table)
+    // at a time for all the rows that want it.
+    void moveBatch(const QList<QueueRow>& rows, int* added, int* skipped)
     {
-        const SendTable* table = sendTable(row.table);
-        if (!table)
-            return drop(row, QStringLiteral("no table %1 in this database").arg(row.table));
-        if (row.action == QLatin1String("U")) {
-            const SendColumn* column = table->column(row.field);
-            if (!column)
-                return drop(row, QStringLiteral("no column %1 of %2 is sent").arg(row.field, table->def->name));
-            const QSqlRecord r = sql::firstRow(m_db,
-                                               QStringLiteral("SELECT %1 FROM %2 WHERE \"GUID\" = ?")
-                                                   .arg(column->sql, table->def->sqlName()),
-                                               {row.guid}, QSql::HighPrecision);
-            if (!r.isEmpty()) {
-                add(row.guid, table->def->name, column->def->name, *column->def, r.value(0));
-                ++*added;
-            }
-            return true;
-        }
-        if (row.action == QLatin1String("F")) {
-            const QSqlRecord r = sql::firstRow(m_db, table->selectAll, {row.guid}, QSql::HighPrecision);
-            if (!r.isEmpty()) {
-                for (int i = 0; i < table->columns.size(); ++i) {
-                    const ColumnDef& def = *table->columns.at(i).def;
-                    add(row.guid, table->def->name, def.name, def, r.value(i));
-                    ++*added;
+        struct Plan {
+            const SendTable* table = nullptr;
+            const SendColumn* column = nullptr; // 'U'
+        };
+        QList<Plan> plans;
+        QMap<QPair<const SendTable*, const SendColumn*>, QVariantList> wanted; // column null: whole rows
+        for (const QueueRow& row : rows) {
+            Plan plan;
+            plan.table = sendTable(row.table);
+            if (!plan.table) {
+                drop(row, QStringLiteral("no table %1 in this database").arg(row.table));
+            } else if (row.action == QLatin1String("U")) {
+                plan.column = plan.table->column(row.field);
+                if (!plan.column) {
+                    drop(row, QStringLiteral("no column %1 of %2 is sent").arg(row.field, plan.table->def->name));
+                    plan.table = nullptr;
+                } else {
+                    wanted[{plan.table, plan.column}] << row.guid;
                 }
+            } else if (row.action == QLatin1String("F")) {
+                wanted[{plan.table, nullptr}] << row.guid;
             }
-            return true;
+            if (!plan.table)
+                ++*skipped;
+            plans << plan;
         }
-        sql::execAffected(m_db,
-                          QStringLiteral("INSERT INTO SyncDataUp (\"GUID\", TableName, FieldName, ActionType) "
-                                         "VALUES (?, ?, ?, ?)"),
-                          {row.guid, table->def->name, row.field.isEmpty() ? QVariant() : QVariant(row.field),
-                           row.action});
-        ++*added;
-        return true;
+
+        QHash<QPair<const SendTable*, const SendColumn*>, QHash<QString, QVariantList>> found;
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            found.insert(it.key(), lookUp(*it.key().first, it.key().second, it.value()));
+
+        QList<ChangeRow> changes;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QueueRow& row = rows.at(i);
+            const Plan& plan = plans.at(i);
+            if (!plan.table)
+                continue;
+            const QString& table = plan.table->def->name;
+            if (row.action == QLatin1String("U") || row.action == QLatin1String("F")) {
+                // A record deleted since it was queued sends nothing.
+                const auto values = found.value({plan.table, plan.column}).value(row.guid);
+                if (values.isEmpty())
+                    continue;
+                const QList<SendColumn> columns = plan.column ? QList<SendColumn>{*plan.column} : plan.table->columns;
+                for (qsizetype c = 0; c < columns.size(); ++c) {
+                    const ColumnDef& def = *columns.at(c).def;
+                    changes.append({row.guid, table, def.name, QStringLiteral("U"), ExchangeFieldType(def.type),
+                                    ExchangeFieldData(def.type, values.at(c))});
+                }
+            } else {
+                changes.append({row.guid, table, row.field.isEmpty() ? QVariant() : QVariant(row.field), row.action,
+                                QVariant(), QVariant()});
+            }
+        }
+        write(changes);
+        *added += int(changes.size());
+
+        QVariantList ids;
+        for (const QueueRow& row : rows)
+            ids << row.id;
+        for (const QVariantList& piece : keyPieces(ids))
+            sql::execAffected(m_db, QStringLiteral("DELETE FROM SyncLocal WHERE %1").arg(sql::inList(QStringLiteral("ID"), kKeysPerLookup)),
+                              piece);
     }
 
 private:
-    void add(const QString& guid, const QString& table, const QString& field, const ColumnDef& def, const QVariant& value)
+    // The values of one column (or of every sendable column) of the rows with these
+    // keys, by key; a key no row has is missing.
+    QHash<QString, QVariantList> lookUp(const SendTable& table, const SendColumn* column, const QVariantList& keys)
     {
-        sql::execAffected(m_db,
-                          QStringLiteral("INSERT INTO SyncDataUp (\"GUID\", TableName, FieldName, ActionType, FieldType, "
-                                         "\"Data\") VALUES (?, ?, ?, 'U', ?, ?)"),
-                          {guid, table, field, ExchangeFieldType(def.type), ExchangeFieldData(def.type, value)});
+        const QString statement = QStringLiteral("SELECT \"GUID\", %1 FROM %2 WHERE %3")
+                                      .arg(column ? column->sql : table.columnList, table.def->sqlName(),
+                                           sql::inList(QStringLiteral("\"GUID\""), kKeysPerLookup));
+        QHash<QString, QVariantList> values;
+        for (const QVariantList& piece : keyPieces(keys)) {
+            QSqlQuery q = sql::keptSelect(m_db, statement, piece, QSql::HighPrecision);
+            const int n = q.record().count();
+            while (q.next()) {
+                const QString key = q.value(0).toString();
+                if (values.contains(key))
+                    continue; // the first row of a key, as a look-up of one row would find
+                QVariantList row;
+                row.reserve(n - 1);
+                for (int i = 1; i < n; ++i)
+                    row << q.value(i);
+                values.insert(key, row);
+            }
+            q.finish();
+        }
+        return values;
     }
 
-    bool drop(const QueueRow& row, const QString& why)
+    void write(const QList<ChangeRow>& changes)
+    {
+        qsizetype done = 0;
+        for (const int size : kRowsPerInsert) {
+            const QString statement =
+                QStringLiteral("INSERT INTO SyncDataUp (\"GUID\", TableName, FieldName, ActionType, FieldType, \"Data\") VALUES ")
+                + QStringList(size, QStringLiteral("(?, ?, ?, ?, ?, ?)")).join(QStringLiteral(", "));
+            while (changes.size() - done >= size) {
+                QVariantList params;
+                params.reserve(size * 6);
+                for (qsizetype i = done; i < done + size; ++i) {
+                    const ChangeRow& c = changes.at(i);
+                    params << c.guid << c.table << c.field << c.action << c.fieldType << c.data;
+                }
+                sql::execAffected(m_db, statement, params);
+                done += size;
+            }
+        }
+    }
+
+    void drop(const QueueRow& row, const QString& why)
     {
         if (m_log)
             m_log(QStringLiteral("Change %1 of %2 not sent: %3").arg(row.id).arg(row.table.left(40), why));
-        return false;
     }
 
     const SendTable* sendTable(const QString& name)
     {
         const QString key = name.toUpper();
-        if (auto it = m_tables.constFind(key); it != m_tables.cend())
-            return it->def ? &*it : nullptr;
+        if (auto it = m_tables.find(key); it != m_tables.end())
+            return it->second.def ? &it->second : nullptr;
         SendTable& t = m_tables[key];
         const TableDef* def = Catalogue::builtIn().find(name);
         if (!def || !def->column(QStringLiteral("GUID")))
@@ -137,14 +234,13 @@ private:
         if (names.isEmpty())
             return nullptr;
         t.def = def;
-        t.selectAll = QStringLiteral("SELECT %1 FROM %2 WHERE \"GUID\" = ?").arg(names.join(QStringLiteral(", ")),
-                                                                                 def->sqlName());
+        t.columnList = names.join(QStringLiteral(", "));
         return &t;
     }
 
     QSqlDatabase& m_db;
     const std::function<void(const QString&)>& m_log;
-    QHash<QString, SendTable> m_tables;
+    std::map<QString, SendTable> m_tables; // by upper-case name; nodes stay put
 };
 
 QList<QueueRow> nextRows(QSqlDatabase& db, qint64 after, qint64 last)
@@ -256,11 +352,7 @@ TSyncMoveResult MoveSyncLocalToSyncDataUp(QSqlDatabase& db, const std::function<
             int added = 0;
             int skipped = 0;
             sql::Transaction t(db);
-            for (const QueueRow& row : rows) {
-                if (!mover.move(row, &added))
-                    ++skipped;
-                sql::execAffected(db, QStringLiteral("DELETE FROM SyncLocal WHERE ID = ?"), {row.id});
-            }
+            mover.moveBatch(rows, &added, &skipped);
             t.commit();
             after = rows.last().id;
             result.moved += int(rows.size());

@@ -321,17 +321,29 @@ void TstSyncQueue::moveDropsUnknownNames()
 
 void TstSyncQueue::moveLeavesOnlyNewRows()
 {
-    // More rows than one transaction takes, then a move that finds nothing left.
+    // More rows than one transaction takes, of several kinds, then a move that
+    // finds nothing left: the change rows keep the queue's order.
     const QString house = InsertRow(db(), QStringLiteral("Houses"), {{QStringLiteral("Town"), QStringLiteral("York")}});
+    const QString gone = NewGuid();
+    QStringList order;
     sql::Transaction t(db());
-    for (int i = 0; i < 1203; ++i)
+    for (int i = 0; i < 1203; ++i) {
+        const bool deletion = i % 7 == 0;
+        const QString field = i % 2 ? QStringLiteral("Town") : QStringLiteral("PostCode");
         sql::exec(db(), QStringLiteral("INSERT INTO SyncLocal (TableName, ActionType, \"GUID\", FieldName) VALUES "
-                                       "('Houses', 'U', ?, 'Town')"),
-                  {house});
+                                       "('Houses', ?, ?, ?)"),
+                  {deletion ? QStringLiteral("D") : QStringLiteral("U"), deletion ? gone : house,
+                   deletion ? QVariant() : QVariant(field)});
+        order << (deletion ? QStringLiteral("D") : field);
+    }
     t.commit();
     QCOMPARE(MoveSyncLocalToSyncDataUp(db()).added, 1203);
     QCOMPARE(MoveSyncLocalToSyncDataUp(db()).moved, 0);
-    QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SyncDataUp")).toInt(), 1203);
+    QStringList written;
+    QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT ActionType, FieldName FROM SyncDataUp ORDER BY ID"));
+    while (q.next())
+        written << (q.value(0).toString() == QLatin1String("D") ? QStringLiteral("D") : q.value(1).toString());
+    QCOMPARE(written, order);
 }
 
 void TstSyncQueue::actionFileRecords()
