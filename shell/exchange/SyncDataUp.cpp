@@ -243,13 +243,15 @@ private:
     std::map<QString, SendTable> m_tables; // by upper-case name; nodes stay put
 };
 
-QList<QueueRow> nextRows(QSqlDatabase& db, qint64 after, qint64 last)
+// The queue rows of a window of counter values. A window rather than a LIMIT:
+// PostgreSQL would otherwise read and sort every row left after `from`, for each
+// transaction of a long queue.
+QList<QueueRow> queueRows(QSqlDatabase& db, qint64 from, qint64 to)
 {
     QSqlQuery q = sql::exec(db,
                             QStringLiteral("SELECT ID, TableName, ActionType, \"GUID\", FieldName FROM SyncLocal "
-                                           "WHERE ID > ? AND ID <= ? ORDER BY ID LIMIT %1")
-                                .arg(kRowsPerTransaction),
-                            {after, last});
+                                           "WHERE ID > ? AND ID <= ? ORDER BY ID"),
+                            {from, to});
     QList<QueueRow> rows;
     while (q.next())
         rows.append({q.value(0).toLongLong(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(),
@@ -345,16 +347,24 @@ TSyncMoveResult MoveSyncLocalToSyncDataUp(QSqlDatabase& db, const std::function<
     Mover mover(db, log);
     qint64 after = 0;
     try {
-        for (;;) {
-            const QList<QueueRow> rows = nextRows(db, after, last);
-            if (rows.isEmpty())
-                break;
+        while (after < last) {
+            const qint64 to = qMin(last, after + kRowsPerTransaction);
+            sql::Transaction t(db);
+            const QList<QueueRow> rows = queueRows(db, after, to);
+            if (rows.isEmpty()) {
+                // A gap in the counter: on to the next row queued.
+                const QVariant next = sql::scalar(db, QStringLiteral("SELECT MIN(ID) FROM SyncLocal WHERE ID > ? AND ID <= ?"),
+                                                  {to, last});
+                if (next.isNull())
+                    break;
+                after = next.toLongLong() - 1;
+                continue;
+            }
             int added = 0;
             int skipped = 0;
-            sql::Transaction t(db);
             mover.moveBatch(rows, &added, &skipped);
             t.commit();
-            after = rows.last().id;
+            after = to;
             result.moved += int(rows.size());
             result.added += added;
             result.skipped += skipped;
