@@ -1,6 +1,7 @@
 #include "HouseDet.h"
 
 #include "AddressFrm.h"
+#include "ClientNames.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "FieldLinks.h"
@@ -280,8 +281,8 @@ void THouseDetailsForm::tblHousesAfterScroll()
     setWindowTitle(HouseWindowCaption(h.FieldByName(QStringLiteral("AddressStringLower")).AsString(),
                                       h.FieldByName(QStringLiteral("Address_Town")).AsString(),
                                       h.FieldByName(QStringLiteral("HouseRef")).AsString()));
-    SaleTypeLayout();
     tblVendorsAfterScroll();
+    SaleTypeLayout();
     if (guid != LastHouseGUID && !h.FieldByName(QStringLiteral("WarningNote")).AsString().trimmed().isEmpty())
         WarningNoteNeedsShowing = true;
     LastHouseGUID = guid;
@@ -335,7 +336,11 @@ void THouseDetailsForm::SaleTypeLayout()
     lblAskPrice->setText(AskPriceCaption(saleType));
     lblSalePrice->setText(SalePriceCaption(saleType));
     edAskPrice->setEnabled(AskPriceEditable(status) && !m_houseLinks->ReadOnly());
-    MainPageControl->setTabText(MainPageControl->indexOf(VendorTabSheet), VendorPageCaption(saleType));
+    const QString vendorClient = m_memTblHouses->RecNo() > 0
+                                     ? m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString()
+                                     : QString();
+    MainPageControl->setTabText(MainPageControl->indexOf(VendorTabSheet),
+                                VendorPageCaption(saleType, GetClientCompany(vendorClient), edClient->toPlainText()));
 
     // The advanced search list of the sale type's class.
     if (m_dm.AdminSettings.UseAdditionalMatching) {
@@ -743,9 +748,8 @@ void THouseDetailsForm::AddNewProperty()
     LastGUID = guid;
     setProperty("HouseGUID", guid);
     LastSaleType = 0;
+    tblVendorsAfterScroll();
     SaleTypeLayout();
-    edClient->setPlainText(list.FieldByName(QStringLiteral("Vendor")).AsString());
-    lstContactNumbers->clear();
     showRecordPages();
     updateActions();
 }

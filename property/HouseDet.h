@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
@@ -104,6 +105,7 @@ public:
     QListWidget* SearchCheckList = nullptr;
     QGroupBox* layHousesGroupTelOnMainTab = nullptr;
     QListWidget* lstContactNumbers = nullptr;
+    QMenu* PhraseMenu = nullptr;
     QPlainTextEdit* edHouseAddress = nullptr;
     QToolButton* btnHouseAddress = nullptr;
     QPlainTextEdit* edClient = nullptr;

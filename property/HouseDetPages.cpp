@@ -7,6 +7,7 @@
 #include "HWMisc.h"
 #include "MemTable.h"
 #include "Ribbon.h"
+#include "Sql.h"
 #include "SqlDataset.h"
 
 #include <QAction>
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QSqlQuery>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -358,6 +361,19 @@ QWidget* THouseDetailsForm::buildPropertyPage()
     propNotes->setObjectName(QStringLiteral("edPropertyNotes"));
     propNotes->setMaximumHeight(80);
     L.Link(propNotes, QStringLiteral("PropertyNotes"));
+    // The phrases offered on the notes' menu; choosing one inserts nothing here.
+    PhraseMenu = new QMenu(this);
+    PhraseMenu->setObjectName(QStringLiteral("PhraseMenu"));
+    for (const char* phrase : {"\u00BC", "\u00BD", "\u00BE", "Bullet"})
+        PhraseMenu->addAction(QString::fromUtf8(phrase));
+    {
+        QSqlQuery q = sql::exec(m_dm.dbHollowmere(), QStringLiteral("SELECT PhraseName FROM Phrases"));
+        while (q.next())
+            PhraseMenu->addAction(q.value(0).toString());
+    }
+    propNotes->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(propNotes, &QWidget::customContextMenuRequested, this,
+            [this, propNotes](const QPoint& at) { PhraseMenu->popup(propNotes->mapToGlobal(at)); });
     nf->addRow(QStringLiteral("Property Notes"), propNotes);
     auto* warning = new QPlainTextEdit(notes);
     warning->setObjectName(QStringLiteral("edWarningNote"));
@@ -459,6 +475,10 @@ QWidget* THouseDetailsForm::buildVendorPage()
     cbFSReferrer = combo(tabFS, QStringLiteral("cbFSReferrerGUID"), QStringLiteral("NegotiatorCombo"),
                          QStringLiteral("FSReferrerGUID"));
     ff->addRow(QStringLiteral("Referrer"), cbFSReferrer);
+    ff->addRow(QStringLiteral("Feedback"), combo(tabFS, QStringLiteral("layMortgageItemFSFeedback"),
+                                                 QStringLiteral("FSFeedback"), QStringLiteral("FSFeedBack")));
+    ff->addRow(QStringLiteral("Outcome"), combo(tabFS, QStringLiteral("layMortgageItemFSOutcome"),
+                                                QStringLiteral("FSOutcome"), QStringLiteral("FSOutcome")));
     VendorPageControl->addTab(tabFS, QStringLiteral("Financial Services"));
     return page;
 }

@@ -94,9 +94,16 @@ bool AskPriceEditable(int saleStatus)
     return saleStatus != 2 && saleStatus != 3 && saleStatus != 4 && saleStatus != 9;
 }
 
-QString VendorPageCaption(int saleType)
+QString VendorPageCaption(int saleType, const QString& company, const QString& vendorMemo)
 {
-    return saleType == 1 ? QStringLiteral("Vendor") : QStringLiteral("Landlord");
+    QString caption = saleType == 1 ? QStringLiteral("Vendor") : QStringLiteral("Landlord");
+    const QString firstLine = vendorMemo.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (firstLine.isEmpty())
+        return caption;
+    QString name = company.trimmed().isEmpty() ? firstLine
+                                               : company.trimmed() + QStringLiteral(" (") + firstLine + QLatin1Char(')');
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return caption + QStringLiteral(": ") + name;
 }
 
 QString AskPriceChangeQuestion(bool inserting, Money myLastAskPrice, Money askPrice)

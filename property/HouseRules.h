@@ -36,8 +36,10 @@ QString AskPriceCaption(int saleType);
 QString SalePriceCaption(int saleType);
 // The asking price is fixed once a sale is agreed, exchanged or completed.
 bool AskPriceEditable(int saleStatus);
-// "Vendor" for a sale, "Landlord" otherwise.
-QString VendorPageCaption(int saleType);
+// "Vendor" for a sale, "Landlord" otherwise; with a vendor, followed by ": "
+// and the client's company with the vendor memo's first line in brackets, or
+// that line alone without a company ("&" doubled, as captions show it once).
+QString VendorPageCaption(int saleType, const QString& company = {}, const QString& vendorMemo = {});
 
 // --- checks before a save ---------------------------------------------------------------
 

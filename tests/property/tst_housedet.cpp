@@ -282,6 +282,8 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
              sql::scalar(db(), QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"), {client})
                  .toString());
     QVERIFY(w->edClient->toPlainText().contains(QStringLiteral("O'Brien")));
+    QCOMPARE(w->MainPageControl->tabText(w->MainPageControl->indexOf(w->VendorTabSheet)),
+             QStringLiteral("Vendor: ") + w->edClient->toPlainText().section('\n', 0, 0));
 }
 
 void TstHouseDet::priceChangeAsksAndLogs()

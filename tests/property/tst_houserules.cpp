@@ -164,6 +164,10 @@ void TstHouseRules::priceCaptions()
     QCOMPARE(SalePriceCaption(2), QStringLiteral("Let Price"));
     QCOMPARE(VendorPageCaption(1), QStringLiteral("Vendor"));
     QCOMPARE(VendorPageCaption(5), QStringLiteral("Landlord"));
+    QCOMPARE(VendorPageCaption(1, QString(), QStringLiteral("Mr A Smith\n1 High Street")),
+             QStringLiteral("Vendor: Mr A Smith"));
+    QCOMPARE(VendorPageCaption(2, QStringLiteral("Smith & Sons"), QStringLiteral("Mr A Smith")),
+             QStringLiteral("Landlord: Smith && Sons (Mr A Smith)"));
     for (int status = 1; status <= 10; ++status)
         QCOMPARE(AskPriceEditable(status), status != 2 && status != 3 && status != 4 && status != 9);
 }
