@@ -183,8 +183,6 @@ double rawMoves(Engine_& e, THouseDetailsForm& w)
 
 void report(Engine_& e)
 {
-    HWDataModule = e.dm.get();
-    e.db->activate();
     std::vector<double> win, raw, ratio;
     for (int round = 0; round < 5; ++round) {
         win.push_back(openWindow());
@@ -207,17 +205,44 @@ void report(Engine_& e)
                 median(moves) * 1000, median(rawM) * 1000, median(moves) * 1000 / Moves);
 }
 
-void openRuns(benchmark::State& state, Engine_* e)
+// One engine at a time: the program has one data module and one database. The
+// engine measured last is reported and dropped when the next one is wanted.
+std::unique_ptr<Engine_> current;
+
+void finishCurrent()
 {
-    HWDataModule = e->dm.get();
-    e->db->activate();
+    if (!current)
+        return;
+    report(*current);
+    current->dm.reset();
+    // The pooled connections go before their database is dropped.
+    TDBWithSession::clearPool();
+    current.reset();
+}
+
+Engine_* ensure(Engine engine, const std::string& name)
+{
+    if (current && current->engine == engine)
+        return current.get();
+    finishCurrent();
+    current = setUp(engine, name);
+    if (!current)
+        qFatal("%s: the database could not be made", name.c_str());
+    HWDataModule = current->dm.get();
+    current->db->activate();
+    return current.get();
+}
+
+void openRuns(benchmark::State& state, Engine engine, const std::string& name)
+{
+    ensure(engine, name);
     for (auto _ : state)
         benchmark::DoNotOptimize(openWindow());
 }
 
-void rawRuns(benchmark::State& state, Engine_* e)
+void rawRuns(benchmark::State& state, Engine engine, const std::string& name)
 {
-    e->db->activate();
+    Engine_* e = ensure(engine, name);
     for (auto _ : state)
         benchmark::DoNotOptimize(rawList(*e));
 }
@@ -232,25 +257,17 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Rows = bench::rowsArgument(&argc, argv, Rows);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    // One engine at a time: the program has one data module and one database.
     for (const auto& [engine, name] : bench::engines()) {
-        auto e = setUp(engine, name);
-        if (!e) {
-            std::fprintf(stderr, "%s: not measured\n", name.c_str());
-            continue;
-        }
-        Engine_* p = e.get();
-        benchmark::RegisterBenchmark(("BM_OpenWindow" + p->name).c_str(), [p](benchmark::State& s) { openRuns(s, p); })
+        benchmark::RegisterBenchmark(("BM_OpenWindow" + name).c_str(),
+                                     [engine, name](benchmark::State& s) { openRuns(s, engine, name); })
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_RawList" + p->name).c_str(), [p](benchmark::State& s) { rawRuns(s, p); })
+        benchmark::RegisterBenchmark(("BM_RawList" + name).c_str(),
+                                     [engine, name](benchmark::State& s) { rawRuns(s, engine, name); })
             ->Unit(benchmark::kMillisecond);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::ClearRegisteredBenchmarks();
-        report(*e);
-        e->dm.reset();
-        TDBWithSession::clearPool();
     }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    finishCurrent();
     benchmark::Shutdown();
     return 0;
 }
