@@ -642,6 +642,12 @@ void TstHouseDet::screenshot()
                                       {"NegotiatorGUID", m_user}, {"Address_Town", "Hollowmere"},
                                       {"UserPriceDetails", "Guide price"}},
                                      {{"CommissionRate", 1.5}, {"Notes", "Prefers calls after 6pm"}});
+    const QString vendorClient =
+        sql::scalar(db(), QStringLiteral("SELECT ClientGUID FROM Vendors WHERE HouseGUID = ?"), {guid}).toString();
+    InsertRow(db(), QStringLiteral("Telephones"),
+              {{"ClientGUID", vendorClient}, {"DeviceType", 1}, {"Address", "01632 960123"}, {"Detail", "Home"}});
+    InsertRow(db(), QStringLiteral("Telephones"),
+              {{"ClientGUID", vendorClient}, {"DeviceType", 4}, {"Address", "owner@example.test"}});
     addProperty(QStringLiteral("1 High Street\r\nHollowmere"), {{"SaleStatusInt", 4}, {"HouseRef", "HOL0000901"}});
     addProperty(QStringLiteral("Rose Cottage\r\nMill Lane"), {{"SaleStatusInt", 8}, {"HouseRef", "HOL0000902"}});
     auto w = openWindow(guid);
