@@ -62,12 +62,14 @@ bool TFieldLinks::write(const QString& name, const QVariant& value)
         return false;
     // The editor being typed in keeps its text as typed: no editor is shown
     // again while the edit starts and the value is written.
+    // Choosing what the field already holds starts no edit.
+    if (f->IsNull() == value.isNull() && (value.isNull() || fieldValuesEqual(f->DataType(), f->AsVariant(), value)))
+        return true;
     m_showing = true;
     try {
         if (m_ds.State() == dsBrowse)
             m_ds.Edit();
-        if (!(fieldValuesEqual(f->DataType(), f->AsVariant(), value) && f->IsNull() == value.isNull()))
-            f->SetValue(value);
+        f->SetValue(value);
     } catch (const EAbort&) {
         m_showing = false;
         Reload();

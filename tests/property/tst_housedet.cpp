@@ -6,6 +6,7 @@
 #include "DialogRunner.h"
 #include "FieldLinks.h"
 #include "Grid.h"
+#include "GridColumn.h"
 #include "HouseDet.h"
 #include "HouseRules.h"
 #include "HWMisc.h"
@@ -357,6 +358,12 @@ void TstHouseDet::classificationStopsTheSave()
     auto w = openWindow(withdrawn);
     QCOMPARE(w->layHousesItemClassVal[1]->text(), QStringLiteral("Style"));
     QVERIFY(w->layHousesItemClassVal[0]->isHidden());
+    QVERIFY(w->cbClassVal[0]->isHidden());
+    QVERIFY(!w->ListGrid()->Column(QStringLiteral("gHousesDBTableView1ClassVal01")));
+    QCOMPARE(w->ListGrid()->Column(QStringLiteral("gHousesDBTableView1ClassVal02"))->Caption,
+             QStringLiteral("Classification - Style"));
+    // Vendor class 3 has no name: its editor and caption are hidden.
+    QVERIFY(w->cbVendVal[2]->isHidden() && w->layHousesItemVendVal[2]->isHidden());
     w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(2);
     {
         ScriptedDialogRunner runner;

@@ -103,6 +103,9 @@ void TstRecordForm::editorsFollowTheRow()
     t->FieldByName(QStringLiteral("Status")).SetValue(2);
     t->Post();
     QCOMPARE(status.currentText(), QStringLiteral("Sold"));
+    // Choosing what is there already starts no edit.
+    emit status.activated(status.currentIndex());
+    QCOMPARE(t->State(), dsBrowse);
     t->EmptyTable();
     t->Refresh();
     QCOMPARE(name.text(), QString());
