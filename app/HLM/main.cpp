@@ -1,3 +1,4 @@
+#include "AdminModules.h"
 #include "ContactsModules.h"
 #include "HLMProgram.h"
 #include "HouseDet.h"
@@ -8,6 +9,8 @@ int main(int argc, char* argv[])
 {
     // Every report printed to the screen opens in the program's own preview.
     hlm::RegisterReportForms();
+    // Users, branches, classifications and the small administration lists.
+    hlm::RegisterAdminModules();
     // The client records and the professionals lists.
     hlm::RegisterContactsModules();
     // The branch-exchange upload.

@@ -1,0 +1,189 @@
+#include "AdminListBar.h"
+
+#include "Grid.h"
+#include "HWMisc.h"
+
+#include <QAction>
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QIcon>
+
+namespace hlm {
+
+bool IsEditing(const TDataSet* ds)
+{
+    return ds && (ds->State() == dsEdit || ds->State() == dsInsert);
+}
+
+// Follows the dataset so the actions always match its state.
+class TAdminListBar::Watch : public TDataSetObserver {
+public:
+    explicit Watch(TAdminListBar* bar) : m_bar(bar) {}
+    void dataSetChanged(TDataSet& ds, Change change, int, int) override
+    {
+        if (change == Change::Destroyed) {
+            ds.RemoveObserver(this);
+            m_bar->m_ds = nullptr;
+        }
+        if (change == Change::StateChanged || change == Change::Reset || change == Change::Inserted
+            || change == Change::Removed || change == Change::Scrolled || change == Change::Destroyed)
+            m_bar->UpdateActions();
+    }
+
+private:
+    TAdminListBar* m_bar;
+};
+
+TAdminListBar::TAdminListBar(QWidget* parent, const QString& name) : QToolBar(parent), m_watch(new Watch(this))
+{
+    setObjectName(name.isEmpty() ? QStringLiteral("barList") : name);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    aAdd = addAction(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add"), this,
+                     &TAdminListBar::AddExecute);
+    aDelete = addAction(QIcon::fromTheme(QStringLiteral("list-remove")), QStringLiteral("Delete"), this,
+                        &TAdminListBar::DeleteExecute);
+    aSave = addAction(QIcon::fromTheme(QStringLiteral("document-save")), QStringLiteral("Save"), this,
+                      [this] { SaveExecute(); });
+    aCancel = addAction(QIcon::fromTheme(QStringLiteral("process-stop")), QStringLiteral("Cancel"), this,
+                        &TAdminListBar::CancelExecute);
+    UpdateActions();
+}
+
+TAdminListBar::~TAdminListBar()
+{
+    if (m_ds)
+        m_ds->RemoveObserver(m_watch);
+    delete m_watch;
+}
+
+void TAdminListBar::SetDataSet(TDataSet* ds, TGrid* grid)
+{
+    if (m_ds)
+        m_ds->RemoveObserver(m_watch);
+    m_ds = ds;
+    m_grid = grid;
+    if (m_ds)
+        m_ds->AddObserver(m_watch);
+    // A typed cell leaves its row in editing until Save or Cancel.
+    if (m_grid)
+        m_grid->SetPostHandler([](TDataSet&) {});
+    UpdateActions();
+}
+
+void TAdminListBar::showError(const QString& message)
+{
+    ShowMessageDlg(this, message, mtError, {mbOK});
+}
+
+void TAdminListBar::AddExecute()
+{
+    if (!m_ds || !m_ds->Active() || (CanAdd && !CanAdd()))
+        return;
+    try {
+        m_ds->Append();
+        if (OnNewRow)
+            OnNewRow(*m_ds);
+    } catch (const EAbort&) {
+        if (IsEditing(m_ds))
+            m_ds->Cancel();
+    } catch (const std::exception& e) {
+        if (IsEditing(m_ds))
+            m_ds->Cancel();
+        showError(QString::fromUtf8(e.what()));
+    }
+    UpdateActions();
+}
+
+bool TAdminListBar::SaveExecute()
+{
+    if (!IsEditing(m_ds))
+        return true;
+    // The editor still open in a cell hands its text over first.
+    if (m_grid) {
+        QWidget* editor = QApplication::focusWidget();
+        QAbstractItemView* view = m_grid->View();
+        if (editor && view->viewport()->isAncestorOf(editor)) {
+            QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget*, editor));
+            QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget*, editor),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        }
+    }
+    if (Validate && !Validate(*m_ds)) {
+        QApplication::beep();
+        return false;
+    }
+    try {
+        if (PostRow)
+            PostRow(*m_ds);
+        else
+            m_ds->Post();
+    } catch (const EAbort&) {
+        return false;
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (AfterChange)
+        AfterChange();
+    UpdateActions();
+    return true;
+}
+
+void TAdminListBar::CancelExecute()
+{
+    if (!IsEditing(m_ds))
+        return;
+    if (AskOnCancel
+        && ShowMessageDlg(this, MsgDiscardChanges, mtConfirmation, {mbYes, mbNo}, 0,
+                          {QStringLiteral("Discard"), QStringLiteral("Don't Discard")})
+               != mrYes)
+        return;
+    m_ds->Cancel();
+    UpdateActions();
+}
+
+void TAdminListBar::DeleteExecute()
+{
+    if (!m_ds || !m_ds->Active() || m_ds->IsEmpty() || (CanDelete && !CanDelete()))
+        return;
+    if (m_ds->State() != dsInsert && CheckDelete && !CheckDelete(*m_ds))
+        return;
+    if (ShowMessageDlg(this, DeleteQuestion, mtConfirmation, {mbYes, mbNo}, 0,
+                       {QStringLiteral("Delete"), QStringLiteral("Don't Delete")})
+        != mrYes)
+        return;
+    try {
+        if (m_ds->State() == dsInsert) {
+            m_ds->Cancel();
+        } else {
+            if (m_ds->State() == dsEdit)
+                m_ds->Cancel();
+            if (BeforeDelete && !BeforeDelete(*m_ds))
+                return;
+            if (DeleteRow)
+                DeleteRow(*m_ds);
+            else
+                m_ds->Delete();
+        }
+    } catch (const EAbort&) {
+        return;
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (AfterChange)
+        AfterChange();
+    UpdateActions();
+}
+
+void TAdminListBar::UpdateActions()
+{
+    const bool open = m_ds && m_ds->Active();
+    const bool editing = IsEditing(m_ds);
+    aAdd->setEnabled(open && (!CanAdd || CanAdd()));
+    aSave->setEnabled(editing);
+    aCancel->setEnabled(editing);
+    aDelete->setEnabled(open && !m_ds->IsEmpty() && (!CanDelete || CanDelete()));
+}
+
+} // namespace hlm

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "SqlDataset.h"
+
+#include <QWidget>
+#include <memory>
+
+class QWidget;
+
+namespace hlm {
+
+class TAdminListBar;
+class TGrid;
+
+// "Property Classifications": the one editor of every user-defined pick list,
+// the classes of a ClassID range and their values. Deleting a class or a value
+// clears the records that refer to it. The loaded classifications of the data
+// module are kept in step, as the next free numbers come from them.
+class TNewClassesForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TNewClassesForm(QWidget* owner = nullptr);
+    ~TNewClassesForm() override;
+
+    // Prepares the columns for the range, opens the classes and values of the
+    // ClassIDs from RStart to REnd and, for a single classification, makes its
+    // class row (named CName) when it is missing.
+    void OpenTables(int RStart, int REnd, const QString& CName);
+
+    int RangeStart = 0;
+    int RangeEnd = 0;
+    TAdminListBar* barClasses = nullptr;
+    TAdminListBar* barSubClasses = nullptr;
+    TGrid* gClasses = nullptr;
+    TGrid* gSubClasses = nullptr;
+    TTable& tblNewClasses() { return *m_classes; }
+    TTable& tblSubClasses() { return *m_values; }
+
+private:
+    void classesAfterInsert(TDataSet& ds);
+    void subClassesAfterInsert(TDataSet& ds);
+    void subClassesBeforePost(TDataSet& ds);
+    int classCount();
+
+    QWidget* m_classesPanel = nullptr;
+    std::unique_ptr<TTable> m_classes;
+    std::unique_ptr<TTable> m_values;
+};
+
+} // namespace hlm

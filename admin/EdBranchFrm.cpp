@@ -1,0 +1,370 @@
+#include "EdBranchFrm.h"
+
+#include "AddressFrm.h"
+#include "AdminListBar.h"
+#include "AdminListFrm.h"
+#include "CredentialStore.h"
+#include "DataModule.h"
+#include "EdBranchRules.h"
+#include "FieldPanel.h"
+#include "Guid.h"
+#include "Grid.h"
+#include "HWMisc.h"
+#include "RefNumbers.h"
+#include "Sql.h"
+#include "Unit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+namespace {
+
+QString text(TDataSet& ds, const char* field)
+{
+    return ds.FieldByName(QString::fromLatin1(field)).AsString();
+}
+
+} // namespace
+
+TEdBranchForm::TEdBranchForm(QWidget* owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("EdBranchForm"));
+    setWindowTitle(QStringLiteral("Branch Details"));
+    QSqlDatabase& db = AdminDb();
+    m_restricted = HWDataModule->Session.AdminAccessRights <= 1;
+
+    m_branch = std::make_unique<TTable>(db, QStringLiteral("Branches"));
+    m_branch->SetName(QStringLiteral("tblBranch"));
+    m_branch->SetIndexFieldNames(QStringLiteral("BranchName"));
+    m_branch->BeforePost = [this](TDataSet& ds) { tblBranchBeforePost(ds); };
+    m_branch->Open();
+
+    m_comm = std::make_unique<TTable>(db, QStringLiteral("Comm"));
+    m_comm->SetName(QStringLiteral("tblComm"));
+    m_comm->SetIndexFieldNames(QStringLiteral("PriceAbove"));
+    m_comm->SetMasterSource(m_branch.get(), QStringLiteral("Mnem"), QStringLiteral("BranchMnem"));
+    m_comm->Open();
+
+    // Branches.
+    barBranch = new TAdminListBar(this, QStringLiteral("barBranch"));
+    gBranches = new TGrid(this);
+    gBranches->setObjectName(QStringLiteral("gBranches"));
+    TGridColumn mnem = TGridColumn::Field(QStringLiteral("Mnem"), QStringLiteral("Mnem"), QStringLiteral("Mnem"));
+    mnem.Width = 60;
+    TGridColumn name = TGridColumn::Field(QStringLiteral("BranchName"), QStringLiteral("BranchName"),
+                                          QStringLiteral("Branch Name"));
+    name.Width = 200;
+    gBranches->SetColumns({mnem, name});
+    gBranches->SetReadOnly(true);
+    gBranches->SetDataSet(m_branch.get());
+    gBranches->OnCanLeaveRow = [this] {
+        if (!IsEditing(m_branch.get()))
+            return true;
+        QApplication::beep();
+        return false;
+    };
+    barBranch->SetDataSet(m_branch.get());
+    barBranch->OnNewRow = [this](TDataSet& ds) { tblBranchAfterInsert(ds); };
+    barBranch->Validate = [this](TDataSet&) { return aBranchSaveExecute(); };
+    barBranch->PostRow = [this](TDataSet& ds) {
+        // The row, the one-this-branch rule and the reference counters go together.
+        try {
+            db::Unit unit(AdminDb());
+            ds.Post();
+            if (ds.FieldByName(QStringLiteral("ThisBranch")).AsBoolean()) {
+                UpdateMaxRefs(unit, text(ds, "Mnem"));
+                KeepOneThisBranch(unit.db(), text(ds, "GUID"));
+            }
+            unit.commit();
+        } catch (...) {
+            m_branch->Refresh();
+            throw;
+        }
+        afterBranchPosted();
+    };
+
+    // The branch's fields.
+    panel = new TFieldPanel(this);
+    auto* basic = new QGroupBox(QStringLiteral("Basic Information"), this);
+    auto* basicForm = new QFormLayout(basic);
+    basicForm->addRow(panel->AddCheck(QStringLiteral("ThisBranch"), QStringLiteral("This Branch")));
+    basicForm->addRow(QStringLiteral("Mnemonic"), panel->AddLine(QStringLiteral("Mnem"), 3, true));
+    basicForm->addRow(QStringLiteral("Branch Name"), panel->AddLine(QStringLiteral("BranchName"), 30));
+    basicForm->addRow(QStringLiteral("Branch Reference"), panel->AddLine(QStringLiteral("BranchReference"), 25));
+    auto* address = panel->AddMemo(QStringLiteral("BranchAddress"), true);
+    address->setMaximumHeight(80);
+    btnAddress = new QToolButton(this);
+    btnAddress->setObjectName(QStringLiteral("btnAddress"));
+    btnAddress->setText(QStringLiteral("..."));
+    connect(btnAddress, &QToolButton::clicked, this, &TEdBranchForm::EditBranchAddress);
+    auto* addressRow = new QHBoxLayout;
+    addressRow->addWidget(address, 1);
+    addressRow->addWidget(btnAddress, 0, Qt::AlignTop);
+    basicForm->addRow(QStringLiteral("Address"), addressRow);
+    basicForm->addRow(QStringLiteral("Branch Manager"), panel->AddLine(QStringLiteral("BranchManager"), 25));
+    basicForm->addRow(QStringLiteral("Local Authority"), panel->AddLine(QStringLiteral("DefaultLocalAuthority"), 50));
+    auto* sync = panel->AddLine(QStringLiteral("SyncID"));
+    sync->setReadOnly(true);
+    basicForm->addRow(QStringLiteral("Sync ID"), sync);
+
+    auto* rates = new QGroupBox(QStringLiteral("Default Rates"), this);
+    auto* ratesForm = new QFormLayout(rates);
+    ratesForm->addRow(QStringLiteral("Sole Commission"), panel->AddLine(QStringLiteral("SoleCommRate")));
+    ratesForm->addRow(QStringLiteral("Dual Commission"), panel->AddLine(QStringLiteral("DualCommRate")));
+    ratesForm->addRow(QStringLiteral("VAT"), panel->AddLine(QStringLiteral("VATRate")));
+    auto* web = new QGroupBox(QStringLiteral("Web/Portals"), this);
+    auto* webForm = new QFormLayout(web);
+    webForm->addRow(QStringLiteral("Field to Use"),
+                    panel->AddCombo(QStringLiteral("UseAdvertisingText"),
+                                    {{QStringLiteral("Summary Details"), false},
+                                     {QStringLiteral("Advert & Portal Text"), true}}));
+    auto* contact = new QGroupBox(QStringLiteral("Contact Info"), this);
+    auto* contactForm = new QFormLayout(contact);
+    contactForm->addRow(QStringLiteral("Telephone"), panel->AddLine(QStringLiteral("BranchTel"), 15));
+    contactForm->addRow(QStringLiteral("Fax"), panel->AddLine(QStringLiteral("BranchFax"), 15));
+    contactForm->addRow(QStringLiteral("Email"), panel->AddLine(QStringLiteral("BranchEmail"), 50));
+    contactForm->addRow(QStringLiteral("DX"), panel->AddLine(QStringLiteral("BranchDX"), 25));
+    auto* mail = new QGroupBox(QStringLiteral("Email Validation Logon Information"), this);
+    auto* mailForm = new QFormLayout(mail);
+    mailForm->addRow(QStringLiteral("Email Server"), panel->AddLine(QStringLiteral("EmailServer"), 100));
+    mailForm->addRow(QStringLiteral("SMTP Port"), panel->AddSpin(QStringLiteral("SMTPPort"), 1, 9999));
+    mailForm->addRow(QStringLiteral("Authentication"),
+                     panel->AddCombo(QStringLiteral("ValidatedEncryptionMethod"),
+                                     {{QStringLiteral("None"), 0}, {QStringLiteral("Explicit"), 1},
+                                      {QStringLiteral("Implicit"), 2}, {QStringLiteral("Required"), 3}}));
+    auto* mailUser = panel->AddLine(QStringLiteral("ValidatedEmailUsername"), 40);
+    mailForm->addRow(QStringLiteral("Username"), mailUser);
+    // The stored password is sealed; a typed one replaces it on save.
+    edPassword = new QLineEdit(this);
+    edPassword->setObjectName(QStringLiteral("edValidatedEmailPassword"));
+    edPassword->setEchoMode(QLineEdit::Password);
+    edPassword->setMaxLength(40);
+    edPassword->setPlaceholderText(QStringLiteral("(unchanged)"));
+    connect(edPassword, &QLineEdit::textEdited, this, [this] {
+        if (m_branch->State() == dsBrowse && !m_branch->IsEmpty())
+            m_branch->Edit();
+    });
+    mailForm->addRow(QStringLiteral("Password"), edPassword);
+    if (m_restricted) {
+        mailUser->setEnabled(false);
+        edPassword->setEnabled(false);
+    }
+
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("Main"));
+    auto* general = new QWidget(tabs);
+    auto* generalLayout = new QVBoxLayout(general);
+    generalLayout->addWidget(basic);
+    generalLayout->addStretch(1);
+    auto* communications = new QWidget(tabs);
+    auto* commsLayout = new QVBoxLayout(communications);
+    commsLayout->addWidget(contact);
+    commsLayout->addWidget(mail);
+    commsLayout->addStretch(1);
+    auto* ratesPage = new QWidget(tabs);
+    auto* ratesLayout = new QVBoxLayout(ratesPage);
+    ratesLayout->addWidget(rates);
+    ratesLayout->addWidget(web);
+
+    // Commission bands.
+    auto* bands = new QGroupBox(QStringLiteral("Variable Commission Rates"), ratesPage);
+    auto* bandsLayout = new QVBoxLayout(bands);
+    barComm = new TAdminListBar(bands, QStringLiteral("barComm"));
+    gComm = new TGrid(bands);
+    gComm->setObjectName(QStringLiteral("gComm"));
+    TGridColumn price = TGridColumn::Field(QStringLiteral("PriceAbove"), QStringLiteral("PriceAbove"),
+                                           QStringLiteral("Price Above"));
+    price.DisplayFormat = QStringLiteral("£,0");
+    price.Width = 120;
+    TGridColumn commission = TGridColumn::Field(QStringLiteral("Commission"), QStringLiteral("Commission"),
+                                                QStringLiteral("Commission"));
+    commission.OnGetText = [](const QVariant& v) {
+        return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 3) + QLatin1Char('%');
+    };
+    commission.Width = 100;
+    gComm->SetColumns({price, commission});
+    gComm->SetSwallowInsertDelete(true);
+    gComm->SetDataSet(m_comm.get());
+    gComm->SetReadOnly(m_restricted);
+    barComm->SetDataSet(m_comm.get(), gComm);
+    barComm->CanAdd = [this] {
+        return !m_restricted && !m_branch->IsEmpty() && m_branch->State() == dsBrowse
+            && m_comm->RecordCount() < MaxCommissionBands;
+    };
+    barComm->CanDelete = [this] { return !m_restricted; };
+    barComm->Validate = [this](TDataSet& ds) {
+        const QString refusal = CheckCommissionBand(ds.FieldByName(QStringLiteral("PriceAbove")).AsVariant(),
+                                                    ds.FieldByName(QStringLiteral("Commission")).AsVariant());
+        if (refusal.isEmpty())
+            return true;
+        ShowMessageDlg(this, refusal, mtError, {mbOK});
+        return false;
+    };
+    barComm->AfterChange = [] { HWDataModule->LoadCommissionRates(); };
+    bandsLayout->addWidget(barComm);
+    bandsLayout->addWidget(gComm, 1);
+    ratesLayout->addWidget(bands, 1);
+    tabs->addTab(general, QStringLiteral("General"));
+    tabs->addTab(communications, QStringLiteral("Communications"));
+    tabs->addTab(ratesPage, QStringLiteral("Rates"));
+    groups = {basic, rates, web, contact, mail, bands};
+
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(barBranch);
+    leftLayout->addWidget(gBranches, 1);
+    auto* split = new QSplitter(this);
+    split->addWidget(left);
+    split->addWidget(tabs);
+    split->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(split);
+    resize(900, 600);
+
+    panel->SetDataSet(m_branch.get());
+    m_branch->AfterScroll = [this](TDataSet&) { tblBranchAfterScroll(); };
+    // This branch first.
+    if (!m_branch->Locate(QStringLiteral("ThisBranch"), true) && !m_branch->IsEmpty())
+        m_branch->First();
+    tblBranchAfterScroll();
+}
+
+TEdBranchForm::~TEdBranchForm()
+{
+    panel->SetDataSet(nullptr);
+    barComm->SetDataSet(nullptr);
+    barBranch->SetDataSet(nullptr);
+    gComm->SetDataSet(nullptr);
+    gBranches->SetDataSet(nullptr);
+    m_comm.reset();
+}
+
+bool TEdBranchForm::LocateBranch(const QString& guid)
+{
+    const bool found = m_branch->Locate(QStringLiteral("GUID"), guid);
+    tblBranchAfterScroll();
+    return found;
+}
+
+void TEdBranchForm::tblBranchAfterScroll()
+{
+    panel->Load();
+    edPassword->clear();
+    bool enabled = m_branch->State() == dsInsert;
+    try {
+        enabled = enabled || HWDataModule->Session.AllBranchesInOneDatabase
+            || (!m_branch->IsEmpty() && m_branch->FieldByName(QStringLiteral("ThisBranch")).AsBoolean());
+    } catch (const std::exception&) {
+        enabled = false;
+    }
+    for (QGroupBox* g : std::as_const(groups))
+        g->setEnabled(enabled);
+    btnAddress->setEnabled(enabled);
+    UpdateMnemReadOnly();
+}
+
+void TEdBranchForm::UpdateMnemReadOnly()
+{
+    auto* mnem = qobject_cast<QLineEdit*>(panel->Editor(QStringLiteral("Mnem")));
+    if (m_branch->IsEmpty() || m_branch->State() == dsInsert) {
+        mnem->setReadOnly(false);
+        return;
+    }
+    mnem->setReadOnly(MnemonicInUse(AdminDb(), text(*m_branch, "Mnem")));
+}
+
+void TEdBranchForm::tblBranchAfterInsert(TDataSet& ds)
+{
+    ds.FieldByName(QStringLiteral("GUID")).SetAsString(NewGuid());
+    ds.FieldByName(QStringLiteral("SyncID")).SetAsInteger(NextSyncID(AdminDb()));
+    tblBranchAfterScroll();
+}
+
+bool TEdBranchForm::aBranchSaveExecute()
+{
+    const QString mnem = panel->EditorValue(QStringLiteral("Mnem")).toString().toUpper();
+    const QString name = panel->EditorValue(QStringLiteral("BranchName")).toString();
+    QString refusal = CheckBranchRow(mnem, name);
+    if (refusal.isEmpty() && m_branch->State() == dsInsert && BranchExists(AdminDb(), mnem, name))
+        refusal = MsgBranchUnique;
+    const QList<QPair<const char*, const char*>> rates = {
+        {"SoleCommRate", "Sole Commission"}, {"DualCommRate", "Dual Commission"}, {"VATRate", "VAT"}};
+    for (const auto& [field, caption] : rates)
+        if (refusal.isEmpty())
+            refusal = CheckPercentage(QString::fromLatin1(caption), panel->EditorValue(QString::fromLatin1(field)));
+    if (!refusal.isEmpty()) {
+        ShowMessageDlg(this, refusal, mtError, {mbOK});
+        return false;
+    }
+    try {
+        panel->Store();
+        if (!edPassword->text().isEmpty())
+            m_branch->FieldByName(QStringLiteral("ValidatedEmailPassword"))
+                .SetAsString(ProtectCredential(edPassword->text(), InstallationKeyFile(HWDataModule->DataFolder)));
+    } catch (const std::exception& e) {
+        ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK});
+        return false;
+    }
+    return true;
+}
+
+void TEdBranchForm::tblBranchBeforePost(TDataSet& ds)
+{
+    TField& postcode = ds.FieldByName(QStringLiteral("Address_PostCode"));
+    TField& lat = ds.FieldByName(QStringLiteral("Latitude"));
+    TField& lng = ds.FieldByName(QStringLiteral("Longtitude"));
+    if (!BranchNeedsGeocode(postcode.OldValue().toString(), postcode.AsString(), lat.AsFloat(), lng.AsFloat()))
+        return;
+    if (postcode.AsString().trimmed().isEmpty())
+        return;
+    QString latitude, longitude;
+    BranchPostcodeLocator()(postcode.AsString(), text(ds, "Address_Country"), latitude, longitude);
+    if (latitude != QLatin1String("0") && longitude != QLatin1String("0") && !latitude.isEmpty()
+        && !longitude.isEmpty()) {
+        lat.SetAsFloat(latitude.toDouble());
+        lng.SetAsFloat(longitude.toDouble());
+    }
+}
+
+void TEdBranchForm::afterBranchPosted()
+{
+    if (!m_branch->FieldByName(QStringLiteral("ThisBranch")).AsBoolean())
+        return;
+    // Other rows lost the flag in the database; show them as they are now.
+    const QString guid = text(*m_branch, "GUID");
+    m_branch->Refresh();
+    m_branch->Locate(QStringLiteral("GUID"), guid);
+    tblBranchAfterScroll();
+}
+
+void TEdBranchForm::EditBranchAddress()
+{
+    if (m_branch->IsEmpty())
+        return;
+    if (m_branch->State() == dsBrowse)
+        m_branch->Edit();
+    // What is typed elsewhere stays: the dialog writes into the row, which is then shown again.
+    try {
+        panel->Store();
+    } catch (const std::exception&) {
+    }
+    EditAddressDlg(this, *m_branch, QStringLiteral("BranchAddress"));
+    panel->Load();
+}
+
+} // namespace hlm

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "AdminListFrm.h"
+
+namespace hlm {
+
+// "Advertising Publications": the publications properties are advertised in.
+class TNewsPaperListForm : public TAdminListForm {
+    Q_OBJECT
+public:
+    explicit TNewsPaperListForm(QWidget* parent = nullptr);
+};
+
+} // namespace hlm

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "SqlDataset.h"
+
+#include <QWidget>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace hlm {
+
+class TAdminListBar;
+class TGrid;
+
+// "User Administration": the users of the branch with their rights, diary,
+// e-mail and dashboard settings, passwords, signature pictures and monthly
+// targets. Given a user (PassedUserGUID), it edits only that user and cannot
+// add, clone or delete.
+class TUserAdminForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TUserAdminForm(QWidget* owner, const QString& userGUID = {});
+    ~TUserAdminForm() override;
+
+    QString PassedUserGUID;
+
+    TAdminListBar* barUsers = nullptr;
+    TAdminListBar* barTargets = nullptr;
+    QAction* aClone = nullptr;
+    QAction* aResetPassword = nullptr;
+    QAction* aSetPassword = nullptr;
+    QAction* aMailPassword = nullptr;
+    QAction* aSignature = nullptr;
+    QLineEdit* edTestEmail = nullptr;
+    QPushButton* btnTest = nullptr;
+    QLabel* imgSignature = nullptr;
+    TGrid* gUsers = nullptr;
+    TGrid* gTargets = nullptr;
+
+    TQuery& qUsers() { return *m_users; }
+    TQuery& tblTargets() { return *m_targets; }
+
+    void aCloneExecute();
+    void aResetPasswordExecute();
+    void aSetPasswordExecute();
+    void aMailPasswordExecute();
+    void aSignatureExecute();
+    void aTestExecute();
+    void UpdateActions();
+
+private:
+    void usersBeforePost(TDataSet& ds);
+    void usersAfterPost();
+    void usersAfterScroll();
+    bool checkDelete(TDataSet& ds);
+    void showSignature();
+
+    std::unique_ptr<TQuery> m_users;
+    std::unique_ptr<TQuery> m_targets;
+    QList<int> m_targetKinds;
+    bool m_allBranches = false;
+};
+
+} // namespace hlm

@@ -1,0 +1,209 @@
+#include "UserAdminRules.h"
+
+#include "Dataset.h"
+#include "Guid.h"
+#include "PasswordHash.h"
+#include "Sql.h"
+
+#include <QRegularExpression>
+#include <QTime>
+#include <stdexcept>
+
+namespace hlm {
+
+namespace {
+
+bool takenByOther(QSqlDatabase& db, const QString& column, const QString& value, const QString& userGUID)
+{
+    return sql::scalar(db,
+                       QStringLiteral("SELECT COUNT(*) FROM Users WHERE UPPER(%1) = UPPER(?) AND \"GUID\" <> ?")
+                           .arg(column),
+                       {value, userGUID})
+               .toInt()
+        > 0;
+}
+
+QString tooLong(const QString& caption, int size)
+{
+    return QStringLiteral("%1 can be at most %2 characters long!").arg(caption).arg(size);
+}
+
+} // namespace
+
+QString CheckUserRow(QSqlDatabase& db, const QString& userGUID, const QString& userName, const QString& initials,
+                     const QString& fullName)
+{
+    const QString name = userName.trimmed();
+    if (name.isEmpty() || initials.trimmed().isEmpty() || fullName.trimmed().isEmpty())
+        return MsgUserMandatory;
+    // The columns are narrow; a longer text would be cut or refused by the engine.
+    if (name.size() > UserNameSize)
+        return tooLong(QStringLiteral("Username"), UserNameSize);
+    if (initials.size() > InitialsSize)
+        return tooLong(QStringLiteral("Initials"), InitialsSize);
+    if (fullName.size() > FullNameSize)
+        return tooLong(QStringLiteral("Full Name"), FullNameSize);
+    const QString upper = name.toUpper();
+    if (upper == QLatin1String("ADMINISTRATOR") || upper == QLatin1String("$$ADMIN") || upper == QLatin1String("ADMIN"))
+        return MsgUserReserved;
+    if (takenByOther(db, QStringLiteral("UserName"), name, userGUID))
+        return MsgUserNameUnique;
+    if (takenByOther(db, QStringLiteral("Initials"), initials, userGUID))
+        return MsgInitialsUnique;
+    return {};
+}
+
+QStringList UserReferences(QSqlDatabase& db, const QString& userGUID)
+{
+    const QString sqlText = QStringLiteral(
+        "SELECT X.Msg || ': ' || COALESCE(X.Address, '') AS DescAndAddress FROM ("
+        " SELECT 'Property (Negotiator)' AS Msg, AddressStringLower AS Address FROM Houses"
+        "  WHERE Archived = ? AND NegotiatorGUID = ?"
+        " UNION ALL SELECT 'Property (Sales Negotiator)', AddressStringLower FROM Houses"
+        "  WHERE Archived = ? AND SalesNegotiatorGUID = ?"
+        " UNION ALL SELECT 'Property (Valuer)', AddressStringLower FROM Houses"
+        "  WHERE Archived = ? AND ValuersResourceID = ?"
+        " UNION ALL SELECT 'Applicant (Negotiator)', C.NameAndAddressString FROM Prospects P"
+        "  LEFT JOIN Clients C ON C.\"GUID\" = P.ClientGUID WHERE P.Archived = ? AND P.NegotiatorGUID = ?"
+        ") X LIMIT 5");
+    QSqlQuery q = sql::exec(db, sqlText,
+                            {false, userGUID, false, userGUID, false, userGUID, false, userGUID});
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString();
+    return lines;
+}
+
+QString UserInUseText(const QStringList& references)
+{
+    return MsgUserInUse + QLatin1Char('\n') + references.join(QLatin1Char('\n'));
+}
+
+void DeleteUser(QSqlDatabase& db, const QString& userGUID)
+{
+    sql::Transaction tx(db);
+    sql::exec(db, QStringLiteral("DELETE FROM UsersTargets WHERE UserGUID = ?"), {userGUID});
+    sql::exec(db, QStringLiteral("DELETE FROM Users WHERE \"GUID\" = ?"), {userGUID});
+    tx.commit();
+}
+
+void SetUserPassword(QSqlDatabase& db, const QString& userGUID, const QString& password)
+{
+    if (password.isEmpty())
+        throw std::invalid_argument("empty password");
+    const QString hash = HashPassword(password);
+    sql::exec(db, QStringLiteral("UPDATE Users SET Password = ? WHERE \"GUID\" = ?"), {hash, userGUID});
+}
+
+void ResetUserPassword(QSqlDatabase& db, const QString& userGUID)
+{
+    sql::exec(db, QStringLiteral("UPDATE Users SET Password = ? WHERE \"GUID\" = ?"), {QString(), userGUID});
+}
+
+TBranchMailLogon BranchMailLogon(QSqlDatabase& db, const QString& branchName)
+{
+    const QSqlRecord r = sql::firstRow(
+        db,
+        QStringLiteral("SELECT ValidatedEmailUsername, ValidatedEmailPassword, ValidatedEncryptionMethod "
+                       "FROM Branches WHERE BranchName = ?"),
+        {branchName});
+    TBranchMailLogon logon;
+    if (r.isEmpty())
+        return logon;
+    logon.UserName = r.value(0).toString();
+    logon.Password = r.value(1).toString();
+    logon.EncryptionMethod = r.value(2).toInt();
+    return logon;
+}
+
+QVariantMap NewUserValues(const QString& branchMnem, const TBranchMailLogon& logon)
+{
+    QVariantMap v;
+    v.insert(QStringLiteral("GUID"), NewGuid());
+    v.insert(QStringLiteral("UserBranch"), branchMnem);
+    v.insert(QStringLiteral("ValidatedEmailUsername"), logon.UserName);
+    v.insert(QStringLiteral("ValidatedEmailPassword"), logon.Password);
+    v.insert(QStringLiteral("ValidatedEncryptionMethod"), logon.EncryptionMethod);
+    v.insert(QStringLiteral("HasTargets"), true);
+    v.insert(QStringLiteral("UseForLogin"), true);
+    for (const char* right :
+         {"IsFloating", "CanChangeBranch", "CanEditDatedNotes", "CanSkipAppValidation", "CanDelAllApps",
+          "CanEditPropStat", "CanEditArchived", "ShowNotesAmendDT", "Negotiator", "Valuer", "Accompanee", "ViewYTD",
+          "ShowInDiary", "ShowAllDiaryUsers", "OnlyOwnTargets", "ShowAllBranchesTargets", "ShowDashboard",
+          "SendEmailInThread", "ShowWhenEmailSent", "PinNotification", "DebugEmails"})
+        v.insert(QString::fromLatin1(right), false);
+    for (const char* zero : {"AdminAccessRights", "DefaultAppTab", "PMAccess", "PLAccess", "DashDefaultView"})
+        v.insert(QString::fromLatin1(zero), 0);
+    v.insert(QStringLiteral("DefSaleType"), 1);
+    v.insert(QStringLiteral("WorkStart"), QTime(9, 0));
+    v.insert(QStringLiteral("WorkFinish"), QTime(17, 30));
+    return v;
+}
+
+QVariantMap CloneUserValues(const TDataSet& users)
+{
+    QVariantMap v;
+    for (const char* name :
+         {"ShowInDiary", "ShowAllDiaryUsers", "Accompanee", "CanEditDatedNotes", "Valuer", "ViewYTD", "WorkStart",
+          "WorkFinish", "Workdays", "AdminAccessRights", "DefSaleType", "ValidatedEncryptionMethod", "DefaultAppTab",
+          "ValidatedEmailUsername", "ValidatedEmailPassword", "UserBranch"}) {
+        const TField* f = users.FindField(QString::fromLatin1(name));
+        if (f)
+            v.insert(f->FieldName(), f->AsVariant());
+    }
+    const QString email = users.FieldByName(QStringLiteral("UserEmail")).AsString();
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    v.insert(QStringLiteral("UserEmail"), at >= 0 ? email.mid(at) : QString());
+    v.insert(QStringLiteral("UseForLogin"), true);
+    v.insert(QStringLiteral("GUID"), NewGuid());
+    return v;
+}
+
+void ApplyValues(TDataSet& ds, const QVariantMap& values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (TField* f = ds.FindField(it.key()))
+            f->SetValue(it.value());
+}
+
+int AddDefaultTargets(QSqlDatabase& db, const QString& userGUID, const QList<int>& targetKinds)
+{
+    sql::Transaction tx(db);
+    if (sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM UsersTargets WHERE UserGUID = ?"), {userGUID}).toInt()
+        > 0)
+        return 0;
+    for (int kind : targetKinds)
+        sql::exec(db,
+                  QStringLiteral("INSERT INTO UsersTargets (\"GUID\", UserGUID, TargetType, FromDate, Target) "
+                                 "VALUES (?, ?, ?, ?, ?)"),
+                  {NewGuid(), userGUID, kind, DefaultTargetFrom, 0});
+    tx.commit();
+    return int(targetKinds.size());
+}
+
+MailMessage UserTestMessage(const QString& fromAddress, const QString& recipients)
+{
+    MailMessage m;
+    m.from.address = fromAddress.trimmed();
+    for (const QString& a : recipients.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
+        if (!a.trimmed().isEmpty())
+            m.to << MailAddress{QString(), a.trimmed()};
+    m.subject = QStringLiteral("Test Message");
+    m.plainBody = QStringLiteral("Test Message");
+    return m;
+}
+
+bool SendUserTestEmail(MailTransport& transport, const MailServerSettings& server, const QString& fromAddress,
+                       const QString& recipients, QString* failure)
+{
+    const MailMessage m = UserTestMessage(fromAddress, recipients);
+    const QString problem = m.problem();
+    if (!problem.isEmpty()) {
+        if (failure)
+            *failure = problem;
+        return false;
+    }
+    return transport.send(server, m, failure);
+}
+
+} // namespace hlm
