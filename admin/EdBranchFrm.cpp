@@ -242,6 +242,8 @@ TEdBranchForm::TEdBranchForm(QWidget* owner) : QWidget(owner)
     if (!m_branch->Locate(QStringLiteral("ThisBranch"), true) && !m_branch->IsEmpty())
         m_branch->First();
     tblBranchAfterScroll();
+    barBranch->UpdateActions();
+    barComm->UpdateActions();
 }
 
 TEdBranchForm::~TEdBranchForm()

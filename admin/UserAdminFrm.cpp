@@ -238,6 +238,7 @@ TUserAdminForm::TUserAdminForm(QWidget* owner, const QString& userGUID) : QWidge
 
     connect(gUsers, &TGrid::FocusedRowChanged, this, &TUserAdminForm::UpdateActions);
     m_users->AfterScroll = [this](TDataSet&) { usersAfterScroll(); };
+    barUsers->UpdateActions();
     if (!m_users->IsEmpty())
         gUsers->FocusRow(0);
     usersAfterScroll();

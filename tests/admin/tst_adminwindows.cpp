@@ -1,0 +1,484 @@
+#include "AdminListBar.h"
+#include "AdminModules.h"
+#include "ClassesFrm.h"
+#include "ClassesRules.h"
+#include "Clock.h"
+#include "ContactClassesFrm.h"
+#include "DataModule.h"
+#include "DialogRunner.h"
+#include "EdBranchFrm.h"
+#include "EdBranchRules.h"
+#include "FieldPanel.h"
+#include "Grid.h"
+#include "HWMisc.h"
+#include "LoginRules.h"
+#include "ModuleRegistry.h"
+#include "NewsPaperListFrm.h"
+#include "OffscreenScreen.h"
+#include "PasswordHash.h"
+#include "SetPasswordDlg.h"
+#include "ShellFixture.h"
+#include "SmtpStub.h"
+#include "Sql.h"
+#include "UserAdminFrm.h"
+#include "UserAdminRules.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace hlm;
+using hlm::test::InsertRow;
+
+namespace {
+
+int count(QSqlDatabase& db, const QString& sqlText, const QVariantList& params = {})
+{
+    return sql::scalar(db, sqlText, params).toInt();
+}
+
+// The message of a message dialog: its lines between the kind and the time.
+QString shown(const ScriptedDialogRunner::Seen& seen)
+{
+    QStringList lines = seen.text.trimmed().split(QLatin1Char('\n'));
+    if (lines.size() >= 3) {
+        lines.removeFirst();
+        lines.removeLast();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Types a new password into the password dialog and presses OK.
+ScriptedDialogRunner::Step typePassword(const QString& password)
+{
+    return [password](QDialog& d) {
+        auto& dlg = dynamic_cast<TSetPasswordDlg&>(d);
+        dlg.edPassword->setText(password);
+        dlg.edConfirm->setText(password);
+        dlg.OkClick();
+    };
+}
+
+// Replaces an editor's text as typing does.
+void typeInto(TFieldPanel* panel, const QString& field, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(panel->Editor(field));
+    QVERIFY(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+}
+
+} // namespace
+
+class TstAdminWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void userGivenPasswordLogsInAndResetForcesNewOne();
+    void userRefused_data();
+    void userRefused();
+    void userStillNamedIsNotDeleted();
+    void testEmailReachesTheServer();
+    void branchBadInput_data();
+    void branchBadInput();
+    void secondThisBranchClearsTheFirst();
+    void bandsAtMostTenAndChecked();
+    void classValueDeleteClearsReferences();
+    void classLimitsAndSingleLists();
+    void smallListsShareTheBar();
+    void registeredForTheOptionsWindow();
+
+private:
+    QSqlDatabase& db() { return m_session->db(); }
+    std::unique_ptr<test::TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+    std::unique_ptr<THWDataModule> m_dm;
+    std::unique_ptr<FixedClock> m_clock;
+    QString m_thisBranch;
+};
+
+void TstAdminWindows::initTestCase()
+{
+    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
+    test::WriteConnectionSettings(*m_tdb);
+    InitSodium();
+    m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    BranchPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+}
+
+void TstAdminWindows::init()
+{
+    for (const char* t : {"Users", "UsersTargets", "Branches", "Comm", "Houses", "Prospects", "NewClasses",
+                          "SubClasses", "CSHNotes", "NewsPapers", "ContactClass"})
+        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    m_thisBranch = test::AddBranch(db(), "Hollowmere Central", "HOL", true, {{"SyncID", 1}});
+    m_dm = std::make_unique<THWDataModule>();
+    m_dm->DataModuleCreate({"HLM", "--data", m_tdb->folder()});
+    QVERIFY(!m_dm->ProblemOpeningDatabase);
+    m_dm->Branch.ThisBranchRef = "HOL";
+    m_dm->Branch.ThisBranch = "Hollowmere Central";
+    m_dm->Session.AdminAccessRights = 2;
+}
+
+void TstAdminWindows::cleanup()
+{
+    m_dm.reset();
+}
+
+void TstAdminWindows::userGivenPasswordLogsInAndResetForcesNewOne()
+{
+    ScriptedDialogRunner runner;
+    TUserAdminForm form(nullptr);
+    form.barUsers->AddExecute();
+    QCOMPARE(form.qUsers().State(), dsInsert);
+    QCOMPARE(form.qUsers().FieldByName("UserBranch").AsString(), QStringLiteral("HOL"));
+    form.qUsers().FieldByName("UserName").SetAsString("  cjones ");
+    form.qUsers().FieldByName("Initials").SetAsString("CJ");
+    form.qUsers().FieldByName("FullName").SetAsString("Cath Jones");
+    runner.expect(typePassword("Tr1cky pass"));
+    form.aSetPasswordExecute();
+    QVERIFY(form.barUsers->SaveExecute());
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Users WHERE UserName = 'cjones'"), 1);
+    {
+        TLoginRules rules(false);
+        QCOMPARE(int(rules.CheckLogin("cjones", "Tr1cky pass").Outcome), int(TLoginResult::LoggedIn));
+    }
+
+    // Reset: blank until the user chooses a new password at the next login.
+    runner.answer(mrYes);
+    form.aResetPasswordExecute();
+    QCOMPARE(shown(runner.seen().last()), MsgResetPassword);
+    QVERIFY(form.barUsers->SaveExecute());
+    QVERIFY(sql::scalar(db(), "SELECT Password FROM Users WHERE UserName = 'cjones'").toString().isEmpty());
+    {
+        TLoginRules rules(false);
+        QCOMPARE(int(rules.CheckLogin("cjones", "Tr1cky pass").Outcome), int(TLoginResult::Failed));
+        QCOMPARE(int(rules.CheckLogin("cjones", QString()).Outcome), int(TLoginResult::ChoosePassword));
+        QCOMPARE(rules.SetNewPassword(QString(), QString()).Message, MsgPasswordEmpty);
+        QCOMPARE(int(rules.SetNewPassword("N3w one", "N3w one").Outcome), int(TLoginResult::LoggedIn));
+    }
+    QVERIFY(VerifyPassword("N3w one", sql::scalar(db(), "SELECT Password FROM Users WHERE UserName = 'cjones'").toString()));
+
+    // The password dialog refuses an empty password and stays open.
+    runner.expect([](QDialog& d) {
+        auto& dlg = dynamic_cast<TSetPasswordDlg&>(d);
+        dlg.OkClick();
+        dlg.reject();
+    });
+    runner.answer(mrOk);
+    form.aSetPasswordExecute();
+    QVERIFY(std::any_of(runner.seen().cbegin(), runner.seen().cend(),
+                        [](const ScriptedDialogRunner::Seen& s) { return shown(s) == MsgPasswordEmpty; }));
+    QCOMPARE(form.qUsers().State(), dsBrowse);
+}
+
+void TstAdminWindows::userRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("initials");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("200 characters") << QString(200, QLatin1Char('x')) << "ZZ"
+                                    << "Username can be at most 20 characters long!";
+    QTest::newRow("admin") << "Admin" << "ZZ" << MsgUserReserved;
+    QTest::newRow("name taken") << "AJONES" << "ZZ" << MsgUserNameUnique;
+    QTest::newRow("initials taken") << "new" << "aj" << MsgInitialsUnique;
+}
+
+void TstAdminWindows::userRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, initials);
+    QFETCH(QString, message);
+    test::AddUser(db(), "ajones", "HOL", "", {{"Initials", "AJ"}, {"FullName", "Ann Jones"}});
+    ScriptedDialogRunner runner;
+    TUserAdminForm form(nullptr);
+    form.barUsers->AddExecute();
+    form.qUsers().FieldByName("UserName").SetAsString(name);
+    form.qUsers().FieldByName("Initials").SetAsString(initials);
+    form.qUsers().FieldByName("FullName").SetAsString("Someone");
+    runner.answer(mrOk);
+    QVERIFY(!form.barUsers->SaveExecute());
+    QCOMPARE(runner.seen().size(), 1);
+    QCOMPARE(shown(runner.seen().first()), message);
+    QCOMPARE(form.qUsers().State(), dsInsert);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Users"), 1);
+}
+
+void TstAdminWindows::userStillNamedIsNotDeleted()
+{
+    const QString user = test::AddUser(db(), "neg", "HOL", "", {{"Initials", "NG"}, {"FullName", "Neg One"},
+                                                                 {"HasTargets", true}});
+    const QString house = InsertRow(db(), "Houses", {{"NegotiatorGUID", user}, {"AddressStringLower", "1 high st"}});
+    ScriptedDialogRunner runner;
+    TUserAdminForm form(nullptr);
+    // First selection gave the user one zero target per included kind.
+    QVERIFY(count(db(), "SELECT COUNT(*) FROM UsersTargets WHERE UserGUID = ?", {user}) > 0);
+    QVERIFY(!form.tblTargets().IsEmpty());
+    runner.answer(mrOk);
+    form.barUsers->DeleteExecute();
+    QCOMPARE(runner.seen().size(), 1);
+    QCOMPARE(shown(runner.seen().first()), MsgUserInUse + "\nProperty (Negotiator): 1 high st");
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Users"), 1);
+
+    sql::exec(db(), "DELETE FROM Houses WHERE \"GUID\" = ?", {house});
+    runner.answer(mrYes);
+    form.barUsers->DeleteExecute();
+    QCOMPARE(shown(runner.seen().last()), MsgDeleteUser);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Users"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM UsersTargets"), 0);
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstAdminWindows::testEmailReachesTheServer()
+{
+    test::SmtpStub stub;
+    QVERIFY2(stub.start({}), qPrintable(stub.errorString()));
+    sql::exec(db(), "UPDATE Branches SET EmailServer = ?, SMTPPort = ?", {"127.0.0.1", stub.port()});
+    test::AddUser(db(), "mailer", "HOL", "", {{"Initials", "ML"}, {"FullName", "Mail Er"},
+                                              {"UserEmail", "mailer@agency.test"}});
+    ScriptedDialogRunner runner;
+    TUserAdminForm form(nullptr);
+    QVERIFY(!form.btnTest->isEnabled());
+    form.edTestEmail->setText("ann@example.test");
+    QVERIFY(form.btnTest->isEnabled());
+    runner.answer(mrOk);
+    form.aTestExecute();
+    QCOMPARE(shown(runner.seen().last()), QStringLiteral("Email Sent"));
+    QTRY_COMPARE(stub.messages().size(), 1);
+    QCOMPARE(stub.messages().first().value("subject").toString(), QStringLiteral("Test Message"));
+
+    form.edTestEmail->setText("reject@example.test");
+    runner.answer(mrOk);
+    form.aTestExecute();
+    QVERIFY(shown(runner.seen().last()).startsWith("Email Failure: "));
+    QCOMPARE(stub.messages().size(), 1);
+}
+
+void TstAdminWindows::branchBadInput_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("name with apostrophe") << "BranchName" << "'Kingsbridge" << MsgBranchNameStart;
+    QTest::newRow("two-letter mnemonic") << "Mnem" << "KI" << MsgBranchInvalid;
+    QTest::newRow("rate -5") << "SoleCommRate" << "-5" << "Sole Commission must be a percentage from 0 to 100!";
+    QTest::newRow("rate abc") << "VATRate" << "abc" << "VAT must be a percentage from 0 to 100!";
+}
+
+void TstAdminWindows::branchBadInput()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    ScriptedDialogRunner runner;
+    TEdBranchForm form(nullptr);
+    form.barBranch->AddExecute();
+    QCOMPARE(form.tblBranch().State(), dsInsert);
+    QCOMPARE(form.tblBranch().FieldByName("SyncID").AsInteger(), 2);
+    typeInto(form.panel, "Mnem", "kin");
+    QCOMPARE(form.panel->EditorValue("Mnem").toString(), QStringLiteral("KIN"));
+    typeInto(form.panel, "BranchName", "Kingsbridge");
+    typeInto(form.panel, field, text);
+    runner.answer(mrOk);
+    QVERIFY(!form.barBranch->SaveExecute());
+    QCOMPARE(runner.seen().size(), 1);
+    QCOMPARE(shown(runner.seen().first()), message);
+    QCOMPARE(form.tblBranch().State(), dsInsert);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Branches"), 1);
+
+    // Put right, the branch is saved with its mnemonic in upper case.
+    typeInto(form.panel, "Mnem", "kin");
+    typeInto(form.panel, "BranchName", "Kingsbridge");
+    typeInto(form.panel, "SoleCommRate", "1.5");
+    typeInto(form.panel, "VATRate", "20");
+    QVERIFY(form.barBranch->SaveExecute());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Branches WHERE Mnem = 'KIN' AND SoleCommRate = 1.5"), 1);
+}
+
+void TstAdminWindows::secondThisBranchClearsTheFirst()
+{
+    const QString kin = test::AddBranch(db(), "Kingsbridge", "KIN", false, {{"SyncID", 2}});
+    // Both marked by some earlier fault: any save of this branch leaves one.
+    ScriptedDialogRunner runner;
+    TEdBranchForm form(nullptr);
+    QVERIFY(form.LocateBranch(kin));
+    // In a branch's own database only its own details are edited.
+    QVERIFY(!form.groups.first()->isEnabled());
+    m_dm->Session.AllBranchesInOneDatabase = true;
+    QVERIFY(form.LocateBranch(kin));
+    QVERIFY(form.groups.first()->isEnabled());
+    auto* thisBranch = qobject_cast<QCheckBox*>(form.panel->Editor("ThisBranch"));
+    thisBranch->click();
+    QCOMPARE(form.tblBranch().State(), dsEdit);
+    QVERIFY(form.barBranch->SaveExecute());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Branches WHERE ThisBranch = ?", {true}), 1);
+    QVERIFY(sql::scalar(db(), "SELECT ThisBranch FROM Branches WHERE Mnem = 'KIN'").toBool());
+
+    // A mnemonic that references carry is frozen.
+    InsertRow(db(), "Houses", {{"HouseRef", "KIN0000001"}});
+    form.LocateBranch(kin);
+    QVERIFY(qobject_cast<QLineEdit*>(form.panel->Editor("Mnem"))->isReadOnly());
+    QVERIFY(form.LocateBranch(m_thisBranch));
+    QVERIFY(!qobject_cast<QLineEdit*>(form.panel->Editor("Mnem"))->isReadOnly());
+}
+
+void TstAdminWindows::bandsAtMostTenAndChecked()
+{
+    for (int i = 0; i < 9; ++i)
+        InsertRow(db(), "Comm", {{"BranchMnem", "HOL"}, {"PriceAbove", i * 100000}, {"Commission", 1.0 + i / 10.0}});
+    ScriptedDialogRunner runner;
+    TEdBranchForm form(nullptr);
+    QCOMPARE(form.tblComm().RecordCount(), 9);
+    QVERIFY(form.barComm->aAdd->isEnabled());
+
+    // A commission of -5 is refused and nothing is written.
+    form.barComm->AddExecute();
+    form.tblComm().FieldByName("PriceAbove").SetAsInteger(950000);
+    form.tblComm().FieldByName("Commission").SetAsFloat(-5);
+    runner.answer(mrOk);
+    QVERIFY(!form.barComm->SaveExecute());
+    QCOMPARE(shown(runner.seen().last()), QStringLiteral("Commission must be a percentage from 0 to 100!"));
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Comm"), 9);
+    form.tblComm().FieldByName("Commission").SetAsFloat(0.75);
+    QVERIFY(form.barComm->SaveExecute());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Comm"), 10);
+    QVERIFY(!form.barComm->aAdd->isEnabled());
+    form.barComm->AddExecute();
+    QCOMPARE(form.tblComm().State(), dsBrowse);
+
+    // "abc" typed into a commission cell is refused with a message.
+    const QModelIndex cell = form.gComm->Model()->index(0, 1);
+    runner.answer(mrOk);
+    QVERIFY(!form.gComm->Model()->setData(cell, "abc", Qt::EditRole));
+    QVERIFY(!shown(runner.seen().last()).isEmpty());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Comm WHERE Commission = 1.0"), 1);
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstAdminWindows::classValueDeleteClearsReferences()
+{
+    ScriptedDialogRunner runner;
+    TNewClassesForm form(nullptr);
+    form.OpenTables(-29, -29, "Contact Reasons");
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM NewClasses WHERE ClassID = -29 AND ClassName = 'Contact Reasons'"), 1);
+    for (const char* name : {"Valuation", "Viewing", "Offer"}) {
+        form.barSubClasses->AddExecute();
+        form.tblSubClasses().FieldByName("SubName").SetAsString(name);
+        QVERIFY(form.barSubClasses->SaveExecute());
+    }
+    QCOMPARE(count(db(), "SELECT SubID FROM SubClasses WHERE SubName = 'Offer'"), 3);
+    const QString note = InsertRow(db(), "CSHNotes", {{"ContactReason", 2}});
+    const QString other = InsertRow(db(), "CSHNotes", {{"ContactReason", 3}});
+    QVERIFY(form.tblSubClasses().Locate("SubID", 2));
+    runner.answer(mrYes);
+    form.barSubClasses->DeleteExecute();
+    QCOMPARE(shown(runner.seen().last()), MsgDeleteClassEntry);
+    QCOMPARE(count(db(), "SELECT ContactReason FROM CSHNotes WHERE \"GUID\" = ?", {note}), 0);
+    QCOMPARE(count(db(), "SELECT ContactReason FROM CSHNotes WHERE \"GUID\" = ?", {other}), 3);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM SubClasses WHERE ClassID = -29"), 2);
+    // The freed number goes to the next value.
+    form.barSubClasses->AddExecute();
+    QCOMPARE(form.tblSubClasses().FieldByName("SubID").AsInteger(), 2);
+    form.barSubClasses->CancelExecute();
+    QCOMPARE(form.tblSubClasses().State(), dsBrowse);
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstAdminWindows::classLimitsAndSingleLists()
+{
+    ScriptedDialogRunner runner;
+    TNewClassesForm form(nullptr);
+    form.OpenTables(-2, -2, "Response Monitoring");
+    QVERIFY(!form.barClasses->aAdd->isEnabled());
+    QCOMPARE(sql::scalar(db(), "SELECT SubName FROM SubClasses WHERE ClassID = -2").toString(), QStringLiteral("Unknown"));
+
+    form.OpenTables(-15, -11, QString());
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(form.barClasses->aAdd->isEnabled());
+        form.barClasses->AddExecute();
+        QCOMPARE(form.tblNewClasses().FieldByName("ClassID").AsInteger(), -11 - i);
+        form.tblNewClasses().FieldByName("ClassName").SetAsString(QStringLiteral("Class %1").arg(i + 1));
+        QVERIFY(form.barClasses->SaveExecute());
+    }
+    QVERIFY(!form.barClasses->aAdd->isEnabled());
+    QCOMPARE(form.gClasses->Model()->index(0, 0).data().toString(), QStringLiteral("1"));
+
+    // Deleting class -13 clears the applicants' column and frees the number.
+    const QString app = InsertRow(db(), "Prospects", {{"ProspVal03", 4}});
+    QVERIFY(form.tblNewClasses().Locate("ClassID", -13));
+    runner.answer(mrYes);
+    form.barClasses->DeleteExecute();
+    QVERIFY(sql::scalar(db(), "SELECT ProspVal03 FROM Prospects WHERE \"GUID\" = ?", {app}).isNull());
+    form.barClasses->AddExecute();
+    QCOMPARE(form.tblNewClasses().FieldByName("ClassID").AsInteger(), -13);
+    runner.answer(mrYes);
+    form.barClasses->CancelExecute();
+    QCOMPARE(shown(runner.seen().last()), MsgDiscardChanges);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM NewClasses WHERE ClassID BETWEEN -15 AND -11"), 4);
+}
+
+void TstAdminWindows::smallListsShareTheBar()
+{
+    ScriptedDialogRunner runner;
+    TNewsPaperListForm papers(nullptr);
+    QVERIFY(!papers.bar->aSave->isEnabled());
+    papers.bar->AddExecute();
+    QVERIFY(papers.bar->aSave->isEnabled());
+    papers.DataSet()->FieldByName("NewsPaper").SetAsString("Kingsbridge Gazette");
+    runner.answer(mrNo);
+    papers.bar->CancelExecute();
+    QCOMPARE(shown(runner.seen().last()), MsgDiscardChanges);
+    QVERIFY(papers.bar->SaveExecute());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM NewsPapers WHERE NewsPaper = 'Kingsbridge Gazette'"), 1);
+    runner.answer(mrNo);
+    papers.bar->DeleteExecute();
+    QCOMPARE(shown(runner.seen().last()), MsgDeleteEntry);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM NewsPapers"), 1);
+    runner.answer(mrYes);
+    papers.bar->DeleteExecute();
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM NewsPapers"), 0);
+
+    InsertRow(db(), "ContactClass", {{"ClassName", "Builders"}});
+    const int highest = count(db(), "SELECT MAX(ID) FROM ContactClass");
+    TContactClassesForm types(nullptr);
+    types.bar->AddExecute();
+    types.DataSet()->FieldByName("ClassName").SetAsString("Plumbers");
+    QVERIFY(types.bar->SaveExecute());
+    QCOMPARE(count(db(), "SELECT ID FROM ContactClass WHERE ClassName = 'Plumbers'"), highest + 1);
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstAdminWindows::registeredForTheOptionsWindow()
+{
+    const QString user = test::AddUser(db(), "solo", "HOL", "", {{"Initials", "SO"}, {"FullName", "Solo User"}});
+    RegisterAdminModules();
+    ModuleRequest request(nullptr, user);
+    std::unique_ptr<QWidget> w(ModuleRegistry::instance().create(modules::UserAdmin, request));
+    auto* form = qobject_cast<TUserAdminForm*>(w.get());
+    QVERIFY(form);
+    QCOMPARE(form->qUsers().RecordCount(), 1);
+    QVERIFY(!form->barUsers->aAdd->isEnabled());
+    QVERIFY(!form->aClone->isEnabled());
+    QVERIFY(!form->barUsers->aDelete->isEnabled());
+    for (const QString& name : {modules::BranchDetails, modules::Classifications, modules::Publications,
+                                modules::AdvancedMatching, modules::ContactTypes}) {
+        std::unique_ptr<QWidget> window(ModuleRegistry::instance().create(name, ModuleRequest(nullptr)));
+        QVERIFY2(window, qPrintable(name));
+    }
+    UnregisterAdminModules();
+    QVERIFY(!ModuleRegistry::instance().has(modules::UserAdmin));
+}
+
+HLM_TEST_MAIN_LARGE_SCREEN(TstAdminWindows)
+#include "tst_adminwindows.moc"
