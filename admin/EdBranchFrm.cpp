@@ -6,7 +6,7 @@
 #include "CredentialStore.h"
 #include "DataModule.h"
 #include "EdBranchRules.h"
-#include "FieldPanel.h"
+#include "FieldLinks.h"
 #include "Guid.h"
 #include "Grid.h"
 #include "HWMisc.h"
@@ -15,6 +15,7 @@
 #include "Unit.h"
 
 #include <QAction>
+#include <QPair>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
@@ -36,6 +37,36 @@ namespace {
 QString text(TDataSet& ds, const char* field)
 {
     return ds.FieldByName(QString::fromLatin1(field)).AsString();
+}
+
+// A line editor of a field; typed in upper case when asked.
+QLineEdit* lineFor(TFieldLinks* links, QWidget* parent, const QString& field, int maxLength = 0, bool upper = false)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QStringLiteral("ed") + field);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    if (upper)
+        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+            if (t != t.toUpper()) {
+                const int pos = e->cursorPosition();
+                e->setText(t.toUpper());
+                e->setCursorPosition(pos);
+            }
+        });
+    links->Link(e, field);
+    return e;
+}
+
+QComboBox* comboFor(TFieldLinks* links, QWidget* parent, const QString& field,
+                    const QList<QPair<QString, QVariant>>& items)
+{
+    auto* e = new QComboBox(parent);
+    e->setObjectName(QStringLiteral("ed") + field);
+    for (const auto& [caption, value] : items)
+        e->addItem(caption, value);
+    links->Link(e, field);
+    return e;
 }
 
 } // namespace
@@ -98,14 +129,21 @@ TEdBranchForm::TEdBranchForm(QWidget* owner) : QWidget(owner)
     };
 
     // The branch's fields.
-    panel = new TFieldPanel(this);
+    links = new TFieldLinks(*m_branch, this);
+    TFieldLinks* l = links;
     auto* basic = new QGroupBox(QStringLiteral("Basic Information"), this);
     auto* basicForm = new QFormLayout(basic);
-    basicForm->addRow(panel->AddCheck(QStringLiteral("ThisBranch"), QStringLiteral("This Branch")));
-    basicForm->addRow(QStringLiteral("Mnemonic"), panel->AddLine(QStringLiteral("Mnem"), 3, true));
-    basicForm->addRow(QStringLiteral("Branch Name"), panel->AddLine(QStringLiteral("BranchName"), 30));
-    basicForm->addRow(QStringLiteral("Branch Reference"), panel->AddLine(QStringLiteral("BranchReference"), 25));
-    auto* address = panel->AddMemo(QStringLiteral("BranchAddress"), true);
+    auto* thisBranch = new QCheckBox(QStringLiteral("This Branch"), basic);
+    thisBranch->setObjectName(QStringLiteral("edThisBranch"));
+    l->Link(thisBranch, QStringLiteral("ThisBranch"));
+    basicForm->addRow(thisBranch);
+    basicForm->addRow(QStringLiteral("Mnemonic"), lineFor(l, this, QStringLiteral("Mnem"), 3, true));
+    basicForm->addRow(QStringLiteral("Branch Name"), lineFor(l, this, QStringLiteral("BranchName"), 30));
+    basicForm->addRow(QStringLiteral("Branch Reference"), lineFor(l, this, QStringLiteral("BranchReference"), 25));
+    auto* address = new QPlainTextEdit(basic);
+    address->setObjectName(QStringLiteral("edBranchAddress"));
+    l->Link(address, QStringLiteral("BranchAddress"));
+    address->setReadOnly(true);
     address->setMaximumHeight(80);
     btnAddress = new QToolButton(this);
     btnAddress->setObjectName(QStringLiteral("btnAddress"));
@@ -115,38 +153,42 @@ TEdBranchForm::TEdBranchForm(QWidget* owner) : QWidget(owner)
     addressRow->addWidget(address, 1);
     addressRow->addWidget(btnAddress, 0, Qt::AlignTop);
     basicForm->addRow(QStringLiteral("Address"), addressRow);
-    basicForm->addRow(QStringLiteral("Branch Manager"), panel->AddLine(QStringLiteral("BranchManager"), 25));
-    basicForm->addRow(QStringLiteral("Local Authority"), panel->AddLine(QStringLiteral("DefaultLocalAuthority"), 50));
-    auto* sync = panel->AddLine(QStringLiteral("SyncID"));
+    basicForm->addRow(QStringLiteral("Branch Manager"), lineFor(l, this, QStringLiteral("BranchManager"), 25));
+    basicForm->addRow(QStringLiteral("Local Authority"), lineFor(l, this, QStringLiteral("DefaultLocalAuthority"), 50));
+    auto* sync = lineFor(l, basic, QStringLiteral("SyncID"));
     sync->setReadOnly(true);
     basicForm->addRow(QStringLiteral("Sync ID"), sync);
 
     auto* rates = new QGroupBox(QStringLiteral("Default Rates"), this);
     auto* ratesForm = new QFormLayout(rates);
-    ratesForm->addRow(QStringLiteral("Sole Commission"), panel->AddLine(QStringLiteral("SoleCommRate")));
-    ratesForm->addRow(QStringLiteral("Dual Commission"), panel->AddLine(QStringLiteral("DualCommRate")));
-    ratesForm->addRow(QStringLiteral("VAT"), panel->AddLine(QStringLiteral("VATRate")));
+    ratesForm->addRow(QStringLiteral("Sole Commission"), lineFor(l, this, QStringLiteral("SoleCommRate")));
+    ratesForm->addRow(QStringLiteral("Dual Commission"), lineFor(l, this, QStringLiteral("DualCommRate")));
+    ratesForm->addRow(QStringLiteral("VAT"), lineFor(l, this, QStringLiteral("VATRate")));
     auto* web = new QGroupBox(QStringLiteral("Web/Portals"), this);
     auto* webForm = new QFormLayout(web);
     webForm->addRow(QStringLiteral("Field to Use"),
-                    panel->AddCombo(QStringLiteral("UseAdvertisingText"),
+                    comboFor(l, this, QStringLiteral("UseAdvertisingText"),
                                     {{QStringLiteral("Summary Details"), false},
                                      {QStringLiteral("Advert & Portal Text"), true}}));
     auto* contact = new QGroupBox(QStringLiteral("Contact Info"), this);
     auto* contactForm = new QFormLayout(contact);
-    contactForm->addRow(QStringLiteral("Telephone"), panel->AddLine(QStringLiteral("BranchTel"), 15));
-    contactForm->addRow(QStringLiteral("Fax"), panel->AddLine(QStringLiteral("BranchFax"), 15));
-    contactForm->addRow(QStringLiteral("Email"), panel->AddLine(QStringLiteral("BranchEmail"), 50));
-    contactForm->addRow(QStringLiteral("DX"), panel->AddLine(QStringLiteral("BranchDX"), 25));
+    contactForm->addRow(QStringLiteral("Telephone"), lineFor(l, this, QStringLiteral("BranchTel"), 15));
+    contactForm->addRow(QStringLiteral("Fax"), lineFor(l, this, QStringLiteral("BranchFax"), 15));
+    contactForm->addRow(QStringLiteral("Email"), lineFor(l, this, QStringLiteral("BranchEmail"), 50));
+    contactForm->addRow(QStringLiteral("DX"), lineFor(l, this, QStringLiteral("BranchDX"), 25));
     auto* mail = new QGroupBox(QStringLiteral("Email Validation Logon Information"), this);
     auto* mailForm = new QFormLayout(mail);
-    mailForm->addRow(QStringLiteral("Email Server"), panel->AddLine(QStringLiteral("EmailServer"), 100));
-    mailForm->addRow(QStringLiteral("SMTP Port"), panel->AddSpin(QStringLiteral("SMTPPort"), 1, 9999));
+    mailForm->addRow(QStringLiteral("Email Server"), lineFor(l, this, QStringLiteral("EmailServer"), 100));
+    auto* port = new QSpinBox(mail);
+    port->setObjectName(QStringLiteral("edSMTPPort"));
+    port->setRange(1, 9999);
+    l->Link(port, QStringLiteral("SMTPPort"));
+    mailForm->addRow(QStringLiteral("SMTP Port"), port);
     mailForm->addRow(QStringLiteral("Authentication"),
-                     panel->AddCombo(QStringLiteral("ValidatedEncryptionMethod"),
+                     comboFor(l, this, QStringLiteral("ValidatedEncryptionMethod"),
                                      {{QStringLiteral("None"), 0}, {QStringLiteral("Explicit"), 1},
                                       {QStringLiteral("Implicit"), 2}, {QStringLiteral("Required"), 3}}));
-    auto* mailUser = panel->AddLine(QStringLiteral("ValidatedEmailUsername"), 40);
+    auto* mailUser = lineFor(l, this, QStringLiteral("ValidatedEmailUsername"), 40);
     mailForm->addRow(QStringLiteral("Username"), mailUser);
     // The stored password is sealed; a typed one replaces it on save.
     edPassword = new QLineEdit(this);
@@ -236,7 +278,6 @@ TEdBranchForm::TEdBranchForm(QWidget* owner) : QWidget(owner)
     layout->addWidget(split);
     resize(900, 600);
 
-    panel->SetDataSet(m_branch.get());
     m_branch->AfterScroll = [this](TDataSet&) { tblBranchAfterScroll(); };
     // This branch first.
     if (!m_branch->Locate(QStringLiteral("ThisBranch"), true) && !m_branch->IsEmpty())
@@ -248,12 +289,18 @@ TEdBranchForm::TEdBranchForm(QWidget* owner) : QWidget(owner)
 
 TEdBranchForm::~TEdBranchForm()
 {
-    panel->SetDataSet(nullptr);
+    delete links;
     barComm->SetDataSet(nullptr);
     barBranch->SetDataSet(nullptr);
     gComm->SetDataSet(nullptr);
     gBranches->SetDataSet(nullptr);
     m_comm.reset();
+}
+
+QString TEdBranchForm::EditorText(const QString& field) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(links->Editor(field));
+    return edit ? edit->text() : QString();
 }
 
 bool TEdBranchForm::LocateBranch(const QString& guid)
@@ -265,7 +312,7 @@ bool TEdBranchForm::LocateBranch(const QString& guid)
 
 void TEdBranchForm::tblBranchAfterScroll()
 {
-    panel->Load();
+    links->Reload();
     edPassword->clear();
     bool enabled = m_branch->State() == dsInsert;
     try {
@@ -282,7 +329,7 @@ void TEdBranchForm::tblBranchAfterScroll()
 
 void TEdBranchForm::UpdateMnemReadOnly()
 {
-    auto* mnem = qobject_cast<QLineEdit*>(panel->Editor(QStringLiteral("Mnem")));
+    auto* mnem = qobject_cast<QLineEdit*>(links->Editor(QStringLiteral("Mnem")));
     if (m_branch->IsEmpty() || m_branch->State() == dsInsert) {
         mnem->setReadOnly(false);
         return;
@@ -299,8 +346,10 @@ void TEdBranchForm::tblBranchAfterInsert(TDataSet& ds)
 
 bool TEdBranchForm::aBranchSaveExecute()
 {
-    const QString mnem = panel->EditorValue(QStringLiteral("Mnem")).toString().toUpper();
-    const QString name = panel->EditorValue(QStringLiteral("BranchName")).toString();
+    // The editors' texts are checked, not the fields: a text that is no number
+    // never reaches its field, and must not be saved as the value before it.
+    const QString mnem = EditorText(QStringLiteral("Mnem")).toUpper();
+    const QString name = EditorText(QStringLiteral("BranchName"));
     QString refusal = CheckBranchRow(mnem, name);
     if (refusal.isEmpty() && m_branch->State() == dsInsert && BranchExists(AdminDb(), mnem, name))
         refusal = MsgBranchUnique;
@@ -308,13 +357,14 @@ bool TEdBranchForm::aBranchSaveExecute()
         {"SoleCommRate", "Sole Commission"}, {"DualCommRate", "Dual Commission"}, {"VATRate", "VAT"}};
     for (const auto& [field, caption] : rates)
         if (refusal.isEmpty())
-            refusal = CheckPercentage(QString::fromLatin1(caption), panel->EditorValue(QString::fromLatin1(field)));
+            refusal = CheckPercentage(QString::fromLatin1(caption), EditorText(QString::fromLatin1(field)));
     if (!refusal.isEmpty()) {
         ShowMessageDlg(this, refusal, mtError, {mbOK});
         return false;
     }
     try {
-        panel->Store();
+        if (m_branch->FieldByName(QStringLiteral("Mnem")).AsString() != mnem)
+            m_branch->FieldByName(QStringLiteral("Mnem")).SetAsString(mnem);
         if (!edPassword->text().isEmpty())
             m_branch->FieldByName(QStringLiteral("ValidatedEmailPassword"))
                 .SetAsString(ProtectCredential(edPassword->text(), InstallationKeyFile(HWDataModule->DataFolder)));
@@ -360,13 +410,8 @@ void TEdBranchForm::EditBranchAddress()
         return;
     if (m_branch->State() == dsBrowse)
         m_branch->Edit();
-    // What is typed elsewhere stays: the dialog writes into the row, which is then shown again.
-    try {
-        panel->Store();
-    } catch (const std::exception&) {
-    }
     EditAddressDlg(this, *m_branch, QStringLiteral("BranchAddress"));
-    panel->Load();
+    links->Reload();
 }
 
 } // namespace hlm

@@ -12,7 +12,7 @@ class QToolButton;
 namespace hlm {
 
 class TAdminListBar;
-class TFieldPanel;
+class TFieldLinks;
 class TGrid;
 
 // "Branch Details": the agency's branches (identity, address, default rates,
@@ -28,7 +28,7 @@ public:
     TAdminListBar* barComm = nullptr;
     TGrid* gBranches = nullptr;
     TGrid* gComm = nullptr;
-    TFieldPanel* panel = nullptr;
+    TFieldLinks* links = nullptr;
     QLineEdit* edPassword = nullptr;
     QToolButton* btnAddress = nullptr;
     QList<QGroupBox*> groups;
@@ -38,6 +38,8 @@ public:
 
     // Positions the window on a branch (by GUID); false when there is none.
     bool LocateBranch(const QString& guid);
+    // The text of a field's line editor as typed.
+    QString EditorText(const QString& field) const;
     bool aBranchSaveExecute();
     void UpdateMnemReadOnly();
     void EditBranchAddress();

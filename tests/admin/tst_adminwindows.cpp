@@ -8,7 +8,7 @@
 #include "DialogRunner.h"
 #include "EdBranchFrm.h"
 #include "EdBranchRules.h"
-#include "FieldPanel.h"
+#include "FieldLinks.h"
 #include "Grid.h"
 #include "HWMisc.h"
 #include "LoginRules.h"
@@ -64,7 +64,7 @@ ScriptedDialogRunner::Step typePassword(const QString& password)
 }
 
 // Replaces an editor's text as typing does.
-void typeInto(TFieldPanel* panel, const QString& field, const QString& text)
+void typeInto(TFieldLinks* panel, const QString& field, const QString& text)
 {
     auto* edit = qobject_cast<QLineEdit*>(panel->Editor(field));
     QVERIFY(edit);
@@ -286,10 +286,10 @@ void TstAdminWindows::branchBadInput()
     form.barBranch->AddExecute();
     QCOMPARE(form.tblBranch().State(), dsInsert);
     QCOMPARE(form.tblBranch().FieldByName("SyncID").AsInteger(), 2);
-    typeInto(form.panel, "Mnem", "kin");
-    QCOMPARE(form.panel->EditorValue("Mnem").toString(), QStringLiteral("KIN"));
-    typeInto(form.panel, "BranchName", "Kingsbridge");
-    typeInto(form.panel, field, text);
+    typeInto(form.links, "Mnem", "kin");
+    QCOMPARE(form.EditorText("Mnem"), QStringLiteral("KIN"));
+    typeInto(form.links, "BranchName", "Kingsbridge");
+    typeInto(form.links, field, text);
     runner.answer(mrOk);
     QVERIFY(!form.barBranch->SaveExecute());
     QCOMPARE(runner.seen().size(), 1);
@@ -298,10 +298,10 @@ void TstAdminWindows::branchBadInput()
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Branches"), 1);
 
     // Put right, the branch is saved with its mnemonic in upper case.
-    typeInto(form.panel, "Mnem", "kin");
-    typeInto(form.panel, "BranchName", "Kingsbridge");
-    typeInto(form.panel, "SoleCommRate", "1.5");
-    typeInto(form.panel, "VATRate", "20");
+    typeInto(form.links, "Mnem", "kin");
+    typeInto(form.links, "BranchName", "Kingsbridge");
+    typeInto(form.links, "SoleCommRate", "1.5");
+    typeInto(form.links, "VATRate", "20");
     QVERIFY(form.barBranch->SaveExecute());
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Branches WHERE Mnem = 'KIN' AND SoleCommRate = 1.5"), 1);
 }
@@ -318,7 +318,7 @@ void TstAdminWindows::secondThisBranchClearsTheFirst()
     m_dm->Session.AllBranchesInOneDatabase = true;
     QVERIFY(form.LocateBranch(kin));
     QVERIFY(form.groups.first()->isEnabled());
-    auto* thisBranch = qobject_cast<QCheckBox*>(form.panel->Editor("ThisBranch"));
+    auto* thisBranch = qobject_cast<QCheckBox*>(form.links->Editor("ThisBranch"));
     thisBranch->click();
     QCOMPARE(form.tblBranch().State(), dsEdit);
     QVERIFY(form.barBranch->SaveExecute());
@@ -328,9 +328,9 @@ void TstAdminWindows::secondThisBranchClearsTheFirst()
     // A mnemonic that references carry is frozen.
     InsertRow(db(), "Houses", {{"HouseRef", "KIN0000001"}});
     form.LocateBranch(kin);
-    QVERIFY(qobject_cast<QLineEdit*>(form.panel->Editor("Mnem"))->isReadOnly());
+    QVERIFY(qobject_cast<QLineEdit*>(form.links->Editor("Mnem"))->isReadOnly());
     QVERIFY(form.LocateBranch(m_thisBranch));
-    QVERIFY(!qobject_cast<QLineEdit*>(form.panel->Editor("Mnem"))->isReadOnly());
+    QVERIFY(!qobject_cast<QLineEdit*>(form.links->Editor("Mnem"))->isReadOnly());
 }
 
 void TstAdminWindows::bandsAtMostTenAndChecked()
