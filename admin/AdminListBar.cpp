@@ -96,8 +96,21 @@ void TAdminListBar::AddExecute()
 
 bool TAdminListBar::SaveExecute()
 {
-    if (!IsEditing(m_ds))
+    const bool other = OtherPending && OtherPending();
+    if (!IsEditing(m_ds)) {
+        if (!other)
+            return true;
+        try {
+            SaveOther();
+        } catch (const EAbort&) {
+            return false;
+        } catch (const std::exception& e) {
+            showError(QString::fromUtf8(e.what()));
+            return false;
+        }
+        UpdateActions();
         return true;
+    }
     // The editor still open in a cell hands its text over first.
     if (m_grid) {
         QWidget* editor = QApplication::focusWidget();
@@ -117,6 +130,8 @@ bool TAdminListBar::SaveExecute()
             PostRow(*m_ds);
         else
             m_ds->Post();
+        if (other)
+            SaveOther();
     } catch (const EAbort&) {
         return false;
     } catch (const std::exception& e) {
@@ -131,14 +146,18 @@ bool TAdminListBar::SaveExecute()
 
 void TAdminListBar::CancelExecute()
 {
-    if (!IsEditing(m_ds))
+    const bool other = OtherPending && OtherPending();
+    if (!IsEditing(m_ds) && !other)
         return;
     if (AskOnCancel
         && ShowMessageDlg(this, MsgDiscardChanges, mtConfirmation, {mbYes, mbNo}, 0,
                           {QStringLiteral("Discard"), QStringLiteral("Don't Discard")})
                != mrYes)
         return;
-    m_ds->Cancel();
+    if (IsEditing(m_ds))
+        m_ds->Cancel();
+    if (other)
+        CancelOther();
     UpdateActions();
 }
 
@@ -179,7 +198,7 @@ void TAdminListBar::DeleteExecute()
 void TAdminListBar::UpdateActions()
 {
     const bool open = m_ds && m_ds->Active();
-    const bool editing = IsEditing(m_ds);
+    const bool editing = IsEditing(m_ds) || (OtherPending && OtherPending());
     aAdd->setEnabled(open && (!CanAdd || CanAdd()));
     aSave->setEnabled(editing);
     aCancel->setEnabled(editing);

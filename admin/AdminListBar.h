@@ -53,6 +53,11 @@ public:
     std::function<void(TDataSet&)> DeleteRow;      // replaces the dataset's own Delete
     std::function<void(TDataSet&)> PostRow;        // replaces the dataset's own Post
     std::function<void()> AfterChange;             // after a post or a delete
+    // A second record the window edits beside the list (a settings row): while
+    // it is pending, Save and Cancel are enabled and work on it too.
+    std::function<bool()> OtherPending;
+    std::function<void()> SaveOther;
+    std::function<void()> CancelOther;
 
     // The handlers, for buttons and tests alike. Save returns true when the row
     // was posted (or nothing was pending).

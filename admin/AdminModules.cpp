@@ -1,10 +1,14 @@
 #include "AdminModules.h"
 
+#include "AdminPMFrm.h"
+#include "AdminTargetsFrm.h"
 #include "ClassesFrm.h"
 #include "ContactClassesFrm.h"
 #include "EdBranchFrm.h"
 #include "ModuleRegistry.h"
+#include "EdPipelineBranchFrm.h"
 #include "NewsPaperListFrm.h"
+#include "RefreshFrm.h"
 #include "SearchDefFrm.h"
 #include "UserAdminFrm.h"
 
@@ -24,13 +28,24 @@ void RegisterAdminModules()
                      [](const ModuleRequest& q) -> QWidget* { return new TSearchDefForm(q.owner); });
     r.registerModule(modules::ContactTypes,
                      [](const ModuleRequest& q) -> QWidget* { return new TContactClassesForm(q.owner); });
+    r.registerModule(modules::DashboardTargets,
+                     [](const ModuleRequest& q) -> QWidget* { return new TAdminTargetsForm(q.owner); });
+    r.registerModule(modules::PMActions, [](const ModuleRequest& q) -> QWidget* { return new TAdminPMForm(q.owner); });
+    r.registerModule(modules::PipelineBranches,
+                     [](const ModuleRequest& q) -> QWidget* { return new TEdPipelineBranchForm(q.owner); });
+    r.registerModule(modules::RefreshProperties,
+                     [](const ModuleRequest& q) -> QWidget* { return new TRefreshForm(q.owner, true); });
+    r.registerModule(modules::RefreshApplicants,
+                     [](const ModuleRequest& q) -> QWidget* { return new TRefreshForm(q.owner, false); });
 }
 
 void UnregisterAdminModules()
 {
     ModuleRegistry& r = ModuleRegistry::instance();
     for (const QString& name : {modules::UserAdmin, modules::BranchDetails, modules::Classifications,
-                                modules::Publications, modules::AdvancedMatching, modules::ContactTypes})
+                                modules::Publications, modules::AdvancedMatching, modules::ContactTypes,
+                                modules::DashboardTargets, modules::PMActions, modules::PipelineBranches,
+                                modules::RefreshProperties, modules::RefreshApplicants})
         r.unregisterModule(name);
 }
 

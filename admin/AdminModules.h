@@ -14,6 +14,12 @@ inline const QString Classifications = QStringLiteral("Classifications"); // TNe
 inline const QString Publications = QStringLiteral("Publications");       // TNewsPaperListForm
 inline const QString AdvancedMatching = QStringLiteral("AdvancedMatching"); // TSearchDefForm
 inline const QString ContactTypes = QStringLiteral("ContactTypes");       // TContactClassesForm
+inline const QString DashboardTargets = QStringLiteral("DashboardTargets"); // TAdminTargetsForm
+inline const QString PMActions = QStringLiteral("PMActions");             // TAdminPMForm
+inline const QString PipelineBranches = QStringLiteral("PipelineBranches"); // TEdPipelineBranchForm
+// TRefreshForm of properties and of applicants; the host saves them through their aSave.
+inline const QString RefreshProperties = QStringLiteral("RefreshProperties");
+inline const QString RefreshApplicants = QStringLiteral("RefreshApplicants");
 } // namespace modules
 
 // Registers the administration windows with the main window's module registry.

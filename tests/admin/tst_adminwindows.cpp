@@ -472,7 +472,9 @@ void TstAdminWindows::registeredForTheOptionsWindow()
     QVERIFY(!form->aClone->isEnabled());
     QVERIFY(!form->barUsers->aDelete->isEnabled());
     for (const QString& name : {modules::BranchDetails, modules::Classifications, modules::Publications,
-                                modules::AdvancedMatching, modules::ContactTypes}) {
+                                modules::AdvancedMatching, modules::ContactTypes, modules::DashboardTargets,
+                                modules::PMActions, modules::PipelineBranches, modules::RefreshProperties,
+                                modules::RefreshApplicants}) {
         std::unique_ptr<QWidget> window(ModuleRegistry::instance().create(name, ModuleRequest(nullptr)));
         QVERIFY2(window, qPrintable(name));
     }

@@ -1,0 +1,308 @@
+#include "AdminListBar.h"
+#include "AdminPMFrm.h"
+#include "AdminTargetsFrm.h"
+#include "EdBranchRules.h"
+#include "EdPipelineBranchFrm.h"
+#include "Clock.h"
+#include "DataModule.h"
+#include "DialogRunner.h"
+#include "Grid.h"
+#include "HWMisc.h"
+#include "OffscreenScreen.h"
+#include "RefreshFrm.h"
+#include "ShellFixture.h"
+#include "Sql.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace hlm;
+using hlm::test::InsertRow;
+
+namespace {
+
+int count(QSqlDatabase& db, const QString& sqlText, const QVariantList& params = {})
+{
+    return sql::scalar(db, sqlText, params).toInt();
+}
+
+QString shown(const ScriptedDialogRunner::Seen& seen)
+{
+    QStringList lines = seen.text.trimmed().split(QLatin1Char('\n'));
+    if (lines.size() >= 3) {
+        lines.removeFirst();
+        lines.removeLast();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<int> targetOrder(QSqlDatabase& db)
+{
+    QList<int> ids;
+    QSqlQuery q = sql::exec(db, "SELECT ID FROM \"AdminTargets\" ORDER BY SortOrder");
+    while (q.next())
+        ids << q.value(0).toInt();
+    return ids;
+}
+
+} // namespace
+
+class TstAdminLists : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void targetDropMovesTheRow_data();
+    void targetDropMovesTheRow();
+    void targetTextSavedAtOnce();
+    void pmActionNeedsItsEntries();
+    void pmSwitchShowsTheButtonAtOnce();
+    void pipelineBranchChecked_data();
+    void pipelineBranchChecked();
+    void pipelineOptionsSavedWithTheBar();
+    void refreshListsThisBranchOnly();
+    void refreshOvernightOnlyFlags();
+    void refreshQueuesAndCounts();
+    void refreshAllTakesWhatTheFindShows();
+
+private:
+    QSqlDatabase& db() { return m_session->db(); }
+    std::unique_ptr<test::TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+    std::unique_ptr<THWDataModule> m_dm;
+};
+
+void TstAdminLists::initTestCase()
+{
+    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
+    test::WriteConnectionSettings(*m_tdb);
+    test::AddBranch(db(), "Hollowmere Central", "HOL", true, {{"SyncID", 1}});
+}
+
+void TstAdminLists::init()
+{
+    for (const char* t : {"Houses", "Prospects", "Clients", "PMActions", "SyncLocal"})
+        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(sql::ident(QLatin1String(t))));
+    // The delivered order: ID n at place n + 1.
+    sql::exec(db(), "UPDATE \"AdminTargets\" SET SortOrder = ID + 1");
+    sql::exec(db(), "UPDATE Admin SET PMActive = ?", {false});
+    m_dm = std::make_unique<THWDataModule>();
+    m_dm->DataModuleCreate({"HLM", "--data", m_tdb->folder()});
+    QVERIFY(!m_dm->ProblemOpeningDatabase);
+    m_dm->Branch.ThisBranchRef = "HOL";
+}
+
+void TstAdminLists::cleanup()
+{
+    m_dm.reset();
+}
+
+void TstAdminLists::targetDropMovesTheRow_data()
+{
+    QTest::addColumn<int>("dragged");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QList<int>>("firstFive");
+    QTest::newRow("down") << 0 << 3 << QList<int>{1, 2, 3, 0, 4};
+    QTest::newRow("up") << 4 << 1 << QList<int>{0, 4, 1, 2, 3};
+    QTest::newRow("on itself") << 2 << 2 << QList<int>{0, 1, 2, 3, 4};
+}
+
+void TstAdminLists::targetDropMovesTheRow()
+{
+    QFETCH(int, dragged);
+    QFETCH(int, target);
+    QFETCH(QList<int>, firstFive);
+    TAdminTargetsForm form(nullptr);
+    QCOMPARE(form.DropTarget(dragged, target), dragged != target);
+    QCOMPARE(targetOrder(db()).mid(0, 5), firstFive);
+    QCOMPARE(targetOrder(db()).size(), 14);
+    QCOMPARE(form.tblTargets().FieldByName("ID").AsInteger(), dragged == target ? 0 : dragged);
+}
+
+void TstAdminLists::targetTextSavedAtOnce()
+{
+    TAdminTargetsForm form(nullptr);
+    const QModelIndex cell = form.grid->Model()->index(0, 0);
+    QVERIFY(form.grid->Model()->setData(cell, "Applicants Signed Up", Qt::EditRole));
+    QCOMPARE(sql::scalar(db(), "SELECT Target FROM \"AdminTargets\" WHERE ID = 0").toString(),
+             QStringLiteral("Applicants Signed Up"));
+    QCOMPARE(form.tblTargets().State(), dsBrowse);
+    sql::exec(db(), "UPDATE \"AdminTargets\" SET Target = 'Applicants Registered' WHERE ID = 0");
+}
+
+void TstAdminLists::pmActionNeedsItsEntries()
+{
+    ScriptedDialogRunner runner;
+    TAdminPMForm form(nullptr);
+    form.bar->AddExecute();
+    TDataSet& ds = *form.DataSet();
+    QVERIFY(ds.FieldByName("Active").AsBoolean());
+    ds.FieldByName("ActionID").SetAsInteger(3);
+    ds.FieldByName("SaleOrRentInt").SetAsInteger(1);
+    ds.FieldByName("AppOrVendInt").SetAsInteger(2);
+    ds.FieldByName("UserTypeInt").SetAsInteger(5);
+    runner.answer(mrOk);
+    QVERIFY(!form.bar->SaveExecute());
+    QCOMPARE(shown(runner.seen().last()), MsgPMMandatory);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM \"PMActions\""), 0);
+    ds.FieldByName("Narrative").SetAsString("Chase the solicitor");
+    QVERIFY(form.bar->SaveExecute());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM \"PMActions\" WHERE AfterDaysInt = 0 AND ActionID = 3"), 1);
+}
+
+void TstAdminLists::pmSwitchShowsTheButtonAtOnce()
+{
+    QWidget mainWindow;
+    auto* aPM = new QAction("PM", &mainWindow);
+    aPM->setObjectName("aPM");
+    aPM->setVisible(false);
+    TAdminPMForm form(nullptr);
+    form.cbPMActive->click();
+    QVERIFY(aPM->isVisible());
+    QVERIFY(m_dm->AdminSettings.PMActive);
+    QVERIFY(sql::scalar(db(), "SELECT PMActive FROM Admin").toBool());
+    form.cbPMActive->click();
+    QVERIFY(!aPM->isVisible());
+}
+
+void TstAdminLists::pipelineBranchChecked_data()
+{
+    QTest::addColumn<QString>("mnem");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("fine, typed in lower case") << "nth" << "North" << true;
+    QTest::newRow("two-character name") << "NTH" << "No" << false;
+    QTest::newRow("digit in mnemonic") << "N1H" << "North" << false;
+}
+
+void TstAdminLists::pipelineBranchChecked()
+{
+    QFETCH(QString, mnem);
+    QFETCH(QString, name);
+    QFETCH(bool, saved);
+    sql::exec(db(), "DELETE FROM PLBranches");
+    ScriptedDialogRunner runner;
+    TEdPipelineBranchForm form(nullptr);
+    form.bar->AddExecute();
+    form.DataSet()->FieldByName("Mnem").SetAsString(mnem);
+    form.DataSet()->FieldByName("BranchName").SetAsString(name);
+    if (!saved)
+        runner.answer(mrOk);
+    QCOMPARE(form.bar->SaveExecute(), saved);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM PLBranches WHERE Mnem = 'NTH'"), saved ? 1 : 0);
+    if (!saved)
+        QCOMPARE(shown(runner.seen().last()), MsgBranchInvalid);
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstAdminLists::pipelineOptionsSavedWithTheBar()
+{
+    QWidget mainWindow;
+    auto* aPL = new QAction("Pipeline", &mainWindow);
+    aPL->setObjectName("aPL");
+    aPL->setVisible(false);
+    sql::exec(db(), "UPDATE Admin SET PLActive = ?", {false});
+    TEdPipelineBranchForm form(nullptr);
+    QVERIFY(!form.bar->aSave->isEnabled());
+    form.cbActive->click();
+    QVERIFY(form.bar->aSave->isEnabled());
+    QVERIFY(form.bar->SaveExecute());
+    QVERIFY(sql::scalar(db(), "SELECT PLActive FROM Admin").toBool());
+    QVERIFY(m_dm->AdminSettings.PLActive);
+    QVERIFY(aPL->isVisible());
+    sql::exec(db(), "UPDATE Admin SET PLActive = ?", {false});
+}
+
+void TstAdminLists::refreshListsThisBranchOnly()
+{
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000001"}, {"AddressString", "1 High St"}});
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000002"}, {"AddressString", "2 Old St"}, {"Archived", true}});
+    InsertRow(db(), "Houses", {{"HouseRef", "KIN0000001"}, {"AddressString", "3 Far St"}});
+    {
+        TRefreshForm form(nullptr, true);
+        QCOMPARE(form.memSource().RecordCount(), 1);
+        form.cbSource->setCurrentIndex(int(TRefreshSource::Both));
+        QCOMPARE(form.memSource().RecordCount(), 2);
+        QVERIFY(form.gSource->ColumnVisible("Archived"));
+    }
+    m_dm->Session.AllBranchesInOneDatabase = true;
+    TRefreshForm all(nullptr, true);
+    QCOMPARE(all.memSource().RecordCount(), 2);
+    const QString client = InsertRow(db(), "Clients", {{"NameAndAddressString", "Brown, 4 Low Rd"}});
+    InsertRow(db(), "Prospects", {{"ProspRef", "KIN0000009"}, {"ClientGUID", client}});
+    TRefreshForm applicants(nullptr, false);
+    QCOMPARE(applicants.memSource().RecordCount(), 1);
+    QCOMPARE(applicants.memSource().FieldByName("NameAddress").AsString(), QStringLiteral("Brown, 4 Low Rd"));
+    QVERIFY(!applicants.cbOvernight->isVisibleTo(&applicants));
+}
+
+void TstAdminLists::refreshOvernightOnlyFlags()
+{
+    const QString house = InsertRow(db(), "Houses", {{"HouseRef", "HOL0000001"}, {"AddressString", "1 High St"}});
+    ScriptedDialogRunner runner;
+    TRefreshForm form(nullptr, true);
+    QVERIFY(!form.aSave->isEnabled());
+    form.gSource->FocusRow(0);
+    form.aIncludeExecute();
+    QCOMPARE(form.memRefresh().RecordCount(), 1);
+    QCOMPARE(form.memSource().RecordCount(), 0);
+    QVERIFY(form.aSave->isEnabled());
+    form.cbOvernight->setChecked(true);
+    runner.answer(mrOk);
+    form.aSave->trigger();
+    QCOMPARE(shown(runner.seen().last()), QStringLiteral("1 Properties Refreshed"));
+    QVERIFY(sql::scalar(db(), "SELECT NeedsRefreshing FROM Houses WHERE \"GUID\" = ?", {house}).toBool());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM SyncLocal WHERE ActionType = 'F'"), 0);
+    QCOMPARE(form.memRefresh().RecordCount(), 0);
+    QCOMPARE(form.memSource().RecordCount(), 1);
+}
+
+void TstAdminLists::refreshQueuesAndCounts()
+{
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000001"}, {"AddressString", "1 High St"}, {"NeedsRefreshing", true}});
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000002"}, {"AddressString", "2 High St"}});
+    ScriptedDialogRunner runner;
+    TRefreshForm form(nullptr, true);
+    form.gSource->FocusRow(0);
+    form.aIncludeExecute();
+    form.gSource->FocusRow(0);
+    form.aIncludeExecute();
+    // Exclude puts one back; switching the source empties the list without a question.
+    form.gRefresh->FocusRow(0);
+    form.aExcludeExecute();
+    QCOMPARE(form.memRefresh().RecordCount(), 1);
+    runner.answer(mrOk);
+    form.aSaveExecute();
+    QCOMPARE(shown(runner.seen().last()), QStringLiteral("1 Properties Refreshed"));
+    QVERIFY(count(db(), "SELECT COUNT(*) FROM SyncLocal WHERE ActionType = 'F'") > 0);
+    form.gSource->FocusRow(0);
+    form.aIncludeExecute();
+    form.cbSource->setCurrentIndex(int(TRefreshSource::Both));
+    QCOMPARE(form.memRefresh().RecordCount(), 0);
+    QCOMPARE(runner.seen().size(), 1);
+}
+
+void TstAdminLists::refreshAllTakesWhatTheFindShows()
+{
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000001"}, {"AddressString", "1 High St"}});
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000002"}, {"AddressString", "2 Mill Lane"}});
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000003"}, {"AddressString", "3 High St"}});
+    m_dm->Session.LoginUserName = "ADMIN";
+    TRefreshForm form(nullptr, true);
+    QVERIFY(form.btnAll->isVisibleTo(&form));
+    form.gSource->SetFindText("high");
+    form.btnAllClick();
+    QCOMPARE(form.memRefresh().RecordCount(), 2);
+    form.gSource->SetFindText(QString());
+    QCOMPARE(form.memSource().RecordCount(), 1);
+    QCOMPARE(form.memSource().FieldByName("NameAddress").AsString(), QStringLiteral("2 Mill Lane"));
+}
+
+HLM_TEST_MAIN_LARGE_SCREEN(TstAdminLists)
+#include "tst_adminlists.moc"
