@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QUrl>
 #include <chrono>
 #include <cstring>
@@ -84,6 +85,21 @@ TRealTimeMarquee::~TRealTimeMarquee()
     stopThread();
 }
 
+// The ticker thread never reads the widget: the band's size is copied under
+// the lock whenever the user-interface thread touches the band (a hidden
+// widget gets no resize event).
+void TRealTimeMarquee::syncSizeLocked()
+{
+    if (QThread::currentThread() != thread())
+        return;
+    if (m_width == width() && m_height == height())
+        return;
+    m_width = width();
+    m_height = height();
+    m_gap = int(std::lround(m_width * m_spacing / 100.0));
+    m_bufferDirty = true;
+}
+
 // --- properties -----------------------------------------------------------
 
 bool TRealTimeMarquee::Active() const
@@ -95,6 +111,7 @@ bool TRealTimeMarquee::Active() const
 void TRealTimeMarquee::setActive(bool active)
 {
     Lock l(m_cs);
+    syncSizeLocked();
     if (m_active == active)
         return;
     m_active = active;
@@ -136,6 +153,7 @@ void TRealTimeMarquee::setSpacing(int percent)
 {
     Lock l(m_cs);
     m_spacing = std::clamp(percent, 0, 100);
+    syncSizeLocked();
     m_gap = int(std::lround(m_width * m_spacing / 100.0));
 }
 
@@ -192,6 +210,7 @@ int TRealTimeMarquee::ItemIndex() const
 int TRealTimeMarquee::Gap() const
 {
     Lock l(m_cs);
+    const_cast<TRealTimeMarquee*>(this)->syncSizeLocked();
     return m_gap;
 }
 
@@ -262,6 +281,7 @@ void TRealTimeMarquee::Add(const QString& text, TMarqueeStyle style, int tag)
 void TRealTimeMarquee::Insert(int index, const QString& text, TMarqueeStyle style, int tag)
 {
     Lock l(m_cs);
+    syncSizeLocked();
     auto item = std::make_unique<TMarqueeItem>();
     item->m_text = text;
     item->m_style = style;
@@ -310,7 +330,10 @@ void TRealTimeMarquee::setItemStyle(int index, TMarqueeStyle style)
 TMarqueeItem TRealTimeMarquee::ItemCopy(int index) const
 {
     Lock l(m_cs);
-    return *m_items.at(size_t(index));
+    TMarqueeItem& item = *m_items.at(size_t(index));
+    if (!item.m_prepared)
+        const_cast<TRealTimeMarquee*>(this)->prepareLocked(item);
+    return item;
 }
 
 void TRealTimeMarquee::BeginUpdate()
@@ -390,6 +413,7 @@ void TRealTimeMarquee::stopTimerLocked()
 bool TRealTimeMarquee::RunDueSteps()
 {
     Lock l(m_cs);
+    syncSizeLocked();
     if (!m_timerPending)
         return false;
     const qint64 now = m_clock->msecs();
@@ -728,6 +752,7 @@ void TRealTimeMarquee::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     Lock l(m_cs);
+    syncSizeLocked();
     if (m_bufferDirty || m_buffer.size() != QSize(m_width, m_height))
         rebuildBufferLocked();
     if (!m_buffer.isNull())
@@ -738,10 +763,7 @@ void TRealTimeMarquee::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Lock l(m_cs);
-    m_width = width();
-    m_height = height();
-    m_gap = int(std::lround(m_width * m_spacing / 100.0));
-    m_bufferDirty = true;
+    syncSizeLocked();
 }
 
 void TRealTimeMarquee::showEvent(QShowEvent* event)

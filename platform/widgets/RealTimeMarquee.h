@@ -122,6 +122,7 @@ public:
     void Clear();
     void setItemText(int index, const QString& text);
     void setItemStyle(int index, TMarqueeStyle style);
+    // A copy of the item, prepared first.
     TMarqueeItem ItemCopy(int index) const;
     void BeginUpdate();
     void EndUpdate();
@@ -161,6 +162,7 @@ protected:
 
 private:
     using Lock = std::unique_lock<std::recursive_mutex>;
+    void syncSizeLocked();
     void updateTimerLocked();
     void startTimerLocked();
     void stopTimerLocked();
