@@ -1,4 +1,5 @@
 #include "AdminModules.h"
+#include "CarouselFrm.h"
 #include "ContactsModules.h"
 #include "HLMProgram.h"
 #include "HouseDet.h"
@@ -17,6 +18,8 @@ int main(int argc, char* argv[])
     hlm::RegisterUploadForm();
     // The property record window.
     hlm::RegisterPropertyWindows();
+    // The shop-window display and its designer.
+    hlm::RegisterCarouselWindow();
     const int result = hlm::HLMProgramMain(argc, argv);
     hlm::UnregisterReportForms();
     return result;

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "CarouselRules.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QSpinBox;
+class QTableWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace hlm {
+
+class TCarouselForm;
+
+// The floating "Designer" window of the display's design mode: every setting
+// of the Carousel row, each change applied to the display at once, and the
+// advert list. It stores the settings when it closes.
+class TCarouselDesignForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCarouselDesignForm(TCarouselForm* carousel);
+    ~TCarouselDesignForm() override;
+
+    // The editor of a setting, by group and caption ("Address", "Left").
+    QWidget* Editor(const QString& group, const QString& caption) const;
+    // A placeholder was dragged on the display: its new place and size.
+    void PlaceholderMoved(const QString& group, const QRect& rect);
+    // The advert list as it stands in the grid.
+    QTableWidget* AdsGrid() const { return m_ads; }
+    void InsertAd();
+    void DeleteAd();
+    void PostAds();
+    void CancelAds();
+
+    // Picks a colour; tests install their own.
+    static std::function<QColor(QWidget*, const QColor&)>& ColourChooser();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QGroupBox* addGroup(const QString& caption);
+    QSpinBox* addSpin(QGroupBox* group, const QString& caption, int value, int max, std::function<void(int)> apply);
+    QCheckBox* addCheck(QGroupBox* group, const QString& caption, bool value, std::function<void(bool)> apply);
+    QComboBox* addChoice(QGroupBox* group, const QString& caption, const QStringList& items, int value,
+        std::function<void(int)> apply);
+    QToolButton* addColour(QGroupBox* group, const QString& caption, QColor value, std::function<void(QColor)> apply);
+    void addFont(QGroupBox* group, const QString& caption, const QString& value, std::function<void(QString)> apply);
+    void addAreaGroup(const QString& caption, const QString& key, CarouselTextArea& area, bool address);
+    void addLogoGroup();
+    void addImageGroup();
+    void addNewsGroup();
+    void addAdsGroup();
+    void changed(bool marquee = false);
+    void loadAds();
+    void chooseLogo();
+    QStringList sampleNews() const;
+
+    TCarouselForm* m_carousel;
+    CarouselSettings& m_settings;
+    QVBoxLayout* m_layout = nullptr;
+    QTableWidget* m_ads = nullptr;
+    QList<CarouselAdRow> m_adRows;
+    QStringList m_deletedAds;
+    bool m_loading = false;
+};
+
+} // namespace hlm

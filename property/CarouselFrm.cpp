@@ -1,0 +1,623 @@
+#include "CarouselFrm.h"
+
+#include "CarouselDesignFrm.h"
+#include "CarouselPaint.h"
+#include "Clock.h"
+#include "HWMisc.h"
+#include "ImageFile.h"
+#include "ModuleRegistry.h"
+#include "NewsFeed.h"
+#include "RealTimeMarquee.h"
+#include "Ribbon.h"
+#include "TDBWithSession.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+namespace {
+
+// A turn of 180 frames takes about three seconds.
+constexpr int FrameMs = 15;
+constexpr int StillMs = 3000;
+constexpr int CursorHideMs = 15000;
+
+} // namespace
+
+// --- display --------------------------------------------------------------
+
+TCarouselDisplay::TCarouselDisplay(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+void TCarouselDisplay::setFrame(const QImage& frame)
+{
+    m_frame = frame;
+    update();
+}
+
+void TCarouselDisplay::setBackground(const QColor& colour)
+{
+    m_background = colour;
+    update();
+}
+
+void TCarouselDisplay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_background);
+    if (!m_frame.isNull())
+        p.drawImage(0, 0, m_frame);
+}
+
+void TCarouselDisplay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit resized();
+}
+
+// --- window ---------------------------------------------------------------
+
+TCarouselForm::TCarouselForm(QWidget* owner) : QDialog(owner), m_session(std::make_unique<TDBWithSession>())
+{
+    setObjectName(QStringLiteral("CarouselForm"));
+    setWindowTitle(QStringLiteral("Carousel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildRibbon();
+    layout->addWidget(Ribbon);
+    Display = new TCarouselDisplay(this);
+    Display->setObjectName(QStringLiteral("Display"));
+    Display->installEventFilter(this);
+    layout->addWidget(Display, 1);
+    Marquee = new TRealTimeMarquee(this);
+    Marquee->setObjectName(QStringLiteral("Marquee"));
+    Marquee->setSpacing(5);
+    Marquee->setOnDrawItem([](const TMarqueeItem& item, QImage& picture, const MarqueeLook& look) {
+        picture = DrawNewsItem(item.Text(), item.Tag(), look);
+    });
+    layout->addWidget(Marquee);
+
+    m_feed = new NewsFeedFetcher(this);
+    connect(m_feed, &NewsFeedFetcher::finished, this, [this] { newsArrived(); });
+    m_frameTimer = new QTimer(this);
+    m_frameTimer->setSingleShot(true);
+    connect(m_frameTimer, &QTimer::timeout, this, [this] { StepFrame(); });
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(CursorHideMs);
+    connect(Timer1, &QTimer::timeout, this, [this] { Display->setCursor(Qt::BlankCursor); });
+    AdTimer = new QTimer(this);
+    AdTimer->setSingleShot(true);
+    connect(AdTimer, &QTimer::timeout, this, [this] { AdTimerTimer(); });
+    connect(Display, &TCarouselDisplay::resized, this, [this] {
+        if (!m_doDraw)
+            Redraw();
+    });
+
+    m_settings = LoadCarouselSettings(m_session->db());
+    m_branches = CarouselBranches(m_session->db());
+    for (const auto& [mnem, name] : m_branches) {
+        QAction* a = m_branchMenu->addAction(name);
+        a->setCheckable(true);
+        a->setData(mnem);
+    }
+    readFilter();
+    ApplySettings();
+    setWindowState(Qt::WindowMaximized);
+    updateActions();
+}
+
+TCarouselForm::~TCarouselForm()
+{
+    if (m_designer)
+        delete m_designer;
+}
+
+void TCarouselForm::buildRibbon()
+{
+    Ribbon = new QWidget(this);
+    Ribbon->setObjectName(QStringLiteral("Ribbon"));
+    auto* row = new QHBoxLayout(Ribbon);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto* actions = new RibbonGroup(QStringLiteral("Actions"), Ribbon);
+    aStart = new QAction(QStringLiteral("Start"), this);
+    aStop = new QAction(QStringLiteral("Stop"), this);
+    aDesign = new QAction(QStringLiteral("Design"), this);
+    actions->addLargeButton(aStart);
+    actions->addLargeButton(aStop);
+    actions->addLargeButton(aDesign);
+    connect(aStart, &QAction::triggered, this, [this] { Start(); });
+    connect(aStop, &QAction::triggered, this, [this] { Stop(); });
+    connect(aDesign, &QAction::triggered, this, [this] { Design(); });
+    row->addWidget(actions);
+
+    auto* filter = new RibbonGroup(QStringLiteral("Filter"), Ribbon);
+    btnStatuses = new QToolButton(Ribbon);
+    btnStatuses->setText(QStringLiteral("Statuses to Include"));
+    btnStatuses->setPopupMode(QToolButton::InstantPopup);
+    m_statusMenu = new QMenu(btnStatuses);
+    for (const CarouselStatusChoice& c : CarouselStatusChoices()) {
+        QAction* a = m_statusMenu->addAction(c.caption);
+        a->setCheckable(true);
+        a->setData(c.bit);
+    }
+    btnStatuses->setMenu(m_statusMenu);
+    filter->addWidget(btnStatuses);
+    cbSaleRent = new QComboBox(Ribbon);
+    cbSaleRent->addItem(QStringLiteral("Both Sale and Rental"), 0);
+    cbSaleRent->addItem(QStringLiteral("Rental Only"), 1);
+    cbSaleRent->addItem(QStringLiteral("Sale Only"), 2);
+    cbSaleRent->setToolTip(QStringLiteral("Sale/Rent"));
+    filter->addWidget(cbSaleRent);
+    chkOnlyWeb = new QCheckBox(QStringLiteral("Only Web Enabled"), Ribbon);
+    chkArchived = new QCheckBox(QStringLiteral("Include Archived"), Ribbon);
+    filter->addWidget(chkOnlyWeb);
+    filter->addWidget(chkArchived);
+    btnBranches = new QToolButton(Ribbon);
+    btnBranches->setPopupMode(QToolButton::InstantPopup);
+    m_branchMenu = new QMenu(btnBranches);
+    btnBranches->setMenu(m_branchMenu);
+    connect(m_branchMenu, &QMenu::triggered, this, [this] { writeFilter(); });
+    filter->addWidget(btnBranches);
+    row->addWidget(filter);
+    row->addStretch(1);
+}
+
+void TCarouselForm::readFilter()
+{
+    for (QAction* a : m_statusMenu->actions())
+        a->setChecked(m_settings.statuses & a->data().toInt());
+    cbSaleRent->setCurrentIndex(std::max(0, cbSaleRent->findData(m_settings.saleOrRent)));
+    chkOnlyWeb->setChecked(m_settings.onlyWebEnabled);
+    chkArchived->setChecked(m_settings.inclArchived);
+    const QList<QAction*> branches = m_branchMenu->actions();
+    for (int i = 0; i < branches.size(); ++i)
+        branches[i]->setChecked(i < 31 && (m_settings.inclBranches & (1 << i)));
+    writeFilter();
+}
+
+void TCarouselForm::writeFilter()
+{
+    int statuses = 0;
+    for (QAction* a : m_statusMenu->actions())
+        if (a->isChecked())
+            statuses |= a->data().toInt();
+    m_settings.statuses = statuses;
+    m_settings.saleOrRent = cbSaleRent->currentData().toInt();
+    m_settings.onlyWebEnabled = chkOnlyWeb->isChecked();
+    m_settings.inclArchived = chkArchived->isChecked();
+    int branches = 0;
+    QStringList names;
+    const QList<QAction*> actions = m_branchMenu->actions();
+    for (int i = 0; i < actions.size() && i < 31; ++i)
+        if (actions[i]->isChecked()) {
+            branches |= 1 << i;
+            names << actions[i]->text();
+        }
+    m_settings.inclBranches = branches;
+    btnBranches->setText(names.isEmpty() ? QStringLiteral("<All Branches>") : names.join(QStringLiteral(", ")));
+}
+
+void TCarouselForm::updateActions()
+{
+    aStart->setEnabled(!m_doDraw && !m_inDesign);
+    aDesign->setEnabled(!m_doDraw && !m_inDesign);
+    aStop->setEnabled(m_doDraw);
+}
+
+void TCarouselForm::ApplySettings()
+{
+    Display->setBackground(m_settings.background);
+    m_logo = QImage();
+    if (m_settings.logoVisible && !m_settings.logo.isEmpty())
+        m_logo = imaging::ReadImageData(m_settings.logo).image;
+    Marquee->setColor(m_settings.background);
+    QPalette p = Marquee->palette();
+    p.setColor(QPalette::WindowText, m_settings.newsColour);
+    Marquee->setPalette(p);
+    QFont font(m_settings.newsFont);
+    font.setPointSize(std::max(1, m_settings.newsFontSize));
+    Marquee->setFont(font);
+    Marquee->setFixedHeight(std::max(0, m_settings.newsHeight));
+    Marquee->setVisible(m_settings.newsVisible);
+    if (!m_doDraw)
+        Redraw();
+}
+
+void TCarouselForm::setRunningLook(bool running)
+{
+    Ribbon->setVisible(!running);
+    if (bool(windowFlags() & Qt::FramelessWindowHint) == running)
+        return;
+    // Changing the border hides the window; it comes back as it was.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::FramelessWindowHint, running);
+    if (shown)
+        show();
+}
+
+void TCarouselForm::AssignAddressLabel()
+{
+    m_address = hlm::AssignAddressLabel(m_settings.addressType, m_current);
+}
+
+void TCarouselForm::Redraw()
+{
+    if (Display->size().isEmpty())
+        return;
+    CarouselFrameContent content;
+    content.logo = m_logo;
+    if (m_doDraw || m_inDesign) {
+        content.bullets = m_current.bullets;
+        content.address = m_address;
+        content.overview = m_current.advertisement;
+        content.price = m_price;
+    }
+    if (m_sequence && !m_images.isEmpty()) {
+        content.photo = m_images.value(std::min(m_sequence->photo(), int(m_images.size()) - 1));
+        content.angle = m_sequence->angle();
+    } else if (m_inDesign) {
+        QImage sample(std::max(1, m_settings.image.width()), std::max(1, m_settings.image.height()),
+            QImage::Format_RGB32);
+        sample.fill(QColor(0x50, 0x60, 0x70));
+        QPainter p(&sample);
+        p.setPen(Qt::white);
+        p.drawText(sample.rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+            QStringLiteral("Rotating Image (Sizing applies to the top, un-reflected portion of the image)"));
+        content.photo = sample;
+    }
+    QImage frame = ComposeCarouselFrame(m_settings, Display->size(), content);
+    if (m_inDesign) {
+        // The placeholders' flat frames.
+        QPainter p(&frame);
+        p.setPen(QPen(QColor(0xff, 0xc8, 0x00), 1, Qt::DashLine));
+        for (const QString& g : {QStringLiteral("Company Logo"), QStringLiteral("Key Features"),
+                 QStringLiteral("Advertisement & Portal Text"), QStringLiteral("Price Details"),
+                 QStringLiteral("Address"), QStringLiteral("Carousel")}) {
+            const QRect r = PlaceholderRect(g);
+            if (!r.isNull())
+                p.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+    }
+    Display->setFrame(frame);
+}
+
+QRect TCarouselForm::PlaceholderRect(const QString& group) const
+{
+    const auto area = [](const CarouselTextArea& a) { return a.visible ? a.rect : QRect(); };
+    if (group == QLatin1String("Company Logo"))
+        return m_settings.logoVisible ? QRect(m_settings.logoPos, m_logo.isNull() ? QSize(120, 60) : m_logo.size())
+                                      : QRect();
+    if (group == QLatin1String("Key Features"))
+        return area(m_settings.bullets);
+    if (group == QLatin1String("Advertisement & Portal Text"))
+        return area(m_settings.overview);
+    if (group == QLatin1String("Price Details"))
+        return area(m_settings.price);
+    if (group == QLatin1String("Address"))
+        return area(m_settings.address);
+    if (group == QLatin1String("Carousel"))
+        return m_settings.image;
+    return {};
+}
+
+QString TCarouselForm::PlaceholderAt(const QPoint& pos) const
+{
+    // The logo lies behind the others.
+    for (const QString& g : {QStringLiteral("Carousel"), QStringLiteral("Price Details"), QStringLiteral("Address"),
+             QStringLiteral("Advertisement & Portal Text"), QStringLiteral("Key Features"),
+             QStringLiteral("Company Logo")})
+        if (PlaceholderRect(g).contains(pos))
+            return g;
+    return {};
+}
+
+// --- the show -------------------------------------------------------------
+
+void TCarouselForm::Start()
+{
+    if (m_doDraw || m_inDesign)
+        return;
+    writeFilter();
+    m_properties = LoadCarouselProperties(m_session->db(), m_settings, [this] {
+        QStringList mnems;
+        for (const auto& b : m_branches)
+            mnems << b.first;
+        return mnems;
+    }());
+    if (m_properties.isEmpty()) {
+        ShowMessageDlg(this, QStringLiteral("No matching properties found!"), mtWarning, {mbOK}, 0);
+        return;
+    }
+    m_doDraw = true;
+    setRunningLook(true);
+    updateActions();
+    if (m_settings.adFrequency > 0)
+        AdTimer->start(m_settings.adFrequency * 60000);
+    Timer1->start();
+    LoadNewsItems();
+    m_sequence.emplace(int(m_properties.size()), 1);
+    loadProperty();
+    StepFrame();
+}
+
+void TCarouselForm::Stop()
+{
+    Timer1->stop();
+    AdTimer->stop();
+    const bool wasRunning = m_doDraw;
+    m_doDraw = false;
+    Display->unsetCursor();
+    setRunningLook(false);
+    updateActions();
+    // An advert always runs its full time; the show ends after it.
+    if (wasRunning && !m_inAdvert)
+        endShow();
+}
+
+void TCarouselForm::endShow()
+{
+    m_frameTimer->stop();
+    m_sequence.reset();
+    m_images.clear();
+    m_properties.clear();
+    m_current = CarouselProperty();
+    m_address.clear();
+    m_price.clear();
+    Marquee->setActive(false);
+    Marquee->Clear();
+    Redraw();
+}
+
+void TCarouselForm::loadProperty()
+{
+    m_current = m_properties.value(m_sequence->property());
+    m_images.clear();
+    const CarouselOverlay overlay = OverlayFor(m_current.saleStatus, m_current.saleType);
+    const QSize size = m_settings.image.size().expandedTo(QSize(1, 1));
+    for (const QByteArray& jpeg : LoadCarouselImages(m_session->db(), m_current.houseGUID)) {
+        const imaging::ImageRead read = imaging::ReadImageData(jpeg);
+        if (!read.ok())
+            continue;
+        m_images << WithStatusOverlay(read.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), overlay);
+    }
+    m_price = CarouselPriceText(m_current);
+    AssignAddressLabel();
+    m_sequence->setPhotoCount(int(m_images.size()));
+}
+
+void TCarouselForm::StepFrame()
+{
+    if (!m_doDraw) {
+        if (!m_inAdvert && m_sequence)
+            endShow();
+        return;
+    }
+    if (m_inAdvert || !m_sequence)
+        return;
+    // Adverts wait for the end of a turn (or of a still photograph).
+    if (m_playAd && m_sequence->angle() == 0) {
+        playAdvert();
+        if (m_inAdvert)
+            return;
+    }
+    Redraw();
+    const bool changed = m_settings.rotateImage ? m_sequence->nextFrame() : m_sequence->nextStill();
+    if (changed) {
+        if (m_sequence->takeWrapped())
+            LoadNewsItems();
+        loadProperty();
+    }
+    m_frameTimer->start(m_settings.rotateImage ? FrameMs : StillMs);
+}
+
+void TCarouselForm::AdTimerTimer()
+{
+    AdTimer->stop();
+    m_playAd = true;
+}
+
+void TCarouselForm::playAdvert()
+{
+    std::optional<CarouselAd> ad;
+    try {
+        ad = TakeNextAdvert(m_session->db(), ServerNow());
+    } catch (const std::exception&) {
+        ad.reset(); // an advert that cannot be read is skipped like a missing one
+    }
+    QImage picture;
+    if (ad && QFileInfo(ad->fileName).isFile())
+        picture = imaging::ReadImageFile(ad->fileName).image;
+    if (picture.isNull()) {
+        advertEnded();
+        return;
+    }
+    QImage frame(Display->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    frame.fill(m_settings.background);
+    const QImage fitted = picture.scaledToHeight(frame.height(), Qt::SmoothTransformation);
+    QPainter(&frame).drawImage((frame.width() - fitted.width()) / 2, 0, fitted);
+    Display->setFrame(frame);
+    m_inAdvert = true;
+    QTimer::singleShot(ad->duration * 1000, this, [this] { advertEnded(); });
+}
+
+void TCarouselForm::advertEnded()
+{
+    m_inAdvert = false;
+    m_playAd = false;
+    if (m_settings.adFrequency > 0 && m_doDraw)
+        AdTimer->start(m_settings.adFrequency * 60000);
+    if (!m_doDraw) {
+        endShow();
+        return;
+    }
+    m_frameTimer->start(0);
+}
+
+// --- news -----------------------------------------------------------------
+
+void TCarouselForm::LoadNewsItems()
+{
+    if (!m_settings.newsVisible)
+        return;
+    QStringList entries;
+    if (!m_settings.newsMessage.isEmpty())
+        entries << m_settings.newsMessage;
+    entries << m_feed->lastGoodItems();
+    ResetMarquee(entries);
+    if (!m_settings.newsFeed.trimmed().isEmpty())
+        m_feed->fetch(m_settings.newsFeed);
+}
+
+void TCarouselForm::newsArrived()
+{
+    // A feed that fails leaves the band as it is: the message and the last
+    // entries read whole.
+    if (!m_doDraw || !m_settings.newsVisible)
+        return;
+    QStringList entries;
+    if (!m_settings.newsMessage.isEmpty())
+        entries << m_settings.newsMessage;
+    entries << m_feed->lastGoodItems();
+    ResetMarquee(entries);
+}
+
+void TCarouselForm::ResetMarquee(const QStringList& entries, bool sample)
+{
+    Marquee->setActive(false);
+    Marquee->BeginUpdate();
+    Marquee->Clear();
+    for (int i = 0; i < entries.size(); ++i)
+        Marquee->Add(entries[i], TMarqueeStyle::msOwnerDraw, sample && i > 0 ? 16 : m_settings.newsIcon);
+    Marquee->EndUpdate();
+    Marquee->Reset();
+    Marquee->setActive(m_settings.newsVisible);
+}
+
+// --- design ---------------------------------------------------------------
+
+void TCarouselForm::Design()
+{
+    if (m_doDraw || m_inDesign)
+        return;
+    Timer1->stop();
+    m_inDesign = true;
+    Ribbon->hide();
+    m_current = SampleCarouselProperty();
+    AssignAddressLabel();
+    m_price = CarouselPriceText(m_current);
+    updateActions();
+    m_designer = new TCarouselDesignForm(this);
+    m_designer->show();
+    Redraw();
+}
+
+void TCarouselForm::EndDesign()
+{
+    m_inDesign = false;
+    m_current = CarouselProperty();
+    m_address.clear();
+    m_price.clear();
+    Marquee->setActive(false);
+    Marquee->Clear();
+    Ribbon->show();
+    updateActions();
+    Redraw();
+}
+
+// --- window events --------------------------------------------------------
+
+void TCarouselForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A second screen is the shop window; else the display fills this one.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() > 1 && screen() != screens.last())
+        setGeometry(screens.last()->availableGeometry());
+}
+
+bool TCarouselForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Display && m_inDesign && m_designer) {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
+            m_dragging = PlaceholderAt(e->position().toPoint());
+            m_dragRect = PlaceholderRect(m_dragging);
+            OldPos = e->globalPosition().toPoint();
+            return !m_dragging.isEmpty();
+        }
+        if (event->type() == QEvent::MouseMove && !m_dragging.isEmpty()) {
+            const bool resize = (e->modifiers() & Qt::ShiftModifier) && m_dragging != QLatin1String("Company Logo");
+            if (resize) {
+                Display->setCursor(Qt::SizeFDiagCursor);
+                const QPoint inside = e->position().toPoint() - m_dragRect.topLeft();
+                if (inside.x() > 20)
+                    m_dragRect.setWidth(inside.x());
+                if (inside.y() > 20)
+                    m_dragRect.setHeight(inside.y());
+            } else {
+                Display->setCursor(Qt::SizeAllCursor);
+                m_dragRect.translate(e->globalPosition().toPoint() - OldPos);
+                OldPos = e->globalPosition().toPoint();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && !m_dragging.isEmpty()) {
+            const QString group = std::exchange(m_dragging, QString());
+            Display->unsetCursor();
+            m_dragRect.moveTo(std::max(0, m_dragRect.left()), std::max(0, m_dragRect.top()));
+            m_designer->PlaceholderMoved(group, m_dragRect);
+            return true;
+        }
+    }
+    if (watched == Display && event->type() == QEvent::MouseMove) {
+        Display->unsetCursor();
+        if (m_doDraw) {
+            if (!Timer1->isActive())
+                Timer1->start();
+            const auto* e = static_cast<QMouseEvent*>(event);
+            Ribbon->setVisible(e->position().y() < Ribbon->sizeHint().height());
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TCarouselForm::closeEvent(QCloseEvent* event)
+{
+    if (m_designer)
+        m_designer->close();
+    Stop();
+    m_inAdvert = false;
+    endShow();
+    writeFilter();
+    try {
+        SaveCarouselFilter(m_session->db(), m_settings);
+    } catch (const std::exception& e) {
+        ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK}, 0);
+    }
+    QDialog::closeEvent(event);
+}
+
+void RegisterCarouselWindow()
+{
+    ModuleRegistry::instance().registerModule(modules::Carousel,
+        [](const ModuleRequest& r) -> QWidget* { return new TCarouselForm(r.owner); });
+}
+
+} // namespace hlm
