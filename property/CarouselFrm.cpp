@@ -476,11 +476,7 @@ void TCarouselForm::LoadNewsItems()
 {
     if (!m_settings.newsVisible)
         return;
-    QStringList entries;
-    if (!m_settings.newsMessage.isEmpty())
-        entries << m_settings.newsMessage;
-    entries << m_feed->lastGoodItems();
-    ResetMarquee(entries);
+    ResetMarquee(newsEntries());
     if (!m_settings.newsFeed.trimmed().isEmpty())
         m_feed->fetch(m_settings.newsFeed);
 }
@@ -491,11 +487,15 @@ void TCarouselForm::newsArrived()
     // entries read whole.
     if (!m_doDraw || !m_settings.newsVisible)
         return;
+    ResetMarquee(newsEntries());
+}
+
+QStringList TCarouselForm::newsEntries() const
+{
     QStringList entries;
     if (!m_settings.newsMessage.isEmpty())
         entries << m_settings.newsMessage;
-    entries << m_feed->lastGoodItems();
-    ResetMarquee(entries);
+    return entries + m_feed->lastGoodItems();
 }
 
 void TCarouselForm::ResetMarquee(const QStringList& entries, bool sample)

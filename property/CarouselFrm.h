@@ -112,6 +112,8 @@ private:
     void playAdvert();
     void advertEnded();
     void newsArrived();
+    // The agency's message, then the feed's last good entries.
+    QStringList newsEntries() const;
 
     std::unique_ptr<TDBWithSession> m_session;
     CarouselSettings m_settings;
