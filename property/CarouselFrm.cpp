@@ -3,6 +3,7 @@
 #include "CarouselDesignFrm.h"
 #include "CarouselPaint.h"
 #include "Clock.h"
+#include "DialogRunner.h"
 #include "HWMisc.h"
 #include "ImageFile.h"
 #include "ModuleRegistry.h"
@@ -34,6 +35,8 @@ namespace {
 constexpr int FrameMs = 15;
 constexpr int StillMs = 3000;
 constexpr int CursorHideMs = 15000;
+constexpr int HelpContextCarousel = 2210;
+constexpr int HelpContextCarouselDesign = 2211;
 
 } // namespace
 
@@ -145,6 +148,13 @@ void TCarouselForm::buildRibbon()
     connect(aStart, &QAction::triggered, this, [this] { Start(); });
     connect(aStop, &QAction::triggered, this, [this] { Stop(); });
     connect(aDesign, &QAction::triggered, this, [this] { Design(); });
+    // F1 works with the ribbon hidden too: the designer's topic while it is open.
+    aHelp = new QAction(QStringLiteral("Help"), this);
+    aHelp->setShortcut(QKeySequence::HelpContents);
+    aHelp->setShortcutContext(Qt::WindowShortcut);
+    addAction(aHelp);
+    connect(aHelp, &QAction::triggered, this,
+        [this] { ShowHelpContext(m_designer ? HelpContextCarouselDesign : HelpContextCarousel); });
     row->addWidget(actions);
 
     auto* filter = new RibbonGroup(QStringLiteral("Filter"), Ribbon);

@@ -57,6 +57,7 @@ public:
     QAction* aStart = nullptr;
     QAction* aStop = nullptr;
     QAction* aDesign = nullptr;
+    QAction* aHelp = nullptr;
     TCarouselDisplay* Display = nullptr;
     TRealTimeMarquee* Marquee = nullptr;
     QWidget* Ribbon = nullptr;

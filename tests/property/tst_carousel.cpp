@@ -14,7 +14,9 @@
 #include "Sql.h"
 
 #include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -66,6 +68,8 @@ private slots:
     void noMatchWarns();
     void showRunsAndFeedFailureKeepsItems();
     void designerAppliesAndStores();
+    void advertsBetweenTurns();
+    void filterStoredOnClose();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -469,6 +473,78 @@ void TestCarousel::designerAppliesAndStores()
     QCOMPARE(stored.address.rect.width(), 150);
     sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
     form.close();
+}
+
+void TestCarousel::advertsBetweenTurns()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage advert(200, 100, QImage::Format_RGB32);
+    advert.fill(QColor(0, 0, 255));
+    const QString file = dir.filePath(QStringLiteral("advert.png"));
+    QVERIFY(advert.save(file));
+    sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
+    QList<CarouselAdRow> rows{{QString(), true, dir.filePath(QStringLiteral("gone.png")), 5}, {QString(), true, file, 1}};
+    SaveCarouselAds(db(), rows, {});
+    const QDateTime base(QDate(2026, 3, 1), QTime(9, 0));
+    sql::exec(db(), QStringLiteral("UPDATE CarouselAds SET LastShown = ? WHERE \"GUID\" = ?"), {base.addDays(-2), rows[0].guid});
+    sql::exec(db(), QStringLiteral("UPDATE CarouselAds SET LastShown = ? WHERE \"GUID\" = ?"), {base.addDays(-1), rows[1].guid});
+    sql::exec(db(), QStringLiteral("UPDATE Carousel SET AdFrequency = 1"));
+    FixedClock clock(base);
+
+    TCarouselForm form(nullptr);
+    form.resize(1280, 900);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Start();
+    const auto stepToCheckPoint = [&] {
+        do
+            form.StepFrame();
+        while (form.Sequence() && form.Sequence()->angle() != 0 && !form.PlayingAdvert());
+        form.StepFrame();
+    };
+    // Due during a turn: nothing until the turn ends; a missing file is skipped
+    // but counted as shown.
+    form.AdTimerTimer();
+    form.StepFrame();
+    QVERIFY(!form.PlayingAdvert());
+    stepToCheckPoint();
+    QVERIFY(!form.PlayingAdvert());
+    QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT FileName FROM CarouselAds ORDER BY LastShown DESC LIMIT 1")).toString(),
+        rows[0].fileName);
+    // The next one is a picture: it fills the display for its duration.
+    form.AdTimerTimer();
+    stepToCheckPoint();
+    QVERIFY(form.PlayingAdvert());
+    const QImage frame = form.Display->frame();
+    QCOMPARE(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(0, 0, 255));
+    // Stopping during an advert ends the show only after it.
+    form.Stop();
+    QVERIFY(form.Sequence().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.PlayingAdvert(), 5000);
+    QVERIFY(!form.Sequence().has_value());
+    form.close();
+    sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
+}
+
+void TestCarousel::filterStoredOnClose()
+{
+    {
+        TCarouselForm form(nullptr);
+        QVERIFY(!form.chkArchived->isChecked());
+        QCOMPARE(form.btnBranches->text(), QStringLiteral("<All Branches>"));
+        QList<int> topics;
+        SetHelpHandler([&](int context) { topics << context; });
+        form.aHelp->trigger();
+        SetHelpHandler(nullptr);
+        QCOMPARE(topics.size(), 1);
+        form.chkArchived->setChecked(true);
+        form.cbSaleRent->setCurrentIndex(form.cbSaleRent->findData(2));
+        form.close();
+    }
+    const CarouselSettings s = LoadCarouselSettings(db());
+    QVERIFY(s.inclArchived);
+    QCOMPARE(s.saleOrRent, 2);
 }
 
 HLM_TEST_MAIN_LARGE_SCREEN(TestCarousel)
