@@ -10,6 +10,7 @@
 #include "NewsPaperListFrm.h"
 #include "RefreshFrm.h"
 #include "SearchDefFrm.h"
+#include "StdPhrasesFrm.h"
 #include "UserAdminFrm.h"
 
 namespace hlm {
@@ -30,6 +31,8 @@ void RegisterAdminModules()
                      [](const ModuleRequest& q) -> QWidget* { return new TContactClassesForm(q.owner); });
     r.registerModule(modules::DashboardTargets,
                      [](const ModuleRequest& q) -> QWidget* { return new TAdminTargetsForm(q.owner); });
+    r.registerModule(modules::StandardPhrases,
+                     [](const ModuleRequest& q) -> QWidget* { return new TStdPhrasesForm(q.owner); });
     r.registerModule(modules::PMActions, [](const ModuleRequest& q) -> QWidget* { return new TAdminPMForm(q.owner); });
     r.registerModule(modules::PipelineBranches,
                      [](const ModuleRequest& q) -> QWidget* { return new TEdPipelineBranchForm(q.owner); });
@@ -44,7 +47,7 @@ void UnregisterAdminModules()
     ModuleRegistry& r = ModuleRegistry::instance();
     for (const QString& name : {modules::UserAdmin, modules::BranchDetails, modules::Classifications,
                                 modules::Publications, modules::AdvancedMatching, modules::ContactTypes,
-                                modules::DashboardTargets, modules::PMActions, modules::PipelineBranches,
+                                modules::DashboardTargets, modules::StandardPhrases, modules::PMActions, modules::PipelineBranches,
                                 modules::RefreshProperties, modules::RefreshApplicants})
         r.unregisterModule(name);
 }

@@ -15,6 +15,7 @@ inline const QString Publications = QStringLiteral("Publications");       // TNe
 inline const QString AdvancedMatching = QStringLiteral("AdvancedMatching"); // TSearchDefForm
 inline const QString ContactTypes = QStringLiteral("ContactTypes");       // TContactClassesForm
 inline const QString DashboardTargets = QStringLiteral("DashboardTargets"); // TAdminTargetsForm
+inline const QString StandardPhrases = QStringLiteral("StandardPhrases"); // TStdPhrasesForm
 inline const QString PMActions = QStringLiteral("PMActions");             // TAdminPMForm
 inline const QString PipelineBranches = QStringLiteral("PipelineBranches"); // TEdPipelineBranchForm
 // TRefreshForm of properties and of applicants; the host saves them through their aSave.

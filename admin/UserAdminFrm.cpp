@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
@@ -44,7 +45,21 @@ TGridColumn listCol(const QString& field, const QString& caption, const Items& i
     return c;
 }
 
-QList<TGridColumn> userColumns(bool allBranches, bool severalBranches)
+// The days worked, kept as one bit a day from Sunday (1) to Saturday (64).
+QString workdaysText(int days)
+{
+    static const char* names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    QStringList list;
+    for (int d = 0; d < 7; ++d)
+        if (days & (1 << d))
+            list << QString::fromLatin1(names[d]);
+    return list.isEmpty() ? QStringLiteral("None") : list.join(QStringLiteral(","));
+}
+
+// The colour a user's diary entries take; the stored default means none of his own.
+constexpr int DefaultDiaryColour = 536870912;
+
+QList<TGridColumn> userColumns(bool allBranches, bool severalBranches, const QList<TGridValueItem>& pipelineBranches)
 {
     QList<TGridColumn> c;
     c << col(QStringLiteral("UserName"), QStringLiteral("Username"), 110) << col(QStringLiteral("Title"), QStringLiteral("Title"))
@@ -86,6 +101,18 @@ QList<TGridColumn> userColumns(bool allBranches, bool severalBranches)
         {"ShowAllBranchesTargets", "Show All Branches"}, {"ShowDashboard", "Show Dashboard"}};
     for (const auto& [f, caption] : diary)
         c << col(QString::fromLatin1(f), QString::fromLatin1(caption));
+    TGridColumn workdays = col(QStringLiteral("Workdays"), QStringLiteral("Days Worked"), 200);
+    workdays.ReadOnly = true;
+    workdays.OnGetText = [](const QVariant& v) { return workdaysText(v.toInt()); };
+    TGridColumn colour = col(QStringLiteral("DiaryColor"), QStringLiteral("Colour"));
+    colour.ReadOnly = true;
+    colour.OnGetText = [](const QVariant& v) {
+        return v.isNull() || v.toInt() == DefaultDiaryColour ? QStringLiteral("Use Default")
+                                                             : QColor::fromRgb(QRgb(v.toUInt())).name();
+    };
+    TGridColumn pipeline = col(QStringLiteral("PLBranchGUID"), QStringLiteral("Pipeline Branch"), 140);
+    pipeline.Values = [pipelineBranches] { return pipelineBranches; };
+    c << pipeline << workdays << colour;
     c << col(QStringLiteral("WorkStart"), QStringLiteral("Start Time"))
       << col(QStringLiteral("WorkFinish"), QStringLiteral("Finish Time"))
       << listCol(QStringLiteral("DashDefaultView"), QStringLiteral("Default View"),
@@ -157,7 +184,11 @@ TUserAdminForm::TUserAdminForm(QWidget* owner, const QString& userGUID) : QWidge
     gUsers = new TGrid(this);
     gUsers->setObjectName(QStringLiteral("gUsers"));
     gUsers->SetSwallowInsertDelete(true);
-    gUsers->SetColumns(userColumns(m_allBranches, severalBranches));
+    QList<TGridValueItem> pipelineBranches;
+    QSqlQuery pl = sql::exec(db, QStringLiteral("SELECT \"GUID\", BranchName FROM PLBranches ORDER BY BranchName"));
+    while (pl.next())
+        pipelineBranches << TGridValueItem{pl.value(1).toString(), pl.value(0).toString(), {}};
+    gUsers->SetColumns(userColumns(m_allBranches, severalBranches, pipelineBranches));
     gUsers->SetKeyField(QStringLiteral("GUID"));
     gUsers->SetIncrementalSearch(true);
     gUsers->SetSearchFollowsFocus(true);

@@ -10,6 +10,7 @@
 #include "HWMisc.h"
 #include "OffscreenScreen.h"
 #include "RefreshFrm.h"
+#include "StdPhrasesFrm.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 
@@ -17,6 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QDialog>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace hlm;
@@ -63,6 +66,7 @@ private slots:
     void targetTextSavedAtOnce();
     void pmActionNeedsItsEntries();
     void pmSwitchShowsTheButtonAtOnce();
+    void phraseEditedAndWrittenBack();
     void pipelineBranchChecked_data();
     void pipelineBranchChecked();
     void pipelineOptionsSavedWithTheBar();
@@ -169,6 +173,30 @@ void TstAdminLists::pmSwitchShowsTheButtonAtOnce()
     QVERIFY(sql::scalar(db(), "SELECT PMActive FROM Admin").toBool());
     form.cbPMActive->click();
     QVERIFY(!aPM->isVisible());
+}
+
+void TstAdminLists::phraseEditedAndWrittenBack()
+{
+    sql::exec(db(), "DELETE FROM Phrases");
+    InsertRow(db(), "Phrases", {{"PhraseName", "sign"}, {"Phrase", "<p>Regards</p>"}});
+    ScriptedDialogRunner runner;
+    TStdPhrasesForm form(nullptr);
+    QCOMPARE(form.grid->Model()->index(0, 1).data().toString(), QStringLiteral("Regards"));
+    runner.expect([](QDialog& d) {
+        QTextEdit* editor = d.findChild<QTextEdit*>();
+        editor->selectAll();
+        editor->textCursor().insertText("Kind regards");
+        d.accept();
+    });
+    runner.answer(mrYes);
+    form.EditPhraseText();
+    QVERIFY(sql::scalar(db(), "SELECT Phrase FROM Phrases").toString().contains("Kind regards"));
+    QCOMPARE(form.DataSet()->State(), dsBrowse);
+    // Closed without changes, the text is written back as it was.
+    runner.expect([](QDialog& d) { d.reject(); });
+    form.EditPhraseText();
+    QVERIFY(sql::scalar(db(), "SELECT Phrase FROM Phrases").toString().contains("Kind regards"));
+    QCOMPARE(runner.faults(), 0);
 }
 
 void TstAdminLists::pipelineBranchChecked_data()

@@ -6,6 +6,7 @@
 #include "ContactClassesFrm.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
+#include "FileChooser.h"
 #include "EdBranchFrm.h"
 #include "EdBranchRules.h"
 #include "FieldLinks.h"
@@ -29,6 +30,10 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace hlm;
@@ -50,6 +55,16 @@ QString shown(const ScriptedDialogRunner::Seen& seen)
         lines.removeLast();
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// Offscreen pictures of the windows, when the run names a folder for them.
+void shoot(QWidget& w, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // Types a new password into the password dialog and presses OK.
@@ -88,6 +103,7 @@ private slots:
     void userRefused_data();
     void userRefused();
     void userStillNamedIsNotDeleted();
+    void signatureStoredAsJpeg();
     void testEmailReachesTheServer();
     void branchBadInput_data();
     void branchBadInput();
@@ -240,6 +256,32 @@ void TstAdminWindows::userStillNamedIsNotDeleted()
     QCOMPARE(runner.faults(), 0);
 }
 
+void TstAdminWindows::signatureStoredAsJpeg()
+{
+    test::AddUser(db(), "signer", "HOL", "", {{"Initials", "SG"}, {"FullName", "Sig Ner"}});
+    QTemporaryDir dir;
+    QImage picture(120, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::darkBlue);
+    const QString file = dir.filePath("signature.png");
+    QVERIFY(picture.save(file));
+    ScriptedDialogRunner runner;
+    ScriptedFileChooser chooser;
+    chooser.answers << file << dir.filePath("missing.png");
+    TUserAdminForm form(nullptr);
+    form.aSignatureExecute();
+    const QByteArray stored = sql::scalar(db(), "SELECT Signature FROM Users WHERE UserName = 'signer'").toByteArray();
+    QVERIFY(stored.startsWith("\xFF\xD8"));
+    QVERIFY(!form.imgSignature->pixmap().isNull());
+    QCOMPARE(form.qUsers().State(), dsBrowse);
+    // A file that is no picture is told and changes nothing.
+    runner.answer(mrOk);
+    form.aSignatureExecute();
+    QVERIFY(shown(runner.seen().last()).startsWith("The picture could not be read"));
+    QCOMPARE(sql::scalar(db(), "SELECT Signature FROM Users WHERE UserName = 'signer'").toByteArray(), stored);
+    form.resize(1100, 700);
+    shoot(form, "useradmin");
+}
+
 void TstAdminWindows::testEmailReachesTheServer()
 {
     test::SmtpStub stub;
@@ -331,6 +373,7 @@ void TstAdminWindows::secondThisBranchClearsTheFirst()
     QVERIFY(qobject_cast<QLineEdit*>(form.links->Editor("Mnem"))->isReadOnly());
     QVERIFY(form.LocateBranch(m_thisBranch));
     QVERIFY(!qobject_cast<QLineEdit*>(form.links->Editor("Mnem"))->isReadOnly());
+    shoot(form, "branchdetails");
 }
 
 void TstAdminWindows::bandsAtMostTenAndChecked()
@@ -413,6 +456,7 @@ void TstAdminWindows::classLimitsAndSingleLists()
     }
     QVERIFY(!form.barClasses->aAdd->isEnabled());
     QCOMPARE(form.gClasses->Model()->index(0, 0).data().toString(), QStringLiteral("1"));
+    shoot(form, "classifications");
 
     // Deleting class -13 clears the applicants' column and frees the number.
     const QString app = InsertRow(db(), "Prospects", {{"ProspVal03", 4}});
@@ -472,7 +516,7 @@ void TstAdminWindows::registeredForTheOptionsWindow()
     QVERIFY(!form->aClone->isEnabled());
     QVERIFY(!form->barUsers->aDelete->isEnabled());
     for (const QString& name : {modules::BranchDetails, modules::Classifications, modules::Publications,
-                                modules::AdvancedMatching, modules::ContactTypes, modules::DashboardTargets,
+                                modules::AdvancedMatching, modules::ContactTypes, modules::DashboardTargets, modules::StandardPhrases,
                                 modules::PMActions, modules::PipelineBranches, modules::RefreshProperties,
                                 modules::RefreshApplicants}) {
         std::unique_ptr<QWidget> window(ModuleRegistry::instance().create(name, ModuleRequest(nullptr)));
