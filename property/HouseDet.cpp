@@ -170,6 +170,8 @@ void THouseDetailsForm::FormCreate()
     buildListColumns();
     ListGrid()->SetDataSet(m_memTblHouses.get());
     LoadList();
+    if (!UseArchive)
+        LoadDefaultFilter();
 
     AdvancedSearchChanged = false;
     Starting = false;
@@ -838,6 +840,7 @@ void THouseDetailsForm::updateActions()
     aTBSave->setEnabled(editing);
     aTBCancel->setEnabled(editing);
     aTBDelete->setEnabled(!UseArchive && listOpen && m_memTblHouses->RecNo() > 0);
+    aTBFilter->setEnabled(listOpen && m_memTblHouses->RecNo() > 0 && !editing);
 }
 
 bool THouseDetailsForm::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClientFrm.h"
+#include "HouseFilterFrm.h"
 #include "Money.h"
 #include "RecordForm.h"
 
@@ -90,6 +91,13 @@ public:
     void aTBSaveExecute();
     void aTBCancelExecute();
     void aTBDeleteExecute();
+    // The filter window in front of the list (created on first use, then reused),
+    // its apply routine, and the user's "<Default>" filter applied at opening.
+    QAction* aTBFilter = nullptr;
+    QPointer<THouseFilterForm> HouseFilter;
+    void aTBFilterExecute();
+    void ApplyHouseFilter();
+    void LoadDefaultFilter();
     // The address entry dialog on the property's address.
     void EditHouseAddress();
 

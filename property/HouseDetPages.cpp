@@ -78,6 +78,8 @@ void THouseDetailsForm::buildRibbon()
     connect(aTBSave, &QAction::triggered, this, &THouseDetailsForm::aTBSaveExecute);
     connect(aTBCancel, &QAction::triggered, this, &THouseDetailsForm::aTBCancelExecute);
     connect(aTBDelete, &QAction::triggered, this, &THouseDetailsForm::aTBDeleteExecute);
+    aTBFilter = addRibbonAction(QStringLiteral("List"), QStringLiteral("aTBFilter"), QStringLiteral("Filter"));
+    connect(aTBFilter, &QAction::triggered, this, &THouseDetailsForm::aTBFilterExecute);
     // The archive's own group is shown only in archive mode.
     RibbonGroup* archive = ribbonGroup(QStringLiteral("Archive"));
     archive->setObjectName(QStringLiteral("BarArchive"));
@@ -108,6 +110,20 @@ void THouseDetailsForm::buildListColumns()
     };
     add(QStringLiteral("Vendor"), QStringLiteral("Vendor"), 160, false);
     add(QStringLiteral("Archived"), QStringLiteral("Archived"), 60, UseArchive);
+    // The columns the filter window's criteria name, hidden.
+    const std::pair<const char*, const char*> filterColumns[] = {
+        {"ManagingMnem", "Branch - Name"},
+        {"NegotiatorGUID", "Negotiator - Initials"},
+        {"SaleTypeInt", "Property - Sale/Rent"},
+        {"LeaseInt", "Property Classification - Tenure"},
+        {"NumBeds", "Accommodation - Bedrooms"},
+        {"NumBaths", "Accommodation - Bathrooms"},
+        {"NumRecept", "Accommodation - Receptions"},
+        {"NumGarage", "Accommodation - Garages"},
+        {"AddressString", "Property Address - String"},
+    };
+    for (const auto& [field, caption] : filterColumns)
+        add(QString::fromLatin1(field), QString::fromLatin1(caption), 80, false);
     // A column per classification in use, captioned with its class.
     const TClassifications& classes = m_dm.Classifications;
     for (int i = 1; i <= 10; ++i) {

@@ -4,10 +4,12 @@
 #include "Clock.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
+#include "FilterEditor.h"
 #include "FieldLinks.h"
 #include "Grid.h"
 #include "GridColumn.h"
 #include "HouseDet.h"
+#include "HouseFilterFrm.h"
 #include "HouseRules.h"
 #include "HWMisc.h"
 #include "Main.h"
@@ -15,6 +17,7 @@
 #include "MemTable.h"
 #include "ModuleRegistry.h"
 #include "RefNumbers.h"
+#include "SavedFilters.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "SqlDataset.h"
@@ -32,6 +35,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -115,6 +119,7 @@ private slots:
     void alarmCodeShownOnDoubleClick();
     void mainWindowOpensProperties();
     void deleteBlankProperty();
+    void filterWindowAndDefaultFilter();
     void screenshot();
 
 private:
@@ -152,7 +157,7 @@ void TstHouseDet::cleanupTestCase()
 void TstHouseDet::init()
 {
     for (const char* t : {"Events", "PropStat2", "Houses", "Vendors", "Clients", "Telephones", "MaxRefs", "Branches",
-                          "Users", "NewClasses", "SubClasses"})
+                          "Users", "NewClasses", "SubClasses", "UserDefaults"})
         sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     test::ResetSettingsTables(db());
     test::AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
@@ -632,6 +637,42 @@ void TstHouseDet::deleteBlankProperty()
     // A property with an address is not deleted here.
     w->aTBDelete->trigger();
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Houses WHERE \"GUID\" = ?"), {kept}), 1);
+}
+
+void TstHouseDet::filterWindowAndDefaultFilter()
+{
+    addProperty(QStringLiteral("1 Sale Road"));
+    addProperty(QStringLiteral("2 Sale Road"));
+    addProperty(QStringLiteral("3 Rent Road"), {{"SaleTypeInt", 2}});
+    addProperty(QStringLiteral("4 Old Rent Road"), {{"SaleTypeInt", 2}, {"Archived", true}});
+    FilterCriteria lettings;
+    lettings.root().children.push_back(FilterNode::condition("SaleTypeInt", FilterOp::GreaterEqual, {2}));
+    QVERIFY(SaveUserFilter(db(), m_user, 1, DefaultFilterName, lettings.toText()).isEmpty());
+    // Another list kind's default is not this list's.
+    QVERIFY(SaveUserFilter(db(), m_user, 2, DefaultFilterName, FilterCriteria().toText()).isEmpty());
+
+    {
+        auto archive = openWindow({}, true);
+        QVERIFY(!archive->ListGrid()->FilterActive());
+        QCOMPARE(archive->memTblHouses().RecordCount(), 1);
+    }
+    auto w = openWindow();
+    QVERIFY(w->ListGrid()->FilterActive());
+    QCOMPARE(w->memTblHouses().RecordCount(), 1);
+
+    w->aTBFilter->trigger();
+    QPointer<THouseFilterForm> f = w->HouseFilter;
+    QVERIFY(f && f->isVisible());
+    QVERIFY(f->AdvancedActive()); // a default filter was loaded
+    QCOMPARE(f->cxFilterControl1->criteria().root().children.size(), size_t(1));
+    f->PageControl->setCurrentWidget(f->tabStandard);
+    f->cbFilterSaleRent->setChecked(true);
+    f->btnApply->click();
+    QCOMPARE(w->memTblHouses().RecordCount(), 2);
+    f->close();
+    w->aTBFilter->trigger();
+    QCOMPARE(w->HouseFilter, f); // the same window again
+    QVERIFY(f->cbFilterSaleRent->isChecked());
 }
 
 void TstHouseDet::screenshot()
