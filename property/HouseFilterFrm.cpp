@@ -64,6 +64,29 @@ QCheckBox* filterBox(QWidget* parent, const char* name)
     return b;
 }
 
+struct Choice {
+    QRadioButton** button;
+    const char* name;
+    const char* caption;
+};
+
+// A group of two exclusive ticks (the first ticked) and its "Filter" box.
+QGroupBox* choiceGroup(QWidget* parent, const char* caption, Choice first, Choice second, QCheckBox** filter,
+                       const char* filterName)
+{
+    auto* group = new QGroupBox(QString::fromLatin1(caption), parent);
+    auto* layout = new QVBoxLayout(group);
+    for (const Choice& c : {first, second}) {
+        *c.button = new QRadioButton(QString::fromLatin1(c.caption), group);
+        (*c.button)->setObjectName(QString::fromLatin1(c.name));
+        layout->addWidget(*c.button);
+    }
+    (*first.button)->setChecked(true);
+    *filter = filterBox(group, filterName);
+    layout->addWidget(*filter);
+    return group;
+}
+
 } // namespace
 
 THouseFilterForm::THouseFilterForm(QWidget* owner, TFilterListKind kind, THouseFilterContext context)
@@ -138,18 +161,9 @@ QWidget* THouseFilterForm::buildStandardPage()
     pl->addRow(cbFilterPrice);
     grid->addWidget(price, 0, 0);
 
-    auto* sale = new QGroupBox(QStringLiteral("Sale"), page);
-    auto* sl = new QVBoxLayout(sale);
-    rbSale = new QRadioButton(QStringLiteral("Sale"), sale);
-    rbRent = new QRadioButton(QStringLiteral("Rent"), sale);
-    rbSale->setObjectName(QStringLiteral("rbSale"));
-    rbRent->setObjectName(QStringLiteral("rbRent"));
-    rbSale->setChecked(true);
-    cbFilterSaleRent = filterBox(sale, "cbFilterSaleRent");
-    sl->addWidget(rbSale);
-    sl->addWidget(rbRent);
-    sl->addWidget(cbFilterSaleRent);
-    grid->addWidget(sale, 0, 1);
+    grid->addWidget(choiceGroup(page, "Sale", {&rbSale, "rbSale", "Sale"}, {&rbRent, "rbRent", "Rent"},
+                                &cbFilterSaleRent, "cbFilterSaleRent"),
+                    0, 1);
     connect(rbSale, &QRadioButton::toggled, this, [this] { relabelStatus(); });
 
     auto* rooms = new QGroupBox(QStringLiteral("Beds, Baths"), page);
@@ -210,17 +224,8 @@ QWidget* THouseFilterForm::buildStandardPage()
     bl->addRow(cbFilterNeg);
     grid->addWidget(branch, 1, 2);
 
-    grpTenure = new QGroupBox(QStringLiteral("Tenure"), page);
-    auto* tl = new QVBoxLayout(grpTenure);
-    rbFreehold = new QRadioButton(QStringLiteral("Freehold"), grpTenure);
-    rbLeasehold = new QRadioButton(QStringLiteral("Leasehold"), grpTenure);
-    rbFreehold->setObjectName(QStringLiteral("rbFreehold"));
-    rbLeasehold->setObjectName(QStringLiteral("rbLeasehold"));
-    rbFreehold->setChecked(true);
-    cbFilterTenure = filterBox(grpTenure, "cbFilterTenure");
-    tl->addWidget(rbFreehold);
-    tl->addWidget(rbLeasehold);
-    tl->addWidget(cbFilterTenure);
+    grpTenure = choiceGroup(page, "Tenure", {&rbFreehold, "rbFreehold", "Freehold"},
+                            {&rbLeasehold, "rbLeasehold", "Leasehold"}, &cbFilterTenure, "cbFilterTenure");
     grid->addWidget(grpTenure, 2, 0);
 
     auto* address = new QGroupBox(QStringLiteral("Address"), page);
