@@ -212,6 +212,22 @@ void TNewClassesForm::OpenTables(int RStart, int REnd, const QString& CName)
     barClasses->UpdateActions();
 }
 
+void TNewClassesForm::aSaveExecute()
+{
+    if (!aSaveUpdate())
+        return;
+    try {
+        HWDataModule->OptimisticPost(*m_classes);
+    } catch (const std::exception& e) {
+        ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK});
+    }
+}
+
+bool TNewClassesForm::aSaveUpdate() const
+{
+    return m_classes && IsEditing(m_classes.get());
+}
+
 void TNewClassesForm::classesAfterInsert(TDataSet& ds)
 {
     ds.FieldByName(QStringLiteral("GUID")).SetAsString(NewGuid());

@@ -27,6 +27,11 @@ public:
     // class row (named CName) when it is missing.
     void OpenTables(int RStart, int REnd, const QString& CName);
 
+    // The host's Save: posts a class being edited or added, telling the user
+    // when another user changed it meanwhile.
+    void aSaveExecute();
+    bool aSaveUpdate() const;
+
     int RangeStart = 0;
     int RangeEnd = 0;
     TAdminListBar* barClasses = nullptr;

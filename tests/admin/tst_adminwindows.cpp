@@ -470,6 +470,16 @@ void TstAdminWindows::classLimitsAndSingleLists()
     form.barClasses->CancelExecute();
     QCOMPARE(shown(runner.seen().last()), MsgDiscardChanges);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM NewClasses WHERE ClassID BETWEEN -15 AND -11"), 4);
+
+    // The host's Save posts a class being edited and keeps the loaded copy in step.
+    QVERIFY(!form.aSaveUpdate());
+    QVERIFY(form.tblNewClasses().Locate("ClassID", -12));
+    form.tblNewClasses().Edit();
+    form.tblNewClasses().FieldByName("ClassName").SetAsString("Budget");
+    QVERIFY(form.aSaveUpdate());
+    form.aSaveExecute();
+    QCOMPARE(sql::scalar(db(), "SELECT ClassName FROM NewClasses WHERE ClassID = -12").toString(), QStringLiteral("Budget"));
+    QCOMPARE(m_dm->Classifications.memTblClasses.size(), 5);
 }
 
 void TstAdminWindows::smallListsShareTheBar()
