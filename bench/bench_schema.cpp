@@ -75,36 +75,33 @@ void BM_CreateDatabase(benchmark::State& state, Engine e)
 }
 
 // The yardstick: the very DDL the engine sends for a new database (every table of
-// the catalogue with its indexes and row-version trigger), one transaction per
-// table as the engine makes them, each sent whole through the engine's own API
-// (sqlite3_exec, one libpq query). Only the engine's look-ups and first rows are
-// left out.
+// the catalogue with its indexes, row-version trigger and default rows), in one
+// transaction as the engine makes a new database, sent whole as one script through
+// the engine's own API (sqlite3_exec, one libpq query): the fewest round trips the
+// DDL allows. Only the engine's look-ups and first fills are left out.
 double rawCreateSeconds(QSqlDatabase& db, Engine e)
 {
     NullUpdateProgress progress;
     const Catalogue& catalogue = Catalogue::builtIn();
     const CreateDB engine(catalogue, progress);
-    QList<QByteArray> scripts;
+    QByteArray script = "BEGIN;\n";
     for (const QString& name : catalogue.order()) {
         QString actual;
-        QByteArray script = "BEGIN;\n";
         for (const QString& statement : engine.GetTableDDL(name, actual, false, dialectFor(e)))
             script += statement.toUtf8() + ";\n";
-        scripts << script + "COMMIT;";
     }
+    script += "COMMIT;";
     QElapsedTimer timer;
     timer.start();
-    for (const QByteArray& script : scripts) {
-        if (e == Engine::SQLite) {
-            char* error = nullptr;
-            if (sqlite3_exec(sqliteHandle(db), script.constData(), nullptr, nullptr, &error) != SQLITE_OK)
-                qFatal("raw DDL: %s", error);
-        } else {
-            PGresult* r = PQexec(postgresHandle(db), script.constData());
-            if (PQresultStatus(r) != PGRES_COMMAND_OK)
-                qFatal("raw DDL: %s", PQresultErrorMessage(r));
-            PQclear(r);
-        }
+    if (e == Engine::SQLite) {
+        char* error = nullptr;
+        if (sqlite3_exec(sqliteHandle(db), script.constData(), nullptr, nullptr, &error) != SQLITE_OK)
+            qFatal("raw DDL: %s", error);
+    } else {
+        PGresult* r = PQexec(postgresHandle(db), script.constData());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            qFatal("raw DDL: %s", PQresultErrorMessage(r));
+        PQclear(r);
     }
     return timer.nsecsElapsed() / 1e9;
 }

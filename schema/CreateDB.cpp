@@ -7,6 +7,8 @@
 #include "TableNames.h"
 #include "TableStructure.h"
 
+#include <optional>
+
 namespace hlm {
 
 namespace {
@@ -61,50 +63,65 @@ QStringList CreateDB::GetTableDDL(const QString& TableName, QString& ActualName,
 
 void CreateDB::CreateOrRestructureTable(const QString& TableName, QSqlDatabase& db)
 {
-    const Dialect& d = dialectOf(db);
     const TableDef& t = table(TableName);
     const QString status = m_progress.statusText();
-    const bool exists = d.tableExists(db, t.name);
-    QString actualName;
-    const QStringList ddl = GetTableDDL(t.name, actualName, exists, d);
-
-    if (!exists) {
-        m_progress.WriteLog(QStringLiteral("Creating Table ") + t.name);
+    if (dialectOf(db).tableExists(db, t.name)) {
+        updateTable(t, db);
+    } else {
         // A new table, its default rows and its first fill are one transaction: a
         // run stopped at any point leaves either no table, which the next run
         // creates and fills, or a table with all of it.
         sql::Transaction tx(db);
-        sql::execBatch(db, ddl);
-        PostProcessTable(t.name, db, false);
+        QStringList pending;
+        createTable(t, db, pending);
+        sql::execBatch(db, pending);
         tx.commit();
-        m_created << t.name;
-    } else {
-        ScratchCopy scratch(db, t);
-        sql::execBatch(db, ddl);
-        const TableStructure target = readTableStructure(db, d, t, kScratchPrefix);
-        const bool different = !readTableStructure(db, d, t).sameAs(target);
-        PreProcessTable(t.name, db, different);
-        // The pre-processing may have added columns: compare again.
-        const bool stillDifferent = !readTableStructure(db, d, t).sameAs(target);
-        if (stillDifferent || is(t.name, tbl::Diary::table)) {
-            m_progress.WriteLogAndPanel(QStringLiteral("Restructuring %1 Table").arg(t.name));
-            if (is(t.name, tbl::Houses::table))
-                m_housesRestructured = true;
-            m_progress.setTableProgress(t.name, 0);
-            const RestructureResult r = restructureTable(db, d, t, m_screen.screenSize(), m_progress);
-            if (r.ok()) {
-                m_restructured << t.name;
-            } else {
-                m_progress.WriteLog(QStringLiteral("  Error ('%1' - %2) while restructuring table \"%3\"").arg(r.code).arg(r.text, t.name));
-                m_restructureProb = true;
-            }
-            m_progress.setTableProgress(t.name, 100);
-            m_progress.setTableProgress(QString(), 0);
-        }
-        PostProcessTable(t.name, db, true);
     }
     m_progress.advanceOverall();
     m_progress.setStatusText(status);
+}
+
+void CreateDB::createTable(const TableDef& t, QSqlDatabase& db, QStringList& pending)
+{
+    m_progress.WriteLog(QStringLiteral("Creating Table ") + t.name);
+    QString actualName;
+    pending << GetTableDDL(t.name, actualName, false, dialectOf(db));
+    // A first fill reads and writes the new table, and may read those made before it.
+    if (postStepOf(t.name, false)) {
+        sql::execBatch(db, pending);
+        pending.clear();
+    }
+    PostProcessTable(t.name, db, false);
+    m_created << t.name;
+}
+
+void CreateDB::updateTable(const TableDef& t, QSqlDatabase& db)
+{
+    const Dialect& d = dialectOf(db);
+    ScratchCopy scratch(db, t);
+    QString actualName;
+    sql::execBatch(db, GetTableDDL(t.name, actualName, true, d));
+    const TableStructure target = readTableStructure(db, d, t, kScratchPrefix);
+    const bool different = !readTableStructure(db, d, t).sameAs(target);
+    PreProcessTable(t.name, db, different);
+    // The pre-processing may have added columns: compare again.
+    const bool stillDifferent = !readTableStructure(db, d, t).sameAs(target);
+    if (stillDifferent || is(t.name, tbl::Diary::table)) {
+        m_progress.WriteLogAndPanel(QStringLiteral("Restructuring %1 Table").arg(t.name));
+        if (is(t.name, tbl::Houses::table))
+            m_housesRestructured = true;
+        m_progress.setTableProgress(t.name, 0);
+        const RestructureResult r = restructureTable(db, d, t, m_screen.screenSize(), m_progress);
+        if (r.ok()) {
+            m_restructured << t.name;
+        } else {
+            m_progress.WriteLog(QStringLiteral("  Error ('%1' - %2) while restructuring table \"%3\"").arg(r.code).arg(r.text, t.name));
+            m_restructureProb = true;
+        }
+        m_progress.setTableProgress(t.name, 100);
+        m_progress.setTableProgress(QString(), 0);
+    }
+    PostProcessTable(t.name, db, true);
 }
 
 void CreateDB::CreateUpdateAllTables(QSqlDatabase& db)
@@ -113,8 +130,38 @@ void CreateDB::CreateUpdateAllTables(QSqlDatabase& db)
     if (!missing.isEmpty())
         throw CatalogueError(QStringLiteral("catalogue"), 0,
                              QStringLiteral("no catalogue entry for %1").arg(missing.join(QStringLiteral(", "))));
-    for (const QString& name : m_catalogue.order())
-        CreateOrRestructureTable(name, db);
+    // One look-up for the whole run instead of one per table.
+    const QStringList live = dialectOf(db).tableNames(db);
+    // The tables missing one after the other are made in one transaction, their
+    // statements sent together up to each first fill: a new database is made all
+    // at once, and a run stopped anywhere in it leaves none of it, so the next run
+    // makes the same. An existing table is brought up to date on its own, as
+    // CreateOrRestructureTable does.
+    std::optional<sql::Transaction> tx;
+    QStringList pending;
+    const auto finishNewTables = [&] {
+        if (!tx)
+            return;
+        sql::execBatch(db, pending);
+        pending.clear();
+        tx->commit();
+        tx.reset();
+    };
+    for (const QString& name : m_catalogue.order()) {
+        const TableDef& t = table(name);
+        const QString status = m_progress.statusText();
+        if (live.contains(t.name.toLower())) {
+            finishNewTables();
+            updateTable(t, db);
+        } else {
+            if (!tx)
+                tx.emplace(db);
+            createTable(t, db, pending);
+        }
+        m_progress.advanceOverall();
+        m_progress.setStatusText(status);
+    }
+    finishNewTables();
 }
 
 const QStringList& CreateDB::preProcessedTables()
@@ -144,28 +191,34 @@ void CreateDB::PreProcessTable(const QString& TableName, QSqlDatabase& db, bool 
     m_progress.WriteLogAndPanel(QStringLiteral("Finished Pre-Processing ") + TableName);
 }
 
+CreateDB::PostStep CreateDB::postStepOf(const QString& t, bool Existed)
+{
+    if (is(t, tbl::MaxRefs::table))
+        return [](TableSteps& s, QSqlDatabase& db) { s.FixMaxRefs(db); };
+    if (is(t, tbl::Comm::table))
+        return [](TableSteps& s, QSqlDatabase& db) { s.FillCommBranches(db); };
+    if (is(t, tbl::NewClasses::table))
+        return [Existed](TableSteps& s, QSqlDatabase& db) { s.ConvertClassifications(db, Existed); };
+    if (is(t, tbl::ProspectsSC::table))
+        return [](TableSteps& s, QSqlDatabase& db) { s.UnpackProspectsSC(db); };
+    if (is(t, tbl::ProspectsSearch::table))
+        return [](TableSteps& s, QSqlDatabase& db) { s.UnpackProspectsSearch(db); };
+    if (is(t, tbl::HousesSearch::table))
+        return [](TableSteps& s, QSqlDatabase& db) { s.UnpackHousesSearch(db); };
+    if (is(t, tbl::SalesChasingDates::table))
+        return [](TableSteps& s, QSqlDatabase& db) { s.UnpackSalesChasingDates(db); };
+    if (is(t, tbl::SalesNotes::table) && !Existed)
+        return [](TableSteps& s, QSqlDatabase& db) { s.FillSalesNotes(db); };
+    if (is(t, tbl::PLBranches::table) && !Existed)
+        return [](TableSteps& s, QSqlDatabase& db) { s.FillPLBranches(db); };
+    return {};
+}
+
 void CreateDB::PostProcessTable(const QString& TableName, QSqlDatabase& db, bool Existed)
 {
     m_progress.WriteLogAndPanel(QStringLiteral("Post-Processing ") + TableName);
-    const QString& t = TableName;
-    if (is(t, tbl::MaxRefs::table))
-        m_steps->FixMaxRefs(db);
-    else if (is(t, tbl::Comm::table))
-        m_steps->FillCommBranches(db);
-    else if (is(t, tbl::NewClasses::table))
-        m_steps->ConvertClassifications(db, Existed);
-    else if (is(t, tbl::ProspectsSC::table))
-        m_steps->UnpackProspectsSC(db);
-    else if (is(t, tbl::ProspectsSearch::table))
-        m_steps->UnpackProspectsSearch(db);
-    else if (is(t, tbl::HousesSearch::table))
-        m_steps->UnpackHousesSearch(db);
-    else if (is(t, tbl::SalesChasingDates::table))
-        m_steps->UnpackSalesChasingDates(db);
-    else if (is(t, tbl::SalesNotes::table) && !Existed)
-        m_steps->FillSalesNotes(db);
-    else if (is(t, tbl::PLBranches::table) && !Existed)
-        m_steps->FillPLBranches(db);
+    if (const PostStep step = postStepOf(TableName, Existed))
+        step(*m_steps, db);
     m_progress.WriteLogAndPanel(QStringLiteral("Finished Post-Processing ") + TableName);
 }
 

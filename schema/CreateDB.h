@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace hlm {
 
@@ -15,7 +16,9 @@ class Dialect;
 
 // The engine that creates every table of the catalogue or brings it up to date.
 // A missing table is created with its indexes, row-version trigger, default rows
-// and its post-processing (the first fill of a new table) in one transaction. An existing one is compared with a scratch copy made from
+// and its post-processing (the first fill of a new table) in one transaction; a run
+// over every table makes the tables missing one after the other (a whole new
+// database) in one transaction. An existing one is compared with a scratch copy made from
 // the same catalogue entry (a temporary table of the connection, read back from the
 // engine's own catalogue exactly like the real table) and, when the two differ, is
 // restructured in place in one transaction (Restructure.h); Diary is restructured on
@@ -62,7 +65,18 @@ public:
     static const QStringList& preProcessedTables();
 
 private:
+    // The post-processing step of a table, as a call on the steps; empty when the
+    // table has none.
+    using PostStep = std::function<void(TableSteps&, QSqlDatabase&)>;
+    static PostStep postStepOf(const QString& TableName, bool Existed);
+
     const TableDef& table(const QString& name) const;
+    // Logs a missing table, adds its statements to pending and runs its post-processing;
+    // pending is sent first when that has a step. The caller holds the transaction.
+    void createTable(const TableDef& t, QSqlDatabase& db, QStringList& pending);
+    // Compares an existing table with its scratch copy, restructures it when they
+    // differ, with its pre- and post-processing.
+    void updateTable(const TableDef& t, QSqlDatabase& db);
 
     const Catalogue& m_catalogue;
     UpdateProgress& m_progress;

@@ -47,6 +47,9 @@ public:
     // "CREATE TEMP TABLE name (...)": private to the connection, gone when it closes.
     virtual QString createTempTable(const QString& name, const QString& columns) const;
     virtual bool tableExists(QSqlDatabase& db, const QString& table) const = 0;
+    // Every table tableExists would find (the connection's temporary ones too), in
+    // lower case, in one look-up: for a run that asks about many tables.
+    virtual QStringList tableNames(QSqlDatabase& db) const = 0;
     virtual QStringList columnNames(QSqlDatabase& db, const QString& table) const = 0;
     // Inside a write transaction: keeps every other writer of the table waiting
     // until the transaction ends, for a read-then-write that must not interleave

@@ -99,6 +99,14 @@ bool PostgresDialect::tableExists(QSqlDatabase& db, const QString& table) const
         .isValid();
 }
 
+QStringList PostgresDialect::tableNames(QSqlDatabase& db) const
+{
+    return sql::firstColumn(db,
+                       QStringLiteral("SELECT lower(c.relname) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                      "ON n.oid = c.relnamespace WHERE c.relkind IN ('r','p') "
+                                      "AND (n.nspname = current_schema() OR n.oid = pg_my_temp_schema())"));
+}
+
 void PostgresDialect::lockTableForWrite(QSqlDatabase& db, const QString& table) const
 {
     // Conflicts with itself and with every change by others; readers go on.

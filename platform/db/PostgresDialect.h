@@ -13,6 +13,7 @@ public:
     bool databaseFound(const ConnectionSettings& settings) const override;
     void prepareConnection(QSqlDatabase& db) const override;
     bool tableExists(QSqlDatabase& db, const QString& table) const override;
+    QStringList tableNames(QSqlDatabase& db) const override;
     QStringList columnNames(QSqlDatabase& db, const QString& table) const override;
     void lockTableForWrite(QSqlDatabase& db, const QString& table) const override;
     QString localNowExpr() const override;

@@ -168,6 +168,15 @@ QSqlRecord firstRow(QSqlDatabase& db, const QString& sql, const QVariantList& pa
     return rec;
 }
 
+QStringList firstColumn(QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QStringList values;
+    QSqlQuery q = exec(db, sql, params);
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
 namespace {
 
 // Inside a transaction on PostgreSQL a batch goes to the server as one simple

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -37,6 +38,8 @@ QSqlRecord firstRow(QSqlDatabase& db, const QString& sql, const QVariantList& pa
 // above, its rows taken whole. finish() the query once its rows are read.
 QSqlQuery keptSelect(QSqlDatabase& db, const QString& sql, const QVariantList& params,
                      QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble);
+// The first column of every row, as text.
+QStringList firstColumn(QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 // Runs a batch of statements one after the other (no parameters). Inside a
 // transaction on PostgreSQL they reach the server together, in one round trip.
 void execBatch(QSqlDatabase& db, const QStringList& statements);

@@ -96,6 +96,12 @@ bool SqliteDialect::tableExists(QSqlDatabase& db, const QString& table) const
         .next();
 }
 
+QStringList SqliteDialect::tableNames(QSqlDatabase& db) const
+{
+    return sql::firstColumn(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table' "
+                                          "UNION ALL SELECT lower(name) FROM sqlite_temp_master WHERE type='table'"));
+}
+
 void SqliteDialect::lockTableForWrite(QSqlDatabase&, const QString&) const {}
 
 QStringList SqliteDialect::columnNames(QSqlDatabase& db, const QString& table) const

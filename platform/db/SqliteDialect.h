@@ -14,6 +14,7 @@ public:
     void prepareConnection(QSqlDatabase& db) const override;
     QString upperExpr(const QString& expr) const override { return QStringLiteral("hlm_upper(%1)").arg(expr); }
     bool tableExists(QSqlDatabase& db, const QString& table) const override;
+    QStringList tableNames(QSqlDatabase& db) const override;
     QStringList columnNames(QSqlDatabase& db, const QString& table) const override;
     void lockTableForWrite(QSqlDatabase& db, const QString& table) const override;
     QString localNowExpr() const override;

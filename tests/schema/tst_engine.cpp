@@ -191,6 +191,7 @@ private slots:
     void screenSizeDefaults_data();
     void screenSizeDefaults();
     void hooksAroundEachTable();
+    void newTablesAllOrNothing();
     void wholeCatalogue();
     void deliveredTables();
 };
@@ -502,6 +503,75 @@ void TestEngine::hooksAroundEachTable()
                                                 "Finished Post-Processing CustomerLetters"}));
     QVERIFY(second.log.contains("Pre-Processing Offers: nothing to do yet"));
     QVERIFY(second.log.filter("nothing to do yet").size() == 1);
+}
+
+namespace {
+
+// Sees the new tables from its first fill; fails on SalesNotes while told to.
+class FailingSteps final : public TableSteps {
+public:
+    void FillCommBranches(QSqlDatabase& db) override
+    {
+        seen = dialectOf(db).tableNames(db);
+        sql::exec(db, "INSERT INTO Comm (\"GUID\") VALUES ('{00000000-0000-0000-0000-000000000001}')");
+    }
+    void FillSalesNotes(QSqlDatabase&) override
+    {
+        if (fail)
+            throw DbError("stopped half-way");
+    }
+    bool fail = true;
+    QStringList seen;
+};
+
+} // namespace
+
+// The tables a new database lacks are made together: a run stopped in the middle
+// leaves none of them, and the next run makes them all, filled once. A table
+// that exists ends the transaction of the new ones before it.
+void TestEngine::newTablesAllOrNothing()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    const QStringList order{"Alpha", "Comm", "Beta", "SalesNotes", "Gamma"};
+    QList<QPair<QString, QString>> files;
+    for (const QString& t : order)
+        files.append({t + ".tbl", QString("table %1\ncolumn \"GUID\" GUID DEFAULT NEWGUID\nindex iGUID (\"GUID\")\n").arg(t)});
+    const Catalogue cat = Catalogue::fromTexts(files, order);
+    FixedScreenSize screen({1024, 768});
+    const auto made = [&] {
+        QStringList names;
+        for (const QString& t : order)
+            if (dialectOf(db).tableExists(db, t))
+                names << t;
+        return names;
+    };
+
+    FailingSteps steps;
+    RecordingProgress stopped;
+    QVERIFY_THROWS_EXCEPTION(DbError, CreateDB(cat, stopped, screen, &steps).CreateUpdateAllTables(db));
+    QVERIFY(steps.seen.contains("alpha") && steps.seen.contains("comm"));
+    QCOMPARE(made(), QStringList());
+
+    steps.fail = false;
+    RecordingProgress rerun;
+    CreateDB engine(cat, rerun, screen, &steps);
+    engine.CreateUpdateAllTables(db);
+    QCOMPARE(engine.createdTables(), order);
+    QCOMPARE(made(), order);
+    QCOMPARE(one(db, "SELECT COUNT(*) FROM Comm").toInt(), 1);
+    QCOMPARE(rerun.log.mid(0, 4), QStringList({"Creating Table Alpha", "Post-Processing Alpha",
+                                               "Finished Post-Processing Alpha", "Creating Table Comm"}));
+    QCOMPARE(rerun.overall, order.size());
+
+    // Beta is kept; the tables around it are made again around its update.
+    sql::execBatch(db, {"DROP TABLE Alpha", "DROP TABLE Gamma"});
+    RecordingProgress mixed;
+    CreateDB again(cat, mixed, screen, &steps);
+    again.CreateUpdateAllTables(db);
+    QCOMPARE(again.createdTables(), QStringList({"Alpha", "Gamma"}));
+    QCOMPARE(made(), order);
 }
 
 void TestEngine::wholeCatalogue()
