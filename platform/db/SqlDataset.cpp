@@ -466,7 +466,8 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
         // The counter columns' look-up goes with the cursor's own statements.
         PgCursor::Lookup lookup;
         lookup.sql = autoIncLookup(lookup.params);
-        m_cursor = PgCursor::open(m_db, sql, params, PageSize(), lookup.sql.isEmpty() ? nullptr : &lookup);
+        if (!m_wholeResult)
+            m_cursor = PgCursor::open(m_db, sql, params, PageSize(), lookup.sql.isEmpty() ? nullptr : &lookup);
         if (m_cursor && !lookup.sql.isEmpty())
             autoIncFound(lookup.answer);
         autoInc = autoIncColumns();

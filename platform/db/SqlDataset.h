@@ -42,6 +42,12 @@ public:
 
     QSqlDatabase& Database() { return m_db; }
 
+    // PostgreSQL: the rows come whole with the statement, on this connection,
+    // instead of a page at a time through a cursor on a session of its own. For
+    // the few-row tables a program keeps open, where opening that session would
+    // cost more than reading every row.
+    void SetWholeResult(bool whole) { m_wholeResult = whole; }
+
     // Posts go to this table; rows are found by keyFields (';' between names).
     void SetUpdateTable(const QString& table, const QString& keyFields = QStringLiteral("GUID"));
     QString UpdateTable() const { return m_updateTable; }
@@ -127,6 +133,7 @@ private:
     std::unique_ptr<QSqlQuery> m_query;      // PostgreSQL: the page or the result held by the driver
     std::shared_ptr<TPackedPage> m_page;     // SQLite: the page rows are packed into
     bool m_onCaller = false;  // m_stmt runs on the caller's connection
+    bool m_wholeResult = false;
     int m_rowsRead = 0;       // rows taken from the statement
     QList<TRow> m_pending;    // rows read ahead, not handed out yet
     QString m_selectSql;

@@ -127,6 +127,11 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
         m_qRMLU = std::make_unique<TQuery>(db, QStringLiteral("SELECT * FROM RMClasses ORDER BY \"Group\", Type"));
         m_qRMLU->SetName(QStringLiteral("qRMLU"));
         m_qRMLU->SetReadOnly(true);
+        // A few rows each: read whole on the module's connection, so that opening
+        // them takes no second connection.
+        for (TSqlDataSet* small : {static_cast<TSqlDataSet*>(m_tblAdmin.get()), static_cast<TSqlDataSet*>(m_tblUsersLookup.get()),
+                                   static_cast<TSqlDataSet*>(m_qRMLU.get())})
+            small->SetWholeResult(true);
     } else {
         m_session.reset();
         QApplication::beep();
@@ -178,7 +183,7 @@ QSqlDatabase& THWDataModule::dbHollowmere()
 
 int THWDataModule::RealUserCount()
 {
-    TDBWithSession s;
+    TModuleDb s(this);
     return sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserName IS NOT NULL "
                                               "AND UPPER(UserName) <> 'TEMPACC' AND UPPER(UserName) <> 'ADMIN'"))
         .toInt();
@@ -192,7 +197,7 @@ bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
 
     const int users = RealUserCount();
     {
-        TDBWithSession s;
+        TModuleDb s(this);
         Session.AllBranchesInOneDatabase =
             sql::scalar(s.db(), QStringLiteral("SELECT AllBranchesInOneDatabase FROM Admin WHERE Options = ?"),
                         {QStringLiteral("OPTIONS")})
@@ -243,7 +248,7 @@ bool THWDataModule::checkpoint(int step)
 
 bool THWDataModule::LoadLoginUser(const QString& userGUID)
 {
-    TDBWithSession s;
+    TModuleDb s(this);
     QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT * FROM Users WHERE \"GUID\" = ?"), {userGUID});
     if (!q.next())
         return false;

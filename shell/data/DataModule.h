@@ -60,6 +60,8 @@ public:
     bool DatabaseOpen() const { return m_databaseOpen; }
     // The data module's own connection, used by the datasets of open windows.
     QSqlDatabase& dbHollowmere();
+    // True while the module has its connection (the database is open).
+    bool HasConnection() const { return m_session != nullptr; }
     TTable& tblAdmin() { return *m_tblAdmin; }
     TTable& tblUsersLookup() { return *m_tblUsersLookup; }
     TQuery& qRMLU() { return *m_qRMLU; }
@@ -284,5 +286,28 @@ extern THWDataModule* HWDataModule;
 QColor ColorFromTColor(qint64 value);
 // Text on a status background: per component 255 where the background's is below 65, else 0.
 QColor StatusTextColor(const QColor& background);
+
+// The connection of a short read at start-up or of the data module's loaders: the
+// module's own while it has one, so that start-up works on a single connection
+// instead of opening a second one beside it; else (a loader called with no module
+// connection, as in tests) a session of the routine's own. For reads and single
+// statements: a routine with a transaction or temporary tables takes a
+// TDBWithSession of its own.
+class TModuleDb {
+public:
+    explicit TModuleDb(THWDataModule* dm) : m_dm(dm) {}
+    QSqlDatabase& db()
+    {
+        if (m_dm && m_dm->HasConnection())
+            return m_dm->dbHollowmere();
+        if (!m_own)
+            m_own = std::make_unique<TDBWithSession>();
+        return m_own->db();
+    }
+
+private:
+    THWDataModule* m_dm;
+    std::unique_ptr<TDBWithSession> m_own;
+};
 
 } // namespace hlm

@@ -12,7 +12,7 @@ namespace hlm {
 
 void THWDataModule::LoadClassifications()
 {
-    TDBWithSession s;
+    TModuleDb s(this);
     TClassifications& c = Classifications;
     c.memTblClasses.clear();
     {
@@ -97,7 +97,7 @@ void THWDataModule::FillClassCombo(int classNo, TPickList& list)
         list.Add(QString(), 0);
 
     if (classNo == 100 || classNo == 101) {
-        TDBWithSession s;
+        TModuleDb s(this);
         const QString table = classNo == 100 ? QStringLiteral("SearchDef") : QStringLiteral("SearchDefLettings");
         QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT \"Desc\", \"Num\" FROM %1").arg(table));
         QList<QPair<QString, int>> areas;

@@ -65,7 +65,7 @@ void THWDataModule::LoadBranches()
     combo.Clear();
     Branch.BranchCount = 0;
 
-    TDBWithSession s;
+    TModuleDb s(this);
     QSqlQuery q = sql::exec(
         s.db(), QStringLiteral("SELECT BranchName, Mnem, ThisBranch, BranchManager, SoleCommRate, VATRate, "
                                "DefaultLocalAuthority, BranchAddress, BranchTel, BranchFax, BranchDX, BranchEmail, "
@@ -120,7 +120,7 @@ void THWDataModule::LoadPipelineBranches()
     mnems.Clear();
     branches.Add(QStringLiteral("N/A"), QVariant());
 
-    TDBWithSession s;
+    TModuleDb s(this);
     QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT \"GUID\", Mnem, BranchName FROM PLBranches ORDER BY BranchName"));
     while (q.next()) {
         branches.Add(q.value(2).toString(), q.value(0).toString());
@@ -156,7 +156,7 @@ void THWDataModule::LoadUserList()
     };
     QList<UserRow> rows;
     {
-        TDBWithSession s;
+        TModuleDb s(this);
         QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT \"GUID\", UserName, Initials, UserBranch, Valuer, "
                                                        "Accompanee, Negotiator FROM Users WHERE UserName IS NOT NULL "
                                                        "AND UserName <> 'TempAcc' AND UPPER(UserName) <> 'ADMIN'"));
@@ -216,7 +216,7 @@ void THWDataModule::LoadUserList()
 
 void THWDataModule::LoadAdminSettings()
 {
-    TDBWithSession s;
+    TModuleDb s(this);
     QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT * FROM Admin WHERE Options = ?"), {kOptions});
     if (q.next()) {
         const QSqlRecord r = q.record();
@@ -398,7 +398,7 @@ bool THWDataModule::LoadBannerDocument(QTextDocument& doc) const
 
 void THWDataModule::LoadSalesStatusColours()
 {
-    TDBWithSession s;
+    TModuleDb s(this);
     QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT * FROM Admin WHERE Options = ?"), {kOptions});
     if (!q.next())
         return;
@@ -412,7 +412,7 @@ void THWDataModule::LoadCommissionRates()
 {
     Branch.Commission.clear();
     Branch.CommissionCount = 0;
-    TDBWithSession s;
+    TModuleDb s(this);
     QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT PriceAbove, Commission FROM Comm WHERE BranchMnem = ? "
                                                    "ORDER BY PriceAbove LIMIT 10"),
                             {Branch.ThisBranchRef});

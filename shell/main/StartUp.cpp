@@ -21,7 +21,6 @@
 #include "ModuleRegistry.h"
 #include "SplashFrm.h"
 #include "Sql.h"
-#include "TDBWithSession.h"
 #include "Triggers.h"
 
 #include <QApplication>
@@ -360,11 +359,8 @@ void TStartUp::StartupPhase1()
     }
     StartupCheckpoint(6);
 
-    {
-        TDBWithSession s;
-        if (NeedsFirstRunSetup(s.db()))
-            FirstRunSetup(&m_main, *m_dm, LocaleCountry);
-    }
+    if (NeedsFirstRunSetup(TModuleDb(m_dm).db()))
+        FirstRunSetup(&m_main, *m_dm, LocaleCountry);
 
     probePostcodeKit();
     StartupCheckpoint(7);
@@ -388,7 +384,7 @@ void TStartUp::StartupPhase1()
 
 bool TStartUp::versionGate()
 {
-    TDBWithSession s;
+    TModuleDb s(m_dm);
     const QString stored =
         sql::scalar(s.db(), QStringLiteral("SELECT Version FROM Admin WHERE Options = ?"), {QStringLiteral("OPTIONS")})
             .toString()
@@ -420,7 +416,7 @@ QString CaptureTriggersMissingText(const QString& supportEmail)
 // branch exchange without a word: the program stops, as for a later version.
 bool TStartUp::captureTriggersGate()
 {
-    TDBWithSession s;
+    TModuleDb s(m_dm);
     if (CaptureTriggersInPlace(s.db()))
         return true;
     m_dm->RemoveSplashScreen();
@@ -466,7 +462,7 @@ void TStartUp::probePostcodeKit()
 
 void TStartUp::readExistence()
 {
-    TDBWithSession s;
+    TModuleDb s(m_dm);
     m_main.setPropertiesExist(
         sql::exec(s.db(), QStringLiteral("SELECT HouseRef FROM Houses WHERE Archived = FALSE LIMIT 1")).next());
     m_main.setApplicantsExist(

@@ -368,6 +368,28 @@ private slots:
         ModuleRegistry::instance().unregisterModule(modules::Dashboard);
     }
 
+    // Start-up reads through the data module's own connection: the program opens
+    // one connection on its way to the enabled window, on either engine.
+    void startUpOnOneConnection()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        installDatabase(tdb);
+        {
+            TDBWithSession s;
+            test::AddBranch(s.db(), QStringLiteral("Hollowmere"), QStringLiteral("HOL"), true);
+        }
+        TDBWithSession::clearPool();
+        const QStringList before = QSqlDatabase::connectionNames();
+        Program p(tdb.folder());
+        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+        QVERIFY(p.startUp.Finished());
+        QVERIFY(p.main.ribbonEnabled());
+        QStringList opened = QSqlDatabase::connectionNames();
+        for (const QString& name : before)
+            opened.removeAll(name);
+        QCOMPARE(opened.size(), 1);
+    }
+
     // A second copy for the same user shows the message and ends, before any window.
     void secondCopyEnds()
     {
