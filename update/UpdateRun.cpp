@@ -199,8 +199,9 @@ void UpdateRun::RunUpdate()
 
     // 4. Tables of earlier releases.
     m_reporter.WriteLogAndPanel(QStringLiteral("Deleting unnecessary tables"));
+    const QStringList live = Database::dialect().tableNames(db);
     for (const QString& t : obsoleteTables()) {
-        if (Database::dialect().tableExists(db, t))
+        if (live.contains(t.toLower()))
             sql::exec(db, QStringLiteral("DROP TABLE ") + t);
     }
     advance();

@@ -192,6 +192,11 @@ void TstUpdate::secondRunChangesOnlyWhatEveryRunChanges()
     HLM_REQUIRE_TESTDB(tdb);
     prepareFolder(tdb, tdb.folder());
     QCOMPARE(runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()}).exitCode, 0);
+    {
+        // A table of an earlier release goes.
+        TDBWithSession s;
+        sql::execBatch(s.db(), {QStringLiteral("CREATE TABLE DiaryLog (Id INTEGER)")});
+    }
     const RunResult r = runUpdate({QStringLiteral("--data"), tdb.folder()});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QStringList log = logTexts(tdb.folder());
@@ -204,6 +209,10 @@ void TstUpdate::secondRunChangesOnlyWhatEveryRunChanges()
     }
     QCOMPARE(restructured, (QStringList{QStringLiteral("Restructuring Branches Table"),
                                         QStringLiteral("Restructuring Diary Table")}));
+    {
+        TDBWithSession s;
+        QVERIFY(!dialectOf(s.db()).tableExists(s.db(), QStringLiteral("DiaryLog")));
+    }
     QVERIFY(r.out.contains(QStringLiteral("Hollowmere has been successfully upgraded to the latest version.")));
     verifyCompleteDatabase();
 }
