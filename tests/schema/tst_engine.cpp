@@ -451,6 +451,15 @@ void TestEngine::screenSizeDefaults()
 
 namespace {
 
+// Tables of nothing but a key (and the extra lines), in this order.
+Catalogue keyOnlyCatalogue(const QStringList& order, const QString& extra)
+{
+    QList<QPair<QString, QString>> files;
+    for (const QString& t : order)
+        files.append({t + ".tbl", QString("table %1\ncolumn \"GUID\" GUID DEFAULT NEWGUID\n%2").arg(t, extra)});
+    return Catalogue::fromTexts(files, order);
+}
+
 class RecordingSteps final : public TableSteps {
 public:
     bool RemoveLetterImages(QSqlDatabase&) override
@@ -473,6 +482,23 @@ public:
     QStringList calls;
 };
 
+// Sees the new tables from its first fill; fails on SalesNotes while told to.
+class FailingSteps final : public TableSteps {
+public:
+    void FillCommBranches(QSqlDatabase& db) override
+    {
+        seen = dialectOf(db).tableNames(db);
+        sql::exec(db, "INSERT INTO Comm (\"GUID\") VALUES ('{00000000-0000-0000-0000-000000000001}')");
+    }
+    void FillSalesNotes(QSqlDatabase&) override
+    {
+        if (fail)
+            throw DbError("stopped half-way");
+    }
+    bool fail = true;
+    QStringList seen;
+};
+
 } // namespace
 
 void TestEngine::hooksAroundEachTable()
@@ -481,10 +507,7 @@ void TestEngine::hooksAroundEachTable()
     TDBWithSession s;
     QSqlDatabase& db = s.db();
     const QStringList order{"CustomerLetters", "Comm", "NewClasses", "SalesNotes", "Offers"};
-    QList<QPair<QString, QString>> files;
-    for (const QString& t : order)
-        files.append({t + ".tbl", QString("table %1\ncolumn \"GUID\" GUID DEFAULT NEWGUID\n").arg(t)});
-    const Catalogue cat = Catalogue::fromTexts(files, order);
+    const Catalogue cat = keyOnlyCatalogue(order, "");
 
     auto run = [&](RecordingProgress& progress) {
         RecordingSteps steps;
@@ -505,41 +528,17 @@ void TestEngine::hooksAroundEachTable()
     QVERIFY(second.log.filter("nothing to do yet").size() == 1);
 }
 
-namespace {
-
-// Sees the new tables from its first fill; fails on SalesNotes while told to.
-class FailingSteps final : public TableSteps {
-public:
-    void FillCommBranches(QSqlDatabase& db) override
-    {
-        seen = dialectOf(db).tableNames(db);
-        sql::exec(db, "INSERT INTO Comm (\"GUID\") VALUES ('{00000000-0000-0000-0000-000000000001}')");
-    }
-    void FillSalesNotes(QSqlDatabase&) override
-    {
-        if (fail)
-            throw DbError("stopped half-way");
-    }
-    bool fail = true;
-    QStringList seen;
-};
-
-} // namespace
-
 // The tables a new database lacks are made together: a run stopped in the middle
 // leaves none of them, and the next run makes them all, filled once. A table
 // that exists ends the transaction of the new ones before it.
 void TestEngine::newTablesAllOrNothing()
 {
+    const QStringList order{"Alpha", "Comm", "Beta", "SalesNotes", "Gamma"};
+    const Catalogue cat = keyOnlyCatalogue(order, "index iGUID (\"GUID\")\n");
+    FixedScreenSize screen({1024, 768});
     HLM_REQUIRE_TESTDB(tdb);
     TDBWithSession s;
     QSqlDatabase& db = s.db();
-    const QStringList order{"Alpha", "Comm", "Beta", "SalesNotes", "Gamma"};
-    QList<QPair<QString, QString>> files;
-    for (const QString& t : order)
-        files.append({t + ".tbl", QString("table %1\ncolumn \"GUID\" GUID DEFAULT NEWGUID\nindex iGUID (\"GUID\")\n").arg(t)});
-    const Catalogue cat = Catalogue::fromTexts(files, order);
-    FixedScreenSize screen({1024, 768});
     const auto made = [&] {
         QStringList names;
         for (const QString& t : order)
