@@ -1,4 +1,5 @@
 #include "Migrations.h"
+#include "PreMigrations.h"
 
 #include "CreateDB.h"
 #include "Database.h"
@@ -27,22 +28,13 @@ bool tableExists(QSqlDatabase& db, const QString& table)
     return dialectOf(db).tableExists(db, table);
 }
 
-// Column names in lower case: PostgreSQL folds the unquoted names of old layouts.
-QStringList lowerColumns(QSqlDatabase& db, const QString& table)
-{
-    QStringList names = dialectOf(db).columnNames(db, table);
-    for (QString& n : names)
-        n = n.toLower();
-    return names;
-}
-
 // The columns (lower case) of a parent table that still has the old per-row column
 // marker; empty when the table or the column is gone, that is, nothing to unpack.
 QStringList oldLayoutColumns(QSqlDatabase& db, const QString& table, const QString& marker)
 {
     if (!tableExists(db, table))
         return {};
-    const QStringList cols = lowerColumns(db, table);
+    const QStringList cols = LowerColumnNames(db, table);
     return cols.contains(marker) ? cols : QStringList();
 }
 
@@ -88,6 +80,19 @@ void unpackFlags(QSqlDatabase& db, const QString& parent, const QString& child, 
 }
 
 } // namespace
+
+QStringList LowerColumnNames(QSqlDatabase& db, const QString& table)
+{
+    QStringList names = dialectOf(db).columnNames(db, table);
+    for (QString& n : names)
+        n = n.toLower();
+    return names;
+}
+
+bool UpdateSteps::PreProcess(const QString& table, QSqlDatabase& db)
+{
+    return PreProcessOlderTable(table, db, m_progress, m_state);
+}
 
 int HighestRefInUse(QSqlDatabase& db, const QString& table, const QString& column)
 {
@@ -153,7 +158,7 @@ void UpdateSteps::ConvertClassifications(QSqlDatabase& db, bool existed)
 
 void UpdateSteps::convertOldClasses(QSqlDatabase& db)
 {
-    const QStringList cols = lowerColumns(db, QStringLiteral("Classes"));
+    const QStringList cols = LowerColumnNames(db, QStringLiteral("Classes"));
     sql::Transaction tx(db);
     backupTable(db, QStringLiteral("Classes"));
     sql::exec(db, QStringLiteral("INSERT INTO NewClasses (\"GUID\", ClassID, ClassName) "

@@ -35,6 +35,7 @@ public:
 
     const UpdateRunState& runState() const { return m_state; }
 
+    bool PreProcess(const QString& table, QSqlDatabase& db) override;
     void FixMaxRefs(QSqlDatabase& db) override;
     void FillCommBranches(QSqlDatabase& db) override;
     void ConvertClassifications(QSqlDatabase& db, bool existed) override;
@@ -55,6 +56,10 @@ private:
     UpdateProgress& m_progress;
     UpdateRunState m_state;
 };
+
+// The column names of a table in lower case: PostgreSQL folds the unquoted names
+// of older layouts.
+QStringList LowerColumnNames(QSqlDatabase& db, const QString& table);
 
 // The highest reference number in use in column of table: the greatest number
 // part (characters 4 to 10 of the reference, compared as text), 0 when none.

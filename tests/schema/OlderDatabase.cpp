@@ -7,10 +7,38 @@
 #include "UpdateProgress.h"
 
 #include <QDate>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QDateTime>
 #include <QTime>
 
 namespace hlm::test {
+
+QString valueText(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("null");
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    return v.toString();
+}
+
+QStringList rows(QSqlDatabase& db, const QString& sqlText, const QVariantList& params)
+{
+    QStringList out;
+    QSqlQuery q = sql::exec(db, sqlText, params);
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << valueText(q.value(i));
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
 
 void insert(QSqlDatabase& db, const QString& table, const QList<QPair<QString, QVariant>>& values)
 {
@@ -108,6 +136,65 @@ void makeOlderDatabase(QSqlDatabase& db)
     ddl(db, QStringLiteral("CREATE TABLE MaxRefs (Tbl VARCHAR(1), RefNo INTEGER)"));
     insert(db, "MaxRefs", {{"Tbl", "H"}, {"RefNo", 40}});
     insert(db, "MaxRefs", {{"Tbl", "P"}, {"RefNo", 90}});
+}
+
+void addReferenceLayout(QSqlDatabase& db)
+{
+    ddl(db, "ALTER TABLE Houses ADD COLUMN Negotiator VARCHAR(4)");
+    ddl(db, "ALTER TABLE Houses ADD COLUMN LandlordRef VARCHAR(10)");
+    sql::exec(db, "UPDATE Houses SET Negotiator = ?, LandlordRef = ? WHERE \"GUID\" = ?", {"JB", "L000000001", kHouse1});
+    sql::exec(db, "UPDATE Houses SET Negotiator = ? WHERE \"GUID\" = ?", {"", kHouse2});
+    ddl(db, "ALTER TABLE Prospects ADD COLUMN ClientRef VARCHAR(10)");
+    ddl(db, "ALTER TABLE Prospects ADD COLUMN Negotiator VARCHAR(4)");
+    ddl(db, "ALTER TABLE Prospects ADD COLUMN MtgRefInit VARCHAR(4)");
+    sql::exec(db, "UPDATE Prospects SET ClientRef = ?, Negotiator = ?, MtgRefInit = ? WHERE \"GUID\" = ?",
+              {"ABC0000001", "JB", "KD", kProspA});
+
+    // Users were numbered per branch; the same initials in two branches.
+    ddl(db, "CREATE TABLE Users (\"GUID\" VARCHAR(38), UserRef VARCHAR(10), Initials VARCHAR(4), FullName VARCHAR(30))");
+    insert(db, "Users", {{"\"GUID\"", kUserJBOther}, {"UserRef", "DEF0000001"}, {"Initials", "JB"}, {"FullName", "J Other"}});
+    insert(db, "Users", {{"\"GUID\"", kUserJB}, {"UserRef", "ABC0000001"}, {"Initials", "JB"}, {"FullName", "J Bloggs"}});
+    insert(db, "Users", {{"\"GUID\"", kUserKD}, {"UserRef", "DEF0000002"}, {"Initials", "KD"}, {"FullName", "K Day"}});
+
+    ddl(db, "CREATE TABLE Clients (\"GUID\" VARCHAR(38), ClientRef VARCHAR(10), SolicitorRef VARCHAR(10), "
+            "LastReviewDate DATE, ReviewFreq INTEGER, PersonIDType INTEGER, PersonIDRefNo VARCHAR(30), "
+            "AddressIDType INTEGER, AddressIDAccountNo VARCHAR(30), AddressIDDateValid BOOLEAN, AmendDateTime TIMESTAMP)");
+    insert(db, "Clients", {{"\"GUID\"", kClient1}, {"ClientRef", "ABC0000001"}, {"LastReviewDate", QDate(2024, 1, 10)},
+                           {"ReviewFreq", 30}, {"PersonIDType", 2}, {"PersonIDRefNo", "P123"}, {"AddressIDType", 3},
+                           {"AddressIDAccountNo", "ACC9"}, {"AddressIDDateValid", true},
+                           {"AmendDateTime", QDateTime(QDate(2024, 1, 10), QTime(12, 0))}});
+    insert(db, "Clients", {{"\"GUID\"", kClient2}, {"ClientRef", "ABC0000002"}, {"SolicitorRef", "S000000001"},
+                           {"LastReviewDate", QDate(2024, 2, 1)}, {"ReviewFreq", 90}, {"PersonIDType", 0}});
+    ddl(db, "CREATE TABLE Solicitors (\"GUID\" VARCHAR(38), SolicitorRef VARCHAR(10), ClientRef VARCHAR(10))");
+    insert(db, "Solicitors", {{"\"GUID\"", kSolicitor}, {"SolicitorRef", "S000000001"}, {"ClientRef", "ABC0000002"}});
+    insert(db, "Solicitors", {{"\"GUID\"", "{88888888-0000-0000-0000-0000000000A2}"}, {"SolicitorRef", "S000000002"},
+                              {"ClientRef", "ZZZ0000009"}});
+    ddl(db, "CREATE TABLE Landlord (\"GUID\" VARCHAR(38), LandlordRef VARCHAR(10), ClientRef VARCHAR(10), AccountantRef VARCHAR(10))");
+    insert(db, "Landlord", {{"\"GUID\"", kLandlord}, {"LandlordRef", "L000000001"}, {"ClientRef", "ABC0000001"},
+                            {"AccountantRef", "ABC0000002"}});
+
+    ddl(db, "CREATE TABLE Offers (\"GUID\" VARCHAR(38), HouseRef VARCHAR(10), ProspRef VARCHAR(10), Comments TEXT)");
+    insert(db, "Offers", {{"\"GUID\"", "{99999999-0000-0000-0000-000000000001}"}, {"HouseRef", "ABC0000057"},
+                          {"ProspRef", "ABC0000001"}, {"Comments", "linked"}});
+    insert(db, "Offers", {{"\"GUID\"", "{99999999-0000-0000-0000-000000000002}"}, {"HouseRef", "ZZZ0000001"},
+                          {"ProspRef", "ABC0000001"}, {"Comments", "no property"}});
+    insert(db, "Offers", {{"\"GUID\"", "{99999999-0000-0000-0000-000000000003}"}, {"HouseRef", "DEF0000003"},
+                          {"ProspRef", "ZZZ0000001"}, {"Comments", "no applicant"}});
+    ddl(db, "CREATE TABLE CustomerLetters (\"GUID\" VARCHAR(38), CustRef VARCHAR(11), ClientRef VARCHAR(10), \"Desc\" VARCHAR(50))");
+    insert(db, "CustomerLetters", {{"\"GUID\"", "{99999999-0000-0000-0000-0000000000C1}"}, {"CustRef", "PABC0000012"},
+                                   {"\"Desc\"", "to applicant"}});
+    insert(db, "CustomerLetters", {{"\"GUID\"", "{99999999-0000-0000-0000-0000000000C2}"}, {"CustRef", "VABC0000057"},
+                                   {"ClientRef", "ABC0000001"}, {"\"Desc\"", "to vendor"}});
+    insert(db, "CustomerLetters", {{"\"GUID\"", "{99999999-0000-0000-0000-0000000000C3}"}, {"CustRef", "XABC0000057"},
+                                   {"\"Desc\"", "to nobody"}});
+    ddl(db, "CREATE TABLE Telephones (\"GUID\" VARCHAR(38), OrigRef VARCHAR(10), Detail VARCHAR(25))");
+    insert(db, "Telephones", {{"\"GUID\"", "{99999999-0000-0000-0000-0000000000D1}"}, {"OrigRef", "ABC0000001"},
+                              {"Detail", "01234 567890"}});
+    insert(db, "Telephones", {{"\"GUID\"", "{99999999-0000-0000-0000-0000000000D2}"}, {"OrigRef", "ZZZ0000001"},
+                              {"Detail", "09999 999999"}});
+    ddl(db, "CREATE TABLE Vendors (\"GUID\" VARCHAR(38), HouseRef VARCHAR(10), ClientRef VARCHAR(10), MtgRefInit VARCHAR(4))");
+    insert(db, "Vendors", {{"\"GUID\"", "{99999999-0000-0000-0000-0000000000E1}"}, {"HouseRef", "ABC0000057"},
+                           {"ClientRef", "ABC0000001"}, {"MtgRefInit", "KD"}});
 }
 
 void addOlderEvents(QSqlDatabase& db, int count)

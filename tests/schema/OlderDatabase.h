@@ -23,6 +23,11 @@ inline const QString kNoteEvent = QStringLiteral("{55555555-0000-0000-0000-00000
 inline const QString kAgeValue = QStringLiteral("Post-war 'ex-council' — Zoë's café");
 inline const QString kNoteText = QStringLiteral("Chased O'Neill & Co — naïve buyer, £250");
 
+// A value as the same text on both engines: Booleans as 1/0, timestamps in ISO form.
+QString valueText(const QVariant& v);
+// Every row of the query, its values joined by "|".
+QStringList rows(QSqlDatabase& db, const QString& sqlText, const QVariantList& params = {});
+
 // Inserts one row: (column as written in SQL, value) pairs, every value bound.
 void insert(QSqlDatabase& db, const QString& table, const QList<QPair<QString, QVariant>>& values);
 // Table statements are not prepared: PostgreSQL prepares only statements with data.
@@ -36,6 +41,21 @@ QStringList numbered(int from, int to, int width);
 // layout no longer has, and a few rows, and the change log of the branch exchange.
 // The child tables do not exist yet.
 void makeOlderDatabase(QSqlDatabase& db);
+
+// Keys of the rows linked by reference texts.
+inline const QString kUserJB = QStringLiteral("{77777777-0000-0000-0000-000000000001}");
+inline const QString kUserJBOther = QStringLiteral("{77777777-0000-0000-0000-000000000002}");
+inline const QString kUserKD = QStringLiteral("{77777777-0000-0000-0000-000000000003}");
+inline const QString kClient1 = QStringLiteral("{88888888-0000-0000-0000-000000000001}");
+inline const QString kClient2 = QStringLiteral("{88888888-0000-0000-0000-000000000002}");
+inline const QString kSolicitor = QStringLiteral("{88888888-0000-0000-0000-0000000000A1}");
+inline const QString kLandlord = QStringLiteral("{88888888-0000-0000-0000-0000000000B1}");
+
+// The older layout that linked rows by reference texts (HouseRef, ProspRef,
+// ClientRef, UserRef...): old columns added to the parents of makeOlderDatabase
+// (which must come first) and the users, clients, solicitors, landlords, offers,
+// letters, telephones and vendors of that release, orphans among them.
+void addReferenceLayout(QSqlDatabase& db);
 
 // Adds count events of the older layout (every fiftieth a sales note, type 45),
 // keyed {EEEEEEEE-0000-0000-0000-1000000nnnnn}, in one statement.

@@ -55,32 +55,6 @@ void runUpdate(QSqlDatabase& db, RecordingProgress& progress, const UpdateRunSta
     CreateDB(Catalogue::builtIn(), progress, screen, &steps).CreateUpdateAllTables(db);
 }
 
-// The same text on both engines: Booleans as 1/0, timestamps in ISO form.
-QString text(const QVariant& v)
-{
-    if (v.isNull())
-        return QStringLiteral("null");
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return v.toString();
-}
-
-// Every row of the query, its values joined by "|".
-QStringList rows(QSqlDatabase& db, const QString& sqlText, const QVariantList& params = {})
-{
-    QStringList out;
-    QSqlQuery q = sql::exec(db, sqlText, params);
-    while (q.next()) {
-        QStringList values;
-        for (int i = 0; i < q.record().count(); ++i)
-            values << text(q.value(i));
-        out << values.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 int count(QSqlDatabase& db, const QString& table)
 {
     return sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();

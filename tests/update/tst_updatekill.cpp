@@ -26,7 +26,8 @@ namespace {
 constexpr int kEvents = 200000;
 
 // An older database of a branch of two: the parent tables with their per-row
-// columns, the old classifications and the events with their sales notes.
+// columns, rows linked by reference texts, the old classifications and the
+// events with their sales notes.
 void makeFixture(const TestDb& tdb)
 {
     tdb.activate();
@@ -35,6 +36,7 @@ void makeFixture(const TestDb& tdb)
         QSqlDatabase& db = s.db();
         sql::Transaction tx(db);
         makeOlderDatabase(db);
+        addReferenceLayout(db);
         addOlderEvents(db, kEvents);
         tx.commit();
     }
@@ -85,7 +87,7 @@ QString normalised(const QVariant& v, const QDate& runDay)
                    : v.typeId() == QMetaType::QDate   ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
                                                       : v.toString();
     static const QRegularExpression guid(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
-    static const QRegularExpression fixtureGuid(QStringLiteral("^\\{(1{8}|2{8}|3{8}|4{8}|5{8}|6{8}|E{8})-"));
+    static const QRegularExpression fixtureGuid(QStringLiteral("^\\{(1{8}|2{8}|3{8}|4{8}|5{8}|6{8}|7{8}|8{8}|9{8}|E{8})-"));
     if (guid.match(text).hasMatch() && !fixtureGuid.match(text).hasMatch())
         return QStringLiteral("<new key>");
     static const QRegularExpression stamp(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})([ T]\\d{2}:\\d{2}(:\\d{2})?)?"));
@@ -197,7 +199,8 @@ void TstUpdateKill::killedRunsFinishAsAnUncutRun()
     // events, inside the creation and first fill of the tables filled once, and
     // among the triggers; then kills spread over the length of an uncut run. Each
     // killed run is followed by the next, which carries on from what it left.
-    const QStringList lines{QStringLiteral("Restructuring Events Table"), QStringLiteral("Creating Table ProspectsSC"),
+    const QStringList lines{QStringLiteral("  Creating Offers HouseGUID"), QStringLiteral("Pre-Processing Clients"),
+                            QStringLiteral("Restructuring Events Table"), QStringLiteral("Creating Table ProspectsSC"),
                             QStringLiteral("Creating Table SalesNotes"),  QStringLiteral("Creating Table PLBranches"),
                             QStringLiteral("Creating Database Triggers")};
     const QList<double> moments{0.1, 0.3, 0.5, 0.7, 0.9};
