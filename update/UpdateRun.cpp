@@ -5,9 +5,12 @@
 #include "Database.h"
 #include "DeliveredTables.h"
 #include "FolderCleanUp.h"
+#include "Geocode.h"
+#include "InstallSettings.h"
 #include "Migrations.h"
 #include "Sql.h"
 #include "Triggers.h"
+#include "UpgradeSteps.h"
 #include "Views.h"
 
 #include <QRegularExpression>
@@ -92,15 +95,23 @@ QString UpdateRun::problemMessage()
 }
 
 UpdateRun::UpdateRun(const UpdateOptions& options, UpdateReporter& reporter, UpdateRunSteps* steps)
-    : m_options(options), m_reporter(reporter), m_steps(steps ? steps : &m_noSteps),
+    : m_options(options), m_reporter(reporter), m_steps(steps),
       m_connection(Database::uniqueConnectionName(QStringLiteral("update"))), m_upgrading(!options.install)
 {
+    if (!m_steps) {
+        m_ownSteps = std::make_unique<UpgradeSteps>(reporter);
+        m_steps = m_ownSteps.get();
+    }
 }
+
+UpdateRun::~UpdateRun() = default;
 
 bool UpdateRun::Open(QString& error)
 {
     try {
         checkDataFolder(m_options.dataFolder, true);
+        // Stored rows are geocoded through the service the installation names.
+        Geocoder::configure(GeocoderSettings::fromInstallSettings(InstallSettings(m_options.dataFolder)));
         ConnectionSettings settings = connectionSettingsFor(m_options.dataFolder);
         settings.createIfMissing = true;
         Database::configure(settings);

@@ -6,14 +6,16 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <memory>
 
 namespace hlm {
 
-// Steps of the run whose work belongs to other parts of the upgrade (addresses,
-// geocoding of stored rows, the settings upgrade and renumbering, the letter
-// upgrade). Each is called at its place in the run and returns true when it did
-// its work; the defaults do nothing and return false, and the run then logs
-// "<step>: nothing to do yet" rather than claim work that was not done.
+// Steps of the run after the tables are up to date (addresses, geocoding of
+// stored rows, the settings upgrade and renumbering, the letter upgrade). Each
+// is called at its place in the run and returns true when it did its work; the
+// defaults do nothing and return false, and the run then logs "<step>: nothing
+// to do yet" rather than claim work that was not done. A run given no steps
+// uses UpgradeSteps (UpgradeSteps.h).
 class UpdateRunSteps {
 public:
     virtual ~UpdateRunSteps() = default;
@@ -61,6 +63,7 @@ bool ParseUpdateArguments(const QStringList& arguments, UpdateOptions& options, 
 class UpdateRun {
 public:
     UpdateRun(const UpdateOptions& options, UpdateReporter& reporter, UpdateRunSteps* steps = nullptr);
+    ~UpdateRun();
 
     // Opens the database; on failure logs why it could not and returns false
     // (error holds the message), changing nothing.
@@ -93,7 +96,7 @@ private:
 
     UpdateOptions m_options;
     UpdateReporter& m_reporter;
-    UpdateRunSteps m_noSteps;
+    std::unique_ptr<UpdateRunSteps> m_ownSteps; // the upgrade's own steps
     UpdateRunSteps* m_steps;
     QString m_connection;
 

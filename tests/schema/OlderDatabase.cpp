@@ -142,7 +142,9 @@ void addReferenceLayout(QSqlDatabase& db)
 {
     ddl(db, "ALTER TABLE Houses ADD COLUMN Negotiator VARCHAR(4)");
     ddl(db, "ALTER TABLE Houses ADD COLUMN LandlordRef VARCHAR(10)");
-    sql::exec(db, "UPDATE Houses SET Negotiator = ?, LandlordRef = ? WHERE \"GUID\" = ?", {"JB", "L000000001", kHouse1});
+    ddl(db, "ALTER TABLE Houses ADD COLUMN HouseAddress TEXT");
+    sql::exec(db, "UPDATE Houses SET Negotiator = ?, LandlordRef = ?, HouseAddress = ? WHERE \"GUID\" = ?",
+              {"JB", "L000000001", "12 High Street\r\nLondon\r\nAB1 2CD", kHouse1});
     sql::exec(db, "UPDATE Houses SET Negotiator = ? WHERE \"GUID\" = ?", {"", kHouse2});
     ddl(db, "ALTER TABLE Prospects ADD COLUMN ClientRef VARCHAR(10)");
     ddl(db, "ALTER TABLE Prospects ADD COLUMN Negotiator VARCHAR(4)");

@@ -1,0 +1,41 @@
+#include "UpgradeSteps.h"
+
+#include "AddressUpgrade.h"
+#include "Database.h"
+#include "UpdateProgress.h"
+
+namespace hlm {
+
+UpgradeSteps::UpgradeSteps(UpdateProgress& progress, GeocodeFunction geocode)
+    : m_progress(progress), m_geocode(std::move(geocode))
+{
+}
+
+bool UpgradeSteps::RestructureAddresses(QSqlDatabase& db)
+{
+    AddressUpgrade addresses(db, m_progress);
+    addresses.RestructureAddresses(QStringLiteral("Houses"), QStringLiteral("HouseAddress"));
+    addresses.RestructureAddresses(QStringLiteral("Branches"), QStringLiteral("BranchAddress"));
+    addresses.RestructureAddresses(QStringLiteral("Clients"), QStringLiteral("\"Address\""));
+    return true;
+}
+
+bool UpgradeSteps::UpdateNamesAndAddresses(QSqlDatabase& db)
+{
+    AddressUpgrade(db, m_progress).UpdateNamesAndAddresses();
+    return true;
+}
+
+bool UpgradeSteps::GeocodeStoredRows(QSqlDatabase& db)
+{
+    if (m_geocode) {
+        GeocodeLatLng(db, m_progress, m_geocode);
+    } else if (GeocodingServiceSetUp()) {
+        GeocodeLatLng(db, m_progress, GeocodeWithService);
+    } else {
+        m_progress.WriteLog(QStringLiteral("  No geocoding service is set up: stored rows keep their positions"));
+    }
+    return true;
+}
+
+} // namespace hlm
