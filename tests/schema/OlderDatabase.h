@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UpdateProgress.h"
+
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
@@ -8,6 +10,26 @@
 #include <QVariant>
 
 namespace hlm::test {
+
+// Keeps every log line; throws StopHere when the line stopAt is logged, to cut
+// a step short at a chosen point.
+struct StopHere {};
+class LogProgress final : public UpdateProgress {
+public:
+    void WriteLog(const QString& text) override
+    {
+        log << text;
+        if (text == stopAt)
+            throw StopHere{};
+    }
+    void WriteLogAndPanel(const QString& text) override { WriteLog(text); }
+    QString statusText() const override { return {}; }
+    void setStatusText(const QString&) override {}
+    void setTableProgress(const QString&, int) override {}
+    void advanceOverall() override {}
+    QStringList log;
+    QString stopAt;
+};
 
 // Keys and texts of the older database's rows, for the checks of its conversions.
 inline const QString kHeadingType = QStringLiteral("{11111111-0000-0000-0000-000000000001}");

@@ -15,25 +15,6 @@ using namespace hlm::test;
 
 namespace {
 
-struct StopHere {};
-
-class LogProgress final : public UpdateProgress {
-public:
-    void WriteLog(const QString& text) override
-    {
-        log << text;
-        if (text == stopAt)
-            throw StopHere{};
-    }
-    void WriteLogAndPanel(const QString& text) override { log << text; }
-    QString statusText() const override { return {}; }
-    void setStatusText(const QString&) override {}
-    void setTableProgress(const QString&, int) override {}
-    void advanceOverall() override {}
-    QStringList log;
-    QString stopAt;
-};
-
 const UpdateRunState kBranch{QStringLiteral("ABC"), 2, false};
 
 void runUpdate(QSqlDatabase& db, LogProgress& progress)

@@ -19,17 +19,6 @@ Q_DECLARE_METATYPE(hlm::AddressParts)
 
 namespace {
 
-class LogProgress final : public UpdateProgress {
-public:
-    void WriteLog(const QString& text) override { log << text; }
-    void WriteLogAndPanel(const QString& text) override { log << text; }
-    QString statusText() const override { return {}; }
-    void setStatusText(const QString&) override {}
-    void setTableProgress(const QString&, int) override {}
-    void advanceOverall() override {}
-    QStringList log;
-};
-
 void makeCurrentDatabase(QSqlDatabase& db)
 {
     NullUpdateProgress quiet;
