@@ -240,6 +240,7 @@ void UpdateRun::RunUpdate()
     }
 
     // 9-14
+    m_steps->prepare(m_thisBranchRef, m_options.dataFolder);
     runHook(QStringLiteral("Restructuring Addresses"), &UpdateRunSteps::RestructureAddresses, db);
     advance();
     runHook(QStringLiteral("Updating Names and Addresses"), &UpdateRunSteps::UpdateNamesAndAddresses, db);

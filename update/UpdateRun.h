@@ -19,6 +19,9 @@ namespace hlm {
 class UpdateRunSteps {
 public:
     virtual ~UpdateRunSteps() = default;
+    // Told before the first of these steps: this branch's mnemonic (empty for a
+    // new database) and the data folder.
+    virtual void prepare(const QString& thisBranchRef, const QString& dataFolder) { (void)thisBranchRef; (void)dataFolder; }
     virtual bool RestructureAddresses(QSqlDatabase&) { return false; }
     virtual bool UpdateNamesAndAddresses(QSqlDatabase&) { return false; }
     virtual bool GeocodeStoredRows(QSqlDatabase&) { return false; }

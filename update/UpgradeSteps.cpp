@@ -2,6 +2,7 @@
 
 #include "AddressUpgrade.h"
 #include "Database.h"
+#include "LetterUpgrade.h"
 #include "UpdateProgress.h"
 
 namespace hlm {
@@ -35,6 +36,30 @@ bool UpgradeSteps::GeocodeStoredRows(QSqlDatabase& db)
     } else {
         m_progress.WriteLog(QStringLiteral("  No geocoding service is set up: stored rows keep their positions"));
     }
+    return true;
+}
+
+void UpgradeSteps::prepare(const QString& thisBranchRef, const QString& dataFolder)
+{
+    m_context = {thisBranchRef, dataFolder};
+}
+
+bool UpgradeSteps::UpgradeSettings(QSqlDatabase& db)
+{
+    m_progress.WriteLog(NothingToDoYet(QStringLiteral("Settings defaults and data fixes")));
+    ConvertClearCredentials(db, m_progress, m_context.DataFolder);
+    return true;
+}
+
+bool UpgradeSteps::RenumberReferences(QSqlDatabase& db)
+{
+    hlm::RenumberReferences(db, m_progress, m_context.ThisBranchRef);
+    return true;
+}
+
+bool UpgradeSteps::UpgradeLetterMergeFields(QSqlDatabase& db)
+{
+    hlm::UpgradeLetterMergeFields(db, m_progress);
     return true;
 }
 

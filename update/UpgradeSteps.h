@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SettingsUpgrade.h"
 #include "StoredGeocoding.h"
 #include "UpdateRun.h"
 
@@ -9,7 +10,8 @@ class UpdateProgress;
 
 // The steps of the run after the tables are up to date: the free-text addresses
 // of older rows split, the properties' one-line addresses rebuilt, a few stored
-// rows geocoded. A run without a geocoding service set up says so and leaves
+// rows geocoded; clear credentials protected, references of this branch
+// renumbered, merge-field tokens of standard letters made fields. A run without a geocoding service set up says so and leaves
 // the positions for a later run.
 class UpgradeSteps : public UpdateRunSteps {
 public:
@@ -19,8 +21,13 @@ public:
     bool RestructureAddresses(QSqlDatabase& db) override;
     bool UpdateNamesAndAddresses(QSqlDatabase& db) override;
     bool GeocodeStoredRows(QSqlDatabase& db) override;
+    void prepare(const QString& thisBranchRef, const QString& dataFolder) override;
+    bool UpgradeSettings(QSqlDatabase& db) override;
+    bool RenumberReferences(QSqlDatabase& db) override;
+    bool UpgradeLetterMergeFields(QSqlDatabase& db) override;
 
 private:
+    UpgradeContext m_context;
     UpdateProgress& m_progress;
     GeocodeFunction m_geocode;
 };

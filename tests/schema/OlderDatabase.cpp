@@ -153,8 +153,10 @@ void addReferenceLayout(QSqlDatabase& db)
               {"ABC0000001", "JB", "KD", kProspA});
 
     // Users were numbered per branch; the same initials in two branches.
-    ddl(db, "CREATE TABLE Users (\"GUID\" VARCHAR(38), UserRef VARCHAR(10), Initials VARCHAR(4), FullName VARCHAR(30))");
-    insert(db, "Users", {{"\"GUID\"", kUserJBOther}, {"UserRef", "DEF0000001"}, {"Initials", "JB"}, {"FullName", "J Other"}});
+    ddl(db, "CREATE TABLE Users (\"GUID\" VARCHAR(38), UserRef VARCHAR(10), Initials VARCHAR(4), FullName VARCHAR(30), "
+            "Password VARCHAR(255))");
+    insert(db, "Users", {{"\"GUID\"", kUserJBOther}, {"UserRef", "DEF0000001"}, {"Initials", "JB"}, {"FullName", "J Other"},
+                         {"Password", "clear 'text'"}});
     insert(db, "Users", {{"\"GUID\"", kUserJB}, {"UserRef", "ABC0000001"}, {"Initials", "JB"}, {"FullName", "J Bloggs"}});
     insert(db, "Users", {{"\"GUID\"", kUserKD}, {"UserRef", "DEF0000002"}, {"Initials", "KD"}, {"FullName", "K Day"}});
 

@@ -178,9 +178,9 @@ void TstUpdate::installOnEmptyFolder()
     }
     QVERIFY(r.out.contains(QStringLiteral("Hollowmere database has been successfully installed.")));
     // Steps whose work is not there yet say so.
-    for (const char* step : {"Updating HLM Settings", "Renumbering References", "Updating Standard Letters Merge Fields"})
-        QVERIFY2(log.contains(QLatin1String(step) + QStringLiteral(": nothing to do yet")), step);
-    for (const char* step : {"Restructuring Addresses", "Updating Names and Addresses", "Geocoding Latitude/Longitude"})
+    QVERIFY(log.contains(QStringLiteral("Settings defaults and data fixes: nothing to do yet")));
+    for (const char* step : {"Restructuring Addresses", "Updating Names and Addresses", "Geocoding Latitude/Longitude",
+                             "Updating HLM Settings", "Renumbering References", "Updating Standard Letters Merge Fields"})
         QVERIFY2(!log.contains(QLatin1String(step) + QStringLiteral(": nothing to do yet")), step);
     // Without a geocoding service the run says it leaves the positions alone.
     QVERIFY(log.contains(QStringLiteral("  No geocoding service is set up: stored rows keep their positions")));

@@ -2,6 +2,7 @@
 #include "DataFolder.h"
 #include "Database.h"
 #include "OlderDatabase.h"
+#include "PasswordHash.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
 #include "TestDb.h"
@@ -90,6 +91,9 @@ QString normalised(const QVariant& v, const QDate& runDay)
     static const QRegularExpression fixtureGuid(QStringLiteral("^\\{(1{8}|2{8}|3{8}|4{8}|5{8}|6{8}|7{8}|8{8}|9{8}|E{8})-"));
     if (guid.match(text).hasMatch() && !fixtureGuid.match(text).hasMatch())
         return QStringLiteral("<new key>");
+    // Password hashes carry a salt of their own run; their checks are elsewhere.
+    if (text.startsWith(QLatin1String("$argon2id$")))
+        return QStringLiteral("<password hash>");
     static const QRegularExpression stamp(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})([ T]\\d{2}:\\d{2}(:\\d{2})?)?"));
     const QRegularExpressionMatch m = stamp.match(text);
     if (m.hasMatch() && QDate::fromString(m.captured(1), Qt::ISODate) >= runDay)
@@ -245,6 +249,14 @@ void TstUpdateKill::killedRunsFinishAsAnUncutRun()
                                 .arg(a.sample.join(QStringLiteral("\n  ")), it->sample.join(QStringLiteral("\n  ")))));
     }
     QCOMPARE(expected.value(QStringLiteral("salesnotes")).rows, qsizetype(kEvents / 50 + 1));
+    // No password is left in the clear, however often the run was cut.
+    for (const TestDb* tdb : {&reference, &cut}) {
+        tdb->activate();
+        TDBWithSession s;
+        const QString stored = sql::scalar(s.db(), QStringLiteral("SELECT Password FROM Users WHERE \"GUID\" = ?"),
+                                           {kUserJBOther}).toString();
+        QVERIFY(VerifyPassword(QStringLiteral("clear 'text'"), stored));
+    }
     QCOMPARE(expected.value(QStringLiteral("(pipeline links)")).sample,
              QStringList({QStringLiteral("ABC0000057|ABC"), QStringLiteral("DEF0000003|")}));
 }
