@@ -74,6 +74,12 @@ QStringList numbered(int from, int to, int width)
     return out;
 }
 
+void makeCurrentDatabase(QSqlDatabase& db)
+{
+    NullUpdateProgress quiet;
+    CreateDB(Catalogue::builtIn(), quiet, FixedScreenSize(QSize(1024, 768))).CreateUpdateAllTables(db);
+}
+
 void makeOlderDatabase(QSqlDatabase& db)
 {
     NullUpdateProgress quiet;

@@ -59,6 +59,9 @@ QString columns(const QString& prefix, const QStringList& names, const QString& 
 // "01", "02", ... as text of the given width.
 QStringList numbered(int from, int to, int width);
 
+// Every table of the current catalogue, as a new database has them.
+void makeCurrentDatabase(QSqlDatabase& db);
+
 // The parent tables of an older release, with the per-row columns that the current
 // layout no longer has, and a few rows, and the change log of the branch exchange.
 // The child tables do not exist yet.

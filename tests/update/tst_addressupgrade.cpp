@@ -19,12 +19,6 @@ Q_DECLARE_METATYPE(hlm::AddressParts)
 
 namespace {
 
-void makeCurrentDatabase(QSqlDatabase& db)
-{
-    NullUpdateProgress quiet;
-    CreateDB(Catalogue::builtIn(), quiet, FixedScreenSize(QSize(1024, 768))).CreateUpdateAllTables(db);
-}
-
 QString house(int n)
 {
     return QStringLiteral("{33333333-0000-0000-0000-%1}").arg(n, 12, 10, QLatin1Char('0'));

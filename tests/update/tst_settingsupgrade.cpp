@@ -16,12 +16,6 @@ using namespace hlm::test;
 
 namespace {
 
-void makeCurrentDatabase(QSqlDatabase& db)
-{
-    NullUpdateProgress quiet;
-    CreateDB(Catalogue::builtIn(), quiet, FixedScreenSize(QSize(1024, 768))).CreateUpdateAllTables(db);
-}
-
 QString key(char c, int n)
 {
     return QStringLiteral("{%1-0000-0000-0000-%2}").arg(QString(8, QLatin1Char(c))).arg(n, 12, 10, QLatin1Char('0'));
