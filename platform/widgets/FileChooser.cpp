@@ -27,6 +27,20 @@ public:
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                          : QString();
     }
+
+    QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
+                              const QString& filter) override
+    {
+        QFileDialog dialog(owner, caption, folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    }
+
+    QString existingFolder(QWidget* owner, const QString& caption, const QString& folder) override
+    {
+        return QFileDialog::getExistingDirectory(owner, caption, folder);
+    }
 };
 
 FileChooser* g_chooser = nullptr;
@@ -57,6 +71,16 @@ QString ChooseOpenFileName(QWidget* owner, const QString& caption, const QString
     return FileChooser::current().openFileName(owner, caption, folder, filter);
 }
 
+QStringList ChooseOpenFileNames(QWidget* owner, const QString& caption, const QString& folder, const QString& filter)
+{
+    return FileChooser::current().openFileNames(owner, caption, folder, filter);
+}
+
+QString ChooseFolder(QWidget* owner, const QString& caption, const QString& folder)
+{
+    return FileChooser::current().existingFolder(owner, caption, folder);
+}
+
 ScriptedFileChooser::ScriptedFileChooser() : m_previous(FileChooser::install(this)) {}
 
 ScriptedFileChooser::~ScriptedFileChooser()
@@ -72,6 +96,18 @@ QString ScriptedFileChooser::saveFileName(QWidget*, const QString&, const QStrin
 }
 
 QString ScriptedFileChooser::openFileName(QWidget*, const QString&, const QString& folder, const QString&)
+{
+    offered.append(folder);
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+}
+
+QStringList ScriptedFileChooser::openFileNames(QWidget*, const QString&, const QString& folder, const QString&)
+{
+    offered.append(folder);
+    return answers.isEmpty() ? QStringList() : answers.takeFirst().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString ScriptedFileChooser::existingFolder(QWidget*, const QString&, const QString& folder)
 {
     offered.append(folder);
     return answers.isEmpty() ? QString() : answers.takeFirst();

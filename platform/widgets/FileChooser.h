@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -19,6 +20,11 @@ public:
     // An existing file to open; empty when the user cancelled.
     virtual QString openFileName(QWidget* owner, const QString& caption, const QString& folder,
                                  const QString& filter) = 0;
+    // Several existing files, in the order chosen; empty when the user cancelled.
+    virtual QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
+                                      const QString& filter) = 0;
+    // An existing folder; empty when the user cancelled.
+    virtual QString existingFolder(QWidget* owner, const QString& caption, const QString& folder) = 0;
 
     static FileChooser& current();
     // Installs a chooser (nullptr: the real one again); returns the one it replaces.
@@ -28,6 +34,8 @@ public:
 QString ChooseSaveFileName(QWidget* owner, const QString& caption, const QString& fileName, const QString& filter,
                            const QString& defaultSuffix);
 QString ChooseOpenFileName(QWidget* owner, const QString& caption, const QString& folder, const QString& filter);
+QStringList ChooseOpenFileNames(QWidget* owner, const QString& caption, const QString& folder, const QString& filter);
+QString ChooseFolder(QWidget* owner, const QString& caption, const QString& folder);
 
 // Test double: answers from a list, then cancels. It installs itself while it lives.
 class ScriptedFileChooser final : public FileChooser {
@@ -41,6 +49,10 @@ public:
                          const QString& defaultSuffix) override;
     QString openFileName(QWidget* owner, const QString& caption, const QString& folder,
                          const QString& filter) override;
+    // Takes one answer: its lines are the files chosen.
+    QStringList openFileNames(QWidget* owner, const QString& caption, const QString& folder,
+                              const QString& filter) override;
+    QString existingFolder(QWidget* owner, const QString& caption, const QString& folder) override;
 
     QList<QString> answers;   // taken in order
     QList<QString> offered;   // the file names offered, one per question
