@@ -174,7 +174,8 @@ TCaptureForm::TCaptureForm(QWidget* owner, QWidget* HForm, const QString& HGUID,
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Property Images"));
     setProperty("helpContext", 1762);
-    m_workers.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    // A few at a time: a 12-megapixel photograph takes some 50 MB while it is read.
+    m_workers.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     AltDir = m_dm.AdminSettings.SanDiskDir;
     m_scratch = std::make_unique<TScratchFolder>(MyTempFolder());
     buildLayout();

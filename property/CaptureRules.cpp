@@ -168,6 +168,7 @@ namespace {
 TPreparedCard Prepare(const imaging::ImageRead& read, const QString& scratchFile)
 {
     TPreparedCard out;
+    out.Card.FName = scratchFile;
     if (!read.ok()) {
         out.Error = read.error.isEmpty() ? QStringLiteral("unreadable") : read.error;
         return out;
@@ -178,7 +179,6 @@ TPreparedCard Prepare(const imaging::ImageRead& read, const QString& scratchFile
         return out;
     }
     out.Card.Image = ThumbnailJpeg(read.image);
-    out.Card.FName = scratchFile;
     if (out.Card.Image.isEmpty())
         out.Error = QStringLiteral("no thumbnail");
     return out;

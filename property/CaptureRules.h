@@ -86,7 +86,8 @@ private:
 };
 
 // A picture read (as untrusted), written as JPEG to the reserved scratch file,
-// and its thumbnail. Safe to run on a worker thread. error empty on success.
+// and its thumbnail. Safe to run on a worker thread. Error empty on success; on
+// failure Card.FName still names the reserved scratch file, for the caller to remove.
 struct TPreparedCard {
     TImageCard Card;
     QString Error;
