@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -83,6 +82,11 @@ TPropertyImageStrip::TPropertyImageStrip(QWidget* parent)
     gImages->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     connect(gImages, &QListWidget::currentRowChanged, this, [this] { updateActions(); });
     layout->addWidget(gImages, 1);
+    lblNoImages = new QLabel(QStringLiteral("<No images>"), this);
+    lblNoImages->setObjectName(QStringLiteral("lblNoImages"));
+    lblNoImages->setAlignment(Qt::AlignCenter);
+    lblNoImages->setTextFormat(Qt::PlainText);
+    layout->addWidget(lblNoImages, 1);
     updateActions();
 }
 
@@ -130,19 +134,13 @@ void TPropertyImageStrip::updateActions()
     aImgPrev->setEnabled(current && row > 0);
     aImgNext->setEnabled(current && row < gImages->count() - 1);
     aImgLast->setEnabled(current && row < gImages->count() - 1);
+    gImages->setVisible(Count() > 0);
+    lblNoImages->setVisible(Count() == 0);
     const QString counter = ImageCounterText(Position(), Count());
     if (lblImageCount->text() != counter)
         lblImageCount->setText(counter);
 }
 
-void TPropertyImageStrip::paintEvent(QPaintEvent* e)
-{
-    QWidget::paintEvent(e);
-    if (gImages->count() == 0) {
-        QPainter p(gImages->viewport());
-        p.drawText(gImages->viewport()->rect(), Qt::AlignCenter, QStringLiteral("<No images>"));
-    }
-}
 
 // --- documents -----------------------------------------------------------------------------
 

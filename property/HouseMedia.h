@@ -44,10 +44,8 @@ public:
     std::function<void()> OpenImages;
     QListWidget* gImages = nullptr;
     QLabel* lblImageCount = nullptr;
+    QLabel* lblNoImages = nullptr; // shown instead of the strip when it is empty
     QAction *aImages = nullptr, *aImgFirst = nullptr, *aImgPrev = nullptr, *aImgNext = nullptr, *aImgLast = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
 
 private:
     void go(int row);

@@ -101,6 +101,7 @@ void TstHouseMedia::stripShowsMainAndAdditionalOnly()
     TPropertyImageStrip strip;
     strip.DisplayImages(m_house);
     QCOMPARE(strip.Count(), 0); // a floor plan alone shows "<No images>"
+    QVERIFY(!strip.lblNoImages->isHidden());
     QCOMPARE(strip.lblImageCount->text(), QString());
     addImage(ikAdditional, 2);
     addImage(ikAdditional, 1);
@@ -111,6 +112,7 @@ void TstHouseMedia::stripShowsMainAndAdditionalOnly()
     QCOMPARE(images.size(), 3);
     strip.DisplayImages(m_house);
     QCOMPARE(strip.Count(), 3);
+    QVERIFY(strip.lblNoImages->isHidden());
 }
 
 void TstHouseMedia::stripNavigation()
