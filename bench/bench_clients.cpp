@@ -224,9 +224,7 @@ void printRatio(const char* engine, const QString& connectionName, Pass lookup, 
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", "Europe/London");
-    Rows = bench::rowsArgument(&argc, argv, Rows);
+    Rows = bench::startRun(&argc, argv, Rows);
     QCoreApplication app(argc, argv);
     sqliteConnection = QStringLiteral("bench-sqlite");
     const auto lite = bench::filledDatabase(Engine::SQLite, sqliteConnection, fill);

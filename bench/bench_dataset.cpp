@@ -325,11 +325,7 @@ void printRatios(bool withPostgres)
 
 int main(int argc, char** argv)
 {
-    // The agency's zone, as the tests run. Without TZ the C library reads the zone
-    // file again on every local-time conversion, which would be timed here too.
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", "Europe/London");
-    Rows = bench::rowsArgument(&argc, argv, Rows);
+    Rows = bench::startRun(&argc, argv, Rows);
     QCoreApplication app(argc, argv);
     sqliteConnection = QStringLiteral("bench-sqlite");
     const auto lite = bench::filledDatabase(Engine::SQLite, sqliteConnection, fillSqlite);

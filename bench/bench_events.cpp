@@ -269,10 +269,7 @@ void BM_StoreEventRaw(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", "Europe/London");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::startRun(&argc, argv, 0, bench::Windows::Offscreen);
     QApplication app(argc, argv);
     for (const auto& [e, label] : bench::engines()) {
         const int engine = e == Engine::SQLite ? 0 : 1;

@@ -116,11 +116,7 @@ void BM_BuildArchive(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", "Europe/London");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Rows = bench::rowsArgument(&argc, argv, Rows);
+    Rows = bench::startRun(&argc, argv, Rows, bench::Windows::Offscreen);
     QApplication app(argc, argv);
     for (const auto& [e, label] : bench::engines()) {
         const int engine = e == Engine::SQLite ? 0 : 1;

@@ -240,11 +240,7 @@ void fillPostgres(QSqlDatabase& db)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", "Europe/London");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Rows = bench::rowsArgument(&argc, argv, Rows);
+    Rows = bench::startRun(&argc, argv, Rows, bench::Windows::Offscreen);
     QApplication app(argc, argv);
     sqliteConnection = QStringLiteral("bench-grid-sqlite");
     pgConnection = QStringLiteral("bench-grid-pg");

@@ -251,11 +251,7 @@ void rawRuns(benchmark::State& state, Engine engine, const std::string& name)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", "Europe/London");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Rows = bench::rowsArgument(&argc, argv, Rows);
+    Rows = bench::startRun(&argc, argv, Rows, bench::Windows::Offscreen);
     QApplication app(argc, argv);
     for (const auto& [engine, name] : bench::engines()) {
         benchmark::RegisterBenchmark(("BM_OpenWindow" + name).c_str(),

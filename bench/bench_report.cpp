@@ -151,11 +151,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", "Europe/London");
-    Rows = bench::rowsArgument(&argc, argv, Rows);
+    Rows = bench::startRun(&argc, argv, Rows, bench::Windows::Offscreen);
     QApplication app(argc, argv);
     tempDir = std::make_unique<QTemporaryDir>();
     bigTable = makeTable(Rows);
