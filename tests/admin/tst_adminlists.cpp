@@ -1,4 +1,5 @@
 #include "AdminListBar.h"
+#include "AdminTestText.h"
 #include "AdminPMFrm.h"
 #include "AdminTargetsFrm.h"
 #include "EdBranchRules.h"
@@ -24,23 +25,10 @@
 
 using namespace hlm;
 using hlm::test::InsertRow;
+using hlm::test::count;
+using hlm::test::shown;
 
 namespace {
-
-int count(QSqlDatabase& db, const QString& sqlText, const QVariantList& params = {})
-{
-    return sql::scalar(db, sqlText, params).toInt();
-}
-
-QString shown(const ScriptedDialogRunner::Seen& seen)
-{
-    QStringList lines = seen.text.trimmed().split(QLatin1Char('\n'));
-    if (lines.size() >= 3) {
-        lines.removeFirst();
-        lines.removeLast();
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 QList<int> targetOrder(QSqlDatabase& db)
 {

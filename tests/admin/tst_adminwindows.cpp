@@ -1,4 +1,5 @@
 #include "AdminListBar.h"
+#include "AdminTestText.h"
 #include "AdminModules.h"
 #include "ClassesFrm.h"
 #include "ClassesRules.h"
@@ -38,24 +39,10 @@
 
 using namespace hlm;
 using hlm::test::InsertRow;
+using hlm::test::count;
+using hlm::test::shown;
 
 namespace {
-
-int count(QSqlDatabase& db, const QString& sqlText, const QVariantList& params = {})
-{
-    return sql::scalar(db, sqlText, params).toInt();
-}
-
-// The message of a message dialog: its lines between the kind and the time.
-QString shown(const ScriptedDialogRunner::Seen& seen)
-{
-    QStringList lines = seen.text.trimmed().split(QLatin1Char('\n'));
-    if (lines.size() >= 3) {
-        lines.removeFirst();
-        lines.removeLast();
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 // Offscreen pictures of the windows, when the run names a folder for them.
 void shoot(QWidget& w, const QString& name)
