@@ -1,6 +1,7 @@
 #include "HouseDet.h"
 
 #include "AddressFrm.h"
+#include "CaptureFrm.h"
 #include "ClientNames.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
@@ -8,7 +9,10 @@
 #include "Geocode.h"
 #include "Grid.h"
 #include "Guid.h"
+#include "HouseEPC.h"
+#include "HouseExpenses.h"
 #include "HouseList.h"
+#include "HouseMedia.h"
 #include "HouseRules.h"
 #include "HWMisc.h"
 #include "Main.h"
@@ -251,7 +255,10 @@ void THouseDetailsForm::tblHousesAfterScroll()
 {
     WarningNoteNeedsShowing = false;
     if (Starting || !m_memTblHouses->Active() || m_memTblHouses->RecNo() <= 0) {
+        if (!Starting)
+            loadMedia(QString());
         showRecordPages();
+        updateActions();
         return;
     }
     for (QWidget* w : {static_cast<QWidget*>(cbMortgageReqd), static_cast<QWidget*>(cbMtgRefMade),
@@ -268,7 +275,9 @@ void THouseDetailsForm::tblHousesAfterScroll()
         openDetail(guid);
     setProperty("HouseGUID", guid);
     if (guid.isEmpty() || m_tblHouses->IsEmpty()) {
+        loadMedia(QString());
         showRecordPages();
+        updateActions();
         return;
     }
     ++ScrollCount;
@@ -288,6 +297,8 @@ void THouseDetailsForm::tblHousesAfterScroll()
     if (guid != LastHouseGUID && !h.FieldByName(QStringLiteral("WarningNote")).AsString().trimmed().isEmpty())
         WarningNoteNeedsShowing = true;
     LastHouseGUID = guid;
+    // A property being added has no pictures, documents or expenses yet.
+    loadMedia(m_memTblHouses->State() == dsInsert ? QString() : guid);
     showRecordPages();
     updateActions();
     if (WarningNoteNeedsShowing && CanShowWarningNote)
@@ -752,6 +763,7 @@ void THouseDetailsForm::AddNewProperty()
     LastSaleType = 0;
     tblVendorsAfterScroll();
     SaleTypeLayout();
+    loadMedia(QString());
     showRecordPages();
     updateActions();
 }
@@ -832,6 +844,72 @@ void THouseDetailsForm::aTBDeleteExecute()
     updateActions();
 }
 
+void THouseDetailsForm::loadMedia(const QString& guid)
+{
+    ImageStrip->DisplayImages(guid);
+    DocsPanel->LoadDocuments(guid);
+    ExpensesPanel->LoadExpenses(guid);
+}
+
+bool THouseDetailsForm::savedPropertyIdle() const
+{
+    return m_memTblHouses->Active() && m_memTblHouses->RecNo() > 0 && m_memTblHouses->State() == dsBrowse &&
+           !IsEditing() && m_tblHouses->Active() && m_tblHouses->RecNo() > 0 && !currentGUID().isEmpty();
+}
+
+void THouseDetailsForm::aImagesExecute()
+{
+    if (!savedPropertyIdle() || !CanLeaveRecord())
+        return;
+    const QString guid = currentGUID();
+    auto* form = new TCaptureForm(this, this, guid,
+                                  m_tblHouses->FieldByName(QStringLiteral("AddressString")).AsString(), m_dm);
+    form->setWindowFlag(Qt::Window);
+    QPointer<THouseDetailsForm> self(this);
+    form->DisplayImages = [self, guid] {
+        // The user may have moved on meanwhile: only the property still shown is read again.
+        if (self && self->currentGUID() == guid)
+            self->ImageStrip->DisplayImages(guid);
+    };
+    form->show();
+}
+
+void THouseDetailsForm::aEPCExecute()
+{
+    if (!savedPropertyIdle() || !CanLeaveRecord())
+        return;
+    const QString guid = currentGUID();
+    auto* form = new THouseEPCForm(this, this, guid,
+                                   m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString(), UseArchive,
+                                   m_dm);
+    form->setWindowFlag(Qt::Window);
+    QPointer<THouseDetailsForm> self(this);
+    form->OnSaved = [self, guid] {
+        if (self && self->currentGUID() == guid && !self->IsEditing())
+            self->reloadHouseRow();
+    };
+    form->show();
+}
+
+void THouseDetailsForm::reloadHouseRow()
+{
+    // The EPC window posted the property row (and its graph images): read both again,
+    // and let the list row follow the stored row.
+    openDetail(currentGUID());
+    if (m_tblHouses->RecNo() > 0) {
+        const bool was = Starting;
+        Starting = true;
+        ListGrid()->BeginUpdate();
+        m_memTblHouses->Edit();
+        CopyMatchingFields(*m_tblHouses, *m_memTblHouses);
+        m_memTblHouses->Post();
+        ListGrid()->EndUpdate();
+        Starting = was;
+    }
+    LastGUID.clear();
+    tblHousesAfterScroll();
+}
+
 void THouseDetailsForm::updateActions()
 {
     const bool listOpen = m_memTblHouses->Active();
@@ -841,6 +919,12 @@ void THouseDetailsForm::updateActions()
     aTBCancel->setEnabled(editing);
     aTBDelete->setEnabled(!UseArchive && listOpen && m_memTblHouses->RecNo() > 0);
     aTBFilter->setEnabled(listOpen && m_memTblHouses->RecNo() > 0 && !editing);
+    const bool idle = savedPropertyIdle();
+    aImages->setEnabled(idle);
+    aEPC->setEnabled(idle);
+    ImageStrip->aImages->setEnabled(idle);
+    DocsPanel->updateActions();
+    ExpensesPanel->updateActions();
 }
 
 bool THouseDetailsForm::eventFilter(QObject* watched, QEvent* event)

@@ -27,7 +27,10 @@ namespace hlm {
 
 class TFieldLinks;
 class THWDataModule;
+class TMarketingExpensesPanel;
 class TMemTable;
+class TPropertyDocsPanel;
+class TPropertyImageStrip;
 class TTable;
 
 // The property record window: the agency's properties of one mode (current or
@@ -100,6 +103,12 @@ public:
     void LoadDefaultFilter();
     // The address entry dialog on the property's address.
     void EditHouseAddress();
+    // The image manager and the EPC window of the saved property, opened once the
+    // record may be left; their saves show the pictures / the row again here.
+    QAction* aImages = nullptr;
+    QAction* aEPC = nullptr;
+    void aImagesExecute();
+    void aEPCExecute();
 
     // --- pages and controls (named as the users and tests know them) -----------------------------
     QTabWidget* MainPageControl = nullptr;
@@ -137,6 +146,9 @@ public:
     QCheckBox* cbFSCancelled = nullptr;
     QComboBox* cbFSCancellation = nullptr;
     QComboBox* cbFSReferrer = nullptr;
+    TPropertyImageStrip* ImageStrip = nullptr;
+    TPropertyDocsPanel* DocsPanel = nullptr;
+    TMarketingExpensesPanel* ExpensesPanel = nullptr;
 
     TFieldLinks& HouseLinks() const { return *m_houseLinks; }
     TFieldLinks& VendorLinks() const { return *m_vendorLinks; }
@@ -170,6 +182,9 @@ private:
     void markYellow(QWidget* editor, bool yellow);
     void searchTicksChanged();
     QString currentGUID() const;
+    void loadMedia(const QString& guid);
+    bool savedPropertyIdle() const;
+    void reloadHouseRow();
 
     THWDataModule& m_dm;
     QPointer<QWidget> m_owner;

@@ -5,6 +5,8 @@
 #include "Grid.h"
 #include "HWCurrencyEdit.h"
 #include "HWMisc.h"
+#include "HouseExpenses.h"
+#include "HouseMedia.h"
 #include "MemTable.h"
 #include "Ribbon.h"
 #include "Sql.h"
@@ -80,6 +82,11 @@ void THouseDetailsForm::buildRibbon()
     connect(aTBDelete, &QAction::triggered, this, &THouseDetailsForm::aTBDeleteExecute);
     aTBFilter = addRibbonAction(QStringLiteral("List"), QStringLiteral("aTBFilter"), QStringLiteral("Filter"));
     connect(aTBFilter, &QAction::triggered, this, &THouseDetailsForm::aTBFilterExecute);
+    const QString propertyGroup = QStringLiteral("Property");
+    aImages = addRibbonAction(propertyGroup, QStringLiteral("aImages"), QStringLiteral("Images"));
+    aEPC = addRibbonAction(propertyGroup, QStringLiteral("aEPC"), QStringLiteral("EPC"));
+    connect(aImages, &QAction::triggered, this, &THouseDetailsForm::aImagesExecute);
+    connect(aEPC, &QAction::triggered, this, &THouseDetailsForm::aEPCExecute);
     // The archive's own group is shown only in archive mode.
     RibbonGroup* archive = ribbonGroup(QStringLiteral("Archive"));
     archive->setObjectName(QStringLiteral("BarArchive"));
@@ -406,7 +413,14 @@ QWidget* THouseDetailsForm::buildPropertyPage()
     lstContactNumbers->setMaximumHeight(90);
     tl->addWidget(lstContactNumbers);
     grid->addWidget(layHousesGroupTelOnMainTab, 3, 1);
-    grid->setRowStretch(4, 1);
+    // The property's pictures, one card at a time, under its details.
+    ImageStrip = new TPropertyImageStrip(page);
+    ImageStrip->setObjectName(QStringLiteral("ImageStrip"));
+    ImageStrip->setMinimumHeight(220);
+    ImageStrip->setMaximumHeight(260);
+    ImageStrip->OpenImages = [this] { aImagesExecute(); };
+    grid->addWidget(ImageStrip, 4, 0, 1, 2);
+    grid->setRowStretch(5, 1);
     return page;
 }
 
@@ -456,11 +470,16 @@ QWidget* THouseDetailsForm::buildVendorPage()
     nl->addWidget(notes);
     VendorPageControl->addTab(VendorNotesTab, QStringLiteral("Notes"));
 
-    // Their contents come with the vendor, document and expense pages.
-    for (const char* caption : {"Additional Vendors", "Docs", "Marketing Expenses"}) {
-        auto* w = new QWidget(VendorPageControl);
-        VendorPageControl->addTab(w, QString::fromLatin1(caption));
-    }
+    // Its contents come with the additional vendors' page.
+    VendorPageControl->addTab(new QWidget(VendorPageControl), QStringLiteral("Additional Vendors"));
+    DocsPanel = new TPropertyDocsPanel(VendorPageControl);
+    DocsPanel->setObjectName(QStringLiteral("DocsPanel"));
+    DocsPanel->SetArchive(UseArchive);
+    VendorPageControl->addTab(DocsPanel, QStringLiteral("Docs"));
+    ExpensesPanel = new TMarketingExpensesPanel(m_dm.dbHollowmere(), VendorPageControl);
+    ExpensesPanel->setObjectName(QStringLiteral("ExpensesPanel"));
+    ExpensesPanel->SetArchive(UseArchive);
+    VendorPageControl->addTab(ExpensesPanel, QStringLiteral("Marketing Expenses"));
 
     tabFS = new QWidget(VendorPageControl);
     tabFS->setObjectName(QStringLiteral("tabFS"));

@@ -10,8 +10,11 @@
 #include "GridColumn.h"
 #include "HouseDet.h"
 #include "HouseFilterFrm.h"
+#include "HouseMedia.h"
 #include "HouseRules.h"
 #include "HWMisc.h"
+#include "ImageFile.h"
+#include "ImageStore.h"
 #include "Main.h"
 #include "Ribbon.h"
 #include "MemTable.h"
@@ -120,6 +123,7 @@ private slots:
     void mainWindowOpensProperties();
     void deleteBlankProperty();
     void filterWindowAndDefaultFilter();
+    void pictureStripAndPropertyActions();
     void screenshot();
 
 private:
@@ -541,6 +545,36 @@ void TstHouseDet::archiveModeListsArchivedOnly()
     QVERIFY(!w->aTBAdd->isEnabled());
     QVERIFY(!w->aTBDelete->isEnabled());
     QVERIFY(w->edAskPrice->isReadOnly());
+}
+
+void TstHouseDet::pictureStripAndPropertyActions()
+{
+    sql::exec(db(), QStringLiteral("DELETE FROM NewImages"));
+    {
+        // With no property the strip is empty and neither action may open.
+        auto w = openWindow();
+        QCOMPARE(w->memTblHouses().RecordCount(), 0);
+        QCOMPARE(w->ImageStrip->lblImageCount->text(), QString());
+        QVERIFY(!w->aImages->isEnabled());
+        QVERIFY(!w->aEPC->isEnabled());
+    }
+    const QString guid = addProperty(QStringLiteral("3 Picture Lane"));
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(qRgb(120, 60, 90));
+    InsertRow(db(), "NewImages", {{"HouseGUID", guid}, {"ImageType", 0}, {"Order", 1},
+                                  {"LargeImage", imaging::EncodeJpeg(img)}, {"SmallImage", ThumbnailJpeg(img)}});
+    auto w = openWindow(guid);
+    QCOMPARE(w->LastGUID, guid);
+    QCOMPARE(w->ImageStrip->Count(), 1);
+    QCOMPARE(w->ImageStrip->lblImageCount->text(), QStringLiteral("1 of 1"));
+    QVERIFY(w->aImages->isEnabled());
+    QVERIFY(w->aEPC->isEnabled());
+    // While the property is being edited it may not be left for either window.
+    w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(4);
+    QVERIFY(w->IsEditing());
+    QVERIFY(!w->aImages->isEnabled());
+    QVERIFY(!w->aEPC->isEnabled());
+    w->DiscardRecord();
 }
 
 void TstHouseDet::closeAsksToSave()
