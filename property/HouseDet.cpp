@@ -922,6 +922,7 @@ void THouseDetailsForm::updateActions()
     const bool idle = savedPropertyIdle();
     aImages->setEnabled(idle);
     aEPC->setEnabled(idle);
+    updateMapActions();
     ImageStrip->aImages->setEnabled(idle);
     DocsPanel->updateActions();
     ExpensesPanel->updateActions();

@@ -109,6 +109,13 @@ public:
     QAction* aEPC = nullptr;
     void aImagesExecute();
     void aEPCExecute();
+    // The map of the saved property ("Map"), or of it followed by the other
+    // properties the list shows ("Map All"); HouseDetMap.cpp.
+    QAction* aGoogleMapSelected = nullptr;
+    QAction* aGoogleMaps = nullptr;
+    void aGoogleMapSelectedExecute();
+    void aGoogleMapsExecute();
+    void updateMapActions();
 
     // --- pages and controls (named as the users and tests know them) -----------------------------
     QTabWidget* MainPageControl = nullptr;
@@ -185,6 +192,7 @@ private:
     void loadMedia(const QString& guid);
     bool savedPropertyIdle() const;
     void reloadHouseRow();
+    void openMap(const QStringList& houseGUIDs);
 
     THWDataModule& m_dm;
     QPointer<QWidget> m_owner;

@@ -87,6 +87,10 @@ void THouseDetailsForm::buildRibbon()
     aEPC = addRibbonAction(propertyGroup, QStringLiteral("aEPC"), QStringLiteral("EPC"));
     connect(aImages, &QAction::triggered, this, &THouseDetailsForm::aImagesExecute);
     connect(aEPC, &QAction::triggered, this, &THouseDetailsForm::aEPCExecute);
+    aGoogleMapSelected = addRibbonAction(propertyGroup, QStringLiteral("aGoogleMapSelected"), QStringLiteral("Map"));
+    aGoogleMaps = addRibbonAction(propertyGroup, QStringLiteral("aGoogleMaps"), QStringLiteral("Map All"));
+    connect(aGoogleMapSelected, &QAction::triggered, this, &THouseDetailsForm::aGoogleMapSelectedExecute);
+    connect(aGoogleMaps, &QAction::triggered, this, &THouseDetailsForm::aGoogleMapsExecute);
     // The archive's own group is shown only in archive mode.
     RibbonGroup* archive = ribbonGroup(QStringLiteral("Archive"));
     archive->setObjectName(QStringLiteral("BarArchive"));
