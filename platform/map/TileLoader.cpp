@@ -31,6 +31,7 @@ TTileServer TTileServer::fromInstallSettings(const InstallSettings& settings)
 {
     TTileServer server;
     server.urlTemplate = settings.value(QStringLiteral("MapTileServerUrl"));
+    server.key = settings.value(QStringLiteral("MapTileServerKey"));
     server.attribution = settings.value(QStringLiteral("MapTileAttribution"));
     server.maxZoom = settingInt(settings, QStringLiteral("MapTileMaxZoom"), server.maxZoom, 1, 22);
     server.cacheLimitBytes =
@@ -54,6 +55,7 @@ QUrl TTileServer::tileUrl(const TTileKey& key) const
     text.replace(QLatin1String("{z}"), QString::number(key.z));
     text.replace(QLatin1String("{x}"), QString::number(key.x));
     text.replace(QLatin1String("{y}"), QString::number(key.y));
+    text.replace(QLatin1String("{key}"), QString::fromLatin1(QUrl::toPercentEncoding(this->key)));
     return QUrl(text, QUrl::StrictMode);
 }
 

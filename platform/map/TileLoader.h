@@ -20,9 +20,11 @@ class InstallSettings;
 // its plain background.
 struct TTileServer {
     // An http or https address holding {z}, {x} and {y}, for example
-    // "https://tiles.example.org/{z}/{x}/{y}.png". It may carry a key in its
-    // query: only the scheme, host and path ever reach a log.
+    // "https://tiles.example.org/{z}/{x}/{y}.png?key={key}". {key} takes the
+    // service key, kept apart as a secret setting (sealed if wished); only the
+    // scheme, host and path of an address ever reach a log.
     QString urlTemplate;
+    QString key;
     QString attribution;                // shown at the bottom right of the map
     int minZoom = 1;
     int maxZoom = 19;
@@ -32,7 +34,7 @@ struct TTileServer {
     QString cacheFolder;                // empty: the user's cache folder
     qint64 cacheLimitBytes = 200ll << 20;
 
-    // MapTileServerUrl, MapTileAttribution, MapTileMaxZoom, MapTileCacheMB and
+    // MapTileServerUrl, MapTileServerKey, MapTileAttribution, MapTileMaxZoom, MapTileCacheMB and
     // the HTTPS certificate file of the installation.
     static TTileServer fromInstallSettings(const InstallSettings& settings);
 

@@ -144,8 +144,8 @@ void TstTileMap::serverAddress_data()
     QTest::addColumn<QString>("tile");
     QTest::newRow("https") << "https://tiles.example.org/{z}/{x}/{y}.png" << true
                            << "https://tiles.example.org/3/4/5.png";
-    QTest::newRow("key in query") << "https://t.example.org/{z}/{x}/{y}?key=a%20b" << true
-                                  << "https://t.example.org/3/4/5?key=a%20b";
+    QTest::newRow("key in query") << "https://t.example.org/{z}/{x}/{y}?key={key}" << true
+                                  << "https://t.example.org/3/4/5?key=a%20b%26c%3Dd";
     QTest::newRow("no place-holders") << "https://tiles.example.org/tile.png" << false << "";
     QTest::newRow("file scheme") << "file:///tmp/{z}/{x}/{y}.png" << false << "";
     QTest::newRow("empty") << "" << false << "";
@@ -158,6 +158,7 @@ void TstTileMap::serverAddress()
     QFETCH(QString, tile);
     TTileServer s;
     s.urlTemplate = templ;
+    s.key = QStringLiteral("a b&c=d"); // never changes what the address asks for
     QCOMPARE(s.isUsable(), usable);
     if (usable)
         QCOMPARE(s.tileUrl({3, 4, 5}).toString(QUrl::FullyEncoded), tile);
