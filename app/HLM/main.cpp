@@ -3,6 +3,7 @@
 #include "ContactsModules.h"
 #include "HLMProgram.h"
 #include "HouseDet.h"
+#include "OptionsModule.h"
 #include "UploadFrm.h"
 #include "rbPrvDlg.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char* argv[])
     hlm::RegisterReportForms();
     // Users, branches, classifications and the small administration lists.
     hlm::RegisterAdminModules();
+    // The options window that hosts them.
+    hlm::RegisterOptionsModule();
     // The client records and the professionals lists.
     hlm::RegisterContactsModules();
     // The branch-exchange upload.

@@ -31,6 +31,13 @@ QString safeSuffix(const QString& file)
 bool ConvertWithOffice(const QString& program, const QString& inputFile, const QString& pdfFile, int timeoutMs,
                        QString* error)
 {
+    return ConvertWithOfficeTo(program, inputFile, pdfFile, QStringLiteral("pdf"), timeoutMs, error);
+}
+
+bool ConvertWithOfficeTo(const QString& program, const QString& inputFile, const QString& outputFile,
+                         const QString& format, int timeoutMs, QString* error)
+{
+    const QString& pdfFile = outputFile;
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -51,12 +58,17 @@ bool ConvertWithOffice(const QString& program, const QString& inputFile, const Q
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(work.path());
-    const QStringList arguments = {
+    QStringList arguments = {
         QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
         QStringLiteral("--headless"),   QStringLiteral("--invisible"), QStringLiteral("--nologo"),
         QStringLiteral("--norestore"),  QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck"),
-        QStringLiteral("--convert-to"), QStringLiteral("pdf"),         QStringLiteral("--outdir"),
+        QStringLiteral("--convert-to"), format,                        QStringLiteral("--outdir"),
         out,                            input};
+    // A web page would open in the suite's web editor, which writes no word-processor
+    // formats: it is read as a text document instead.
+    const QString kind = safeSuffix(inputFile);
+    if (kind == QLatin1String("html") || kind == QLatin1String("htm"))
+        arguments.insert(arguments.size() - 1, QStringLiteral("--infilter=HTML (StarWriter)"));
     // A group of its own: the suite's launcher starts the converter as a child,
     // and a conversion out of time is stopped with everything it started.
     process.setChildProcessModifier([] { ::setsid(); });
@@ -68,14 +80,14 @@ bool ConvertWithOffice(const QString& program, const QString& inputFile, const Q
         process.waitForFinished(5000);
         return fail(QStringLiteral("LibreOffice did not finish the conversion in time (%1 seconds)").arg((timeoutMs + 999) / 1000));
     }
-    const QString produced = QDir(out).filePath(QStringLiteral("document.pdf"));
+    const QString produced = QDir(out).filePath(QStringLiteral("document.") + format);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || QFileInfo(produced).size() <= 0) {
         const QString said = QString::fromLocal8Bit(process.readAll()).trimmed().left(500);
         return fail(QStringLiteral("LibreOffice could not convert the document") + (said.isEmpty() ? QString() : ": " + said));
     }
     QFile::remove(pdfFile);
     if (!QFile::copy(produced, pdfFile))
-        return fail(QStringLiteral("The PDF file cannot be written: ") + pdfFile);
+        return fail(QStringLiteral("The converted file cannot be written: ") + pdfFile);
     if (error)
         error->clear();
     return true;

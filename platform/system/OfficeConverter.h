@@ -13,6 +13,10 @@ namespace hlm {
 bool ConvertWithOffice(const QString& program, const QString& inputFile, const QString& pdfFile, int timeoutMs,
                        QString* error);
 
+// The same to another format the suite writes: format is a plain word of
+// code ("html", "rtf", "docx"), never outside input.
+bool ConvertWithOfficeTo(const QString& program, const QString& inputFile, const QString& outputFile,
+                         const QString& format, int timeoutMs, QString* error);
 inline constexpr int OfficeConversionTimeoutMs = 120000;
 
 } // namespace hlm

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <memory>
 
 namespace hlm {
 
@@ -218,6 +219,41 @@ void TFieldLinks::LinkUser(QWidget* widget, const QString& name)
     if (user.hasNotifySignal())
         connect(widget, user.notifySignal(), this,
                 metaObject()->method(metaObject()->indexOfSlot("userValueChanged()")));
+}
+
+void TFieldLinks::LinkCredential(QLineEdit* edit, const QString& name, std::function<QString(const QString&)> seal)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    // The sealed form of what is typed now; the editor keeps its text only while
+    // the field still holds that.
+    auto sealed = std::make_shared<QString>();
+    add(edit, name,
+        [this, edit, name, sealed] {
+            const QSignalBlocker block(edit);
+            TField* f = field(name);
+            const bool stored = f && !f->IsNull() && !f->AsString().isEmpty();
+            // Once saved or dropped, what was typed goes as well.
+            if (!f || sealed->isEmpty() || f->AsString() != *sealed || m_ds.State() == dsBrowse) {
+                edit->clear();
+                sealed->clear();
+            }
+            edit->setPlaceholderText(stored && sealed->isEmpty() ? QStringLiteral("(stored - type to replace)")
+                                                                 : QString());
+        },
+        [edit](bool ro) { edit->setReadOnly(ro); });
+    connect(edit, &QLineEdit::textChanged, this, [this, name, sealed, seal = std::move(seal)](const QString& text) {
+        TField* f = m_ds.FindField(name);
+        if (!f)
+            return;
+        if (text.isEmpty()) {
+            sealed->clear();
+            if (m_ds.State() == dsEdit)
+                write(name, f->OldValue());
+            return;
+        }
+        *sealed = seal(text);
+        write(name, *sealed);
+    });
 }
 
 void TFieldLinks::userValueChanged()

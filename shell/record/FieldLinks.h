@@ -43,6 +43,11 @@ public:
     void Link(QAbstractButton* check, const QString& field);
     // Any widget whose USER property holds the value (date editors, say).
     void LinkUser(QWidget* widget, const QString& field);
+    // A credential: the stored value is never put into the editor. The editor
+    // stays empty (its placeholder tells whether one is stored); what the user
+    // types is stored as seal makes it (sealed with the installation's key),
+    // and emptying the editor again brings back the value the edit began with.
+    void LinkCredential(QLineEdit* edit, const QString& field, std::function<QString(const QString&)> seal);
 
     // Fills a combo from a shared pick list: descriptions shown, values stored.
     static void FillCombo(QComboBox* combo, const TPickList& list, bool withBlank = true);

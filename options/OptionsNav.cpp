@@ -1,0 +1,149 @@
+#include "OptionsNav.h"
+
+#include "AdminModules.h"
+#include "ModuleRegistry.h"
+
+namespace hlm {
+
+const QString MsgPropertyClassesWarning = QStringLiteral(
+    "If you make any changes to property classifications it will be necessary to change the classification "
+    "settings of all existing applicants and properties! If you have multiple branches these changes must be done "
+    "at all branches. Do you wish to continue?");
+
+namespace {
+
+using A = TNavAccess;
+using T = TNavTarget;
+
+TNavItem page(const char* caption, const char* pageName, A access = A::Full)
+{
+    TNavItem i;
+    i.Caption = QString::fromLatin1(caption);
+    i.Target = T::Page;
+    i.Page = QString::fromLatin1(pageName);
+    i.Access = access;
+    return i;
+}
+
+TNavItem module(const char* caption, const QString& name, A access = A::Full)
+{
+    TNavItem i;
+    i.Caption = QString::fromLatin1(caption);
+    i.Target = T::Module;
+    i.Module = name;
+    i.Access = access;
+    return i;
+}
+
+TNavItem classes(const char* caption, int start, int end, const char* cname)
+{
+    TNavItem i;
+    i.Caption = QString::fromLatin1(caption);
+    i.Target = T::Classes;
+    i.Module = modules::Classifications;
+    i.RStart = start;
+    i.REnd = end;
+    i.CName = QString::fromLatin1(cname);
+    return i;
+}
+
+TNavItem professionals(const char* caption, int category)
+{
+    TNavItem i;
+    i.Caption = QString::fromLatin1(caption);
+    i.Target = T::Professionals;
+    i.Module = modules::Professionals;
+    i.Category = category;
+    i.Access = A::Always;
+    return i;
+}
+
+QList<TNavItem> group(const char* name, int help, QList<TNavItem> items)
+{
+    for (TNavItem& i : items) {
+        i.Group = QString::fromLatin1(name);
+        i.GroupHelp = help;
+    }
+    return items;
+}
+
+QList<TNavItem> makeItems()
+{
+    QList<TNavItem> all;
+    TNavItem appRefresh = module("Force Refresh", modules::RefreshApplicants, A::ApplicantRefresh);
+    all << group("Applicant", 2131,
+                 {classes("Classifications", -15, -11, "Applicants"), appRefresh,
+                  page("Options", "Applicant Options"), page("Print Blank Cards", "Applicant Card Print", A::Always),
+                  classes("Status", -1, -1, "Sale Status")});
+    all << group("Company", 2132,
+                 {module("Branch", modules::BranchDetails), page("General", "Company General"),
+                  page("Images/Documents", "Options Images"), module("Targets", modules::DashboardTargets),
+                  module("Users", modules::UserAdmin)});
+    all << group("Contacts", 2133,
+                 {module("Advertising Publications", modules::Publications, A::Always),
+                  page("Board Erector", "Board Erector"), module("Category (User)", modules::ContactTypes),
+                  professionals("Estate Agents", 1), professionals("Solicitors", 2), professionals("Surveyors", 3)});
+    all << group("General", 2134,
+                 {page("Addresses", "General Addresses", A::Always), module("Advanced Matching", modules::AdvancedMatching),
+                  page("Automatic Reviews", "Automatic Reviews"), classes("Central Notes Whom", -31, -31, "Central Notes - Whom"),
+                  classes("Contact Methods", -30, -30, "Contact Method"),
+                  classes("Contact Reasons", -29, -29, "Contact Reason"), page("Diary", "General Diary"),
+                  page("Options", "General Options"), page("Reports", "Options Reports", A::Always),
+                  classes("Response Monitoring", -2, -2, "Response Monitoring"),
+                  page("Standard Letters", "Options Letters"),
+                  module("Standard Phrases", modules::StandardPhrases, A::Always)});
+    TNavItem viewingMails;
+    viewingMails.Caption = QStringLiteral("Automated Viewing Emails");
+    viewingMails.Target = T::Nothing;
+    viewingMails.Access = A::Never;
+    all << group("Modules", 2135,
+                 {viewingMails, module("Custom Reports", modules::CustomReports),
+                  page("Financial Services", "Module Financial Services"),
+                  module("Pipeline Branches", modules::PipelineBranches),
+                  module("Property Management", modules::PMActions), page("Synchronisation", "System Synchronisation"),
+                  page("Text", "Modules Text")});
+    all << group("Property/Vendor", 2136,
+                 {classes("Classifications", 1, 10, "Property"),
+                  module("Force Refresh", modules::RefreshProperties, A::Always),
+                  classes("Marketing Expenses", -5, -5, "Marketing Expenses"), page("Options", "Property Options"),
+                  page("Review", "Vendor Review"), classes("Lettings Chasing Definitions", -4, -4, "Lettings Chasing"),
+                  classes("Sales Chasing Definitions", -3, -3, "Sales Chasing"),
+                  page("Status Colours", "Properties Sales Colours"),
+                  page("Templates & Documents", "Property Templates Edit"),
+                  classes("Vendor Classifications", -25, -21, "Vendors")});
+    return all;
+}
+
+} // namespace
+
+const QList<TNavItem>& NavigationItems()
+{
+    static const QList<TNavItem> items = makeItems();
+    return items;
+}
+
+const TNavItem* FindNavItem(const QString& group, const QString& caption)
+{
+    for (const TNavItem& i : NavigationItems()) {
+        if (i.Group == group && i.Caption == caption)
+            return &i;
+    }
+    return nullptr;
+}
+
+bool NavItemEnabled(const TNavItem& item, const TNavContext& context)
+{
+    bool allowed = false;
+    switch (item.Access) {
+    case A::Full: allowed = !context.Local; break;
+    case A::Always: allowed = true; break;
+    case A::Never: allowed = false; break;
+    case A::ApplicantRefresh: allowed = context.BranchCount >= 2 && !context.AllBranchesInOneDatabase; break;
+    }
+    // A window whose module is not part of this program cannot be opened.
+    if (allowed && !item.Module.isEmpty() && context.Registered)
+        allowed = context.Registered(item.Module);
+    return allowed;
+}
+
+} // namespace hlm

@@ -1,0 +1,82 @@
+#include "PictureEdit.h"
+
+#include "FileChooser.h"
+#include "HWMisc.h"
+#include "WaitCursor.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace hlm {
+
+TPictureEdit::TPictureEdit(const QString& format, QWidget* parent) : QWidget(parent), m_format(format)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_picture = new QLabel(this);
+    m_picture->setFixedSize(240, 60);
+    m_picture->setFrameShape(QFrame::StyledPanel);
+    m_picture->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_picture);
+    m_button = new QPushButton(QStringLiteral("..."), this);
+    m_button->setFixedWidth(30);
+    row->addWidget(m_button, 0, Qt::AlignTop);
+    row->addStretch();
+    connect(m_button, &QPushButton::clicked, this, &TPictureEdit::pickImageFile);
+}
+
+void TPictureEdit::setValue(const QVariant& value)
+{
+    m_bytes = value.toByteArray();
+    show_();
+}
+
+bool TPictureEdit::loadFile(const QString& path)
+{
+    TWaitCursor wait;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, m_format.toLatin1().constData(), m_format == QLatin1String("JPG") ? 90 : -1))
+        return false;
+    m_bytes = bytes;
+    show_();
+    emit valueChanged();
+    return true;
+}
+
+void TPictureEdit::pickImageFile()
+{
+    const QString path = ChooseOpenFileName(this, QStringLiteral("Open Picture"), QString(),
+                                            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    if (path.isEmpty())
+        return;
+    if (!loadFile(path))
+        ShowMessageDlg(this, QStringLiteral("The file is not a picture that can be read."), mtError, {mbOK});
+}
+
+void TPictureEdit::show_()
+{
+    QImage image;
+    if (!m_bytes.isEmpty())
+        image.loadFromData(m_bytes);
+    if (image.isNull()) {
+        m_picture->setPixmap({});
+        m_picture->setText(QStringLiteral("(none)"));
+        return;
+    }
+    m_picture->setPixmap(QPixmap::fromImage(image.scaled(m_picture->size() - QSize(4, 4), Qt::KeepAspectRatio,
+                                                         Qt::SmoothTransformation)));
+}
+
+} // namespace hlm

@@ -1,0 +1,522 @@
+// The options window on its real paths: navigation and rights, the host page,
+// saving and the closing question, the exchange account and its test against
+// a loopback FTP server, and the upkeep buttons of its pages.
+#include "AdminListBar.h"
+#include "AdminModules.h"
+#include "../admin/AdminTestText.h"
+#include "ClassesFrm.h"
+#include "CredentialStore.h"
+#include "DataModule.h"
+#include "DialogRunner.h"
+#include "FileChooser.h"
+#include "FtpStub.h"
+#include "HWMisc.h"
+#include "InstalledSoftware.h"
+#include "ModuleRegistry.h"
+#include "OffscreenScreen.h"
+#include "OptionsModule.h"
+#include "OptionsRules.h"
+#include "PreferencesFrm.h"
+#include "SettingsPages.h"
+#include "ShellFixture.h"
+#include "Sql.h"
+#include "UserAdminFrm.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace hlm;
+using hlm::test::count;
+using hlm::test::InsertRow;
+using hlm::test::shown;
+
+namespace {
+
+// Every message the program logs while a test runs.
+QStringList& logged()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    logged() << message;
+}
+
+// The items a restricted administrator may still use.
+const QSet<QString> RestrictedItems{
+    "Applicant/Print Blank Cards", "Property/Vendor/Force Refresh", "Contacts/Advertising Publications",
+    "Contacts/Estate Agents",      "Contacts/Solicitors",           "Contacts/Surveyors",
+    "General/Addresses",           "General/Reports",               "General/Standard Phrases"};
+
+// A small file for a test to choose.
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+void setEditor(QWidget* page, const QString& column, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(SettingEditor(page, column));
+    QVERIFY(edit);
+    edit->setText(text);
+}
+
+} // namespace
+
+class TstOptionsWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void restrictedUserSeesRestrictedItemsDisabled();
+    void applicantRefreshNeedsSeparateBranches_data();
+    void applicantRefreshNeedsSeparateBranches();
+    void closingAsksAndReloadsSettings_data();
+    void closingAsksAndReloadsSettings();
+    void embeddedWindowsReplaceEachOther();
+    void testFtpListsTheExchangeServer();
+    void testFtpReportsRefusalInTheMemo();
+    void nodeNameOnlyWhenTheUserChanges_data();
+    void nodeNameOnlyWhenTheUserChanges();
+    void homePortalFollowsTheId();
+    void resyncQueuesBranchRecords();
+    void gdprClearingIsAskedFirst();
+    void addressListsKeepOneDefault();
+    void headerImportAndExportThroughOffice();
+    void templateListAndImport();
+    void screenshot();
+
+private:
+    QSqlDatabase& db() { return m_session->db(); }
+    std::unique_ptr<TPreferencesForm> openWindow(bool local = false);
+    std::unique_ptr<test::TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+    std::unique_ptr<THWDataModule> m_dm;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+void TstOptionsWindow::initTestCase()
+{
+    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
+    test::WriteConnectionSettings(*m_tdb);
+    RegisterAdminModules();
+    RegisterOptionsModule();
+    // Windows of other subsystems the navigation embeds.
+    for (const QString& name : {modules::Professionals, modules::CustomReports})
+        ModuleRegistry::instance().registerModule(name, [](const ModuleRequest&) -> QWidget* { return new QWidget; });
+}
+
+void TstOptionsWindow::cleanupTestCase()
+{
+    UnregisterOptionsModule();
+    UnregisterAdminModules();
+}
+
+void TstOptionsWindow::init()
+{
+    test::ResetSettingsTables(db());
+    for (const char* t : {"Clients", "Prospects", "SyncLocal", "Diary", "StandardLetters", "WordTemp", "Houses"})
+        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    test::AddBranch(db(), "Hollowmere Central", "HOL", true);
+    m_dm = std::make_unique<THWDataModule>();
+    m_dm->DataModuleCreate({"HLM", "--data", m_tdb->folder()});
+    QVERIFY(!m_dm->ProblemOpeningDatabase);
+    m_dm->Branch.ThisBranchRef = "HOL";
+    m_dm->Branch.ThisBranch = "Hollowmere Central";
+    m_dm->Session.AdminAccessRights = 2;
+    logged().clear();
+    m_previousHandler = qInstallMessageHandler(keepMessage);
+}
+
+void TstOptionsWindow::cleanup()
+{
+    qInstallMessageHandler(m_previousHandler);
+    m_dm.reset();
+}
+
+std::unique_ptr<TPreferencesForm> TstOptionsWindow::openWindow(bool local)
+{
+    auto w = std::make_unique<TPreferencesForm>(nullptr, local);
+    w->resize(1200, 800);
+    w->show();
+    return w;
+}
+
+void TstOptionsWindow::restrictedUserSeesRestrictedItemsDisabled()
+{
+    for (bool local : {true, false}) {
+        auto w = openWindow(local);
+        for (int g = 0; g < w->navBar->topLevelItemCount(); ++g) {
+            QTreeWidgetItem* group = w->navBar->topLevelItem(g);
+            for (int c = 0; c < group->childCount(); ++c) {
+                const QString item = group->text(0) + QLatin1Char('/') + group->child(c)->text(0);
+                // A single branch: the applicants' refresh is never offered; viewing e-mails never are.
+                const bool expected = local ? RestrictedItems.contains(item)
+                                            : item != QLatin1String("Applicant/Force Refresh")
+                                                  && item != QLatin1String("Modules/Automated Viewing Emails");
+                QVERIFY2(group->child(c)->isDisabled() != expected,
+                         qPrintable(item + (local ? " (restricted)" : " (full)")));
+            }
+        }
+        // A disabled item does nothing when chosen.
+        QCOMPARE(w->ChooseItem("Company", "Users"), !local);
+    }
+}
+
+void TstOptionsWindow::applicantRefreshNeedsSeparateBranches_data()
+{
+    QTest::addColumn<int>("branches");
+    QTest::addColumn<bool>("allInOne");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("one branch") << 1 << false << false;
+    QTest::newRow("two branches") << 2 << false << true;
+    QTest::newRow("two branches sharing the database") << 2 << true << false;
+}
+
+void TstOptionsWindow::applicantRefreshNeedsSeparateBranches()
+{
+    QFETCH(int, branches);
+    QFETCH(bool, allInOne);
+    QFETCH(bool, enabled);
+    const TNavContext context{false, branches, allInOne, {}};
+    QCOMPARE(NavItemEnabled(*FindNavItem("Applicant", "Force Refresh"), context), enabled);
+    QVERIFY(NavItemEnabled(*FindNavItem("Property/Vendor", "Force Refresh"), context));
+}
+
+void TstOptionsWindow::closingAsksAndReloadsSettings_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("save") << "Save" << true << "Acme Lettings";
+    QTest::newRow("don't save") << "Don't Save" << true << "";
+    QTest::newRow("cancel") << "Cancel" << false << "";
+}
+
+void TstOptionsWindow::closingAsksAndReloadsSettings()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    QFETCH(QString, stored);
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    // Nothing edited: no question.
+    QVERIFY(!w->aSave->isEnabled());
+    QVERIFY(w->ChooseItem("Company", "General"));
+    setEditor(w->Page("Company General"), "CompanyName", "Acme Lettings");
+    QVERIFY(w->aSave->isEnabled());
+    runner.click(answer);
+    QCOMPARE(w->close(), closes);
+    QCOMPARE(shown(runner.seen().value(0)), QStringLiteral("Do you wish to save changes made?"));
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(sql::scalar(db(), "SELECT CompanyName FROM Admin").toString(), stored);
+    if (closes) // the rest of the program reads the settings again
+        QCOMPARE(m_dm->AdminSettings.CompanyName, stored);
+    else
+        QCOMPARE(w->tblAdmin().State(), dsEdit);
+}
+
+void TstOptionsWindow::embeddedWindowsReplaceEachOther()
+{
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("Company", "Users"));
+    QPointer<QWidget> users = w->CurrentForm;
+    QVERIFY(qobject_cast<TUserAdminForm*>(users));
+    QCOMPARE(w->CurrentPage(), QStringLiteral("General"));
+    QVERIFY(users->isVisible());
+
+    // The warning before property classifications: No leaves everything as it was.
+    runner.answer(mrNo);
+    QVERIFY(w->ChooseItem("Property/Vendor", "Classifications"));
+    QCOMPARE(w->CurrentForm.data(), users.data());
+    runner.answer(mrYes);
+    QVERIFY(w->ChooseItem("Property/Vendor", "Classifications"));
+    QVERIFY(!users); // freed when replaced
+    auto* classes = qobject_cast<TNewClassesForm*>(w->CurrentForm.data());
+    QVERIFY(classes);
+    QCOMPARE(classes->RangeStart, 1);
+    QCOMPARE(classes->RangeEnd, 10);
+
+    // A page replaces nothing: the embedded window stays until another one comes.
+    QVERIFY(w->ChooseItem("General", "Options"));
+    QCOMPARE(w->CurrentPage(), QStringLiteral("General Options"));
+    QVERIFY(w->CurrentForm);
+    QCOMPARE(w->property("HelpContext").toInt(), 2134);
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstOptionsWindow::testFtpListsTheExchangeServer()
+{
+    const QString password = QStringLiteral("Secr3t-exchange");
+    test::FtpStub ftp;
+    QVERIFY2(ftp.start({.user = "hollowmere", .password = password}), qPrintable(ftp.errorString()));
+    for (const char* name : {"actionsHOL1", "v3HOL20260101.0900.Zip", "readme.txt"}) {
+        QFile f(ftp.root() + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+    }
+    sql::exec(db(), "UPDATE SyncOptions SET TCPIPAddress = ?", {QStringLiteral("127.0.0.1:%1").arg(ftp.port())});
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QStringList nodeNames;
+    w->WriteNodeNameHook = [&nodeNames](const QString& name) {
+        nodeNames << name;
+        return true;
+    };
+    QVERIFY(w->ChooseItem("Modules", "Synchronisation"));
+    QWidget* page = w->Page("System Synchronisation");
+    page->findChild<QLineEdit*>("DomainName")->setText("hollowmere");
+    page->findChild<QLineEdit*>("Password")->setText(password);
+    w->buttons.value("Test FTP")->click();
+
+    QVERIFY2(w->memoTest->toPlainText().contains(QLatin1String("3 files found.")), qPrintable(w->memoTest->toPlainText()));
+    QCOMPARE(runner.seen().size(), 0); // the test speaks only through its memo
+    // The account was saved before the test, the password sealed; it is shown nowhere.
+    QCOMPARE(w->tblSyncOptions().State(), dsBrowse);
+    const QString storedPassword = sql::scalar(db(), "SELECT Password FROM SyncOptions").toString();
+    QVERIFY(IsProtectedCredential(storedPassword));
+    QCOMPARE(UnprotectCredential(storedPassword, InstallationKeyFile(m_tdb->folder())), password);
+    QVERIFY(page->findChild<QLineEdit*>("Password")->text().isEmpty());
+    QVERIFY(!w->memoTest->toPlainText().contains(password));
+    for (const QString& line : logged())
+        QVERIFY2(!line.contains(password), qPrintable(line));
+    QCOMPARE(nodeNames, QStringList{"hollowmere-HOL"});
+}
+
+void TstOptionsWindow::testFtpReportsRefusalInTheMemo()
+{
+    test::FtpStub ftp;
+    QVERIFY2(ftp.start({.user = "hollowmere", .password = "right"}), qPrintable(ftp.errorString()));
+    sql::exec(db(), "UPDATE SyncOptions SET TCPIPAddress = ?, DomainName = ?, Password = ?",
+              {QStringLiteral("127.0.0.1:%1").arg(ftp.port()), "hollowmere",
+               ProtectCredential("wrong-one", InstallationKeyFile(m_tdb->folder()))});
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("Modules", "Synchronisation"));
+    w->buttons.value("Test FTP")->click();
+    const QString memo = w->memoTest->toPlainText();
+    QVERIFY(!memo.isEmpty());
+    QVERIFY(!memo.contains(QLatin1String("files found")));
+    QVERIFY(!memo.contains(QLatin1String("wrong-one")));
+    QCOMPARE(runner.seen().size(), 0);
+}
+
+void TstOptionsWindow::nodeNameOnlyWhenTheUserChanges_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("node");
+    QTest::newRow("first name") << "" << "north " << "north-HOL";
+    QTest::newRow("changed") << "north" << "south" << "south-HOL";
+    QTest::newRow("same again") << "north" << "north" << "";
+    QTest::newRow("cleared") << "north" << "" << "";
+}
+
+void TstOptionsWindow::nodeNameOnlyWhenTheUserChanges()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, node);
+    QCOMPARE(NodeNameToWrite(before, after, "HOL"), node);
+}
+
+void TstOptionsWindow::homePortalFollowsTheId()
+{
+    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 77, 78)");
+    sql::exec(db(), "INSERT INTO Portals (CUID, CUName) VALUES (0, 'Our Website')");
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("Modules", "Synchronisation"));
+    QWidget* page = w->Page("System Synchronisation");
+    page->findChild<QLineEdit*>("HomeCUID")->setText("77");
+    page->findChild<QLineEdit*>("HomeCUName")->setText("Acme Homes");
+    w->aSaveExecute();
+    QCOMPARE(sql::scalar(db(), "SELECT CUName FROM Portals WHERE CUID = 77").toString(), QStringLiteral("Acme Homes"));
+    // A second change in the same opening moves the row that still has the first ID, or ID 0: none is left.
+    page->findChild<QLineEdit*>("HomeCUID")->setText("78");
+    w->aSaveExecute();
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Portals WHERE CUID = 77"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Portals WHERE CUID = 78"), 0);
+    QCOMPARE(sql::scalar(db(), "SELECT HomeCUID FROM Admin").toString(), QStringLiteral("78"));
+    // The ID takes digits only.
+    auto* id = page->findChild<QLineEdit*>("HomeCUID");
+    id->setText(QString());
+    QTest::keyClicks(id, "4a2");
+    QCOMPARE(id->text(), QStringLiteral("42"));
+    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 77, 78)");
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstOptionsWindow::resyncQueuesBranchRecords()
+{
+    const QString mine = InsertRow(db(), "Clients", {{"ClientRef", "HOL0000001"}});
+    InsertRow(db(), "Clients", {{"ClientRef", "OTH0000001"}});
+    const QString user = test::AddUser(db(), "ajones", "HOL", {});
+    test::AddUser(db(), "bsmith", "OTH", {});
+    const QString diary = InsertRow(db(), "Diary", {{"Resources", QByteArray("<Resource>" + user.toUtf8() + "</Resource>")}});
+    InsertRow(db(), "Diary", {{"Resources", QByteArray("<Resource>{00000000-0000-0000-0000-000000000001}</Resource>")}});
+    QCOMPARE(ResyncRecords(db(), "Clients", "HOL"), 1);
+    QCOMPARE(ResyncRecords(db(), "Users", "HOL"), 2);
+    QCOMPARE(ResyncRecords(db(), "Clients", "ZZZ"), 0);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM SyncLocal WHERE ActionType = 'F' AND TableName = 'Clients' AND \"GUID\" = ?",
+                   {mine}),
+             1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM SyncLocal WHERE TableName = 'Diary' AND \"GUID\" = ?", {diary}), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM SyncLocal WHERE ActionType = 'F'"), 3);
+
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    runner.answer(mrOk);
+    w->cbResync->setCurrentIndex(0);
+    QVERIFY(w->btnResync->isEnabled());
+    w->btnResync->click();
+    QCOMPARE(shown(runner.seen().value(0)), QStringLiteral("Clients 1 records posted for synchronisation"));
+    QCOMPARE(w->cbResync->currentIndex(), -1);
+    QVERIFY(!w->btnResync->isEnabled());
+}
+
+void TstOptionsWindow::gdprClearingIsAskedFirst()
+{
+    const QString applicant = InsertRow(db(), "Clients", {{"DPA", true}, {"DPADate", QDate(2025, 1, 2)}});
+    const QString other = InsertRow(db(), "Clients", {{"DPA", true}, {"DPADate", QDate(2025, 1, 2)}});
+    InsertRow(db(), "Prospects", {{"ClientGUID", applicant}});
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("Applicant", "Options"));
+    runner.click("Don't Clear");
+    w->buttons.value("Clear all applicants GDPR Settings")->click();
+    QCOMPARE(shown(runner.seen().value(0)), MsgClearGDPR);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients WHERE DPA = ?", {true}), 2);
+    runner.click("Clear");
+    runner.answer(mrOk);
+    w->buttons.value("Clear all applicants GDPR Settings")->click();
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients WHERE DPA = ? AND DPADate IS NULL AND \"GUID\" = ?",
+                   {false, applicant}),
+             1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients WHERE DPA = ? AND \"GUID\" = ?", {true, other}), 1);
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstOptionsWindow::addressListsKeepOneDefault()
+{
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("General", "Addresses"));
+    TQuery& q = w->qDefAddresses();
+    QVERIFY(q.Active());
+    auto add = [&](const QString& name, bool isDefault) {
+        w->barAddresses->AddExecute();
+        q.FieldByName("DefAddress").SetAsString(name);
+        q.FieldByName("IsDefault").SetAsBoolean(isDefault);
+        QVERIFY(w->barAddresses->SaveExecute());
+    };
+    add("Bath", true);
+    add("Bristol", true);
+    QCOMPARE(sql::firstColumn(db(), "SELECT DefAddress FROM DefAddresses WHERE AddressType = 1 AND IsDefault = ?", {true}),
+             QStringList{"Bristol"});
+    // A county added on its own tab is a county.
+    w->tabAddresses->setCurrentIndex(1);
+    add("Somerset", false);
+    QCOMPARE(sql::scalar(db(), "SELECT AddressType FROM DefAddresses WHERE DefAddress = 'Somerset'").toInt(), 2);
+    // Leaving the page closes the list.
+    QVERIFY(w->ChooseItem("General", "Options"));
+    QVERIFY(!q.Active());
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstOptionsWindow::headerImportAndExportThroughOffice()
+{
+    if (LibreOfficeProgram().isEmpty()) {
+        if (qEnvironmentVariableIntValue("HLM_TEST_OFFICE_REQUIRED"))
+            QFAIL("LibreOffice (libreoffice-writer-nogui) is needed and this run asks for it");
+        QSKIP("LibreOffice is not installed here");
+    }
+    QTemporaryDir files;
+    const QString rtf =
+        writeFile(files, "header.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Hollowmere Lettings header\\par}");
+    QVERIFY(!rtf.isEmpty());
+    ScriptedDialogRunner runner;
+    ScriptedFileChooser chooser;
+    chooser.answers << rtf << files.filePath("out.rtf");
+    auto w = openWindow();
+    QVERIFY(!w->buttons.value("Header Export")->isEnabled());
+    w->buttons.value("Header Import")->click();
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM StandardLetters WHERE CustomerType = 'H'"), 1);
+    QTextDocument stored;
+    stored.setHtml(QString::fromUtf8(StandardLetterDocument(db(), 'H')));
+    QVERIFY(stored.toPlainText().simplified().contains(QLatin1String("Hollowmere Lettings header")));
+    QVERIFY(w->buttons.value("Header Export")->isEnabled());
+    QVERIFY(!w->buttons.value("Footer Export")->isEnabled());
+    w->buttons.value("Header Export")->click();
+    QFile out(files.filePath("out.rtf"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    const QByteArray exported = out.readAll();
+    QVERIFY(exported.startsWith("{\\rtf"));
+    QVERIFY(exported.contains("Hollowmere Lettings header"));
+    // Deleting asks nothing.
+    w->buttons.value("Header Delete")->click();
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM StandardLetters WHERE CustomerType = 'H'"), 0);
+    QVERIFY(!w->buttons.value("Header Delete")->isEnabled());
+    QCOMPARE(runner.seen().size(), 0);
+}
+
+void TstOptionsWindow::templateListAndImport()
+{
+    InsertRow(db(), "WordTemp", {{"Name", "HLM Floorplan"}, {"Doc", QByteArray("x")}});
+    const QString kept = InsertRow(db(), "WordTemp", {{"Name", "Brochure"}, {"Doc", QByteArray("x")}});
+    QTemporaryDir files;
+    const QString rtf = writeFile(files, "Valuation letter.rtf", "{\\rtf1 x}");
+    QVERIFY(!rtf.isEmpty());
+    ScriptedDialogRunner runner;
+    ScriptedFileChooser chooser;
+    chooser.answers << rtf;
+    auto w = openWindow();
+    QCOMPARE(w->cbTemplates->count(), 2); // the empty item and "Brochure"
+    QCOMPARE(w->cbTemplates->itemData(1).toString(), kept);
+    w->buttons.value("Import")->click();
+    QCOMPARE(w->cbTemplates->currentText(), QStringLiteral("Valuation letter"));
+    QCOMPARE(sql::scalar(db(), "SELECT \"Type\" FROM WordTemp WHERE Name = 'Valuation letter'").toInt(), 0);
+    runner.click("Delete");
+    w->buttons.value("Delete Template")->click();
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM WordTemp WHERE Name = 'Valuation letter'"), 0);
+    QCOMPARE(shown(runner.seen().value(0)), QStringLiteral("Delete template?"));
+    // A template imported under the floor plan's name is never listed.
+    QCOMPARE(WordTemplateList(db()).size(), 1);
+}
+
+void TstOptionsWindow::screenshot()
+{
+    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
+    if (folder.isEmpty())
+        return; // pictures only when a run asks for them
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("Property/Vendor", "Options"));
+    QDir().mkpath(folder);
+    QVERIFY(w->grab().save(folder + "/options-property.png"));
+    QVERIFY(w->ChooseItem("Modules", "Synchronisation"));
+    QVERIFY(w->grab().save(folder + "/options-sync.png"));
+    QVERIFY(w->ChooseItem("Company", "Users"));
+    QVERIFY(w->grab().save(folder + "/options-users.png"));
+}
+
+HLM_TEST_MAIN_LARGE_SCREEN(TstOptionsWindow)
+#include "tst_optionswindow.moc"
