@@ -84,6 +84,26 @@ QString ProfessionalTable(int category)
     }
 }
 
+QString ProfessionalOfClient(QSqlDatabase& db, int category, const QString& clientGUID)
+{
+    const QString table = ProfessionalTable(category);
+    if (table.isEmpty() || clientGUID.isEmpty())
+        return {};
+    return sql::scalar(db, QStringLiteral("SELECT \"GUID\" FROM %1 WHERE ClientGUID = ? LIMIT 1").arg(sql::ident(table)),
+                       {clientGUID})
+        .toString();
+}
+
+QString ProfessionalClient(QSqlDatabase& db, int category, const QString& linkGUID)
+{
+    const QString table = ProfessionalTable(category);
+    if (table.isEmpty() || linkGUID.isEmpty())
+        return {};
+    return sql::scalar(db, QStringLiteral("SELECT ClientGUID FROM %1 WHERE \"GUID\" = ?").arg(sql::ident(table)),
+                       {linkGUID})
+        .toString();
+}
+
 // --- the record -----------------------------------------------------------------------
 
 TClientRecord::TClientRecord(QSqlDatabase& db, const TClientRecordSettings& settings)

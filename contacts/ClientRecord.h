@@ -144,5 +144,10 @@ private:
 // The link table of a professional category: EstateAgents, Solicitors, Surveyors;
 // empty for other categories.
 QString ProfessionalTable(int category);
+// The link row (EstateAgents, Solicitors, Surveyors) of a client in a
+// professional category; empty when there is none.
+QString ProfessionalOfClient(QSqlDatabase& db, int category, const QString& clientGUID);
+// The client of such a link row; empty when there is none.
+QString ProfessionalClient(QSqlDatabase& db, int category, const QString& linkGUID);
 
 } // namespace hlm

@@ -83,25 +83,7 @@ TProfessionalsForm::TProfessionalsForm(QWidget* owner, int cat) : QDialog(owner)
     editButton->setText(QStringLiteral("..."));
     connect(editButton, &QToolButton::clicked, this, &TProfessionalsForm::EditClick);
 
-    m_phones = new TGrid(this);
-    TGridColumn kind = TGridColumn::Field(QStringLiteral("Kind"), QStringLiteral("DeviceType"));
-    kind.Values = GridValueList(HWDataModule->PickList(QStringLiteral("TelephoneCombo")));
-    kind.PicturesOnly = true;
-    kind.Width = 28;
-    TGridColumn number = TGridColumn::Field(QStringLiteral("Address"), QStringLiteral("Address"),
-                                            QStringLiteral("Number\\Email"));
-    number.Width = 200;
-    TGridColumn detail = TGridColumn::Field(QStringLiteral("Detail"), QStringLiteral("Detail"), QStringLiteral("Detail"));
-    TGridColumn time = TGridColumn::Field(QStringLiteral("PrefTime"), QStringLiteral("PrefTime"));
-    time.Values = GridValueList(HWDataModule->PickList(QStringLiteral("PrefTimeImageCombo")));
-    time.PicturesOnly = true;
-    time.Width = 28;
-    m_phones->SetColumns({kind, number, detail, time});
-    m_phones->SetReadOnly(true);
-    connect(m_phones->View(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() == 0 && m_telephones)
-            ContactEntryClicked(this, *m_telephones);
-    });
+    m_phones = NewContactEntriesGrid(this, [this]() -> TDataSet* { return m_telephones.get(); });
 
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
@@ -187,10 +169,7 @@ void TProfessionalsForm::focusedChanged()
         return;
     }
     edClient->setPlainText(GetClientAddressBlock(client, true, false, true, false));
-    const SqlFragment sql = BuildContactNumbersSQL({}, {}, client, false);
-    m_telephones = std::make_unique<TQuery>(listDb(), sql.text);
-    m_telephones->SetParams(sql.params);
-    m_telephones->Open();
+    m_telephones = OpenContactEntries(listDb(), client);
     m_phones->SetDataSet(m_telephones.get());
 }
 

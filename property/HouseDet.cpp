@@ -923,6 +923,7 @@ void THouseDetailsForm::updateActions()
     aImages->setEnabled(idle);
     aEPC->setEnabled(idle);
     updateMapActions();
+    updateSubRecordActions();
     ImageStrip->aImages->setEnabled(idle);
     DocsPanel->updateActions();
     ExpensesPanel->updateActions();

@@ -116,6 +116,16 @@ public:
     void aGoogleMapSelectedExecute();
     void aGoogleMapsExecute();
     void updateMapActions();
+    // The valuation, surveys and lease windows of the saved property (HouseDetSurveys.cpp).
+    QAction* aValuation = nullptr;
+    QAction* aSurveys = nullptr;
+    QAction* aLease = nullptr;
+    void buildSubRecordActions();
+    void updateSubRecordActions();
+    bool canOpenSubRecord();
+    void aValuationExecute();
+    void aSurveysExecute();
+    void aLeaseExecute();
 
     // --- pages and controls (named as the users and tests know them) -----------------------------
     QTabWidget* MainPageControl = nullptr;

@@ -91,6 +91,7 @@ void THouseDetailsForm::buildRibbon()
     aGoogleMaps = addRibbonAction(propertyGroup, QStringLiteral("aGoogleMaps"), QStringLiteral("Map All"));
     connect(aGoogleMapSelected, &QAction::triggered, this, &THouseDetailsForm::aGoogleMapSelectedExecute);
     connect(aGoogleMaps, &QAction::triggered, this, &THouseDetailsForm::aGoogleMapsExecute);
+    buildSubRecordActions();
     // The archive's own group is shown only in archive mode.
     RibbonGroup* archive = ribbonGroup(QStringLiteral("Archive"));
     archive->setObjectName(QStringLiteral("BarArchive"));

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "ClientNames.h"
+#include "DiaryAppointments.h"
 #include "DbError.h"
 #include "DialogRunner.h"
 #include "MainQueries.h"
@@ -244,6 +245,7 @@ void THollowmere::AlertWindowManagerButtonClick(const QString& letterGUID)
 void THollowmere::setDiaryForm(QWidget* diary)
 {
     m_diary = diary;
+    SetGlobalDiaryWindow(diary);
     if (diary) {
         diary->setParent(this);
         diary->hide();

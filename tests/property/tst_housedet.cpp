@@ -9,6 +9,8 @@
 #include "Grid.h"
 #include "GridColumn.h"
 #include "HouseDet.h"
+#include "HouseSurveys.h"
+#include "HouseValuation.h"
 #include "HouseFilterFrm.h"
 #include "HouseMedia.h"
 #include "HouseRules.h"
@@ -124,6 +126,8 @@ private slots:
     void deleteBlankProperty();
     void filterWindowAndDefaultFilter();
     void pictureStripAndPropertyActions();
+    void subRecordWindows_data();
+    void subRecordWindows();
     void screenshot();
 
 private:
@@ -575,6 +579,36 @@ void TstHouseDet::pictureStripAndPropertyActions()
     QVERIFY(!w->aImages->isEnabled());
     QVERIFY(!w->aEPC->isEnabled());
     w->DiscardRecord();
+}
+
+void TstHouseDet::subRecordWindows_data()
+{
+    QTest::addColumn<int>("tenure");
+    QTest::addColumn<bool>("lease");
+    QTest::newRow("freehold") << 1 << false;
+    QTest::newRow("leasehold") << 2 << true;
+    QTest::newRow("share of freehold") << 5 << true;
+}
+
+void TstHouseDet::subRecordWindows()
+{
+    QFETCH(int, tenure);
+    const QString guid = addProperty(QStringLiteral("4 Survey Row"), {{"LeaseInt", tenure}});
+    auto w = openWindow(guid);
+    QVERIFY(w->aValuation->isEnabled());
+    QVERIFY(w->aSurveys->isEnabled());
+    QTEST(w->aLease->isEnabled(), "lease");
+    w->aValuation->trigger();
+    w->aSurveys->trigger();
+    auto* valuation = w->findChild<THouseValuationForm*>();
+    auto* surveys = w->findChild<THouseSurveysForm*>();
+    QVERIFY(valuation && surveys);
+    QCOMPARE(valuation->windowTitle(), QStringLiteral("Valuation - ") + w->windowTitle());
+    QCOMPARE(valuation->ThisHouseGUID, guid);
+    QVERIFY(!valuation->VendorClientGUID.isEmpty());
+    QCOMPARE(surveys->HouseAddress, QStringLiteral("4 Survey Row"));
+    valuation->close();
+    surveys->close();
 }
 
 void TstHouseDet::closeAsksToSave()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+
+namespace hlm {
+
+class TGrid;
+class TQuery;
+
+// The read-only agenda of one day beside a record window's appointment: every
+// diary appointment of that day with its times, caption and users.
+class TDayAgenda : public QWidget {
+    Q_OBJECT
+public:
+    TDayAgenda(QSqlDatabase& db, QWidget* parent = nullptr);
+    ~TDayAgenda() override;
+
+    // Opens the day's appointments (an invalid day: today).
+    void ShowAppointmentsFor(const QDate& day);
+    void Refresh() { ShowAppointmentsFor(m_day); }
+    QDate Day() const { return m_day; }
+    TQuery* Appointments() const { return m_query.get(); }
+    TGrid* Grid() const { return m_grid; }
+
+private:
+    QSqlDatabase m_db;
+    QDate m_day;
+    TGrid* m_grid = nullptr;
+    QLabel* m_caption = nullptr;
+    std::unique_ptr<TQuery> m_query;
+};
+
+} // namespace hlm

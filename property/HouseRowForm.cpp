@@ -1,0 +1,182 @@
+#include "HouseRowForm.h"
+
+#include "DataModule.h"
+#include "DialogRunner.h"
+#include "FieldLinks.h"
+#include "HLMGenericFrm.h"
+#include "HWMisc.h"
+#include "Ribbon.h"
+#include "SqlDataset.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGroupBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+namespace {
+
+// Keeps the enlarge button in the top right corner of its group, outside the
+// group's layout, so that it stays behind when the items are shown enlarged.
+class CornerKeeper : public QObject {
+public:
+    CornerKeeper(QWidget* group, QToolButton* button) : QObject(group), m_button(button)
+    {
+        group->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto* group = static_cast<QWidget*>(watched);
+            m_button->move(group->width() - m_button->width() - 4, 0);
+            m_button->raise();
+        }
+        return false;
+    }
+
+private:
+    QToolButton* m_button;
+};
+
+} // namespace
+
+void ShowGroupEnlarged(QWidget* owner, QWidget* group, int hostWidth)
+{
+    THLMGenericForm host(owner, group);
+    if (hostWidth > 0)
+        host.resize(hostWidth, host.height());
+    RunModal(host);
+}
+
+THouseRowForm::THouseRowForm(QWidget* owner, QWidget* HForm, const QString& HGUID, const QString& VClientGUID,
+                             bool UseArch, THWDataModule& dm, const QString& caption, int helpContext)
+    : QWidget(owner)
+    , ParentForm(HForm)
+    , ThisHouseGUID(HGUID)
+    , VendorClientGUID(VClientGUID)
+    , UseArchive(UseArch)
+    , m_dm(dm)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption);
+    setProperty("helpContext", helpContext);
+}
+
+THouseRowForm::~THouseRowForm() = default;
+
+void THouseRowForm::openRow()
+{
+    HousesChanged = false;
+    m_qHouses = std::make_unique<TQuery>(m_dm.dbHollowmere(), QStringLiteral("SELECT * FROM Houses WHERE \"GUID\" = ?"));
+    m_qHouses->SetName(QStringLiteral("qHouses"));
+    m_qHouses->SetUpdateTable(QStringLiteral("Houses"));
+    m_qHouses->SetParams({ThisHouseGUID});
+    m_qHouses->SetReadOnly(UseArchive);
+    m_qHouses->Open();
+    m_links = std::make_unique<TFieldLinks>(*m_qHouses);
+    m_links->OnFieldChanged = [this](const QString&) { updateActions(); };
+
+    auto* layout = new QVBoxLayout(this);
+    ribbon = new Ribbon(this);
+    ribbonTab = ribbon->addTab(windowTitle());
+    aSave = new QAction(QStringLiteral("Save && Exit"), this);
+    aSave->setObjectName(QStringLiteral("aSave"));
+    connect(aSave, &QAction::triggered, this, [this] {
+        if (SaveChanges())
+            close();
+    });
+    aCancel = new QAction(QStringLiteral("Cancel && Exit"), this);
+    aCancel->setObjectName(QStringLiteral("aCancel"));
+    connect(aCancel, &QAction::triggered, this, [this] {
+        m_qHouses->Cancel();
+        rowReloaded();
+        close();
+    });
+    RibbonGroup* file = ribbonTab->addGroup(QStringLiteral("File"));
+    file->addLargeButton(aSave);
+    file->addLargeButton(aCancel);
+    layout->addWidget(ribbon);
+}
+
+bool THouseRowForm::editing() const
+{
+    return m_qHouses && (m_qHouses->State() == dsEdit || m_qHouses->State() == dsInsert);
+}
+
+bool THouseRowForm::postRow()
+{
+    return m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {m_qHouses.get()});
+}
+
+bool THouseRowForm::SaveChanges()
+{
+    if (UseArchive || !editing())
+        return true;
+    const bool saved = postRow();
+    if (saved) {
+        HousesChanged = true;
+        m_saved = true;
+    } else if (!editing()) {
+        // Another user's change won: the row was read again.
+        m_links->Reload();
+        rowReloaded();
+    }
+    updateActions();
+    return saved;
+}
+
+void THouseRowForm::updateActions()
+{
+    const bool canEdit = editing() && !UseArchive;
+    aSave->setEnabled(canEdit);
+    aCancel->setEnabled(canEdit);
+}
+
+QToolButton* AddGroupButton(QGroupBox* group, const QString& toolTip, std::function<void()> clicked)
+{
+    auto* button = new QToolButton(group);
+    button->setText(QStringLiteral("..."));
+    button->setToolTip(toolTip);
+    button->setAutoRaise(true);
+    button->resize(22, 16);
+    new CornerKeeper(group, button);
+    QObject::connect(button, &QToolButton::clicked, group, std::move(clicked));
+    return button;
+}
+
+void AddEnlargeButton(QWidget* owner, QGroupBox* group, int hostWidth)
+{
+    QToolButton* button = AddGroupButton(group, QStringLiteral("Show enlarged"),
+                                         [owner, group, hostWidth] { ShowGroupEnlarged(owner, group, hostWidth); });
+    button->setObjectName(QStringLiteral("btnEnlarge") + group->objectName());
+}
+
+void THouseRowForm::closeEvent(QCloseEvent* e)
+{
+    if (editing() && !UseArchive) {
+        switch (AskSaveChanges(this, QStringLiteral("Save changes?"), mtConfirmation)) {
+        case mrYes:
+            if (!SaveChanges()) {
+                e->ignore();
+                return;
+            }
+            break;
+        case mrNo:
+            m_qHouses->Cancel();
+            break;
+        default:
+            e->ignore();
+            return;
+        }
+    }
+    if (m_saved && OnSaved)
+        OnSaved();
+    e->accept();
+}
+
+} // namespace hlm

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QToolButton;
+
+namespace hlm {
+
+class Ribbon;
+class RibbonGroup;
+class RibbonTab;
+class TFieldLinks;
+class TQuery;
+class THWDataModule;
+
+// The shape of the property's own sub-windows that edit its one Houses row
+// (valuation, lease): the row read-only for an archived property, "Save &&
+// Exit" and "Cancel && Exit" while it is being edited, "Save changes?" when
+// closed with changes, and the opener told after a save.
+class THouseRowForm : public QWidget {
+    Q_OBJECT
+public:
+    THouseRowForm(QWidget* owner, QWidget* HForm, const QString& HGUID, const QString& VClientGUID, bool UseArch,
+                  THWDataModule& dm, const QString& caption, int helpContext);
+    ~THouseRowForm() override;
+
+    QPointer<QWidget> ParentForm;
+    QString ThisHouseGUID, VendorClientGUID;
+    bool UseArchive = false;
+    bool HousesChanged = false;
+
+    TQuery& qHouses() { return *m_qHouses; }
+    TFieldLinks& links() { return *m_links; }
+    Ribbon* ribbon = nullptr;
+    RibbonTab* ribbonTab = nullptr;
+    QAction *aSave = nullptr, *aCancel = nullptr;
+
+    bool editing() const;
+    // Posts pending changes; false when nothing was kept (the window stays open).
+    bool SaveChanges();
+    virtual void updateActions();
+    // Called after a successful save as the window closes: the opener reads its row again.
+    std::function<void()> OnSaved;
+
+protected:
+    // Opens the row and makes the ribbon; subclasses then add their editors.
+    void openRow();
+    // The post itself; the default posts the row alone.
+    virtual bool postRow();
+    // After the row was cancelled or read again.
+    virtual void rowReloaded() {}
+    THWDataModule& dm() const { return m_dm; }
+    void closeEvent(QCloseEvent* e) override;
+
+    bool m_saved = false;
+
+private:
+    THWDataModule& m_dm;
+    std::unique_ptr<TQuery> m_qHouses;
+    std::unique_ptr<TFieldLinks> m_links;
+};
+
+// Shows a crowded group of a window enlarged in the generic host window
+// (hostWidth 0: the group's own width), modally; its items go back afterwards.
+void ShowGroupEnlarged(QWidget* owner, QWidget* group, int hostWidth = 0);
+// A small button in the group's top right corner; its click runs clicked.
+QToolButton* AddGroupButton(QGroupBox* group, const QString& toolTip, std::function<void()> clicked);
+// Such a button that shows the group enlarged.
+void AddEnlargeButton(QWidget* owner, QGroupBox* group, int hostWidth = 0);
+
+} // namespace hlm

@@ -1,0 +1,182 @@
+#include "DiaryAppointments.h"
+
+#include "Guid.h"
+#include "Sql.h"
+
+#include <QPointer>
+#include <QSqlRecord>
+#include <QWidget>
+
+namespace hlm {
+
+namespace {
+
+QPointer<QWidget> g_diary;
+
+QDateTime dateTimeOf(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QString text = v.toString();
+    QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dt.isValid() ? dt : QDateTime::fromString(text, Qt::ISODate);
+}
+
+QVariant orNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+QVariant orNull(const QDateTime& dt)
+{
+    return dt.isValid() ? QVariant(dt) : QVariant(QMetaType(QMetaType::QString));
+}
+
+} // namespace
+
+void SetGlobalDiaryWindow(QWidget* diary)
+{
+    g_diary = diary;
+}
+
+QWidget* GlobalDiaryWindow()
+{
+    return g_diary;
+}
+
+IDiaryAppointments* GlobalDiaryAppointments()
+{
+    return dynamic_cast<IDiaryAppointments*>(g_diary.data());
+}
+
+namespace DiaryRows {
+
+QByteArray ResourcesValue(const QStringList& users)
+{
+    return users.join(QLatin1Char(',')).toUtf8();
+}
+
+QStringList ResourcesFrom(const QVariant& stored)
+{
+    const QString text = stored.typeId() == QMetaType::QByteArray ? QString::fromUtf8(stored.toByteArray())
+                                                                  : stored.toString();
+    QStringList users;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty())
+            users << part.trimmed();
+    return users;
+}
+
+std::optional<TDiaryAppointment> Find(QSqlDatabase& db, const QString& parentGUID, const QString& appointType)
+{
+    const QSqlRecord r = sql::firstRow(
+        db,
+        QStringLiteral("SELECT \"GUID\", ParentGUID, AppointType, HouseGUID, Resources, StartTime, EndTime, Subject, "
+                       "Notes, State, EventType, RecurrenceIndex, Options, ReminderMinutesBefore FROM Diary "
+                       "WHERE ParentGUID = ? AND AppointType = ? ORDER BY StartTime LIMIT 1"),
+        {parentGUID, appointType});
+    if (r.isEmpty())
+        return std::nullopt;
+    TDiaryAppointment a;
+    a.GUID = r.value(0).toString();
+    a.ParentGUID = r.value(1).toString();
+    a.AppointType = r.value(2).toString();
+    a.HouseGUID = r.value(3).toString();
+    a.Resources = ResourcesFrom(r.value(4));
+    a.Start = dateTimeOf(r.value(5));
+    a.End = dateTimeOf(r.value(6));
+    a.Subject = r.value(7).toString();
+    a.Notes = r.value(8).toString();
+    a.State = r.value(9).toInt();
+    a.EventType = r.value(10).toInt();
+    a.RecurrenceIndex = r.value(11).isNull() ? -1 : r.value(11).toInt();
+    a.Reminder = r.value(12).toInt() == 6;
+    a.ReminderMinutesBefore = r.value(13).toInt();
+    return a;
+}
+
+void Post(db::Unit& unit, TDiaryAppointment& a, const QDateTime& now)
+{
+    const QVariantList values{a.ParentGUID,     a.AppointType,         orNull(a.HouseGUID),  ResourcesValue(a.Resources),
+                              orNull(a.Start),  orNull(a.End),         a.Subject.left(80),   a.Notes,
+                              a.State,          a.EventType,           a.RecurrenceIndex,    a.Options(),
+                              a.ReminderMinutesBefore, orNull(a.Reminder ? a.Start.addSecs(-60LL * a.ReminderMinutesBefore) : QDateTime()),
+                              now};
+    if (a.GUID.isEmpty()) {
+        a.GUID = NewGuid();
+        QVariantList params{a.GUID};
+        params += values;
+        sql::exec(unit.db(),
+                  QStringLiteral("INSERT INTO Diary (\"GUID\", ParentGUID, AppointType, HouseGUID, Resources, "
+                                 "StartTime, EndTime, Subject, Notes, State, EventType, RecurrenceIndex, Options, "
+                                 "ReminderMinutesBefore, ReminderDate, DateTime2) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  params);
+        return;
+    }
+    QVariantList params = values;
+    params << a.GUID;
+    sql::exec(unit.db(),
+              QStringLiteral("UPDATE Diary SET ParentGUID = ?, AppointType = ?, HouseGUID = ?, Resources = ?, "
+                             "StartTime = ?, EndTime = ?, Subject = ?, Notes = ?, State = ?, EventType = ?, "
+                             "RecurrenceIndex = ?, Options = ?, ReminderMinutesBefore = ?, ReminderDate = ?, "
+                             "DateTime2 = ? WHERE \"GUID\" = ?"),
+              params);
+}
+
+void Delete(db::Unit& unit, const QString& parentGUID, const QString& appointType)
+{
+    sql::exec(unit.db(), QStringLiteral("DELETE FROM Diary WHERE ParentGUID = ? AND AppointType = ?"),
+              {parentGUID, appointType});
+}
+
+SqlFragment DaySql(const QDate& day)
+{
+    const QDateTime from(day, QTime(0, 0)), to(day.addDays(1), QTime(0, 0));
+    return {QStringLiteral("SELECT \"GUID\", StartTime, EndTime, Subject, Notes, Location, Resources, AppointType, "
+                           "EventType FROM Diary "
+                           "WHERE (COALESCE(EventType, 0) <> 1 AND ((StartTime >= ? AND StartTime < ?) "
+                           "OR (EndTime >= ? AND EndTime < ?))) "
+                           "OR (EventType = 1 AND StartTime < ? AND (LastOccurrenceDate IS NULL "
+                           "OR LastOccurrenceDate >= ?)) ORDER BY StartTime"),
+            {from, to, from, to, to, day}};
+}
+
+} // namespace DiaryRows
+
+TDiaryAppointment PrepareAppointment(const std::optional<TDiaryAppointment>& existing, const TAppointmentRequest& r)
+{
+    TDiaryAppointment a;
+    const QDateTime defaultEnd = r.Start.addSecs(60LL * r.DefaultMinutes);
+    if (existing) {
+        a = *existing;
+        if (r.ReplaceUsers)
+            a.Resources = {r.User};
+        else if (!a.Resources.contains(r.User, Qt::CaseInsensitive))
+            a.Resources << r.User;
+        // The appointment keeps its length where it moves.
+        const qint64 length = a.Start.isValid() && a.End.isValid() ? a.Start.secsTo(a.End) : -1;
+        a.End = length >= 0 && r.Start.isValid() ? r.Start.addSecs(length) : defaultEnd;
+    } else {
+        a.ParentGUID = r.ParentGUID;
+        a.AppointType = r.AppointType;
+        a.HouseGUID = r.HouseGUID;
+        a.Resources = {r.User};
+        a.End = defaultEnd;
+    }
+    a.Start = r.Start;
+    a.Reminder = r.AlarmActive && r.Start > r.Now;
+    if (!existing || a.Subject.isEmpty()) {
+        a.Subject = r.Subject;
+        a.Notes = r.Notes;
+        a.State = 3;
+        a.EventType = 0;
+        a.RecurrenceIndex = -1;
+        a.ReminderMinutesBefore = r.AlarmBefore;
+    }
+    return a;
+}
+
+} // namespace hlm
