@@ -84,24 +84,28 @@ QString ProfessionalTable(int category)
     }
 }
 
-QString ProfessionalOfClient(QSqlDatabase& db, int category, const QString& clientGUID)
+namespace {
+// One column of a professional's link row found by another.
+QString professionalLink(QSqlDatabase& db, int category, const char* wanted, const char* by, const QString& value)
 {
     const QString table = ProfessionalTable(category);
-    if (table.isEmpty() || clientGUID.isEmpty())
+    if (table.isEmpty() || value.isEmpty())
         return {};
-    return sql::scalar(db, QStringLiteral("SELECT \"GUID\" FROM %1 WHERE ClientGUID = ? LIMIT 1").arg(sql::ident(table)),
-                       {clientGUID})
+    return sql::scalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1")
+                               .arg(QLatin1String(wanted), sql::ident(table), QLatin1String(by)),
+                       {value})
         .toString();
+}
+} // namespace
+
+QString ProfessionalOfClient(QSqlDatabase& db, int category, const QString& clientGUID)
+{
+    return professionalLink(db, category, "\"GUID\"", "ClientGUID", clientGUID);
 }
 
 QString ProfessionalClient(QSqlDatabase& db, int category, const QString& linkGUID)
 {
-    const QString table = ProfessionalTable(category);
-    if (table.isEmpty() || linkGUID.isEmpty())
-        return {};
-    return sql::scalar(db, QStringLiteral("SELECT ClientGUID FROM %1 WHERE \"GUID\" = ?").arg(sql::ident(table)),
-                       {linkGUID})
-        .toString();
+    return professionalLink(db, category, "ClientGUID", "\"GUID\"", linkGUID);
 }
 
 // --- the record -----------------------------------------------------------------------

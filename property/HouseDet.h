@@ -27,6 +27,7 @@ namespace hlm {
 
 class TFieldLinks;
 class THWDataModule;
+class THouseRowForm;
 class TMarketingExpensesPanel;
 class TMemTable;
 class TPropertyDocsPanel;
@@ -126,6 +127,7 @@ public:
     void aValuationExecute();
     void aSurveysExecute();
     void aLeaseExecute();
+    void showHouseRowForm(THouseRowForm* form, const QString& word);
 
     // --- pages and controls (named as the users and tests know them) -----------------------------
     QTabWidget* MainPageControl = nullptr;

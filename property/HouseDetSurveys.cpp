@@ -65,19 +65,26 @@ void showSubWindow(QWidget* form, const QString& word, const QWidget* propertyWi
 
 } // namespace
 
-void THouseDetailsForm::aValuationExecute()
+void THouseDetailsForm::showHouseRowForm(THouseRowForm* form, const QString& word)
 {
-    if (!canOpenSubRecord())
-        return;
-    const QString guid = currentGUID();
-    auto* form = new THouseValuationForm(this, this, guid, m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString(),
-                                         UseArchive, m_dm);
+    // A save there changed the property row: the property still shown here reads it again.
     QPointer<THouseDetailsForm> self(this);
+    const QString guid = form->ThisHouseGUID;
     form->OnSaved = [self, guid] {
         if (self && self->currentGUID() == guid && !self->IsEditing())
             self->reloadHouseRow();
     };
-    showSubWindow(form, QStringLiteral("Valuation"), this);
+    showSubWindow(form, word, this);
+}
+
+void THouseDetailsForm::aValuationExecute()
+{
+    if (!canOpenSubRecord())
+        return;
+    showHouseRowForm(new THouseValuationForm(this, this, currentGUID(),
+                                             m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString(),
+                                             UseArchive, m_dm),
+                     QStringLiteral("Valuation"));
 }
 
 void THouseDetailsForm::aSurveysExecute()
@@ -95,15 +102,10 @@ void THouseDetailsForm::aLeaseExecute()
 {
     if (!canOpenSubRecord())
         return;
-    const QString guid = currentGUID();
-    auto* form = new THouseLeaseForm(this, this, guid, m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString(),
-                                     UseArchive, m_dm);
-    QPointer<THouseDetailsForm> self(this);
-    form->OnSaved = [self, guid] {
-        if (self && self->currentGUID() == guid && !self->IsEditing())
-            self->reloadHouseRow();
-    };
-    showSubWindow(form, QStringLiteral("Lease"), this);
+    showHouseRowForm(new THouseLeaseForm(this, this, currentGUID(),
+                                         m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString(),
+                                         UseArchive, m_dm),
+                     QStringLiteral("Lease"));
 }
 
 } // namespace hlm

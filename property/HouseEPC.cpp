@@ -5,6 +5,7 @@
 #include "FieldLinks.h"
 #include "FileChooser.h"
 #include "HWMisc.h"
+#include "HouseRowForm.h"
 #include "ImageStore.h"
 #include "PDFViewerInternalFrm.h"
 #include "Ribbon.h"
@@ -125,11 +126,8 @@ void THouseEPCForm::buildLayout()
     auto* layout = new QVBoxLayout(this);
     ribbon = new Ribbon(this);
     RibbonTab* tab = ribbon->addTab(QStringLiteral("EPC"));
-    auto action = [this](const QString& caption, const char* name, auto slot) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
+    auto action = [this](const QString& caption, const char* name, std::function<void()> slot) {
+        return NewFormAction(this, caption, name, std::move(slot));
     };
     aSave = action(QStringLiteral("Save && Exit"), "aSave", [this] {
         if (SaveEPC())
@@ -369,21 +367,10 @@ void THouseEPCForm::updateActions()
 
 void THouseEPCForm::closeEvent(QCloseEvent* e)
 {
-    if (editing() && !UseArchive) {
-        switch (AskSaveChanges(this, QStringLiteral("Save changes?"), mtConfirmation)) {
-        case mrYes:
-            if (!SaveEPC()) {
-                e->ignore();
-                return;
-            }
-            break;
-        case mrNo:
-            m_qHouses->Cancel();
-            break;
-        default:
-            e->ignore();
-            return;
-        }
+    if (editing() && !UseArchive
+        && !AskSaveOnClose(this, [this] { return SaveEPC(); }, [this] { m_qHouses->Cancel(); })) {
+        e->ignore();
+        return;
     }
     if (m_saved && OnSaved)
         OnSaved();

@@ -45,6 +45,27 @@ private:
 
 } // namespace
 
+QAction* NewFormAction(QWidget* owner, const QString& caption, const char* name, std::function<void()> triggered)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    QObject::connect(a, &QAction::triggered, owner, std::move(triggered));
+    return a;
+}
+
+bool AskSaveOnClose(QWidget* owner, const std::function<bool()>& save, const std::function<void()>& discard)
+{
+    switch (AskSaveChanges(owner, QStringLiteral("Save changes?"), mtConfirmation)) {
+    case mrYes:
+        return save();
+    case mrNo:
+        discard();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ShowGroupEnlarged(QWidget* owner, QWidget* group, int hostWidth)
 {
     THLMGenericForm host(owner, group);
@@ -84,15 +105,11 @@ void THouseRowForm::openRow()
     auto* layout = new QVBoxLayout(this);
     ribbon = new Ribbon(this);
     ribbonTab = ribbon->addTab(windowTitle());
-    aSave = new QAction(QStringLiteral("Save && Exit"), this);
-    aSave->setObjectName(QStringLiteral("aSave"));
-    connect(aSave, &QAction::triggered, this, [this] {
+    aSave = NewFormAction(this, QStringLiteral("Save && Exit"), "aSave", [this] {
         if (SaveChanges())
             close();
     });
-    aCancel = new QAction(QStringLiteral("Cancel && Exit"), this);
-    aCancel->setObjectName(QStringLiteral("aCancel"));
-    connect(aCancel, &QAction::triggered, this, [this] {
+    aCancel = NewFormAction(this, QStringLiteral("Cancel && Exit"), "aCancel", [this] {
         m_qHouses->Cancel();
         rowReloaded();
         close();
@@ -158,21 +175,10 @@ void AddEnlargeButton(QWidget* owner, QGroupBox* group, int hostWidth)
 
 void THouseRowForm::closeEvent(QCloseEvent* e)
 {
-    if (editing() && !UseArchive) {
-        switch (AskSaveChanges(this, QStringLiteral("Save changes?"), mtConfirmation)) {
-        case mrYes:
-            if (!SaveChanges()) {
-                e->ignore();
-                return;
-            }
-            break;
-        case mrNo:
-            m_qHouses->Cancel();
-            break;
-        default:
-            e->ignore();
-            return;
-        }
+    if (editing() && !UseArchive
+        && !AskSaveOnClose(this, [this] { return SaveChanges(); }, [this] { m_qHouses->Cancel(); })) {
+        e->ignore();
+        return;
     }
     if (m_saved && OnSaved)
         OnSaved();

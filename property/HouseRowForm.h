@@ -66,6 +66,14 @@ private:
     std::unique_ptr<TFieldLinks> m_links;
 };
 
+// A window's action, named for the tests, that runs triggered.
+QAction* NewFormAction(QWidget* owner, const QString& caption, const char* name, std::function<void()> triggered);
+
+// Closing a window with changes: asks "Save changes?" ("Save", "Don't Save",
+// Cancel). True when the window may close: saved (save() true), or the
+// changes dropped by discard(); false to keep it open.
+bool AskSaveOnClose(QWidget* owner, const std::function<bool()>& save, const std::function<void()>& discard);
+
 // Shows a crowded group of a window enlarged in the generic host window
 // (hostWidth 0: the group's own width), modally; its items go back afterwards.
 void ShowGroupEnlarged(QWidget* owner, QWidget* group, int hostWidth = 0);

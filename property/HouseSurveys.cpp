@@ -125,11 +125,8 @@ void THouseSurveysForm::buildLayout()
     auto* layout = new QVBoxLayout(this);
     auto* ribbon = new Ribbon(this);
     RibbonTab* tab = ribbon->addTab(QStringLiteral("Surveys"));
-    auto action = [this](const QString& caption, const char* name, auto slot) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
+    auto action = [this](const QString& caption, const char* name, std::function<void()> slot) {
+        return NewFormAction(this, caption, name, std::move(slot));
     };
     aSave = action(QStringLiteral("Save && Exit"), "aSave", [this] {
         if (aSurveysSaveExecute())
@@ -139,10 +136,10 @@ void THouseSurveysForm::buildLayout()
         m_qSurveys->Cancel();
         close();
     });
-    aSurveysAdd = action(QStringLiteral("Add"), "aSurveysAdd", &THouseSurveysForm::aSurveysAddExecute);
+    aSurveysAdd = action(QStringLiteral("Add"), "aSurveysAdd", [this] { aSurveysAddExecute(); });
     aSurveysSave = action(QStringLiteral("Save"), "aSurveysSave", [this] { aSurveysSaveExecute(); });
-    aSurveysCancel = action(QStringLiteral("Cancel"), "aSurveysCancel", &THouseSurveysForm::aSurveysCancelExecute);
-    aSurveysDelete = action(QStringLiteral("Delete"), "aSurveysDelete", &THouseSurveysForm::aSurveysDeleteExecute);
+    aSurveysCancel = action(QStringLiteral("Cancel"), "aSurveysCancel", [this] { aSurveysCancelExecute(); });
+    aSurveysDelete = action(QStringLiteral("Delete"), "aSurveysDelete", [this] { aSurveysDeleteExecute(); });
     RibbonGroup* file = tab->addGroup(QStringLiteral("File"));
     file->addLargeButton(aSave);
     file->addLargeButton(aCancel);
@@ -435,21 +432,10 @@ void THouseSurveysForm::updateActions()
 
 void THouseSurveysForm::closeEvent(QCloseEvent* e)
 {
-    if (editing() && !UseArchive) {
-        switch (AskSaveChanges(this, QStringLiteral("Save changes?"), mtConfirmation)) {
-        case mrYes:
-            if (!aSurveysSaveExecute()) {
-                e->ignore();
-                return;
-            }
-            break;
-        case mrNo:
-            m_qSurveys->Cancel();
-            break;
-        default:
-            e->ignore();
-            return;
-        }
+    if (editing() && !UseArchive
+        && !AskSaveOnClose(this, [this] { return aSurveysSaveExecute(); }, [this] { m_qSurveys->Cancel(); })) {
+        e->ignore();
+        return;
     }
     e->accept();
 }

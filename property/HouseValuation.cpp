@@ -54,18 +54,12 @@ THouseValuationForm::~THouseValuationForm() = default;
 void THouseValuationForm::buildLayout()
 {
     const bool diary = GlobalDiaryAppointments() != nullptr;
-    auto action = [this](const QString& caption, const char* name, auto slot) {
-        auto* a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    aValuationTemplate = action(QStringLiteral("Template"), "aValuationTemplate",
-                                &THouseValuationForm::aValuationTemplateExecute);
-    aFloorplanTemplate = action(QStringLiteral("Floorplan Template"), "aFloorplanTemplate",
-                                &THouseValuationForm::aFloorplanTemplateExecute);
+    aValuationTemplate = NewFormAction(this, QStringLiteral("Template"), "aValuationTemplate",
+                                       [this] { aValuationTemplateExecute(); });
+    aFloorplanTemplate = NewFormAction(this, QStringLiteral("Floorplan Template"), "aFloorplanTemplate",
+                                       [this] { aFloorplanTemplateExecute(); });
     // Kept for the valuer's directions sheet, which the agency has never had printed.
-    aDirections = action(QStringLiteral("Directions"), "aDirections", [] {});
+    aDirections = NewFormAction(this, QStringLiteral("Directions"), "aDirections", [] {});
     RibbonGroup* print = ribbonTab->addGroup(QStringLiteral("Print"));
     print->addLargeButton(aValuationTemplate);
     print->addLargeButton(aFloorplanTemplate);

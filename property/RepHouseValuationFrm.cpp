@@ -29,9 +29,8 @@ QString RentPeriodText(int saleTypeInt)
 }
 
 TrepHouseValuationForm::TrepHouseValuationForm(QWidget* owner)
-    : ppReport(PropertyReportTemplate(QStringLiteral("HouseValuation"))), m_owner(owner)
+    : TPropertyReportForm(owner, QStringLiteral("HouseValuation"))
 {
-    ApplyReportColour(ppReport.Template(), PropertyReportColour());
     ppReport.AfterPrint = [this](report::TReport&) { PrintedOK = true; };
 }
 
@@ -74,8 +73,7 @@ void TrepHouseValuationForm::OpenReport(const QString& HouseGUID)
             doc.setPlainText(html);
         set("DirectionsText", doc.toPlainText());
     };
-    qRep->Open();
-    ppReport.SetDataSet(qRep.get());
+    OpenQuery();
     ppReport.BeforePrintBand[QStringLiteral("SalesBit")] = [this](report::TBandPrintEvent& e) { e.visible = SalesBit; };
     ppReport.BeforePrintBand[QStringLiteral("RentBit")] = [this](report::TBandPrintEvent& e) { e.visible = RentBit; };
     ppReport.BeforePrintComponent[QStringLiteral("lblTitle")] = [this](report::TComponentPrintEvent& e) {
@@ -84,24 +82,16 @@ void TrepHouseValuationForm::OpenReport(const QString& HouseGUID)
     ppReport.EmailSettings.UserName = HouseGUID;
 }
 
-void TrepHouseValuationForm::CloseReport()
-{
-    ppReport.SetDataSet(nullptr);
-    qRep.reset();
-}
-
 void TrepHouseValuationForm::GenerateReport(const QString& HouseGUID)
 {
     PrintedOK = false;
     OpenReport(HouseGUID);
-    ppReport.Print(m_owner);
-    CloseReport();
+    PrintAndClose();
 }
 
 TRepFloorPlanForm::TRepFloorPlanForm(QWidget* owner)
-    : ppReport(PropertyReportTemplate(QStringLiteral("FloorPlan"))), m_owner(owner)
+    : TPropertyReportForm(owner, QStringLiteral("FloorPlan"))
 {
-    ApplyReportColour(ppReport.Template(), PropertyReportColour());
 }
 
 void TRepFloorPlanForm::OpenReport(const QString& HouseGUID)
@@ -109,21 +99,13 @@ void TRepFloorPlanForm::OpenReport(const QString& HouseGUID)
     qRep = std::make_unique<TQuery>(
         m_session.db(), QStringLiteral("SELECT HouseRef, AddressStringLower FROM Houses WHERE \"GUID\" = ?"));
     qRep->SetParams({HouseGUID});
-    qRep->Open();
-    ppReport.SetDataSet(qRep.get());
-}
-
-void TRepFloorPlanForm::CloseReport()
-{
-    ppReport.SetDataSet(nullptr);
-    qRep.reset();
+    OpenQuery();
 }
 
 void TRepFloorPlanForm::GenerateReport(const QString& HouseGUID)
 {
     OpenReport(HouseGUID);
-    ppReport.Print(m_owner);
-    CloseReport();
+    PrintAndClose();
 }
 
 } // namespace hlm

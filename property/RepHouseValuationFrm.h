@@ -1,8 +1,6 @@
 #pragma once
 
-#include "Report.h"
-#include "SqlDataset.h"
-#include "TDBWithSession.h"
+#include "repPriceChangeFrm.h"
 
 #include <QString>
 #include <memory>
@@ -19,7 +17,7 @@ QString RentPeriodText(int saleTypeInt);
 // valuer and the appointment, the estimate (the sales or the rent section),
 // the outcome, comments and directions. Printed to the screen preview (the
 // printer when the program has none). Reads through a connection of its own.
-class TrepHouseValuationForm {
+class TrepHouseValuationForm : public TPropertyReportForm {
 public:
     explicit TrepHouseValuationForm(QWidget* owner);
 
@@ -30,34 +28,18 @@ public:
 
     void GenerateReport(const QString& HouseGUID);
     void OpenReport(const QString& HouseGUID);
-    void CloseReport();
     // Set once the report went to the printer or a file.
     bool PrintedOK = false;
-
-    report::TReport ppReport;
-    std::unique_ptr<TQuery> qRep;
-
-private:
-    TDBWithSession m_session;
-    QWidget* m_owner;
 };
 
 // The "FLOORPLAN TEMPLATE" sheet of a property: its reference and address above
 // an empty frame to draw the plan in.
-class TRepFloorPlanForm {
+class TRepFloorPlanForm : public TPropertyReportForm {
 public:
     explicit TRepFloorPlanForm(QWidget* owner);
 
     void GenerateReport(const QString& HouseGUID);
     void OpenReport(const QString& HouseGUID);
-    void CloseReport();
-
-    report::TReport ppReport;
-    std::unique_ptr<TQuery> qRep;
-
-private:
-    TDBWithSession m_session;
-    QWidget* m_owner;
 };
 
 } // namespace hlm

@@ -80,9 +80,8 @@ QString SolicitorNameAndCompany(const QString& salutation, const QString& initia
 }
 
 TRepVendorForm::TRepVendorForm(QWidget* owner)
-    : ppReport(PropertyReportTemplate(QStringLiteral("VendorDetails"))), m_owner(owner)
+    : TPropertyReportForm(owner, QStringLiteral("VendorDetails"))
 {
-    ApplyReportColour(ppReport.Template(), PropertyReportColour());
     SourceName = [](int sourceInt) {
         return HWDataModule ? HWDataModule->Classifications.SubClassName(-2, sourceInt).toString() : QString();
     };
@@ -122,14 +121,7 @@ void TRepVendorForm::OpenReport(const QString& GUID)
         set("Source", SourceName ? SourceName(i("SourceInt")) : QString());
         set("AgencyTypeText", AgencyTypeText(i("AgencyType")));
     };
-    qRep->Open();
-    ppReport.SetDataSet(qRep.get());
-}
-
-void TRepVendorForm::CloseReport()
-{
-    ppReport.SetDataSet(nullptr);
-    qRep.reset();
+    OpenQuery();
 }
 
 void TRepVendorForm::GenerateReport(const QString& GUID)
@@ -137,8 +129,7 @@ void TRepVendorForm::GenerateReport(const QString& GUID)
     OpenReport(GUID);
     ppReport.DeviceType = report::TDeviceType::Printer;
     ppReport.ShowPrintDialog = false;
-    ppReport.Print(m_owner);
-    CloseReport();
+    PrintAndClose();
 }
 
 } // namespace hlm

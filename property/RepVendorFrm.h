@@ -1,8 +1,6 @@
 #pragma once
 
-#include "Report.h"
-#include "SqlDataset.h"
-#include "TDBWithSession.h"
+#include "repPriceChangeFrm.h"
 
 #include <QString>
 #include <functional>
@@ -28,24 +26,17 @@ QString SolicitorNameAndCompany(const QString& salutation, const QString& initia
 
 // The "VENDOR DETAILS" sheet of a property's vendor, printed straight to the
 // printer. Reads through a connection of its own.
-class TRepVendorForm {
+class TRepVendorForm : public TPropertyReportForm {
 public:
     explicit TRepVendorForm(QWidget* owner);
 
     // Prints the sheet of the property's vendor, then closes the query.
     void GenerateReport(const QString& GUID);
     void OpenReport(const QString& GUID);
-    void CloseReport();
 
-    report::TReport ppReport;
-    std::unique_ptr<TQuery> qRep;
     // The name of a response-source value (classification class -2); empty
     // when there is none. The data module's classifications unless set.
     std::function<QString(int)> SourceName;
-
-private:
-    TDBWithSession m_session;
-    QWidget* m_owner;
 };
 
 } // namespace hlm

@@ -29,10 +29,33 @@ void ApplyReportColour(report::TReportTemplate& layout, const QColor& colour)
         }
 }
 
-TRepPriceChangeForm::TRepPriceChangeForm(QWidget* owner, const QString& HGUID)
-    : ppReport(PropertyReportTemplate(QStringLiteral("PriceHistory"))), m_owner(owner), m_houseGUID(HGUID)
+TPropertyReportForm::TPropertyReportForm(QWidget* owner, const QString& layout)
+    : ppReport(PropertyReportTemplate(layout)), m_owner(owner)
 {
     ApplyReportColour(ppReport.Template(), PropertyReportColour());
+}
+
+void TPropertyReportForm::OpenQuery()
+{
+    qRep->Open();
+    ppReport.SetDataSet(qRep.get());
+}
+
+void TPropertyReportForm::CloseReport()
+{
+    ppReport.SetDataSet(nullptr);
+    qRep.reset();
+}
+
+void TPropertyReportForm::PrintAndClose()
+{
+    ppReport.Print(m_owner);
+    CloseReport();
+}
+
+TRepPriceChangeForm::TRepPriceChangeForm(QWidget* owner, const QString& HGUID)
+    : TPropertyReportForm(owner, QStringLiteral("PriceHistory")), m_houseGUID(HGUID)
+{
 }
 
 void TRepPriceChangeForm::OpenReport()
@@ -48,22 +71,14 @@ void TRepPriceChangeForm::OpenReport()
     qRep->SetFieldType(QStringLiteral("ActionDate"), ftDate);
     qRep->SetFieldType(QStringLiteral("ActionPrice"), ftMoney);
     qRep->SetFieldType(QStringLiteral("ChangeType"), ftString);
-    qRep->Open();
-    ppReport.SetDataSet(qRep.get());
-}
-
-void TRepPriceChangeForm::CloseReport()
-{
-    ppReport.SetDataSet(nullptr);
-    qRep.reset();
+    OpenQuery();
 }
 
 void TRepPriceChangeForm::GenerateReport()
 {
     OpenReport();
     ppReport.DeviceType = report::TDeviceType::Screen;
-    ppReport.Print(m_owner);
-    CloseReport();
+    PrintAndClose();
 }
 
 } // namespace hlm

@@ -6,6 +6,7 @@
 #include "HouseLeaseRules.h"
 #include "Money.h"
 #include "ShellFixture.h"
+#include "SubWindowFixture.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 
@@ -65,15 +66,11 @@ void TstHouseLease::cleanupTestCase()
 
 void TstHouseLease::init()
 {
-    for (const char* t : {"Houses", "Clients", "EstateAgents", "Telephones", "Users", "Branches"})
-        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    test::ResetSettingsTables(db());
+    test::ResetTables(db(), {"Houses", "Clients", "EstateAgents", "Telephones", "Users", "Branches"});
     test::AddBranch(db(), "Hollowmere Central", "HOL", true);
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({"HLM", "--data", m_tdb->folder()});
-    QVERIFY(m_dm->DatabaseOpen());
-    m_dm->LoadAdminSettings();
+    m_dm = test::OpenDataModule(*m_tdb);
+    QVERIFY(m_dm);
     m_dm->Session.AdminAccessRights = 1;
 }
 
@@ -158,10 +155,7 @@ void TstHouseLease::agentShowsItsContactsAndClearingEmptiesThem()
 
 void TstHouseLease::newAgentButtonOnlyForAdministrators_data()
 {
-    QTest::addColumn<int>("rights");
-    QTest::addColumn<bool>("button");
-    QTest::newRow("user") << 0 << false;
-    QTest::newRow("administrator") << 1 << true;
+    test::AdministratorRows();
 }
 
 void TstHouseLease::newAgentButtonOnlyForAdministrators()
@@ -169,17 +163,15 @@ void TstHouseLease::newAgentButtonOnlyForAdministrators()
     QFETCH(int, rights);
     m_dm->Session.AdminAccessRights = rights;
     auto form = open(addProperty());
-    QTEST(form->btnNewAgent != nullptr, "button");
+    QTEST(form->btnNewAgent != nullptr, "shown");
 }
 
 void TstHouseLease::savesEveryFieldAndLongNotes()
 {
     const QString agent = addAgent("Lee", "Lee Lettings", "Hollowmere");
     const QString house = addProperty();
-    QString notes = QStringLiteral("Lessor \"Quay Holdings\" – service charge reviewed yearly; résumé ✓ 東京\n");
-    while (notes.size() < 10000)
-        notes += notes;
-    notes = notes.left(10000);
+    const QString notes =
+        test::RepeatedText(QStringLiteral("Lessor \"Quay Holdings\" – service charge reviewed yearly; résumé ✓ 東京\n"));
     {
         auto form = open(house);
         const int i = form->cbLeaseEstateAgentGUID->findData(agent);

@@ -8,6 +8,7 @@
 #include "HouseSurveysRules.h"
 #include "HWMisc.h"
 #include "ShellFixture.h"
+#include "SubWindowFixture.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 
@@ -93,9 +94,7 @@ void TstHouseSurveys::cleanupTestCase()
 
 void TstHouseSurveys::init()
 {
-    for (const char* t : {"Houses", "Surveys", "Surveyors", "Clients", "Telephones", "Users", "Branches", "Events", "Diary"})
-        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    test::ResetSettingsTables(db());
+    test::ResetTables(db(), {"Houses", "Surveys", "Surveyors", "Clients", "Telephones", "Users", "Branches", "Events", "Diary"});
     test::AddBranch(db(), "Hollowmere Central", "HOL", true);
     m_jane = test::AddUser(db(), "JANE", "HOL", {}, {{"Initials", "JQP"}, {"Valuer", true}});
     m_bob = test::AddUser(db(), "BOB", "HOL", {}, {{"Initials", "BB"}, {"Valuer", true}});
@@ -103,12 +102,8 @@ void TstHouseSurveys::init()
     m_house = test::InsertRow(db(), "Houses", {{"HouseAddress", kAddress}});
     m_firm = addFirm("Grey", "Grey & Co Surveyors", "01632 960555");
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({"HLM", "--data", m_tdb->folder()});
-    QVERIFY(m_dm->DatabaseOpen());
-    m_dm->LoadBranches();
-    m_dm->LoadAdminSettings();
-    m_dm->LoadUserList();
+    m_dm = test::OpenDataModule(*m_tdb);
+    QVERIFY(m_dm);
     m_dm->Session.AdminAccessRights = 1;
 }
 
@@ -307,10 +302,7 @@ void TstHouseSurveys::firmShowsItsContacts()
 
 void TstHouseSurveys::newSurveyorButtonOnlyForAdministrators_data()
 {
-    QTest::addColumn<int>("rights");
-    QTest::addColumn<bool>("button");
-    QTest::newRow("user") << 0 << false;
-    QTest::newRow("administrator") << 1 << true;
+    test::AdministratorRows();
 }
 
 void TstHouseSurveys::newSurveyorButtonOnlyForAdministrators()
@@ -318,16 +310,14 @@ void TstHouseSurveys::newSurveyorButtonOnlyForAdministrators()
     QFETCH(int, rights);
     m_dm->Session.AdminAccessRights = rights;
     auto form = open();
-    QTEST(form->btnNewSurveyor != nullptr, "button");
+    QTEST(form->btnNewSurveyor != nullptr, "shown");
 }
 
 void TstHouseSurveys::longNotesRoundTrip()
 {
     addSurvey({});
-    QString notes = QStringLiteral("Surveyor \"J. O'Neill\" – damp noted; naïve façade, Zürich ✓ 東京\n");
-    while (notes.size() < 10000)
-        notes += notes;
-    notes = notes.left(10000);
+    const QString notes =
+        test::RepeatedText(QStringLiteral("Surveyor \"J. O'Neill\" – damp noted; naïve façade, Zürich ✓ 東京\n"));
     {
         auto form = open();
         form->findChild<QPlainTextEdit*>("edNotes")->setPlainText(notes);

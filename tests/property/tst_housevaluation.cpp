@@ -12,6 +12,7 @@
 #include "Report.h"
 #include "ReportOutput.h"
 #include "ShellFixture.h"
+#include "SubWindowFixture.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 
@@ -89,21 +90,15 @@ void TstHouseValuation::cleanupTestCase()
 
 void TstHouseValuation::init()
 {
-    for (const char* t : {"Houses", "Vendors", "Clients", "Users", "Branches", "Events", "PropStat2", "Diary", "ToDo"})
-        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    test::ResetSettingsTables(db());
+    test::ResetTables(db(), {"Houses", "Vendors", "Clients", "Users", "Branches", "Events", "PropStat2", "Diary", "ToDo"});
     test::AddBranch(db(), "Hollowmere Central", "HOL", true);
     m_jane = test::AddUser(db(), "JANE", "HOL", {}, {{"Initials", "JQP"}, {"Valuer", true}, {"FullName", "Jane Quill"}});
     m_bob = test::AddUser(db(), "BOB", "HOL", {}, {{"Initials", "BB"}, {"Valuer", true}, {"FullName", "Bob Bell"}});
     m_vendor = test::InsertRow(db(), "Clients", {{"Salutation", "Mrs"}, {"FirstNames", "Ann"}, {"Surname", "O'Hara"},
                                                   {"Address", "3 Quay Street\r\nHollowmere"}});
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({"HLM", "--data", m_tdb->folder()});
-    QVERIFY(m_dm->DatabaseOpen());
-    m_dm->LoadBranches();
-    m_dm->LoadAdminSettings();
-    m_dm->LoadUserList();
+    m_dm = test::OpenDataModule(*m_tdb);
+    QVERIFY(m_dm);
 }
 
 void TstHouseValuation::cleanup()
@@ -373,20 +368,10 @@ void TstHouseValuation::appointmentsShownEnlarged()
     QCOMPARE(form->Agenda->parentWidget(), form->grpAppointments);
 }
 
-namespace {
-QString longText()
-{
-    QString text = QStringLiteral("He said \"it's £1,250,000\" – naïve café, Zürich, 東京 ✓\n");
-    while (text.size() < 10000)
-        text += text;
-    return text.left(10000);
-}
-} // namespace
-
 void TstHouseValuation::longTextsRoundTrip()
 {
     const QString house = addProperty();
-    const QString text = longText();
+    const QString text = test::RepeatedText(QStringLiteral("He said \"it's £1,250,000\" – naïve café, Zürich, 東京 ✓\n"));
     {
         auto form = open(house);
         form->findChild<QPlainTextEdit*>("edValuationComments")->setPlainText(text);
