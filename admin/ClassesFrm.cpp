@@ -3,7 +3,9 @@
 #include "AdminListBar.h"
 #include "AdminListFrm.h"
 #include "ClassesRules.h"
+#include "ColourEdit.h"
 #include "DataModule.h"
+#include "FieldLinks.h"
 #include "Grid.h"
 #include "Guid.h"
 #include "HWMisc.h"
@@ -79,6 +81,10 @@ TNewClassesForm::TNewClassesForm(QWidget* owner) : QWidget(owner)
     valuesLayout->setContentsMargins(0, 0, 0, 0);
     valuesLayout->addWidget(barSubClasses);
     valuesLayout->addWidget(gSubClasses, 1);
+    edColour = new TColourEdit(values);
+    edColour->setObjectName(QStringLiteral("edColour"));
+    edColour->hide();
+    valuesLayout->addWidget(edColour);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_classesPanel, 2);
     layout->addWidget(values, 3);
@@ -115,6 +121,7 @@ TNewClassesForm::~TNewClassesForm()
     barClasses->SetDataSet(nullptr);
     gSubClasses->SetDataSet(nullptr);
     gClasses->SetDataSet(nullptr);
+    m_valueLinks.reset();
     m_values.reset();
 }
 
@@ -182,7 +189,8 @@ void TNewClassesForm::OpenTables(int RStart, int REnd, const QString& CName)
     case MapView::None: map.Visible = false; break;
     case MapView::Colour:
         map.Caption = QStringLiteral("Colour");
-        map.OnGetText = [](const QVariant& v) { return QColor::fromRgb(QRgb(v.toUInt())).name(); };
+        map.OnGetText = [](const QVariant& v) { return ColorFromTColor(v.toLongLong()).name(); };
+        map.ReadOnly = true; // chosen with the colour button below
         break;
     case MapView::AppliesTo:
         map.Caption = QStringLiteral("Applies To");
@@ -209,6 +217,9 @@ void TNewClassesForm::OpenTables(int RStart, int REnd, const QString& CName)
     }
     gSubClasses->SetDataSet(m_values.get());
     barSubClasses->SetDataSet(m_values.get(), gSubClasses);
+    m_valueLinks = std::make_unique<TFieldLinks>(*m_values);
+    m_valueLinks->LinkUser(edColour, QStringLiteral("Map"));
+    edColour->setVisible(mapViewOf(REnd) == MapView::Colour);
     barClasses->UpdateActions();
 }
 

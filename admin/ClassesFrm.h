@@ -10,6 +10,8 @@ class QWidget;
 namespace hlm {
 
 class TAdminListBar;
+class TColourEdit;
+class TFieldLinks;
 class TGrid;
 
 // "Property Classifications": the one editor of every user-defined pick list,
@@ -38,6 +40,8 @@ public:
     TAdminListBar* barSubClasses = nullptr;
     TGrid* gClasses = nullptr;
     TGrid* gSubClasses = nullptr;
+    // The colour of a value, for the classifications whose values are colours.
+    TColourEdit* edColour = nullptr;
     TTable& tblNewClasses() { return *m_classes; }
     TTable& tblSubClasses() { return *m_values; }
 
@@ -50,6 +54,7 @@ private:
     QWidget* m_classesPanel = nullptr;
     std::unique_ptr<TTable> m_classes;
     std::unique_ptr<TTable> m_values;
+    std::unique_ptr<TFieldLinks> m_valueLinks; // after m_values: goes before it
 };
 
 } // namespace hlm

@@ -194,6 +194,8 @@ TRefreshForm::TRefreshForm(QWidget* owner, bool isH) : QWidget(owner), IsHouses(
     layout->addLayout(barLayout);
     layout->addLayout(lists, 1);
     resize(1000, 600);
+    // The source list opens in months of its last change, newest work easy to find.
+    gSource->GroupBy(QStringLiteral("AmendDateTime"));
     Populate();
 }
 
@@ -244,6 +246,7 @@ void TRefreshForm::populate(bool houses)
     gSource->SetColumnVisible(QStringLiteral("Archived"), !live);
     gRefresh->SetColumnVisible(QStringLiteral("Archived"), !live);
     gSource->EndUpdate();
+    gSource->ExpandAll();
     UpdateActions();
 }
 
@@ -281,11 +284,20 @@ void TRefreshForm::aExcludeExecute()
 void TRefreshForm::btnAllClick()
 {
     // Every row the source shows now (its filter and find panel), in the order shown.
+    // Grouped, the rows shown are the children of the group rows.
     TGridModel* model = gSource->Model();
     QList<int> rows;
-    for (int i = 0; i < model->rowCount(); ++i)
-        if (const int r = model->sourceRow(model->index(i, 0)); r >= 0)
-            rows << r;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const QModelIndex top = model->index(i, 0);
+        if (!model->isGroupRow(top)) {
+            if (const int r = model->sourceRow(top); r >= 0)
+                rows << r;
+            continue;
+        }
+        for (int j = 0; j < model->rowCount(top); ++j)
+            if (const int r = model->sourceRow(model->index(j, 0, top)); r >= 0)
+                rows << r;
+    }
     QStringList keys;
     for (int r : std::as_const(rows)) {
         copyRow(m_source, r, m_refresh);

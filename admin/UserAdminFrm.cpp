@@ -1,9 +1,13 @@
 #include "UserAdminFrm.h"
 
+
 #include "AdminListBar.h"
 #include "AdminListFrm.h"
+#include "CheckListEdit.h"
+#include "ColourEdit.h"
 #include "CredentialStore.h"
 #include "DataModule.h"
+#include "FieldLinks.h"
 #include "FileChooser.h"
 #include "Grid.h"
 #include "HWMisc.h"
@@ -46,13 +50,14 @@ TGridColumn listCol(const QString& field, const QString& caption, const Items& i
 }
 
 // The days worked, kept as one bit a day from Sunday (1) to Saturday (64).
+const char* const DayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
 QString workdaysText(int days)
 {
-    static const char* names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     QStringList list;
     for (int d = 0; d < 7; ++d)
         if (days & (1 << d))
-            list << QString::fromLatin1(names[d]);
+            list << QString::fromLatin1(DayNames[d]);
     return list.isEmpty() ? QStringLiteral("None") : list.join(QStringLiteral(","));
 }
 
@@ -108,7 +113,7 @@ QList<TGridColumn> userColumns(bool allBranches, bool severalBranches, const QLi
     colour.ReadOnly = true;
     colour.OnGetText = [](const QVariant& v) {
         return v.isNull() || v.toInt() == DefaultDiaryColour ? QStringLiteral("Use Default")
-                                                             : QColor::fromRgb(QRgb(v.toUInt())).name();
+                                                             : ColorFromTColor(v.toLongLong()).name();
     };
     TGridColumn pipeline = col(QStringLiteral("PLBranchGUID"), QStringLiteral("Pipeline Branch"), 140);
     pipeline.Values = [pipelineBranches] { return pipelineBranches; };
@@ -247,7 +252,25 @@ TUserAdminForm::TUserAdminForm(QWidget* owner, const QString& userGUID) : QWidge
     targets->addWidget(gTargets, 1);
     targets->addWidget(new QLabel(MsgTargetsMonthly, lower));
     lowerLayout->addLayout(targets, 2);
+    // The grid shows the days and the colour; they are chosen here.
+    edWorkdays = new TCheckListEdit(TCheckListStore::Bits, lower);
+    edWorkdays->setObjectName(QStringLiteral("edWorkdays"));
+    QList<QPair<QString, int>> days;
+    for (int d = 0; d < 7; ++d)
+        days.append({QString::fromLatin1(DayNames[d]), d});
+    edWorkdays->setItems(days, 2);
+    edDiaryColour = new TColourEdit(lower);
+    edDiaryColour->setObjectName(QStringLiteral("edDiaryColour"));
+    edDiaryColour->setDefaultValue(DefaultDiaryColour, QStringLiteral("Use Default"));
+    m_links = std::make_unique<TFieldLinks>(*m_users);
+    m_links->LinkUser(edWorkdays, QStringLiteral("Workdays"));
+    m_links->LinkUser(edDiaryColour, QStringLiteral("DiaryColor"));
+
     auto* side = new QVBoxLayout;
+    side->addWidget(new QLabel(QStringLiteral("Days Worked"), lower));
+    side->addWidget(edWorkdays);
+    side->addWidget(new QLabel(QStringLiteral("Colour"), lower));
+    side->addWidget(edDiaryColour);
     side->addWidget(new QLabel(QStringLiteral("Signature"), lower));
     side->addWidget(imgSignature);
     side->addWidget(edTestEmail);

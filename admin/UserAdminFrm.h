@@ -13,6 +13,9 @@ class QPushButton;
 namespace hlm {
 
 class TAdminListBar;
+class TCheckListEdit;
+class TColourEdit;
+class TFieldLinks;
 class TGrid;
 
 // "User Administration": the users of the branch with their rights, diary,
@@ -37,6 +40,9 @@ public:
     QLineEdit* edTestEmail = nullptr;
     QPushButton* btnTest = nullptr;
     QLabel* imgSignature = nullptr;
+    // The days worked (one bit a day from Sunday) and the diary colour of the user.
+    TCheckListEdit* edWorkdays = nullptr;
+    TColourEdit* edDiaryColour = nullptr;
     TGrid* gUsers = nullptr;
     TGrid* gTargets = nullptr;
 
@@ -60,6 +66,7 @@ private:
 
     std::unique_ptr<TQuery> m_users;
     std::unique_ptr<TQuery> m_targets;
+    std::unique_ptr<TFieldLinks> m_links; // after m_users: goes before it
     QList<int> m_targetKinds;
     bool m_allBranches = false;
 };

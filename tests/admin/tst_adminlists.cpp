@@ -8,6 +8,7 @@
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "Grid.h"
+#include "GridModel.h"
 #include "HWMisc.h"
 #include "OffscreenScreen.h"
 #include "RefreshFrm.h"
@@ -62,6 +63,7 @@ private slots:
     void refreshOvernightOnlyFlags();
     void refreshQueuesAndCounts();
     void refreshAllTakesWhatTheFindShows();
+    void refreshSourceOpensInMonths();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -318,6 +320,29 @@ void TstAdminLists::refreshAllTakesWhatTheFindShows()
     form.gSource->SetFindText(QString());
     QCOMPARE(form.memSource().RecordCount(), 1);
     QCOMPARE(form.memSource().FieldByName("NameAddress").AsString(), QStringLiteral("2 Mill Lane"));
+}
+
+void TstAdminLists::refreshSourceOpensInMonths()
+{
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000001"}, {"AmendDateTime", QDateTime(QDate(2026, 11, 3), QTime(9, 0))}});
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000002"}, {"AmendDateTime", QDateTime(QDate(2026, 12, 1), QTime(9, 0))}});
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000003"}, {"AmendDateTime", QDateTime(QDate(2026, 12, 9), QTime(9, 0))}});
+    m_dm->Session.LoginUserName = "ADMIN";
+    TRefreshForm form(nullptr, true);
+    QCOMPARE(form.gSource->GroupColumn(), QStringLiteral("AmendDateTime"));
+    TGridModel* model = form.gSource->Model();
+    QCOMPARE(model->rowCount(), 2);
+    QStringList months;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        QVERIFY(model->isGroupRow(model->index(i, 0)));
+        months << model->index(i, 0).data().toString();
+    }
+    QVERIFY2(months.join('|').contains("November 2026") && months.join('|').contains("December 2026"),
+             qPrintable(months.join('|')));
+    // "All" takes the rows of every month.
+    form.btnAllClick();
+    QCOMPARE(form.memRefresh().RecordCount(), 3);
+    QCOMPARE(form.memSource().RecordCount(), 0);
 }
 
 HLM_TEST_MAIN_LARGE_SCREEN(TstAdminLists)

@@ -3,6 +3,8 @@
 #include "AdminModules.h"
 #include "ClassesFrm.h"
 #include "ClassesRules.h"
+#include "CheckListEdit.h"
+#include "ColourEdit.h"
 #include "Clock.h"
 #include "ContactClassesFrm.h"
 #include "DataModule.h"
@@ -27,6 +29,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QGroupBox>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -91,6 +94,7 @@ private slots:
     void userRefused();
     void userStillNamedIsNotDeleted();
     void signatureStoredAsJpeg();
+    void daysWorkedAndColourChosenInTheEditors();
     void testEmailReachesTheServer();
     void branchBadInput_data();
     void branchBadInput();
@@ -98,6 +102,7 @@ private slots:
     void bandsAtMostTenAndChecked();
     void classValueDeleteClearsReferences();
     void classLimitsAndSingleLists();
+    void classValueColourChosenForColourLists();
     void smallListsShareTheBar();
     void registeredForTheOptionsWindow();
 
@@ -240,6 +245,34 @@ void TstAdminWindows::userStillNamedIsNotDeleted()
     QCOMPARE(shown(runner.seen().last()), MsgDeleteUser);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Users"), 0);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM UsersTargets"), 0);
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstAdminWindows::daysWorkedAndColourChosenInTheEditors()
+{
+    test::AddUser(db(), "ajones", "HOL", "", {{"Initials", "AJ"}, {"FullName", "Ann Jones"}, {"Workdays", 2 | 4}});
+    ScriptedDialogRunner runner;
+    TUserAdminForm form(nullptr);
+    // The grid shows them read-only; the editors beside it show the same row.
+    QCOMPARE(form.gUsers->Model()->index(0, 0).sibling(0, form.gUsers->Model()->columnIndex("Workdays")).data().toString(),
+             QStringLiteral("Monday,Tuesday"));
+    QVERIFY(form.edWorkdays->box(1)->isChecked() && form.edWorkdays->box(2)->isChecked());
+    QVERIFY(!form.edDiaryColour->colour().isValid());
+    form.edWorkdays->box(2)->click(); // Tuesday off
+    form.edWorkdays->box(5)->click(); // Friday on
+    form.edDiaryColour->pick(QColor(200, 100, 50));
+    QCOMPARE(form.qUsers().State(), dsEdit);
+    QVERIFY(form.barUsers->SaveExecute());
+    QCOMPARE(sql::scalar(db(), "SELECT Workdays FROM Users").toInt(), 2 | 32);
+    // Kept as the settings keep colours: red in the low byte.
+    QCOMPARE(sql::scalar(db(), "SELECT DiaryColor FROM Users").toLongLong(), qint64(50 << 16 | 100 << 8 | 200));
+    QCOMPARE(form.gUsers->Model()->index(0, form.gUsers->Model()->columnIndex("DiaryColor")).data().toString(),
+             QStringLiteral("#c86432"));
+    form.edDiaryColour->useDefault();
+    QVERIFY(form.barUsers->SaveExecute());
+    QCOMPARE(form.gUsers->Model()->index(0, form.gUsers->Model()->columnIndex("DiaryColor")).data().toString(),
+             QStringLiteral("Use Default"));
+    QCOMPARE(form.edDiaryColour->button()->text(), QStringLiteral("Use Default"));
     QCOMPARE(runner.faults(), 0);
 }
 
@@ -422,6 +455,29 @@ void TstAdminWindows::classValueDeleteClearsReferences()
     QCOMPARE(form.tblSubClasses().FieldByName("SubID").AsInteger(), 2);
     form.barSubClasses->CancelExecute();
     QCOMPARE(form.tblSubClasses().State(), dsBrowse);
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstAdminWindows::classValueColourChosenForColourLists()
+{
+    ScriptedDialogRunner runner;
+    TNewClassesForm form(nullptr);
+    form.OpenTables(-3, -3, "Sales Chasing");
+    QVERIFY(!form.edColour->isVisibleTo(&form));
+    form.OpenTables(-1, -1, "Sale Status");
+    QVERIFY(form.edColour->isVisibleTo(&form));
+    form.barSubClasses->AddExecute();
+    form.tblSubClasses().FieldByName("SubName").SetAsString("Hot buyer");
+    // The dialog's colour is taken as the user's choice.
+    runner.expect([](QDialog& d) {
+        auto& dlg = dynamic_cast<QColorDialog&>(d);
+        dlg.setCurrentColor(QColor(0, 128, 255));
+        dlg.accept();
+    });
+    form.edColour->button()->click();
+    QVERIFY(form.barSubClasses->SaveExecute());
+    QCOMPARE(sql::scalar(db(), "SELECT Map FROM SubClasses WHERE SubName = 'Hot buyer'").toLongLong(),
+             qint64(255 << 16 | 128 << 8));
     QCOMPARE(runner.faults(), 0);
 }
 
