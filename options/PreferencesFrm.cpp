@@ -11,6 +11,7 @@
 #include "NetDir.h"
 #include "OptionsRules.h"
 #include "RefreshFrm.h"
+#include "SearchDefFrm.h"
 #include "Ribbon.h"
 #include "SettingsPages.h"
 #include "Sql.h"
@@ -19,6 +20,7 @@
 #include "WaitCursor.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -333,6 +335,15 @@ bool TPreferencesForm::LeavePage(const TNavItem& item)
             HWDataModule->OptimisticPost(*m_qDefAddresses);
         m_qDefAddresses->Close();
     }
+    // An embedded window may have written the Admin row itself (property
+    // management, pipeline): the pages edit it as it is now.
+    if (m_admin->State() == dsBrowse)
+        m_admin->Refresh();
+    // Those windows post the row on their own; edits pending here go first,
+    // so that neither save overwrites nor loses the other's.
+    if ((item.Module == modules::PMActions || item.Module == modules::PipelineBranches)
+        && m_admin->State() != dsBrowse)
+        HWDataModule->OptimisticPost(*m_admin);
     return true;
 }
 
@@ -378,6 +389,12 @@ QWidget* TPreferencesForm::ShowEmbeddedForm(const QString& module, const TNavIte
     CurrentForm = w;
     if (auto* branches = qobject_cast<TEdBranchForm*>(w))
         branches->tblBranch().Locate(QStringLiteral("BranchName"), HWDataModule->Branch.ThisBranch);
+    // The advanced-matching switch is a setting of this window's Admin row,
+    // saved with the others rather than on its own.
+    if (auto* matching = qobject_cast<TSearchDefForm*>(w)) {
+        matching->cbUseAdvancedMatching->disconnect(matching);
+        m_adminLinks->Link(matching->cbUseAdvancedMatching, QStringLiteral("UseAdvancedMatching"));
+    }
     w->show();
     ShowPage(QStringLiteral("General"));
     connect(w, &QObject::destroyed, this, [this] { updateActions(); });

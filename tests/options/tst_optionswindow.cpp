@@ -9,6 +9,7 @@
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "FileChooser.h"
+#include "Grid.h"
 #include "FtpStub.h"
 #include "HWMisc.h"
 #include "InstalledSoftware.h"
@@ -18,10 +19,13 @@
 #include "OptionsRules.h"
 #include "PreferencesFrm.h"
 #include "SettingsPages.h"
+#include "RefreshFrm.h"
+#include "SearchDefFrm.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "UserAdminFrm.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -92,6 +96,9 @@ private slots:
     void closingAsksAndReloadsSettings_data();
     void closingAsksAndReloadsSettings();
     void embeddedWindowsReplaceEachOther();
+    void refreshListAskedAboutWhenLeft();
+    void advancedMatchingSavedWithTheSettings();
+    void registeredForTheMainWindow();
     void testFtpListsTheExchangeServer();
     void testFtpReportsRefusalInTheMemo();
     void nodeNameOnlyWhenTheUserChanges_data();
@@ -262,6 +269,65 @@ void TstOptionsWindow::embeddedWindowsReplaceEachOther()
     QVERIFY(w->CurrentForm);
     QCOMPARE(w->property("HelpContext").toInt(), 2134);
     QCOMPARE(runner.faults(), 0);
+}
+
+void TstOptionsWindow::refreshListAskedAboutWhenLeft()
+{
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000001"}, {"AddressString", "1 High St"}});
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("Property/Vendor", "Force Refresh"));
+    auto* refresh = qobject_cast<TRefreshForm*>(w->CurrentForm.data());
+    QVERIFY(refresh);
+    QVERIFY(!w->aSave->isEnabled());
+    refresh->gSource->FocusRow(0);
+    refresh->aIncludeExecute();
+    QVERIFY(w->aSaveUpdate());
+    // Moving to a page: asked, not saved, and the rows wait in the hidden list.
+    runner.click("Don't Save");
+    QVERIFY(w->ChooseItem("General", "Options"));
+    QCOMPARE(shown(runner.seen().value(0)),
+             QStringLiteral("You have set properties or applicants to be refreshed. Do you wish to save these changes?"));
+    QCOMPARE(w->CurrentPage(), QStringLiteral("General Options"));
+    QCOMPARE(refresh->memRefresh().RecordCount(), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM SyncLocal"), 0);
+    // Asked again by the next item; saved this time.
+    runner.click("Save");
+    runner.answer(mrOk);
+    QVERIFY(w->ChooseItem("Company", "Users"));
+    QCOMPARE(shown(runner.seen().value(2)), QStringLiteral("1 Properties Refreshed"));
+    QVERIFY(count(db(), "SELECT COUNT(*) FROM SyncLocal WHERE ActionType = 'F'") > 0);
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstOptionsWindow::advancedMatchingSavedWithTheSettings()
+{
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("General", "Advanced Matching"));
+    auto* matching = qobject_cast<TSearchDefForm*>(w->CurrentForm.data());
+    QVERIFY(matching);
+    matching->cbUseAdvancedMatching->click();
+    QCOMPARE(w->tblAdmin().State(), dsEdit);
+    QVERIFY(!sql::scalar(db(), "SELECT UseAdvancedMatching FROM Admin").toBool());
+    // A page edited beside it goes in the same save, without a conflict.
+    setEditor(w->Page("Board Erector"), "BoardErector", "Signs Ltd");
+    w->aSaveExecute();
+    QCOMPARE(runner.seen().size(), 0);
+    QVERIFY(sql::scalar(db(), "SELECT UseAdvancedMatching FROM Admin").toBool());
+    QCOMPARE(sql::scalar(db(), "SELECT BoardErector FROM Admin").toString(), QStringLiteral("Signs Ltd"));
+}
+
+void TstOptionsWindow::registeredForTheMainWindow()
+{
+    ModuleRequest request;
+    request.options.localSettingsOnly = true;
+    std::unique_ptr<QWidget> made(ModuleRegistry::instance().create(modules::Options, request));
+    auto* options = qobject_cast<TPreferencesForm*>(made.get());
+    QVERIFY(options);
+    QVERIFY(options->Local);
+    QCOMPARE(options->windowTitle(), QStringLiteral("Options"));
+    QCOMPARE(options->property("HelpContext").toInt(), 2128);
 }
 
 void TstOptionsWindow::testFtpListsTheExchangeServer()
