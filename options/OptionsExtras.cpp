@@ -168,11 +168,14 @@ void TPreferencesForm::addPageExtras()
         m_adminLinks->Reload();
     };
     fillValues();
-    m_adminLinks->OnFieldChanged = [showHips, fillValues](const QString& field) {
+    m_adminLinks->OnFieldChanged = [this, showHips, fillValues](const QString& field) {
         if (field.compare(QLatin1String("ShowHips"), Qt::CaseInsensitive) == 0)
             showHips();
         else if (field.compare(QLatin1String("WebPropClass"), Qt::CaseInsensitive) == 0)
             fillValues();
+        else if (field.compare(QLatin1String("BannerRTF"), Qt::CaseInsensitive) == 0)
+            // The main window shows a changed banner again from this time.
+            m_admin->FieldByName(QStringLiteral("BannerAmendDT")).SetAsDateTime(HWDataModule->ServerNow());
     };
 }
 

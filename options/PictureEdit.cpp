@@ -2,6 +2,7 @@
 
 #include "FileChooser.h"
 #include "HWMisc.h"
+#include "HWRichEdit.h"
 #include "WaitCursor.h"
 
 #include <QBuffer>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTextBrowser>
 
 namespace hlm {
 
@@ -77,6 +79,48 @@ void TPictureEdit::show_()
     }
     m_picture->setPixmap(QPixmap::fromImage(image.scaled(m_picture->size() - QSize(4, 4), Qt::KeepAspectRatio,
                                                          Qt::SmoothTransformation)));
+}
+
+} // namespace hlm
+
+namespace hlm {
+
+TDocumentEdit::TDocumentEdit(QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_view = new QTextBrowser(this);
+    m_view->setFixedSize(380, 80);
+    m_view->setReadOnly(true);
+    row->addWidget(m_view);
+    m_button = new QPushButton(QStringLiteral("..."), this);
+    m_button->setFixedWidth(30);
+    row->addWidget(m_button, 0, Qt::AlignTop);
+    row->addStretch();
+    connect(m_button, &QPushButton::clicked, this, &TDocumentEdit::edit);
+}
+
+void TDocumentEdit::setValue(const QVariant& value)
+{
+    m_bytes = value.toByteArray();
+    m_view->setHtml(QString::fromUtf8(m_bytes));
+}
+
+void TDocumentEdit::setEditedHtml(const QString& html)
+{
+    m_view->setHtml(html);
+    m_bytes = html.toUtf8();
+    emit valueChanged();
+}
+
+void TDocumentEdit::edit()
+{
+    TWaitCursor wait;
+    const QString before = m_view->toHtml();
+    m_view->document()->setModified(false);
+    EditRichTextField(this, m_view, QStringLiteral("Composite Banner"), false);
+    if (m_view->toHtml() != before)
+        setEditedHtml(m_view->toHtml());
 }
 
 } // namespace hlm

@@ -39,3 +39,36 @@ private:
 };
 
 } // namespace hlm
+
+class QTextBrowser;
+
+namespace hlm {
+
+// A stored formatted document (HTML) shown read-only, with an ellipsis button
+// that edits it in the program's formatted-text editor; for a field link (its
+// USER property is the document's bytes).
+class TDocumentEdit : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QVariant value READ value WRITE setValue NOTIFY valueChanged USER true)
+public:
+    explicit TDocumentEdit(QWidget* parent = nullptr);
+
+    QVariant value() const { return m_bytes.isEmpty() ? QVariant() : QVariant(m_bytes); }
+    void setValue(const QVariant& value);
+    // Takes an edited document as the user's change.
+    void setEditedHtml(const QString& html);
+    QTextBrowser* view() const { return m_view; }
+    QPushButton* editButton() const { return m_button; }
+    // Opens the editor (EditCompositeBanner).
+    void edit();
+
+signals:
+    void valueChanged();
+
+private:
+    QByteArray m_bytes;
+    QTextBrowser* m_view = nullptr;
+    QPushButton* m_button = nullptr;
+};
+
+} // namespace hlm

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace hlm {
@@ -439,10 +438,9 @@ QWidget* makeEditor(const TSettingDef& d, TFieldLinks& links, const TPickLists& 
         break;
     }
     case K::Document: {
-        auto* view = new QTextBrowser(parent);
-        view->setFixedSize(380, 80);
-        view->setReadOnly(true);
-        editor = view;
+        auto* doc = new TDocumentEdit(parent);
+        links.LinkUser(doc, d.Column);
+        editor = doc;
         break;
     }
     }

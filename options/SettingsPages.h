@@ -33,7 +33,7 @@ enum class TSettingKind {
     Picture,   // a picture with a file button, stored as PNG or JPEG bytes
     Secret,    // a credential: never shown, stored sealed
     Font,      // a font family name
-    Document,  // a stored document shown read-only
+    Document,  // a stored formatted document shown read-only, edited in a pop-up
 };
 
 // One setting: a column of the row a page edits and how it is edited.

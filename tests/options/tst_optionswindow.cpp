@@ -5,6 +5,7 @@
 #include "AdminModules.h"
 #include "../admin/AdminTestText.h"
 #include "ClassesFrm.h"
+#include "Clock.h"
 #include "CredentialStore.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
@@ -17,6 +18,7 @@
 #include "OffscreenScreen.h"
 #include "OptionsModule.h"
 #include "OptionsRules.h"
+#include "PictureEdit.h"
 #include "PreferencesFrm.h"
 #include "SettingsPages.h"
 #include "RefreshFrm.h"
@@ -99,6 +101,7 @@ private slots:
     void refreshListAskedAboutWhenLeft();
     void advancedMatchingSavedWithTheSettings();
     void registeredForTheMainWindow();
+    void compositeBannerStampsItsTime();
     void testFtpListsTheExchangeServer();
     void testFtpReportsRefusalInTheMemo();
     void nodeNameOnlyWhenTheUserChanges_data();
@@ -328,6 +331,21 @@ void TstOptionsWindow::registeredForTheMainWindow()
     QVERIFY(options->Local);
     QCOMPARE(options->windowTitle(), QStringLiteral("Options"));
     QCOMPARE(options->property("HelpContext").toInt(), 2128);
+}
+
+void TstOptionsWindow::compositeBannerStampsItsTime()
+{
+    const QDateTime at(QDate(2026, 7, 1), QTime(10, 30));
+    FixedClock clock(at);
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("Company", "Images/Documents"));
+    auto* banner = qobject_cast<TDocumentEdit*>(SettingEditor(w->Page("Options Images"), "BannerRTF"));
+    QVERIFY(banner);
+    banner->setEditedHtml("<p>Summer open day</p>");
+    w->aSaveExecute();
+    QCOMPARE(w->tblAdmin().FieldByName("BannerAmendDT").AsDateTime(), at);
+    QVERIFY(sql::scalar(db(), "SELECT BannerRTF FROM Admin").toByteArray().contains("Summer open day"));
 }
 
 void TstOptionsWindow::testFtpListsTheExchangeServer()

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -177,7 +179,8 @@ QVariant TstSettingsPages::enterNewValue(const TSettingDef& d, QWidget* editor)
         return d.Format;
     }
     case K::Document:
-        break;
+        qobject_cast<TDocumentEdit*>(editor)->setEditedHtml(QStringLiteral("<p><b>Open day</b> on Saturday</p>"));
+        return QStringLiteral("Open day on Saturday");
     }
     return {};
 }
@@ -214,7 +217,7 @@ QVariant TstSettingsPages::shownValue(const TSettingDef& d, QWidget* editor)
     case K::Picture:
         return qobject_cast<TPictureEdit*>(editor)->value();
     case K::Document:
-        break;
+        return qobject_cast<TDocumentEdit*>(editor)->view()->toPlainText();
     }
     return {};
 }
@@ -224,10 +227,8 @@ void TstSettingsPages::everySettingRoundTrips_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("column");
     for (const TSettingsPageDef& p : SettingsPages()) {
-        for (const TSettingDef& d : p.Settings) {
-            if (d.Kind != TSettingKind::Document)
-                QTest::newRow(qPrintable(d.Column)) << p.Name << d.Column;
-        }
+        for (const TSettingDef& d : p.Settings)
+            QTest::newRow(qPrintable(d.Column)) << p.Name << d.Column;
     }
 }
 
@@ -261,6 +262,12 @@ void TstSettingsPages::everySettingRoundTrips()
         QVERIFY(edit->text().isEmpty());
         QVERIFY(!edit->placeholderText().isEmpty());
         return;
+    }
+    case TSettingKind::Document: {
+        QTextDocument doc;
+        doc.setHtml(stored.toString());
+        QCOMPARE(doc.toPlainText(), expected.toString());
+        break;
     }
     case TSettingKind::Picture: {
         const QByteArray bytes = stored.toByteArray();
