@@ -110,6 +110,8 @@ void CreateDB::updateTable(const TableDef& t, QSqlDatabase& db)
         m_progress.WriteLogAndPanel(QStringLiteral("Restructuring %1 Table").arg(t.name));
         if (is(t.name, tbl::Houses::table))
             m_housesRestructured = true;
+        if (stillDifferent)
+            m_steps->BeforeRestructure(t.name, db);
         m_progress.setTableProgress(t.name, 0);
         const RestructureResult r = restructureTable(db, d, t, m_screen.screenSize(), m_progress);
         if (r.ok()) {

@@ -89,6 +89,24 @@ QStringList LowerColumnNames(QSqlDatabase& db, const QString& table)
     return names;
 }
 
+void UpdateSteps::BeforeRestructure(const QString& table, QSqlDatabase& db)
+{
+    const QString mnem = m_state.ThisBranchRef;
+    if (table.compare(QStringLiteral("Houses"), Qt::CaseInsensitive) != 0 || mnem.isEmpty() ||
+        !dialectOf(db).tableExists(db, QStringLiteral("SyncLocal")) ||
+        !LowerColumnNames(db, QStringLiteral("Houses")).contains(QStringLiteral("houseref")))
+        return;
+    m_progress.WriteLog(QStringLiteral("Starting updating SyncLocal"));
+    sql::Transaction tx(db);
+    sql::exec(db, QStringLiteral("INSERT INTO SyncLocal (TableName, ActionType, \"GUID\", FieldName) "
+                                 "SELECT ?, ?, H.\"GUID\", ? FROM Houses H WHERE SUBSTR(H.HouseRef, 1, ?) = ? AND NOT EXISTS "
+                                 "(SELECT 1 FROM SyncLocal L WHERE L.TableName = ? AND L.ActionType = ? AND L.\"GUID\" = H.\"GUID\" "
+                                 "AND L.FieldName = ?)"),
+              {QStringLiteral("Houses"), QStringLiteral("U"), QStringLiteral("HouseRef"), int(mnem.size()), mnem,
+               QStringLiteral("Houses"), QStringLiteral("U"), QStringLiteral("HouseRef")});
+    tx.commit();
+}
+
 bool UpdateSteps::PreProcess(const QString& table, QSqlDatabase& db)
 {
     return PreProcessOlderTable(table, db, m_progress, m_state);

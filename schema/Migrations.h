@@ -36,6 +36,11 @@ public:
     const UpdateRunState& runState() const { return m_state; }
 
     bool PreProcess(const QString& table, QSqlDatabase& db) override;
+    // Before Houses is rebuilt the exchange is told this branch's references, so
+    // the other branches receive them. Done before rather than after, and never
+    // twice for one property, so a run cut between the rebuild and the telling
+    // cannot lose it: the next run finds nothing left to rebuild.
+    void BeforeRestructure(const QString& table, QSqlDatabase& db) override;
     void FixMaxRefs(QSqlDatabase& db) override;
     void FillCommBranches(QSqlDatabase& db) override;
     void ConvertClassifications(QSqlDatabase& db, bool existed) override;

@@ -23,6 +23,9 @@ public:
     // true when it did its work, false when it has none yet (the run says so).
     virtual bool PreProcess(const QString& table, QSqlDatabase& db) { (void)table; (void)db; return false; }
 
+    // Just before an existing table is restructured (the old layout still in place).
+    virtual void BeforeRestructure(const QString& table, QSqlDatabase& db) { (void)table; (void)db; }
+
     // Post-processing, one hook per step.
     virtual void FixMaxRefs(QSqlDatabase& db) { (void)db; }                 // MaxRefs
     virtual void FillCommBranches(QSqlDatabase& db) { (void)db; }           // Comm

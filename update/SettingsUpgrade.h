@@ -7,12 +7,6 @@ namespace hlm {
 
 class UpdateProgress;
 
-// What the later steps of a run know of the database.
-struct UpgradeContext {
-    QString ThisBranchRef;    // empty while the database is being created
-    QString DataFolder;       // where the installation key is kept
-};
-
 // Credentials still held in the clear are converted once: user passwords to
 // their Argon2id hash, the passwords of outside services (mail, the exchange,
 // the print and text-message accounts) to values sealed with the installation

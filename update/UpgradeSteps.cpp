@@ -46,7 +46,7 @@ void UpgradeSteps::prepare(const QString& thisBranchRef, const QString& dataFold
 
 bool UpgradeSteps::UpgradeSettings(QSqlDatabase& db)
 {
-    m_progress.WriteLog(NothingToDoYet(QStringLiteral("Settings defaults and data fixes")));
+    UpgradeSettingsDefaults(db, m_progress, m_context);
     ConvertClearCredentials(db, m_progress, m_context.DataFolder);
     return true;
 }
@@ -54,6 +54,7 @@ bool UpgradeSteps::UpgradeSettings(QSqlDatabase& db)
 bool UpgradeSteps::RenumberReferences(QSqlDatabase& db)
 {
     hlm::RenumberReferences(db, m_progress, m_context.ThisBranchRef);
+    UpgradeSettingsAfterRenumbering(db, m_progress);
     return true;
 }
 

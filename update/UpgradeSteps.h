@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SettingsDefaults.h"
 #include "SettingsUpgrade.h"
 #include "StoredGeocoding.h"
 #include "UpdateRun.h"
@@ -10,8 +11,8 @@ class UpdateProgress;
 
 // The steps of the run after the tables are up to date: the free-text addresses
 // of older rows split, the properties' one-line addresses rebuilt, a few stored
-// rows geocoded; clear credentials protected, references of this branch
-// renumbered, merge-field tokens of standard letters made fields. A run without a geocoding service set up says so and leaves
+// rows geocoded; the settings defaults and data fixes made, clear credentials
+// protected, references of this branch renumbered, merge-field tokens of standard letters made fields. A run without a geocoding service set up says so and leaves
 // the positions for a later run.
 class UpgradeSteps : public UpdateRunSteps {
 public:
@@ -27,7 +28,7 @@ public:
     bool UpgradeLetterMergeFields(QSqlDatabase& db) override;
 
 private:
-    UpgradeContext m_context;
+    SettingsDefaultsContext m_context;
     UpdateProgress& m_progress;
     GeocodeFunction m_geocode;
 };

@@ -1,9 +1,11 @@
 #include "Catalogue.h"
 #include "CreateDB.h"
 #include "CredentialStore.h"
+#include "DeliveredTables.h"
 #include "LetterUpgrade.h"
 #include "OlderDatabase.h"
 #include "PasswordHash.h"
+#include "SettingsDefaults.h"
 #include "SettingsUpgrade.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
@@ -39,6 +41,9 @@ private slots:
     void mergeTokens_data();
     void mergeTokens();
     void storedLettersUpgradedOnce();
+    void settingsDefaultsOnce();
+    void ourWebsite_data();
+    void ourWebsite();
 };
 
 void TstSettingsUpgrade::clearCredentialsConvertedOnce()
@@ -153,6 +158,155 @@ void TstSettingsUpgrade::storedLettersUpgradedOnce()
     const QString letter = QString::fromUtf8(sql::scalar(db, "SELECT Letter FROM StandardLetters WHERE \"Desc\" = 'Welcome'").toByteArray());
     QCOMPARE(letter, QString("<p>Dear <a href=\"mergefield:Applicant - Title\">\u00ABApplicant - Title\u00BB</a> \u00A3</p>"));
     QCOMPARE(UpgradeLetterMergeFields(db, progress), 0);
+}
+
+namespace {
+
+// Everything the settings defaults write, for comparing runs.
+QStringList defaultsState(QSqlDatabase& db)
+{
+    return rows(db, "SELECT CUID, CUName FROM Portals ORDER BY CUName") +
+           rows(db, "SELECT UserName, UserBranch, Initials, FullName, Accompanee, Valuer, HasTargets, ShowInDiary, "
+                    "AdminAccessRights, Title, PLBranchGUID FROM Users ORDER BY UserName") +
+           rows(db, "SELECT \"GUID\", ImageType FROM NewImages ORDER BY \"GUID\"") +
+           rows(db, "SELECT \"GUID\", SaleBoardType, ValuersResourceID, LastReviewDate, NextReviewDate, ReviewFreq "
+                    "FROM Houses ORDER BY \"GUID\"") +
+           rows(db, "SELECT \"GUID\", Resources FROM Diary ORDER BY \"GUID\"") +
+           rows(db, "SELECT LetterMode FROM StandardLetters ORDER BY \"GUID\"") +
+           rows(db, "SELECT \"GUID\", HasAtts, \"Desc\" FROM CustomerLetters ORDER BY \"GUID\"") +
+           rows(db, "SELECT TableName, \"GUID\", FieldName FROM SyncLocal ORDER BY \"GUID\"") +
+           rows(db, "SELECT \"GUID\", Property FROM PropStat2 ORDER BY \"GUID\"");
+}
+
+void writeSettingsIni(const QString& folder, const QString& text)
+{
+    QFile ini(folder + "/Settings.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text.toUtf8());
+}
+
+} // namespace
+
+void TstSettingsUpgrade::settingsDefaultsOnce()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    makeCurrentDatabase(db);
+    CreateDeliveredTables(db);
+    writeSettingsIni(tdb.folder(), "[General]\nExchangeServerAddress=files.example.net:2121\nInitialAdminPassword=first 'one'\n");
+    insert(db, "Users", {{"\"GUID\"", key('7', 1)}, {"UserName", "$$ADMIN"}});
+    insert(db, "Users", {{"\"GUID\"", key('7', 2)}, {"UserName", "Administrator"}});
+    insert(db, "Users", {{"\"GUID\"", key('7', 3)}, {"UserName", "ann"}, {"UserBranch", "ABC"}});
+    insert(db, "Users", {{"\"GUID\"", key('7', 4)}, {"UserName", "dee"}, {"UserBranch", "DEF"}});
+    // Two pipeline branches of one mnemonic: the lower GUID is taken.
+    insert(db, "PLBranches", {{"\"GUID\"", key('6', 2)}, {"Mnem", "ABC"}});
+    insert(db, "PLBranches", {{"\"GUID\"", key('6', 1)}, {"Mnem", "ABC"}});
+    insert(db, "NewImages", {{"\"GUID\"", key('5', 1)}, {"ImageType", 5}, {"Caption", "HIPS-EPC"}});
+    insert(db, "NewImages", {{"\"GUID\"", key('5', 2)}, {"ImageType", 5}, {"Caption", "Floor plan"}});
+    insert(db, "Clients", {{"\"GUID\"", key('8', 1)}, {"LastReviewDate", QDate(2026, 3, 1)},
+                           {"NextReviewDate", QDate(2026, 4, 1)}, {"ReviewFreq", 45}});
+    insert(db, "Houses", {{"\"GUID\"", key('3', 1)}, {"HouseRef", "ABC0000001"}, {"SaleBoardType", QVariant()},
+                          {"ValuationDate", QDate(2026, 1, 5)}, {"AddressStringLower", QString(120, QChar(u'ë'))},
+                          {"ReviewFreq", 0}});
+    insert(db, "Houses", {{"\"GUID\"", key('3', 2)}, {"HouseRef", "DEF0000001"}, {"SaleBoardType", 2},
+                          {"Archived", true}, {"AddressStringLower", "2 high street"}});
+    insert(db, "Vendors", {{"\"GUID\"", key('2', 1)}, {"HouseGUID", key('3', 1)}, {"ClientGUID", key('8', 1)}});
+    insert(db, "Vendors", {{"\"GUID\"", key('2', 2)}, {"HouseGUID", key('3', 2)}, {"ClientGUID", key('8', 1)}});
+    insert(db, "Diary", {{"\"GUID\"", key('1', 1)}});
+    insert(db, "Diary", {{"\"GUID\"", key('1', 2)}, {"Resources", DiaryResourceList(key('7', 3))}});
+    insert(db, "StandardLetters", {{"\"GUID\"", key('9', 1)}, {"\"Desc\"", "Welcome"}, {"LetterMode", 3}});
+    insert(db, "StandardLetters", {{"\"GUID\"", key('9', 2)}, {"\"Desc\"", "Plain"}, {"LetterMode", 17}});
+    insert(db, "CustomerLetters", {{"\"GUID\"", key('4', 1)}, {"\"Desc\"", key('9', 1)}});
+    insert(db, "CustomerLetters", {{"\"GUID\"", key('4', 2)}, {"\"Desc\"", key('9', 7)}});
+    insert(db, "CustomerLettersAtt", {{"LetterGUID", key('4', 2)}, {"Filename", "plan.pdf"}});
+    insert(db, "PropStat2", {{"\"GUID\"", key('A', 1)}, {"HouseGUID", key('3', 2)}, {"Property", "old"}});
+    insert(db, "PropStat2", {{"\"GUID\"", key('A', 2)}, {"HouseGUID", key('3', 9)}, {"Property", "gone"}});
+    sql::exec(db, "UPDATE Admin SET HomeCUID = '57', HomeCUName = 'Acme Homes'");
+
+    const SettingsDefaultsContext context{"ABC", tdb.folder()};
+    LogProgress progress;
+    UpgradeSettingsDefaults(db, progress, context);
+    UpgradeSettingsAfterRenumbering(db, progress);
+
+    QCOMPARE(rows(db, "SELECT CUID, CUName FROM Portals WHERE CUName = 'Acme Homes'"), QStringList{"57|Acme Homes"});
+    QCOMPARE(rows(db, "SELECT COUNT(*) FROM Portals WHERE CUID = 0"), QStringList{"0"});
+    QCOMPARE(rows(db, "SELECT TCPIPAddress FROM SyncOptions"), QStringList{"files.example.net:2121"});
+    QCOMPARE(rows(db, "SELECT ImageType FROM NewImages ORDER BY \"GUID\""), QStringList({"6", "5"}));
+    QCOMPARE(rows(db, "SELECT SaleBoardType FROM Houses ORDER BY \"GUID\""), QStringList({"5", "2"}));
+    QCOMPARE(rows(db, "SELECT COUNT(*) FROM Users WHERE UserName IN ('$$ADMIN', 'Administrator')"), QStringList{"0"});
+    const QString temp = rows(db, "SELECT \"GUID\" FROM Users WHERE FullName = 'Temp Account'").value(0);
+    QCOMPARE(rows(db, "SELECT UserBranch, UserName, Initials, Accompanee, Valuer, HasTargets FROM Users WHERE \"GUID\" = ?", {temp}),
+             QStringList{"ABC|TempAcc|TA|1|1|0"});
+    // Only the appointment that had nobody gets the Temp Account.
+    QCOMPARE(sql::scalar(db, "SELECT Resources FROM Diary WHERE \"GUID\" = ?", {key('1', 1)}).toByteArray(), DiaryResourceList(temp));
+    QCOMPARE(sql::scalar(db, "SELECT Resources FROM Diary WHERE \"GUID\" = ?", {key('1', 2)}).toByteArray(),
+             DiaryResourceList(key('7', 3)));
+    QCOMPARE(rows(db, "SELECT ValuersResourceID FROM Houses ORDER BY \"GUID\""), QStringList({temp, "null"}));
+    QCOMPARE(rows(db, "SELECT LetterMode FROM StandardLetters ORDER BY \"GUID\""), QStringList({"19", "17"}));
+    QCOMPARE(rows(db, "SELECT HasAtts FROM CustomerLetters ORDER BY \"GUID\""), QStringList({"0", "1"}));
+    // The administrator's first password comes from the installation, hashed.
+    const QStringList admin = rows(db, "SELECT ShowInDiary, AdminAccessRights, Title, HasTargets, Password FROM Users "
+                                       "WHERE UserName = 'Admin' AND UserBranch = 'ABC'");
+    QCOMPARE(admin.size(), 1);
+    QVERIFY(admin.value(0).startsWith("0|2|Administrator|0|"));
+    QVERIFY(VerifyPassword("first 'one'", admin.value(0).section('|', 4)));
+    QCOMPARE(rows(db, "SELECT Property FROM PropStat2 ORDER BY \"GUID\""), QStringList({"2 high street", "gone"}));
+    // A description holding a letter's GUID gets the letter's name; one naming no letter keeps its text.
+    QCOMPARE(rows(db, "SELECT \"Desc\" FROM CustomerLetters ORDER BY \"GUID\""), QStringList({"Welcome", key('9', 7)}));
+    QVERIFY(progress.log.contains("Starting Customer Letters correction"));
+    // Review dates only for the live property; the frequency for both.
+    QCOMPARE(rows(db, "SELECT LastReviewDate, NextReviewDate, ReviewFreq FROM Houses ORDER BY \"GUID\""),
+             QStringList({"2026-03-01|2026-04-01|45", "null|null|45"}));
+    QVERIFY(progress.log.contains("Houses, LastReviewDate 1 records updated!"));
+    QVERIFY(progress.log.contains("Houses, ReviewFreq 2 records updated!"));
+    QCOMPARE(rows(db, "SELECT UserName, PLBranchGUID FROM Users WHERE UserName IN ('ann', 'dee', 'TempAcc') ORDER BY UserName"),
+             QStringList({"TempAcc|" + key('6', 1), "ann|" + key('6', 1), "dee|null"}));
+
+    // A second run adds no account and changes nothing.
+    const QStringList before = defaultsState(db);
+    LogProgress again;
+    UpgradeSettingsDefaults(db, again, {"ABC", tdb.folder()});
+    UpgradeSettingsAfterRenumbering(db, again);
+    QCOMPARE(defaultsState(db), before);
+    QVERIFY(again.log.contains("Customer Letters correction skipped!") || again.log.contains("Starting Customer Letters correction"));
+    QVERIFY(again.log.contains("Houses, LastReviewDate 0 records updated!"));
+}
+
+void TstSettingsUpgrade::ourWebsite_data()
+{
+    QTest::addColumn<QString>("homeCUID");
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("portal");
+    QTest::addColumn<QString>("admin");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("number") << "12" << "" << "12|Our Website" << "" << "exchange.example.com";
+    QTest::newRow("not a number") << "abc" << "" << "0|Our Website" << "" << "exchange.example.com";
+    QTest::newRow("empty") << "" << "[General]\nInitialAdminPassword=\n" << "0|Our Website" << "" << "exchange.example.com";
+}
+
+// The website's identifier is typed text; no first administrator password
+// leaves the password empty; no exchange address keeps the stored one.
+void TstSettingsUpgrade::ourWebsite()
+{
+    QFETCH(QString, homeCUID);
+    QFETCH(QString, ini);
+    QFETCH(QString, portal);
+    QFETCH(QString, admin);
+    QFETCH(QString, address);
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    makeCurrentDatabase(db);
+    CreateDeliveredTables(db);
+    if (!ini.isEmpty())
+        writeSettingsIni(tdb.folder(), ini);
+    sql::exec(db, "UPDATE Admin SET HomeCUID = ?, HomeCUName = NULL", {homeCUID});
+    LogProgress progress;
+    UpgradeSettingsDefaults(db, progress, {"ABC", tdb.folder()});
+    QCOMPARE(rows(db, "SELECT CUID, CUName FROM Portals WHERE CUName = 'Our Website'"), QStringList{portal});
+    QCOMPARE(rows(db, "SELECT Password FROM Users WHERE UserName = 'Admin'"), QStringList{admin});
+    QCOMPARE(rows(db, "SELECT TCPIPAddress FROM SyncOptions"), QStringList{address});
 }
 
 QTEST_GUILESS_MAIN(TstSettingsUpgrade)

@@ -177,8 +177,11 @@ void TstUpdate::installOnEmptyFolder()
         at = i;
     }
     QVERIFY(r.out.contains(QStringLiteral("Hollowmere database has been successfully installed.")));
-    // Steps whose work is not there yet say so.
-    QVERIFY(log.contains(QStringLiteral("Settings defaults and data fixes: nothing to do yet")));
+    // Only the spans of recurring diary series wait for the diary's own format.
+    QCOMPARE(log.filter(QStringLiteral("nothing to do yet")),
+             QStringList{QStringLiteral("Calculating Recurring Diary Ranges: nothing to do yet")});
+    // A new database has no branch yet: no Temp Account, no Admin user.
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Users")), 0);
     for (const char* step : {"Restructuring Addresses", "Updating Names and Addresses", "Geocoding Latitude/Longitude",
                              "Updating HLM Settings", "Renumbering References", "Updating Standard Letters Merge Fields"})
         QVERIFY2(!log.contains(QLatin1String(step) + QStringLiteral(": nothing to do yet")), step);

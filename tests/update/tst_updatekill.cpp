@@ -206,6 +206,7 @@ void TstUpdateKill::killedRunsFinishAsAnUncutRun()
     const QStringList lines{QStringLiteral("  Creating Offers HouseGUID"), QStringLiteral("Pre-Processing Clients"),
                             QStringLiteral("Restructuring Events Table"), QStringLiteral("Creating Table ProspectsSC"),
                             QStringLiteral("Creating Table SalesNotes"),  QStringLiteral("Creating Table PLBranches"),
+                            QStringLiteral("Restructuring Houses Table"), QStringLiteral("Starting updating Portals"),
                             QStringLiteral("Creating Database Triggers")};
     const QList<double> moments{0.1, 0.3, 0.5, 0.7, 0.9};
     int kills = 0;
@@ -259,6 +260,16 @@ void TstUpdateKill::killedRunsFinishAsAnUncutRun()
     }
     QCOMPARE(expected.value(QStringLiteral("(pipeline links)")).sample,
              QStringList({QStringLiteral("ABC0000057|ABC"), QStringLiteral("DEF0000003|")}));
+    // The other branches are told this branch's references once, however often
+    // the run was cut around the rebuild of Houses.
+    TDBWithSession s;
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM SyncLocal L JOIN Houses H ON H.\"GUID\" = L.\"GUID\" "
+                                                "WHERE L.TableName = 'Houses' AND L.FieldName = 'HouseRef' "
+                                                "AND H.HouseRef LIKE 'ABC%'")).toInt(),
+             1);
+    QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM SyncLocal WHERE TableName = 'Houses' "
+                                                "AND FieldName = 'HouseRef'")).toInt(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TstUpdateKill)
