@@ -91,10 +91,12 @@ void TstPreMigrations::linksCarriedOver_data()
     QTest::newRow("users' branches")
         << "SELECT \"GUID\", UserBranch FROM Users ORDER BY \"GUID\""
         << QStringList{kUserJB + "|ABC", kUserJBOther + "|DEF", kUserKD + "|DEF"};
-    QTest::newRow("exchange told of upload branches and this branch's users")
+    // Rebuilding Houses also tells the exchange this branch's references.
+    QTest::newRow("exchange told of upload branches, this branch's users and references")
         << "SELECT TableName, ActionType, \"GUID\", FieldName FROM SyncLocal WHERE TableName IN ('Houses', 'Users') "
-           "ORDER BY TableName, \"GUID\""
-        << QStringList{"Houses|U|" + kHouse1 + "|UploadMnem", "Houses|U|" + kHouse2 + "|UploadMnem", "Users|F|" + kUserJB + "|null"};
+           "ORDER BY TableName, \"GUID\", FieldName"
+        << QStringList{"Houses|U|" + kHouse1 + "|HouseRef", "Houses|U|" + kHouse1 + "|UploadMnem",
+                       "Houses|U|" + kHouse2 + "|UploadMnem", "Users|F|" + kUserJB + "|null"};
 }
 
 void TstPreMigrations::linksCarriedOver()
