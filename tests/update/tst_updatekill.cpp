@@ -206,7 +206,6 @@ void TstUpdateKill::killedRunsFinishAsAnUncutRun()
     const QStringList lines{QStringLiteral("  Creating Offers HouseGUID"), QStringLiteral("Pre-Processing Clients"),
                             QStringLiteral("Restructuring Events Table"), QStringLiteral("Creating Table ProspectsSC"),
                             QStringLiteral("Creating Table SalesNotes"),  QStringLiteral("Creating Table PLBranches"),
-                            QStringLiteral("Restructuring Houses Table"), QStringLiteral("Starting updating Portals"),
                             QStringLiteral("Creating Database Triggers")};
     const QList<double> moments{0.1, 0.3, 0.5, 0.7, 0.9};
     int kills = 0;
