@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "CredentialStore.h"
 #include "DataModule.h"
+#include "Desktop.h"
 #include "DialogRunner.h"
 #include "FileChooser.h"
 #include "Grid.h"
@@ -29,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -74,6 +76,14 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
+// LibreOffice does the work: without it the test is skipped, or fails when the run asks for everything.
+#define REQUIRE_OFFICE()                                                                                  \
+    if (LibreOfficeProgram().isEmpty()) {                                                                 \
+        if (qEnvironmentVariableIntValue("HLM_TEST_OFFICE_REQUIRED"))                                     \
+            QFAIL("LibreOffice (libreoffice-writer-nogui) is needed and this run asks for it");           \
+        QSKIP("LibreOffice is not installed here");                                                       \
+    }
+
 void setEditor(QWidget* page, const QString& column, const QString& text)
 {
     auto* edit = qobject_cast<QLineEdit*>(SettingEditor(page, column));
@@ -102,6 +112,8 @@ private slots:
     void advancedMatchingSavedWithTheSettings();
     void registeredForTheMainWindow();
     void compositeBannerStampsItsTime();
+    void missingImageFolderIsResetOnOpening();
+    void acceptListSavedOnItsOwn();
     void testFtpListsTheExchangeServer();
     void testFtpReportsRefusalInTheMemo();
     void nodeNameOnlyWhenTheUserChanges_data();
@@ -112,6 +124,7 @@ private slots:
     void addressListsKeepOneDefault();
     void headerImportAndExportThroughOffice();
     void templateListAndImport();
+    void templateEditedInTheOfficeSuiteComesBack();
     void screenshot();
 
 private:
@@ -348,6 +361,51 @@ void TstOptionsWindow::compositeBannerStampsItsTime()
     QVERIFY(sql::scalar(db(), "SELECT BannerRTF FROM Admin").toByteArray().contains("Summer open day"));
 }
 
+void TstOptionsWindow::missingImageFolderIsResetOnOpening()
+{
+    const QString gone = QDir::tempPath() + "/hollowmere-no-such-folder";
+    sql::exec(db(), "UPDATE Admin SET SanDiskDir = ?", {gone});
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    auto w = openWindow();
+    QCOMPARE(shown(runner.seen().value(0)),
+             QStringLiteral("The default image folder: \"%1\" cannot be found and has been reset!").arg(gone));
+    QVERIFY(sql::scalar(db(), "SELECT SanDiskDir FROM Admin").toString().isEmpty());
+    // A folder that is there is left alone, and nothing is asked.
+    const QString there = QDir::tempPath();
+    sql::exec(db(), "UPDATE Admin SET SanDiskDir = ?", {there});
+    auto again = openWindow();
+    QCOMPARE(runner.seen().size(), 1);
+    QCOMPARE(sql::scalar(db(), "SELECT SanDiskDir FROM Admin").toString(), there);
+}
+
+void TstOptionsWindow::acceptListSavedOnItsOwn()
+{
+    test::AddBranch(db(), "Bath", "BAT", false, {{"ReceiveProps", false}});
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("Modules", "Synchronisation"));
+    TQuery& q = w->qSync();
+    QVERIFY(q.Active());
+    QCOMPARE(q.RecordCount(), 1); // only the other branches
+    q.Edit();
+    q.FieldByName("ReceiveProps").SetAsBoolean(true);
+    // Leaving the page drops the edit.
+    QVERIFY(w->ChooseItem("General", "Options"));
+    QVERIFY(!q.Active());
+    QVERIFY(!sql::scalar(db(), "SELECT ReceiveProps FROM Branches WHERE Mnem = 'BAT'").toBool());
+    QVERIFY(w->ChooseItem("Modules", "Synchronisation"));
+    q.Edit();
+    q.FieldByName("ReceiveProps").SetAsBoolean(true);
+    QVERIFY(w->barSync->SaveExecute());
+    QVERIFY(sql::scalar(db(), "SELECT ReceiveProps FROM Branches WHERE Mnem = 'BAT'").toBool());
+    // An edited accept flag alone asks nothing at closing.
+    q.Edit();
+    q.FieldByName("ReceiveProps").SetAsBoolean(false);
+    QVERIFY(w->close());
+    QCOMPARE(runner.seen().size(), 0);
+}
+
 void TstOptionsWindow::testFtpListsTheExchangeServer()
 {
     const QString password = QStringLiteral("Secr3t-exchange");
@@ -528,11 +586,7 @@ void TstOptionsWindow::addressListsKeepOneDefault()
 
 void TstOptionsWindow::headerImportAndExportThroughOffice()
 {
-    if (LibreOfficeProgram().isEmpty()) {
-        if (qEnvironmentVariableIntValue("HLM_TEST_OFFICE_REQUIRED"))
-            QFAIL("LibreOffice (libreoffice-writer-nogui) is needed and this run asks for it");
-        QSKIP("LibreOffice is not installed here");
-    }
+    REQUIRE_OFFICE();
     QTemporaryDir files;
     const QString rtf =
         writeFile(files, "header.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Hollowmere Lettings header\\par}");
@@ -584,6 +638,50 @@ void TstOptionsWindow::templateListAndImport()
     QCOMPARE(shown(runner.seen().value(0)), QStringLiteral("Delete template?"));
     // A template imported under the floor plan's name is never listed.
     QCOMPARE(WordTemplateList(db()).size(), 1);
+}
+
+void TstOptionsWindow::templateEditedInTheOfficeSuiteComesBack()
+{
+    REQUIRE_OFFICE();
+    const QString guid = InsertRow(db(), "WordTemp", {{"Name", "Brochure"}, {"Type", 2}, {"Doc", QByteArray("old")}});
+    QTemporaryDir temp;
+    m_dm->Session.MyTempFolder = temp.path() + "/";
+    ScriptedDialogRunner runner;
+    RecordingDesktopLauncher desktop;
+    auto w = openWindow();
+    w->cbTemplates->setCurrentIndex(w->cbTemplates->findData(guid));
+    QVERIFY(w->buttons.value("Edit Template")->isEnabled());
+    w->buttons.value("Edit Template")->click();
+    QCOMPARE(desktop.opened.size(), 1);
+    const QString path = desktop.opened.first().toLocalFile();
+    // The file's name is the program's own, whatever the template is called.
+    QVERIFY(path.startsWith(temp.path()) && path.endsWith(".docx"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old"));
+    file.close();
+    // What the suite saves is stored back.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("new contents");
+    file.close();
+    QTRY_COMPARE(sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE \"GUID\" = ?", {guid}).toByteArray(),
+                 QByteArray("new contents"));
+    QCOMPARE(runner.seen().size(), 0);
+
+    // A new template is an empty document of the suite under the name given.
+    runner.expect([](QDialog& d) {
+        auto* name = d.findChild<QPlainTextEdit*>();
+        QVERIFY(name);
+        name->setPlainText("Lettings particulars");
+        d.done(mrOk);
+    });
+    w->buttons.value("New")->click();
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(w->cbTemplates->currentText(), QStringLiteral("Lettings particulars"));
+    const QByteArray made =
+        sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE Name = 'Lettings particulars'").toByteArray();
+    QVERIFY(made.startsWith("PK")); // a .docx is a ZIP
+    QCOMPARE(desktop.opened.size(), 2);
 }
 
 void TstOptionsWindow::screenshot()
