@@ -16,19 +16,30 @@
 
 namespace hlm {
 
+namespace {
+
+// The stored thing beside the small button that changes it.
+QPushButton* viewerRow(QWidget* owner, QWidget* viewer)
+{
+    auto* row = new QHBoxLayout(owner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(viewer);
+    auto* button = new QPushButton(QStringLiteral("..."), owner);
+    button->setFixedWidth(30);
+    row->addWidget(button, 0, Qt::AlignTop);
+    row->addStretch();
+    return button;
+}
+
+} // namespace
+
 TPictureEdit::TPictureEdit(const QString& format, QWidget* parent) : QWidget(parent), m_format(format)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
     m_picture = new QLabel(this);
     m_picture->setFixedSize(240, 60);
     m_picture->setFrameShape(QFrame::StyledPanel);
     m_picture->setAlignment(Qt::AlignCenter);
-    row->addWidget(m_picture);
-    m_button = new QPushButton(QStringLiteral("..."), this);
-    m_button->setFixedWidth(30);
-    row->addWidget(m_button, 0, Qt::AlignTop);
-    row->addStretch();
+    m_button = viewerRow(this, m_picture);
     connect(m_button, &QPushButton::clicked, this, &TPictureEdit::pickImageFile);
 }
 
@@ -81,22 +92,12 @@ void TPictureEdit::show_()
                                                          Qt::SmoothTransformation)));
 }
 
-} // namespace hlm
-
-namespace hlm {
-
 TDocumentEdit::TDocumentEdit(QWidget* parent) : QWidget(parent)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
     m_view = new QTextBrowser(this);
     m_view->setFixedSize(380, 80);
     m_view->setReadOnly(true);
-    row->addWidget(m_view);
-    m_button = new QPushButton(QStringLiteral("..."), this);
-    m_button->setFixedWidth(30);
-    row->addWidget(m_button, 0, Qt::AlignTop);
-    row->addStretch();
+    m_button = viewerRow(this, m_view);
     connect(m_button, &QPushButton::clicked, this, &TDocumentEdit::edit);
 }
 

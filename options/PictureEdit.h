@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPushButton;
+class QTextBrowser;
 
 namespace hlm {
 
@@ -38,11 +39,6 @@ private:
     QPushButton* m_button = nullptr;
 };
 
-} // namespace hlm
-
-class QTextBrowser;
-
-namespace hlm {
 
 // A stored formatted document (HTML) shown read-only, with an ellipsis button
 // that edits it in the program's formatted-text editor; for a field link (its

@@ -252,6 +252,7 @@ QList<TSettingsPageDef> makePages()
         d.Min = 0;
         d.Max = 10;
         d.Decimals = 3;
+        d.Suffix = QStringLiteral(" cm");
         d.Hint = QStringLiteral("Enter the default %1 margin for new letters").arg(QLatin1String(which));
         return d;
     };
@@ -367,6 +368,7 @@ QWidget* makeEditor(const TSettingDef& d, TFieldLinks& links, const TPickLists& 
         auto* s = new QDoubleSpinBox(parent);
         s->setRange(d.Min, d.Max);
         s->setDecimals(d.Decimals);
+        s->setSuffix(d.Suffix);
         s->setSingleStep(0.1);
         s->setFixedWidth(120);
         links.LinkUser(s, d.Column);

@@ -698,6 +698,12 @@ void TstOptionsWindow::screenshot()
     QVERIFY(w->grab().save(folder + "/options-sync.png"));
     QVERIFY(w->ChooseItem("Company", "Users"));
     QVERIFY(w->grab().save(folder + "/options-users.png"));
+    QVERIFY(w->ChooseItem("Company", "General"));
+    QVERIFY(w->grab().save(folder + "/options-company.png"));
+    QVERIFY(w->ChooseItem("General", "Standard Letters"));
+    QVERIFY(w->grab().save(folder + "/options-letters.png"));
+    QVERIFY(w->ChooseItem("Property/Vendor", "Templates & Documents"));
+    QVERIFY(w->grab().save(folder + "/options-templates.png"));
 }
 
 HLM_TEST_MAIN_LARGE_SCREEN(TstOptionsWindow)
