@@ -19,6 +19,7 @@
 #include "OffscreenScreen.h"
 #include "OptionsModule.h"
 #include "OptionsRules.h"
+#include "PickLists.h"
 #include "PictureEdit.h"
 #include "PreferencesFrm.h"
 #include "SettingsPages.h"
@@ -112,6 +113,7 @@ private slots:
     void advancedMatchingSavedWithTheSettings();
     void registeredForTheMainWindow();
     void compositeBannerStampsItsTime();
+    void pagesFollowTheirSwitches();
     void missingImageFolderIsResetOnOpening();
     void acceptListSavedOnItsOwn();
     void testFtpListsTheExchangeServer();
@@ -359,6 +361,38 @@ void TstOptionsWindow::compositeBannerStampsItsTime()
     w->aSaveExecute();
     QCOMPARE(w->tblAdmin().FieldByName("BannerAmendDT").AsDateTime(), at);
     QVERIFY(sql::scalar(db(), "SELECT BannerRTF FROM Admin").toByteArray().contains("Summer open day"));
+}
+
+void TstOptionsWindow::pagesFollowTheirSwitches()
+{
+    // A property class with a name and its values, as the loaders leave them.
+    m_dm->Classifications.memTblClasses = {{3, "Bedrooms"}};
+    TPickList& values = m_dm->PickList("ClassVal03Combo");
+    values.Clear();
+    values.Add("One", 1);
+    values.Add("Two", 2);
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QWidget* letters = w->Page("Options Letters");
+    auto* cls = qobject_cast<QComboBox*>(SettingEditor(letters, "WebPropClass"));
+    auto* value = qobject_cast<QComboBox*>(SettingEditor(letters, "WebPropVal2"));
+    QVERIFY(!value->isEnabled());
+    emit cls->activated(cls->findData(3));
+    QVERIFY(value->isEnabled());
+    QCOMPARE(value->count(), 3);
+    QCOMPARE(value->itemText(0), QStringLiteral("*** Any ***"));
+    QCOMPARE(value->itemText(2), QStringLiteral("Two"));
+    emit cls->activated(cls->findData(0));
+    QVERIFY(!value->isEnabled());
+    QCOMPARE(value->count(), 0);
+
+    // The HIP link shows while HIPs are shown, at once.
+    QWidget* hip = SettingEditor(w->Page("Property Templates Edit"), "HIPLink");
+    QVERIFY(hip->isHidden());
+    auto* showHips = qobject_cast<QComboBox*>(SettingEditor(w->Page("Property Options"), "ShowHips"));
+    emit showHips->activated(showHips->findData(true));
+    QVERIFY(!hip->isHidden());
+    QCOMPARE(runner.seen().size(), 0);
 }
 
 void TstOptionsWindow::missingImageFolderIsResetOnOpening()
