@@ -10,6 +10,7 @@
 #include "Grid.h"
 #include "Guid.h"
 #include "HouseEPC.h"
+#include "PortfolioFrm.h"
 #include "HouseExpenses.h"
 #include "HouseList.h"
 #include "HouseMedia.h"
@@ -957,6 +958,7 @@ void THouseDetailsForm::FormClose()
 
 void RegisterPropertyWindows()
 {
+    RegisterPortfolioWindow();
     ModuleRegistry::instance().registerModule(modules::Properties, [](const ModuleRequest& r) -> QWidget* {
         return new THouseDetailsForm(r.owner, r.guid, r.archived);
     });

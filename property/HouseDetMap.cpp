@@ -1,39 +1,14 @@
 // The property window's map commands.
 #include "GoogleMapsFrm.h"
-#include "Grid.h"
-#include "GridModel.h"
+#include "GridRows.h"
 #include "HouseDet.h"
+#include "Main.h"
 #include "MemTable.h"
 #include "SqlDataset.h"
 
 #include <QAction>
 
 namespace hlm {
-
-namespace {
-
-// The keys of the rows the grid shows, in the order shown (inside groups too).
-QStringList keysShown(TGrid& grid)
-{
-    QStringList keys;
-    TGridModel* model = grid.Model();
-    auto add = [&](const QModelIndex& index) {
-        const int row = model->sourceRow(index);
-        if (row >= 0)
-            keys.append(model->rowKey(row).toString());
-    };
-    for (int r = 0; r < model->rowCount(); ++r) {
-        const QModelIndex top = model->index(r, 0);
-        const int children = model->rowCount(top);
-        if (children == 0)
-            add(top);
-        for (int c = 0; c < children; ++c)
-            add(model->index(c, 0, top));
-    }
-    return keys;
-}
-
-} // namespace
 
 void THouseDetailsForm::updateMapActions()
 {
@@ -56,7 +31,7 @@ void THouseDetailsForm::aGoogleMapsExecute()
         return;
     const QString focused = currentGUID();
     QStringList guids{focused};
-    for (const QString& guid : keysShown(*ListGrid())) {
+    for (const QString& guid : GridKeysShown(*ListGrid())) {
         if (guid != focused)
             guids.append(guid);
     }
@@ -66,12 +41,17 @@ void THouseDetailsForm::aGoogleMapsExecute()
 void THouseDetailsForm::openMap(const QStringList& houseGUIDs)
 {
     auto* form = new TGoogleMapsForm(this, this, houseGUIDs, QString(), m_dm);
-    form->setWindowFlag(Qt::Window);
     QPointer<THouseDetailsForm> self(this);
     form->OnLocationSaved = [self](const QString& guid) {
         if (self && self->currentGUID() == guid && !self->IsEditing())
             self->reloadHouseRow();
     };
+    // A tabbed document of the main window; a window of its own without one.
+    if (auto* main = qobject_cast<THollowmere*>(m_owner.data())) {
+        main->addDocument(form);
+        return;
+    }
+    form->setWindowFlag(Qt::Window);
     form->resize(1000, 700);
     form->show();
 }

@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "Geocode.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "GoogleMapsFrm.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QUrlQuery>
 #include <QtTest>
 
 using namespace hlm;
@@ -35,6 +37,20 @@ void dragMarker(TTileMap* map, int index, const QPoint& offset)
     QTest::mouseMove(map, from + offset);
     QTest::mouseRelease(map, Qt::LeftButton, {}, from + offset);
 }
+
+// A geocoder answering every look-up with one place, as the service would.
+class OnePlaceGeocoder final : public HttpTransport {
+public:
+    HttpResponse send(const HttpRequest& request) override
+    {
+        asked = request.url;
+        HttpResponse response;
+        response.status = 200;
+        response.body = R"([{"lat":"51.49","lon":"-0.14"}])";
+        return response;
+    }
+    QUrl asked;
+};
 
 } // namespace
 
@@ -58,6 +74,7 @@ private slots:
     void mapAllListsTheFocusedPropertyFirst();
     void otherCallersCannotEdit();
     void branchSwitchShowsTheOffice();
+    void applicantHomeIsLookedUpAside();
     void screenshot();
 
 private:
@@ -98,15 +115,8 @@ void TstPropertyMap::init()
     test::AddBranch(db(), "Hollowmere Central", "HOL", true);
     const QString user = test::AddUser(db(), "JANE", "HOL", {});
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({"HLM", "--data", m_tdb->folder()});
-    QVERIFY(m_dm->DatabaseOpen());
-    m_dm->Session.LoginGUID = user;
-    m_dm->LoadBranches();
-    m_dm->LoadUserList();
-    m_dm->LoadAdminSettings();
-    m_dm->LoadClassifications();
-    m_dm->LoadSalesStatusColours();
+    m_dm = test::LoggedInDataModule(*m_tdb, user);
+    QVERIFY(m_dm);
     m_main = std::make_unique<QWidget>();
     m_main->resize(1280, 900);
 }
@@ -379,6 +389,32 @@ void TstPropertyMap::branchSwitchShowsTheOffice()
     QVERIFY(map->StoreMapImage());
     QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM NewImages WHERE HouseGUID=? AND ImageType=4", {a}).toInt(), 1);
     map->close();
+}
+
+void TstPropertyMap::applicantHomeIsLookedUpAside()
+{
+    const QString client = InsertRow(db(), "Clients", {{"NameAndAddressString", "Mrs A Buyer, 5 Elm Road"},
+                                                      {"Address_PostCode", "HM2 2BB"},
+                                                      {"Address_Country", "United Kingdom"}});
+    const QString prosp = InsertRow(db(), "Prospects", {{"ClientGUID", client}});
+    const QString a = addProperty("1 Ash Row", 51.51, -0.12, "HOL0000001");
+    auto geocoder = std::make_shared<OnePlaceGeocoder>();
+    GeocoderSettings settings;
+    settings.serviceUrl = "https://geocoder.invalid/search";
+    Geocoder::configure(settings, geocoder);
+    QWidget caller;
+    TGoogleMapsForm map(nullptr, &caller, {a}, prosp, *m_dm);
+    map.setAttribute(Qt::WA_DeleteOnClose, false);
+    map.resize(900, 600);
+    map.show();
+    QTRY_VERIFY(map.ApplicantMarker() >= 0);
+    Geocoder::configure({});
+    const TMapMarker& home = map.Map->marker(map.ApplicantMarker());
+    QCOMPARE(home.title, QStringLiteral("Mrs A Buyer, 5 Elm Road"));
+    QCOMPARE(home.position, (TGeoPoint{51.49, -0.14}));
+    QVERIFY(std::abs(map.Map->centre().latitude - 51.49) < 1e-6);
+    QCOMPARE(QUrlQuery(geocoder->asked).queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("HM2 2BB,United Kingdom"));
+    QCOMPARE(map.Map->markerCount(), 2);
 }
 
 void TstPropertyMap::screenshot()

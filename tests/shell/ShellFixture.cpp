@@ -3,6 +3,7 @@
 #include "Catalogue.h"
 #include "CreateDB.h"
 #include "DataFolder.h"
+#include "DataModule.h"
 #include "DeliveredTables.h"
 #include "Guid.h"
 #include "PasswordHash.h"
@@ -12,6 +13,7 @@
 #include "UpdateProgress.h"
 
 #include <QSettings>
+#include <QTest>
 
 namespace hlm::test {
 
@@ -86,6 +88,23 @@ void WriteConnectionSettings(const ScratchDb& tdb)
     ini.setValue(QStringLiteral("User"), tdb.settings().userName);
     ini.endGroup();
     ini.sync();
+}
+
+std::unique_ptr<THWDataModule> LoggedInDataModule(const ScratchDb& tdb, const QString& userGUID)
+{
+    auto dm = std::make_unique<THWDataModule>();
+    dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), tdb.folder()});
+    if (!dm->DatabaseOpen()) {
+        QTest::qFail("the data module did not open the test database", __FILE__, __LINE__);
+        return nullptr;
+    }
+    dm->Session.LoginGUID = userGUID;
+    dm->LoadBranches();
+    dm->LoadUserList();
+    dm->LoadAdminSettings();
+    dm->LoadClassifications();
+    dm->LoadSalesStatusColours();
+    return dm;
 }
 
 } // namespace hlm::test

@@ -8,6 +8,10 @@
 #include <QVariantMap>
 #include <memory>
 
+namespace hlm {
+class THWDataModule;
+}
+
 namespace hlm::test {
 
 // Makes every table of the program's catalogue, the delivered reference tables,
@@ -31,6 +35,11 @@ QString AddBranch(QSqlDatabase& db, const QString& name, const QString& mnem, bo
 // Lets the data module find the test database through its data folder
 // ("--data folder"): PostgreSQL needs the connection setting file there.
 void WriteConnectionSettings(const ScratchDb& tdb);
+
+// A data module on the test database as the login leaves it for the user:
+// branches, users, administrator settings, classifications and status colours
+// loaded. Null (with the test failed) when the database does not open.
+std::unique_ptr<THWDataModule> LoggedInDataModule(const ScratchDb& tdb, const QString& userGUID);
 
 } // namespace hlm::test
 
