@@ -25,18 +25,6 @@ namespace hlm {
 
 namespace {
 
-QPushButton* addButton(QHash<QString, QPushButton*>& buttons, QLayout* layout, QWidget* parent, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QStringLiteral("btn") + QString(caption).remove(QLatin1Char(' ')));
-    buttons.insert(caption, b);
-    if (auto* box = qobject_cast<QBoxLayout*>(layout))
-        box->addWidget(b, 0, Qt::AlignLeft);
-    else
-        layout->addWidget(b);
-    return b;
-}
-
 // Inserts a widget before the page's closing stretch.
 void addToPage(QWidget* page, QWidget* w)
 {
@@ -54,11 +42,24 @@ QLabel* note(QWidget* parent, const QString& text)
 
 } // namespace
 
+QPushButton* TPreferencesForm::addPageButton(QLayout* layout, QWidget* parent, const QString& key,
+                                             const QString& caption)
+{
+    auto* b = new QPushButton(caption.isEmpty() ? key : caption, parent);
+    b->setObjectName(QStringLiteral("btn") + QString(key).remove(QLatin1Char(' ')));
+    buttons.insert(key, b);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout))
+        box->addWidget(b, 0, Qt::AlignLeft);
+    else
+        layout->addWidget(b);
+    return b;
+}
+
 void TPreferencesForm::addPageExtras()
 {
     // Blank applicant cards are printed by the record-card report of the reports subsystem.
     QWidget* cards = Page(QStringLiteral("Applicant Card Print"));
-    QPushButton* print = addButton(buttons, cards->layout(), cards, QStringLiteral("Print"));
+    QPushButton* print = addPageButton(cards->layout(), cards, QStringLiteral("Print"));
     print->setEnabled(false);
     print->setToolTip(QStringLiteral("The applicant record card report is not part of this installation"));
     qobject_cast<QVBoxLayout*>(cards->layout())->addStretch();
@@ -67,7 +68,7 @@ void TPreferencesForm::addPageExtras()
     auto* gdprRow = new QWidget(applicants);
     auto* gdprLayout = new QHBoxLayout(gdprRow);
     gdprLayout->setContentsMargins(0, 8, 0, 0);
-    connect(addButton(buttons, gdprLayout, gdprRow, QStringLiteral("Clear all applicants GDPR Settings")),
+    connect(addPageButton(gdprLayout, gdprRow, QStringLiteral("Clear all applicants GDPR Settings")),
             &QPushButton::clicked, this, &TPreferencesForm::btnClearGDPRClick);
     gdprLayout->addStretch();
     addToPage(applicants, gdprRow);
@@ -77,7 +78,7 @@ void TPreferencesForm::addPageExtras()
     auto* holidays = new QWidget(diary);
     auto* holidayRow = new QHBoxLayout(holidays);
     holidayRow->setContentsMargins(0, 0, 0, 0);
-    addButton(buttons, holidayRow, holidays, QStringLiteral("Edit Bank Holidays"))->setEnabled(false);
+    addPageButton(holidayRow, holidays, QStringLiteral("Edit Bank Holidays"))->setEnabled(false);
     holidayRow->addStretch();
     addToPage(diary, holidays);
     auto* historic = new QGroupBox(QStringLiteral("Historic Diary Deletion"), diary);
@@ -88,7 +89,7 @@ void TPreferencesForm::addPageExtras()
     before->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     before->setCalendarPopup(true);
     historicRow->addWidget(before);
-    addButton(buttons, historicRow, historic, QStringLiteral("Delete"))->setEnabled(false);
+    addPageButton(historicRow, historic, QStringLiteral("Delete"))->setEnabled(false);
     historicRow->addStretch();
     addToPage(diary, historic);
 
@@ -111,7 +112,7 @@ void TPreferencesForm::addPageExtras()
     for (const auto& [caption, classID, cname] : fsLists) {
         const int id = classID;
         const QString name = cname;
-        connect(addButton(buttons, fsRow, fsButtons, caption), &QPushButton::clicked, this,
+        connect(addPageButton(fsRow, fsButtons, caption), &QPushButton::clicked, this,
                 [this, id, name] { ShowClasses(id, id, name); });
     }
     fsRow->addStretch();

@@ -33,16 +33,6 @@ namespace hlm {
 
 namespace {
 
-QPushButton* button(QHash<QString, QPushButton*>& buttons, QBoxLayout* row, QWidget* parent, const QString& key,
-                    const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QStringLiteral("btn") + QString(key).remove(QLatin1Char(' ')));
-    buttons.insert(key, b);
-    row->addWidget(b);
-    return b;
-}
-
 QString kindName(QChar kind)
 {
     return kind == QLatin1Char('H') ? QStringLiteral("Header") : QStringLiteral("Footer");
@@ -129,7 +119,7 @@ void TPreferencesForm::buildLettersParts()
     auto* edit = new QGroupBox(QStringLiteral("Edit Standard Letters"), letters);
     auto* editRow = new QHBoxLayout(edit);
     for (const char* caption : {"Applicant", "Vendor", "Marketing"})
-        button(buttons, editRow, edit, QString::fromLatin1(caption), QString::fromLatin1(caption))->setEnabled(false);
+        addPageButton(editRow, edit, QString::fromLatin1(caption), QString::fromLatin1(caption))->setEnabled(false);
     editRow->addStretch();
     auto* lettersLayout = qobject_cast<QVBoxLayout*>(letters->layout());
     lettersLayout->insertWidget(lettersLayout->count() - 1, edit);
@@ -140,16 +130,16 @@ void TPreferencesForm::buildLettersParts()
     for (const QChar kind : {QLatin1Char('H'), QLatin1Char('F')}) {
         const QString name = kindName(kind);
         auto* row = new QHBoxLayout;
-        button(buttons, row, group, name + QStringLiteral(" Edit"), QStringLiteral("Edit ") + name)->setEnabled(false);
-        connect(button(buttons, row, group, name + QStringLiteral(" Delete"), QStringLiteral("Delete ") + name),
+        addPageButton(row, group, name + QStringLiteral(" Edit"), QStringLiteral("Edit ") + name)->setEnabled(false);
+        connect(addPageButton(row, group, name + QStringLiteral(" Delete"), QStringLiteral("Delete ") + name),
                 &QPushButton::clicked, this, [this, kind] {
                     TWaitCursor wait;
                     DeleteStandardLetters(HWDataModule->dbHollowmere(), kind);
                     UpdateHeaderFooterButtons();
                 });
-        connect(button(buttons, row, group, name + QStringLiteral(" Import"), QStringLiteral("Import ") + name),
+        connect(addPageButton(row, group, name + QStringLiteral(" Import"), QStringLiteral("Import ") + name),
                 &QPushButton::clicked, this, [this, kind] { importHeaderFooter(this, kind); });
-        connect(button(buttons, row, group, name + QStringLiteral(" Export"), QStringLiteral("Export ") + name),
+        connect(addPageButton(row, group, name + QStringLiteral(" Export"), QStringLiteral("Export ") + name),
                 &QPushButton::clicked, this, [this, kind] { exportHeaderFooter(this, kind); });
         row->addStretch();
         groupLayout->addLayout(row);
@@ -167,10 +157,10 @@ void TPreferencesForm::buildLettersParts()
     cbTemplates->setObjectName(QStringLiteral("cbTemplates"));
     cbTemplates->setMinimumWidth(260);
     wordRow->addWidget(cbTemplates);
-    QPushButton* add = button(buttons, wordRow, word, QStringLiteral("New"), QStringLiteral("New"));
-    QPushButton* change = button(buttons, wordRow, word, QStringLiteral("Edit Template"), QStringLiteral("Edit"));
-    QPushButton* remove = button(buttons, wordRow, word, QStringLiteral("Delete Template"), QStringLiteral("Delete"));
-    QPushButton* import = button(buttons, wordRow, word, QStringLiteral("Import"), QStringLiteral("Import"));
+    QPushButton* add = addPageButton(wordRow, word, QStringLiteral("New"), QStringLiteral("New"));
+    QPushButton* change = addPageButton(wordRow, word, QStringLiteral("Edit Template"), QStringLiteral("Edit"));
+    QPushButton* remove = addPageButton(wordRow, word, QStringLiteral("Delete Template"), QStringLiteral("Delete"));
+    QPushButton* import = addPageButton(wordRow, word, QStringLiteral("Import"), QStringLiteral("Import"));
     wordRow->addStretch();
     auto* templatesLayout = qobject_cast<QVBoxLayout*>(templates->layout());
     templatesLayout->insertWidget(templatesLayout->count() - 1, word);

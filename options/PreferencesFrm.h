@@ -15,6 +15,7 @@ class QAction;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLayout;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -116,6 +117,8 @@ private:
     void buildAddressesPage();
     void buildLettersParts();
     void addPageExtras();
+    // A button of a page, kept in buttons under key; its caption is the key unless given.
+    QPushButton* addPageButton(QLayout* layout, QWidget* parent, const QString& key, const QString& caption = {});
     void navItemClicked(QTreeWidgetItem* entry);
     bool LeavePage(const TNavItem& item);
     void freeEmbedded();

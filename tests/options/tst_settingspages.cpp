@@ -257,6 +257,9 @@ void TstSettingsPages::everySettingRoundTrips()
         QVERIFY(stored.toString().startsWith(QLatin1String(kCredentialPrefix)));
         QVERIFY(!stored.toString().contains(expected.toString()));
         QCOMPARE(UnprotectCredential(stored.toString(), InstallationKeyFile(m_tdb->folder())), expected.toString());
+        // The program opens it again for its own use.
+        m_dm->LoadAdminSettings();
+        QCOMPARE(m_dm->AdminSettings.TMPassword, expected.toString());
         PageUnderTest back(db(), *def);
         auto* edit = qobject_cast<QLineEdit*>(back.editor(column));
         QVERIFY(edit->text().isEmpty());
