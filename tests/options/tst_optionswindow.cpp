@@ -727,16 +727,22 @@ void TstOptionsWindow::screenshot()
     auto w = openWindow();
     QVERIFY(w->ChooseItem("Property/Vendor", "Options"));
     QDir().mkpath(folder);
+    QCoreApplication::processEvents();
     QVERIFY(w->grab().save(folder + "/options-property.png"));
     QVERIFY(w->ChooseItem("Modules", "Synchronisation"));
+    QCoreApplication::processEvents();
     QVERIFY(w->grab().save(folder + "/options-sync.png"));
     QVERIFY(w->ChooseItem("Company", "Users"));
+    QCoreApplication::processEvents();
     QVERIFY(w->grab().save(folder + "/options-users.png"));
     QVERIFY(w->ChooseItem("Company", "General"));
+    QCoreApplication::processEvents();
     QVERIFY(w->grab().save(folder + "/options-company.png"));
     QVERIFY(w->ChooseItem("General", "Standard Letters"));
+    QCoreApplication::processEvents();
     QVERIFY(w->grab().save(folder + "/options-letters.png"));
     QVERIFY(w->ChooseItem("Property/Vendor", "Templates & Documents"));
+    QCoreApplication::processEvents();
     QVERIFY(w->grab().save(folder + "/options-templates.png"));
 }
 
