@@ -56,6 +56,12 @@ void TPreferencesForm::buildAddressesPage()
     };
     barAddresses->CanDelete = [this] { return m_qDefAddresses->Active() && !m_qDefAddresses->IsEmpty(); };
     barAddresses->SetDataSet(m_qDefAddresses.get(), gAddresses);
+    // The default tick of a stored row counts at once; typed names wait for Save.
+    gAddresses->SetPostHandler([](TDataSet& ds) {
+        const TField& isDefault = ds.FieldByName(QStringLiteral("IsDefault"));
+        if (ds.State() == dsEdit && isDefault.AsBoolean() != isDefault.OldValue().toBool())
+            HWDataModule->OptimisticPost(ds);
+    });
     connect(tabAddresses, &QTabBar::currentChanged, this, &TPreferencesForm::addressTabChanged);
 }
 

@@ -12,6 +12,7 @@
 #include "DialogRunner.h"
 #include "FileChooser.h"
 #include "Grid.h"
+#include "GridModel.h"
 #include "FtpStub.h"
 #include "HWMisc.h"
 #include "InstalledSoftware.h"
@@ -608,6 +609,14 @@ void TstOptionsWindow::addressListsKeepOneDefault()
     add("Bristol", true);
     QCOMPARE(sql::firstColumn(db(), "SELECT DefAddress FROM DefAddresses WHERE AddressType = 1 AND IsDefault = ?", {true}),
              QStringList{"Bristol"});
+    // Ticking Default in the grid counts at once and clears the other default.
+    QVERIFY(q.Locate("DefAddress", "Bath"));
+    TGridModel* model = w->gAddresses->Model();
+    const QModelIndex tick = model->indexOfSourceRow(q.RecNo() - 1, model->columnIndex("IsDefault"));
+    QVERIFY(model->setData(tick, Qt::Checked, Qt::CheckStateRole) || model->setData(tick, true, Qt::EditRole));
+    QCOMPARE(q.State(), dsBrowse);
+    QCOMPARE(sql::firstColumn(db(), "SELECT DefAddress FROM DefAddresses WHERE AddressType = 1 AND IsDefault = ?", {true}),
+             QStringList{"Bath"});
     // A county added on its own tab is a county.
     w->tabAddresses->setCurrentIndex(1);
     add("Somerset", false);
