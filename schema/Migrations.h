@@ -16,6 +16,8 @@ struct UpdateRunState {
     QString ThisBranchRef;
     int BranchCount = 0;
     bool AllBranchesInOneDatabase = false;
+    // From this size on, the pictures are taken out of the letter history.
+    qint64 LetterImageLimit = 6LL * 1024 * 1024 * 1024;
 };
 
 // The post-processing steps of an Update run: counters raised to the numbers in
@@ -41,6 +43,9 @@ public:
     // twice for one property, so a run cut between the rebuild and the telling
     // cannot lose it: the next run finds nothing left to rebuild.
     void BeforeRestructure(const QString& table, QSqlDatabase& db) override;
+    // A letter history grown to LetterImageLimit loses the pictures of its
+    // letters (LetterImages.h); true then, so the table is packed.
+    bool RemoveLetterImages(QSqlDatabase& db) override;
     void FixMaxRefs(QSqlDatabase& db) override;
     void FillCommBranches(QSqlDatabase& db) override;
     void ConvertClassifications(QSqlDatabase& db, bool existed) override;

@@ -51,6 +51,9 @@ public:
     // lower case, in one look-up: for a run that asks about many tables.
     virtual QStringList tableNames(QSqlDatabase& db) const = 0;
     virtual QStringList columnNames(QSqlDatabase& db, const QString& table) const = 0;
+    // The bytes the table's own rows take in the database (its indexes not
+    // counted), found by name in any case; 0 for a table that does not exist.
+    virtual qint64 tableSizeBytes(QSqlDatabase& db, const QString& table) const = 0;
     // Inside a write transaction: keeps every other writer of the table waiting
     // until the transaction ends, for a read-then-write that must not interleave
     // (a SQLite write transaction already holds the whole database). The table is

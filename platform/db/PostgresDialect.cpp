@@ -99,6 +99,17 @@ bool PostgresDialect::tableExists(QSqlDatabase& db, const QString& table) const
         .isValid();
 }
 
+qint64 PostgresDialect::tableSizeBytes(QSqlDatabase& db, const QString& table) const
+{
+    // The table with its large values kept aside (TOAST), without its indexes.
+    return sql::scalar(db, QStringLiteral("SELECT COALESCE(SUM(pg_table_size(c.oid)), 0)::bigint FROM pg_catalog.pg_class c "
+                                          "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                          "WHERE c.relkind IN ('r','p') AND lower(c.relname) = lower(?) "
+                                          "AND n.nspname = current_schema()"),
+                       {table})
+        .toLongLong();
+}
+
 QStringList PostgresDialect::tableNames(QSqlDatabase& db) const
 {
     return sql::firstColumn(db,

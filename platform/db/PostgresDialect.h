@@ -14,6 +14,7 @@ public:
     void prepareConnection(QSqlDatabase& db) const override;
     bool tableExists(QSqlDatabase& db, const QString& table) const override;
     QStringList tableNames(QSqlDatabase& db) const override;
+    qint64 tableSizeBytes(QSqlDatabase& db, const QString& table) const override;
     QStringList columnNames(QSqlDatabase& db, const QString& table) const override;
     void lockTableForWrite(QSqlDatabase& db, const QString& table) const override;
     QString localNowExpr() const override;

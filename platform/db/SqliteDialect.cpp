@@ -96,6 +96,16 @@ bool SqliteDialect::tableExists(QSqlDatabase& db, const QString& table) const
         .next();
 }
 
+qint64 SqliteDialect::tableSizeBytes(QSqlDatabase& db, const QString& table) const
+{
+    // Every table shares the one database file: the pages of the table's own
+    // tree, overflow pages of large values included.
+    return sql::scalar(db, QStringLiteral("SELECT COALESCE(SUM(pgsize), 0) FROM dbstat WHERE name = "
+                                          "(SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?) LIMIT 1)"),
+                       {table})
+        .toLongLong();
+}
+
 QStringList SqliteDialect::tableNames(QSqlDatabase& db) const
 {
     return sql::firstColumn(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table' "

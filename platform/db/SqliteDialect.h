@@ -15,6 +15,7 @@ public:
     QString upperExpr(const QString& expr) const override { return QStringLiteral("hlm_upper(%1)").arg(expr); }
     bool tableExists(QSqlDatabase& db, const QString& table) const override;
     QStringList tableNames(QSqlDatabase& db) const override;
+    qint64 tableSizeBytes(QSqlDatabase& db, const QString& table) const override;
     QStringList columnNames(QSqlDatabase& db, const QString& table) const override;
     void lockTableForWrite(QSqlDatabase& db, const QString& table) const override;
     QString localNowExpr() const override;

@@ -2,7 +2,9 @@
 #include "CreateDB.h"
 #include "CredentialStore.h"
 #include "DeliveredTables.h"
+#include "LetterImages.h"
 #include "LetterUpgrade.h"
+#include "Migrations.h"
 #include "OlderDatabase.h"
 #include "PasswordHash.h"
 #include "SettingsDefaults.h"
@@ -44,6 +46,9 @@ private slots:
     void settingsDefaultsOnce();
     void ourWebsite_data();
     void ourWebsite();
+    void stripLetterImages_data();
+    void stripLetterImages();
+    void largeLetterHistoryLosesPictures();
 };
 
 void TstSettingsUpgrade::clearCredentialsConvertedOnce()
@@ -307,6 +312,74 @@ void TstSettingsUpgrade::ourWebsite()
     QCOMPARE(rows(db, "SELECT CUID, CUName FROM Portals WHERE CUName = 'Our Website'"), QStringList{portal});
     QCOMPARE(rows(db, "SELECT Password FROM Users WHERE UserName = 'Admin'"), QStringList{admin});
     QCOMPARE(rows(db, "SELECT TCPIPAddress FROM SyncOptions"), QStringList{address});
+}
+
+void TstSettingsUpgrade::stripLetterImages_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("images");
+    const QString field = "<a href=\"mergefield:Town\">\u00ABTown\u00BB</a>";
+    QTest::newRow("no picture: unchanged, fields kept") << "<p>Dear " + field + "</p>" << "<p>Dear " + field + "</p>" << 0;
+    QTest::newRow("picture and field") << "<p><img src=\"data:image/png;base64,AAAA\" width=\"40\"/>Dear " + field + "</p>"
+                                       << "<p>Dear \u00ABTown\u00BB</p>" << 1;
+    QTest::newRow("other links stay") << "<p><IMG SRC='logo.png'><a href=\"https://example.co.uk\">site</a></p>"
+                                      << "<p><a href=\"https://example.co.uk\">site</a></p>" << 1;
+    QTest::newRow("picture inside a link") << "<p><a href=\"https://x.example\"><img src=\"a.png\"></a> and " + field + "</p>"
+                                           << "<p><a href=\"https://x.example\"></a> and \u00ABTown\u00BB</p>" << 1;
+    QTest::newRow("two pictures, text that looks like a tag") << "<p>&lt;img&gt;<img src=a><img src=b></img></p>"
+                                                              << "<p>&lt;img&gt;</p>" << 2;
+}
+
+void TstSettingsUpgrade::stripLetterImages()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    QFETCH(int, images);
+    int removed = -1;
+    QCOMPARE(StripLetterImages(html, &removed), expected);
+    QCOMPARE(removed, images);
+    QCOMPARE(StripLetterImages(expected, &removed), expected);
+    QCOMPARE(removed, 0);
+}
+
+void TstSettingsUpgrade::largeLetterHistoryLosesPictures()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    makeCurrentDatabase(db);
+    const qint64 empty = dialectOf(db).tableSizeBytes(db, "customerletters");
+    // Random picture data: a repeated byte would be compressed away by the engine.
+    QByteArray noise(225000, Qt::Uninitialized);
+    QRandomGenerator rng(7);
+    for (char& c : noise)
+        c = char(rng.bounded(256));
+    const QByteArray picture = "<p><img src=\"data:image/png;base64," + noise.toBase64() + "\"/>Dear "
+                               "<a href=\"mergefield:Name\">\u00ABName\u00BB</a></p>";
+    const QByteArray plain = "<p>No picture, Zo\xC3\xAB's letter</p>";
+    insert(db, "CustomerLetters", {{"\"GUID\"", key('4', 1)}, {"Letter", picture}});
+    insert(db, "CustomerLetters", {{"\"GUID\"", key('4', 2)}, {"Letter", plain}});
+    insert(db, "CustomerLetters", {{"\"GUID\"", key('4', 3)}, {"Letter", QVariant()}});
+    const qint64 full = dialectOf(db).tableSizeBytes(db, "CustomerLetters");
+    QVERIFY2(full >= empty + 200000, qPrintable(QString("%1 -> %2").arg(empty).arg(full)));
+    QCOMPARE(dialectOf(db).tableSizeBytes(db, "NoSuchTable"), 0);
+
+    // Below the limit nothing changes.
+    LogProgress below;
+    QVERIFY(!UpdateSteps(below, {}).RemoveLetterImages(db));
+    QCOMPARE(below.log, QStringList{QString("CustomerLetters File size is %1").arg(full)});
+    QCOMPARE(sql::scalar(db, "SELECT Letter FROM CustomerLetters WHERE \"GUID\" = ?", {key('4', 1)}).toByteArray(), picture);
+
+    UpdateRunState state;
+    state.LetterImageLimit = full;
+    LogProgress over;
+    QVERIFY(UpdateSteps(over, state).RemoveLetterImages(db));
+    QVERIFY(over.log.contains("Removing Images from CustomerLetters"));
+    QCOMPARE(QString::fromUtf8(sql::scalar(db, "SELECT Letter FROM CustomerLetters WHERE \"GUID\" = ?", {key('4', 1)}).toByteArray()),
+             QString("<p>Dear \u00ABName\u00BB</p>"));
+    QCOMPARE(sql::scalar(db, "SELECT Letter FROM CustomerLetters WHERE \"GUID\" = ?", {key('4', 2)}).toByteArray(), plain);
+    QVERIFY(sql::scalar(db, "SELECT Letter FROM CustomerLetters WHERE \"GUID\" = ?", {key('4', 3)}).isNull());
 }
 
 QTEST_GUILESS_MAIN(TstSettingsUpgrade)
