@@ -15,6 +15,7 @@
 #include "ImageLists.h"
 #include "ModuleRegistry.h"
 #include "Professionals.h"
+#include "ProfessionalsFrm.h"
 #include "RefNumbers.h"
 #include "SetBranchMnemFrm.h"
 #include "Sql.h"
@@ -621,12 +622,8 @@ void TClientForm::fillPickers()
     fillFromPickList(cbSource, HWDataModule->PickList(QStringLiteral("ResponseCombo")));
     fillFromPickList(cbAge, HWDataModule->PickList(QStringLiteral("ApproxAgeCombo")));
     fillFromPickList(cbReview, HWDataModule->PickList(QStringLiteral("ReviewFreq")));
-    for (const auto& [combo, category] : {std::pair{cbSolicitor, int(ccSolicitor)}, {cbEstateAgent, int(ccEstateAgent)}}) {
-        combo->clear();
-        combo->addItem(QString(), QVariant());
-        for (const TProfessionalName& n : LoadProfessionalPicks(db, category))
-            combo->addItem(n.ClientName, n.LinkGUID);
-    }
+    for (const auto& [combo, category] : {std::pair{cbSolicitor, int(ccSolicitor)}, {cbEstateAgent, int(ccEstateAgent)}})
+        FillProfessionalPicker(combo, db, category);
 }
 
 void TClientForm::RefreshEditors()
@@ -926,12 +923,8 @@ void TClientForm::CloneClient()
 
 void TClientForm::newProfessionalFromPicker(int category)
 {
-    QString guid;
-    bool goToInstead = false;
-    if (!EditClientRecord(this, QString(), category, true, &guid, &goToInstead))
-        return;
+    const QString link = NewProfessionalFromPicker(this, category);
     fillPickers();
-    const QString link = FindProfessionalLink(HWDataModule->dbHollowmere(), category, guid);
     if (link.isEmpty()) {
         m_binder->load();
         return;

@@ -1,13 +1,20 @@
 #include "ContactEntries.h"
 
 #include "DataModule.h"
-#include "Desktop.h"
 #include "ClientNames.h"
+#include "Desktop.h"
+#include "DialogRunner.h"
 #include "Grid.h"
-#include "SqlDataset.h"
 #include "ImageLists.h"
+#include "ModuleRegistry.h"
 #include "Sql.h"
+#include "SqlDataset.h"
 #include "TelClick.h"
+
+#include <QAbstractItemView>
+#include <QDialog>
+#include <QMouseEvent>
+#include <memory>
 
 namespace hlm {
 
@@ -20,43 +27,114 @@ void CopyContactEntries(db::Unit& unit, const QString& fromClientGUID, const QSt
               {toClientGUID, fromClientGUID});
 }
 
-void ContactEntryClicked(QWidget* owner, TDataSet& entries, Qt::MouseButton button)
+void ContactEntryClicked(QWidget* owner, TDataSet& entries, Qt::MouseButton button, const QString& origAbsRef)
 {
     if (!entries.Active() || entries.IsEmpty() || !HWDataModule)
         return;
     const int kind = entries.FieldByName(QStringLiteral("DeviceType")).AsInteger();
     if (button == Qt::LeftButton && kind == dtEmail && !TelClickLetters().ComposeEmail) {
-        OpenMailTo(entries.FieldByName(QStringLiteral("Address")).AsString().trimmed());
+        const QString address = entries.FieldByName(QStringLiteral("Address")).AsString().trimmed();
+        if (!address.contains(QLatin1Char('@')))
+            return;
+        ModuleRegistry& modules = ModuleRegistry::instance();
+        if (!modules.has(modules::MailEditor)) {
+            OpenMailTo(address);
+            return;
+        }
+        ModuleRequest request(owner);
+        request.mail.mailTo = address;
+        if (origAbsRef.startsWith(QLatin1Char('V')))
+            request.mail.houseGUID = origAbsRef.mid(1);
+        std::unique_ptr<QWidget> composer(modules.create(modules::MailEditor, request));
+        if (auto* dialog = qobject_cast<QDialog*>(composer.get())) {
+            dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+            RunModal(*dialog);
+        }
         return;
     }
     HWDataModule->ProcessTelClick(owner, entries, entries.FieldIndex(QStringLiteral("DeviceType")),
                                   entries.FieldIndex(QStringLiteral("Address")),
-                                  entries.FieldIndex(QStringLiteral("ClientGUID")), QString(), button);
+                                  entries.FieldIndex(QStringLiteral("ClientGUID")), origAbsRef, button);
+}
+
+namespace {
+
+// Takes the presses on the kind pictures of a contact grid: the row is focused
+// first, so the click acts on the row under the mouse.
+class ContactClickFilter : public QObject {
+public:
+    ContactClickFilter(TGrid* grid, QWidget* owner, std::function<TDataSet*()> rows,
+                       std::function<QString()> origAbsRef)
+        : QObject(grid), m_grid(grid), m_owner(owner), m_rows(std::move(rows)), m_ref(std::move(origAbsRef))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return QObject::eventFilter(watched, event);
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = m_grid->View()->indexAt(press->position().toPoint());
+        const Qt::MouseButton button = press->button();
+        if (!index.isValid() || index.column() != 0 || (button != Qt::LeftButton && button != Qt::RightButton))
+            return QObject::eventFilter(watched, event);
+        m_grid->FocusRow(index.row());
+        if (TDataSet* rows = m_rows ? m_rows() : nullptr)
+            ContactEntryClicked(m_owner, *rows, button, m_ref ? m_ref() : QString());
+        return button == Qt::RightButton;
+    }
+
+private:
+    TGrid* m_grid;
+    QWidget* m_owner;
+    std::function<TDataSet*()> m_rows;
+    std::function<QString()> m_ref;
+};
+
+} // namespace
+
+QList<TGridColumn> ContactNumberColumns(bool withWhom)
+{
+    QList<TGridColumn> columns;
+    TGridColumn kind = TGridColumn::Field(QStringLiteral("Kind"), QStringLiteral("DeviceType"));
+    kind.Values = GridValueList(HWDataModule->PickList(QStringLiteral("TelephoneCombo")));
+    kind.PicturesOnly = true;
+    kind.Width = 28;
+    kind.Sortable = false;
+    columns << kind;
+    if (withWhom) {
+        TGridColumn whom = TGridColumn::Field(QStringLiteral("Whom"), QStringLiteral("Whom"), QStringLiteral("Whom"));
+        whom.Width = 70;
+        columns << whom;
+    }
+    TGridColumn number = TGridColumn::Field(QStringLiteral("Address"), QStringLiteral("Address"),
+                                            QStringLiteral("Number\\Email"));
+    number.Width = 200;
+    columns << number;
+    columns << TGridColumn::Field(QStringLiteral("Detail"), QStringLiteral("Detail"), QStringLiteral("Detail"));
+    TGridColumn time = TGridColumn::Field(QStringLiteral("PrefTime"), QStringLiteral("PrefTime"));
+    time.Values = GridValueList(HWDataModule->PickList(QStringLiteral("PrefTimeImageCombo")));
+    time.PicturesOnly = true;
+    time.Width = 28;
+    columns << time;
+    return columns;
+}
+
+void ConnectContactClicks(TGrid* grid, QWidget* owner, std::function<TDataSet*()> rows,
+                          std::function<QString()> origAbsRef)
+{
+    grid->View()->viewport()->installEventFilter(
+        new ContactClickFilter(grid, owner, std::move(rows), std::move(origAbsRef)));
 }
 
 TGrid* NewContactEntriesGrid(QWidget* parent, std::function<TDataSet*()> entries)
 {
     auto* grid = new TGrid(parent);
-    TGridColumn kind = TGridColumn::Field(QStringLiteral("Kind"), QStringLiteral("DeviceType"));
-    kind.Values = GridValueList(HWDataModule->PickList(QStringLiteral("TelephoneCombo")));
-    kind.PicturesOnly = true;
-    kind.Width = 28;
-    TGridColumn number = TGridColumn::Field(QStringLiteral("Address"), QStringLiteral("Address"),
-                                            QStringLiteral("Number\\Email"));
-    number.Width = 200;
-    TGridColumn detail = TGridColumn::Field(QStringLiteral("Detail"), QStringLiteral("Detail"), QStringLiteral("Detail"));
-    TGridColumn time = TGridColumn::Field(QStringLiteral("PrefTime"), QStringLiteral("PrefTime"));
-    time.Values = GridValueList(HWDataModule->PickList(QStringLiteral("PrefTimeImageCombo")));
-    time.PicturesOnly = true;
-    time.Width = 28;
-    grid->SetColumns({kind, number, detail, time});
+    grid->SetColumns(ContactNumberColumns(false));
     grid->SetReadOnly(true);
     grid->SetSwallowInsertDelete(true);
-    QObject::connect(grid->View(), &QAbstractItemView::clicked, grid, [parent, entries](const QModelIndex& index) {
-        TDataSet* list = entries();
-        if (index.column() == 0 && list)
-            ContactEntryClicked(parent, *list);
-    });
+    ConnectContactClicks(grid, parent, std::move(entries));
     return grid;
 }
 

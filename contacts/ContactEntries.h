@@ -1,8 +1,10 @@
 #pragma once
 
+#include "GridColumn.h"
 #include "HLMTypes.h"
 #include "Unit.h"
 
+#include <QList>
 #include <QString>
 #include <Qt>
 #include <functional>
@@ -24,9 +26,23 @@ void CopyContactEntries(db::Unit& unit, const QString& fromClientGUID, const QSt
 
 // A click on the kind picture of the current contact entry of a list (fields
 // DeviceType, Address, ClientGUID): dials, writes or browses as the data module's
-// ProcessTelClick does; an e-mail address goes to the desktop's mail program as a
-// mailto address while the program has no mail composer of its own.
-void ContactEntryClicked(QWidget* owner, TDataSet& entries, Qt::MouseButton button = Qt::LeftButton);
+// ProcessTelClick does, for the record origAbsRef names ("V" + a property's GUID,
+// another letter + an applicant's, or empty). While the letters subsystem lends no
+// composer of its own, an e-mail address goes to the registered mail editor module
+// (with the property of a "V" record), else to the desktop's mail program as a
+// mailto address.
+void ContactEntryClicked(QWidget* owner, TDataSet& entries, Qt::MouseButton button = Qt::LeftButton,
+                         const QString& origAbsRef = {});
+
+// The columns of a read-only list of contact numbers (the rows of
+// BuildContactNumbersSQL): the kind's picture, with withWhom whose number it is,
+// "Number\Email", "Detail" and the preferred time's picture.
+QList<TGridColumn> ContactNumberColumns(bool withWhom);
+// A left or right click on the kind picture (the first column) of such a grid acts
+// on that row as ContactEntryClicked does; rows gives the grid's dataset (none:
+// nothing), origAbsRef the record the numbers belong to.
+void ConnectContactClicks(TGrid* grid, QWidget* owner, std::function<TDataSet*()> rows,
+                          std::function<QString()> origAbsRef = {});
 
 // A read-only grid of contact entries: the kind's picture, the number or address,
 // the detail and the preferred time. A click on the picture acts on the entry

@@ -14,6 +14,7 @@
 #include "Sql.h"
 #include "SqlDataset.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -269,6 +270,23 @@ void TProfessionalsForm::CancelClick()
     if (ShowMessageDlg(this, QStringLiteral("Are you sure you want to discard changes?"), mtConfirmation, {mbYes, mbNo},
                        0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes)
         m_list->Cancel();
+}
+
+void FillProfessionalPicker(QComboBox* combo, QSqlDatabase& db, int category)
+{
+    combo->clear();
+    combo->addItem(QString(), QVariant());
+    for (const TProfessionalName& n : LoadProfessionalPicks(db, category))
+        combo->addItem(n.ClientName, n.LinkGUID);
+}
+
+QString NewProfessionalFromPicker(QWidget* owner, int category)
+{
+    QString guid;
+    bool goToInstead = false;
+    if (!EditClientRecord(owner, QString(), category, true, &guid, &goToInstead) || guid.isEmpty())
+        return {};
+    return FindProfessionalLink(HWDataModule->dbHollowmere(), category, guid);
 }
 
 } // namespace hlm

@@ -15,6 +15,7 @@
 #include "HouseList.h"
 #include "HouseMedia.h"
 #include "HouseRules.h"
+#include "HouseVendors.h"
 #include "HWMisc.h"
 #include "Main.h"
 #include "MemTable.h"
@@ -269,6 +270,7 @@ void THouseDetailsForm::tblHousesAfterScroll()
     if (guid == LastGUID)
         return;
     LastGUID = guid;
+    VendorPage->RecordLoaded(m_memTblHouses->State() == dsInsert ? QString() : guid);
     OfferStatus = 0;
     WebDiagnosticsOk = false;
     ValidContact = false;
@@ -312,26 +314,6 @@ void THouseDetailsForm::ShowWarningNote()
         return;
     WarningNoteNeedsShowing = false;
     ShowWarningForm(this, m_tblHouses->FieldByName(QStringLiteral("WarningNote")).AsString());
-}
-
-void THouseDetailsForm::loadContactNumbers()
-{
-    lstContactNumbers->clear();
-    const QString client = m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString();
-    if (client.isEmpty())
-        return;
-    QSqlQuery q = sql::exec(m_dm.dbHollowmere(),
-                            QStringLiteral("SELECT DeviceType, Detail, \"Address\" FROM Telephones "
-                                           "WHERE ClientGUID = ? ORDER BY DeviceType"),
-                            {client});
-    const TPickList& kinds = m_dm.PickList(QStringLiteral("DeviceTypeCombo"));
-    while (q.next()) {
-        lstContactNumbers->addItem(kinds.DescriptionOf(q.value(0).toInt()) + QStringLiteral(": ") +
-                                   q.value(2).toString() +
-                                   (q.value(1).toString().isEmpty() ? QString()
-                                                                     : QStringLiteral(" (") + q.value(1).toString() +
-                                                                           QLatin1Char(')')));
-    }
 }
 
 void THouseDetailsForm::showRecordPages()
@@ -541,6 +523,8 @@ bool THouseDetailsForm::SaveRecord()
     if (!IsEditing())
         return true;
     QSqlDatabase& db = m_dm.dbHollowmere();
+    VendorPage->ApplyCommissionScale();
+    const TVendorPostPlan vendorPlan = VendorPage->PrepareVendorSave();
     THousePostPlan plan;
     const bool postingHouse = m_tblHouses->State() == dsEdit || m_tblHouses->State() == dsInsert;
     if (postingHouse) {
@@ -578,7 +562,9 @@ bool THouseDetailsForm::SaveRecord()
         plan = PrepareHousePost(*m_tblHouses, db, c);
     }
     const QDate today = m_dm.ServerDate();
-    const bool saved = m_dm.OptimisticPostAll(db, {m_tblVendors.get(), m_tblHouses.get()}, [&](db::Unit& unit) {
+    const bool saved = m_dm.OptimisticPostAll(db, {m_tblVendors.get(), m_tblHouses.get(), &VendorPage->qAddVendors()},
+                                              [&](db::Unit& unit) {
+        WriteVendorPostPlan(unit, m_dm, vendorPlan, today);
         if (postingHouse)
             WriteHousePostPlan(unit, m_dm, plan, today);
     });
@@ -638,6 +624,7 @@ void THouseDetailsForm::DiscardRecord()
     m_tblHouses->Cancel();
     m_tblVendors->Cancel();
     m_memTblHouses->Cancel();
+    VendorPage->CancelAddVendor();
     AdvancedSearchChanged = false;
     LastSaleType = 0;
     Starting = was;
@@ -792,8 +779,7 @@ void THouseDetailsForm::ClientSaved(const QString& clientGUID)
 
 void THouseDetailsForm::tblVendorsAfterScroll()
 {
-    edClient->setPlainText(m_memTblHouses->FieldByName(QStringLiteral("Vendor")).AsString());
-    loadContactNumbers();
+    VendorPage->tblVendorsAfterScroll();
 }
 
 void THouseDetailsForm::EditHouseAddress()
@@ -928,6 +914,7 @@ void THouseDetailsForm::updateActions()
     ImageStrip->aImages->setEnabled(idle);
     DocsPanel->updateActions();
     ExpensesPanel->updateActions();
+    VendorPage->updateActions();
 }
 
 bool THouseDetailsForm::eventFilter(QObject* watched, QEvent* event)
@@ -950,6 +937,7 @@ void THouseDetailsForm::FormResize()
 
 void THouseDetailsForm::FormClose()
 {
+    VendorPage->PostPendingAddVendor();
     if (UseArchive)
         return;
     if (THollowmere* main = mainWindow(m_owner))

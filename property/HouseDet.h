@@ -28,6 +28,7 @@ namespace hlm {
 class TFieldLinks;
 class THWDataModule;
 class THouseRowForm;
+class THouseVendorPage;
 class TMarketingExpensesPanel;
 class TMemTable;
 class TPropertyDocsPanel;
@@ -140,7 +141,6 @@ public:
     QWidget* tabFS = nullptr;
     QListWidget* SearchCheckList = nullptr;
     QGroupBox* layHousesGroupTelOnMainTab = nullptr;
-    QListWidget* lstContactNumbers = nullptr;
     QMenu* PhraseMenu = nullptr;
     QPlainTextEdit* edHouseAddress = nullptr;
     QToolButton* btnHouseAddress = nullptr;
@@ -168,6 +168,8 @@ public:
     TPropertyImageStrip* ImageStrip = nullptr;
     TPropertyDocsPanel* DocsPanel = nullptr;
     TMarketingExpensesPanel* ExpensesPanel = nullptr;
+    // The owners: vendor page, additional vendors, contact numbers, owner commands.
+    THouseVendorPage* VendorPage = nullptr;
 
     TFieldLinks& HouseLinks() const { return *m_houseLinks; }
     TFieldLinks& VendorLinks() const { return *m_vendorLinks; }
@@ -178,6 +180,7 @@ protected:
     void FormClose() override;
 
 private:
+    friend class THouseVendorPage;
     // HouseDetPages.cpp
     void buildRibbon();
     void buildPages();
@@ -191,7 +194,6 @@ private:
     void AddNewProperty();
     void SaleTypeLayout();
     void applyStatusColour();
-    void loadContactNumbers();
     void ShowWarningNote();
     void FormResize();
     void tblHousesBeforeEdit();

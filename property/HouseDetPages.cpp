@@ -7,6 +7,7 @@
 #include "HWMisc.h"
 #include "HouseExpenses.h"
 #include "HouseMedia.h"
+#include "HouseVendors.h"
 #include "MemTable.h"
 #include "Ribbon.h"
 #include "Sql.h"
@@ -412,11 +413,7 @@ QWidget* THouseDetailsForm::buildPropertyPage()
 
     layHousesGroupTelOnMainTab = group(QStringLiteral("Contact Details"), QStringLiteral("layHousesGroupTelOnMainTab"),
                                        page);
-    auto* tl = new QVBoxLayout(layHousesGroupTelOnMainTab);
-    lstContactNumbers = new QListWidget(layHousesGroupTelOnMainTab);
-    lstContactNumbers->setObjectName(QStringLiteral("lstContactNumbers"));
-    lstContactNumbers->setMaximumHeight(90);
-    tl->addWidget(lstContactNumbers);
+    new QVBoxLayout(layHousesGroupTelOnMainTab); // the vendor page puts the contact grid in
     grid->addWidget(layHousesGroupTelOnMainTab, 3, 1);
     // The property's pictures, one card at a time, under its details.
     ImageStrip = new TPropertyImageStrip(page);
@@ -431,96 +428,8 @@ QWidget* THouseDetailsForm::buildPropertyPage()
 
 QWidget* THouseDetailsForm::buildVendorPage()
 {
-    auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
-    VendorPageControl = new QTabWidget(page);
-    VendorPageControl->setObjectName(QStringLiteral("VendorPageControl"));
-    v->addWidget(VendorPageControl);
-    TFieldLinks& L = *m_vendorLinks;
-    const TPickLists& lists = m_dm.PickLists();
-
-    VendorGeneralTab = new QWidget(VendorPageControl);
-    VendorGeneralTab->setObjectName(QStringLiteral("VendorGeneralTab"));
-    auto* gf = new QFormLayout(VendorGeneralTab);
-    edClient = new QPlainTextEdit(VendorGeneralTab);
-    edClient->setObjectName(QStringLiteral("edClient"));
-    edClient->setReadOnly(true);
-    edClient->setMaximumHeight(80);
-    gf->addRow(QStringLiteral("Vendor"), edClient);
-    auto* rate = new QLineEdit(VendorGeneralTab);
-    rate->setObjectName(QStringLiteral("edCommissionRate"));
-    L.Link(rate, QStringLiteral("CommissionRate"));
-    gf->addRow(QStringLiteral("Commission %"), rate);
-    auto* amount = new QLineEdit(VendorGeneralTab);
-    amount->setObjectName(QStringLiteral("edCommissionAmount"));
-    CurrencyThousandsFilter::install(amount);
-    L.Link(amount, QStringLiteral("CommissionAmount"));
-    gf->addRow(QStringLiteral("Commission £"), amount);
-    auto* signedAgreement = new QCheckBox(QStringLiteral("Signed Agency Agreement"), VendorGeneralTab);
-    signedAgreement->setObjectName(QStringLiteral("cbReceivedSignedAgencyAgreement"));
-    L.Link(signedAgreement, QStringLiteral("ReceivedSignedAgencyAgreement"));
-    gf->addRow(QString(), signedAgreement);
-    QWidget* agreed = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), VendorGeneralTab);
-    agreed->setObjectName(QStringLiteral("edAgencyAgreementDate"));
-    L.LinkUser(agreed, QStringLiteral("AgencyAgreementDate"));
-    gf->addRow(QStringLiteral("Agreement Date"), agreed);
-    VendorPageControl->addTab(VendorGeneralTab, QStringLiteral("General"));
-
-    VendorNotesTab = new QWidget(VendorPageControl);
-    VendorNotesTab->setObjectName(QStringLiteral("VendorNotesTab"));
-    auto* nl = new QVBoxLayout(VendorNotesTab);
-    auto* notes = new QPlainTextEdit(VendorNotesTab);
-    notes->setObjectName(QStringLiteral("edVendorNotes"));
-    L.Link(notes, QStringLiteral("Notes"));
-    nl->addWidget(notes);
-    VendorPageControl->addTab(VendorNotesTab, QStringLiteral("Notes"));
-
-    // Its contents come with the additional vendors' page.
-    VendorPageControl->addTab(new QWidget(VendorPageControl), QStringLiteral("Additional Vendors"));
-    DocsPanel = new TPropertyDocsPanel(VendorPageControl);
-    DocsPanel->setObjectName(QStringLiteral("DocsPanel"));
-    DocsPanel->SetArchive(UseArchive);
-    VendorPageControl->addTab(DocsPanel, QStringLiteral("Docs"));
-    ExpensesPanel = new TMarketingExpensesPanel(m_dm.dbHollowmere(), VendorPageControl);
-    ExpensesPanel->setObjectName(QStringLiteral("ExpensesPanel"));
-    ExpensesPanel->SetArchive(UseArchive);
-    VendorPageControl->addTab(ExpensesPanel, QStringLiteral("Marketing Expenses"));
-
-    tabFS = new QWidget(VendorPageControl);
-    tabFS->setObjectName(QStringLiteral("tabFS"));
-    auto* ff = new QFormLayout(tabFS);
-    cbMortgageReqd = new QCheckBox(QStringLiteral("Mortgage Required"), tabFS);
-    cbMortgageReqd->setObjectName(QStringLiteral("cbMortgageReqd"));
-    cbMortgageReqd->setTristate(true);
-    L.Link(cbMortgageReqd, QStringLiteral("MortgageReqd"));
-    ff->addRow(QString(), cbMortgageReqd);
-    cbMtgRefMade = new QCheckBox(QStringLiteral("Referred"), tabFS);
-    cbMtgRefMade->setObjectName(QStringLiteral("cbMtgRefMade"));
-    cbMtgRefMade->setTristate(true);
-    L.Link(cbMtgRefMade, QStringLiteral("MtgRefMade"));
-    ff->addRow(QString(), cbMtgRefMade);
-    auto combo = [&L, &lists](QWidget* parent, const QString& name, const QString& list, const QString& field) {
-        return linkedCombo(L, lists, parent, name, list, field, true);
-    };
-    cbFSNonReferral = combo(tabFS, QStringLiteral("cbFSNonReferralInt"), QStringLiteral("ReasonForNonReferral"),
-                            QStringLiteral("FSNonReferralInt"));
-    ff->addRow(QStringLiteral("Why not Referred"), cbFSNonReferral);
-    cbFSCancelled = new QCheckBox(QStringLiteral("Cancelled"), tabFS);
-    cbFSCancelled->setObjectName(QStringLiteral("cbFSCancelled"));
-    L.Link(cbFSCancelled, QStringLiteral("FSCancelled"));
-    ff->addRow(QString(), cbFSCancelled);
-    cbFSCancellation = combo(tabFS, QStringLiteral("cbFSCancellationInt"), QStringLiteral("ReasonForCancellation"),
-                             QStringLiteral("FSCancellationInt"));
-    ff->addRow(QStringLiteral("Why Cancelled"), cbFSCancellation);
-    cbFSReferrer = combo(tabFS, QStringLiteral("cbFSReferrerGUID"), QStringLiteral("NegotiatorCombo"),
-                         QStringLiteral("FSReferrerGUID"));
-    ff->addRow(QStringLiteral("Referrer"), cbFSReferrer);
-    ff->addRow(QStringLiteral("Feedback"), combo(tabFS, QStringLiteral("layMortgageItemFSFeedback"),
-                                                 QStringLiteral("FSFeedback"), QStringLiteral("FSFeedBack")));
-    ff->addRow(QStringLiteral("Outcome"), combo(tabFS, QStringLiteral("layMortgageItemFSOutcome"),
-                                                QStringLiteral("FSOutcome"), QStringLiteral("FSOutcome")));
-    VendorPageControl->addTab(tabFS, QStringLiteral("Financial Services"));
-    return page;
+    VendorPage = new THouseVendorPage(*this, m_dm);
+    return VendorPage->BuildPage(layHousesGroupTelOnMainTab);
 }
 
 } // namespace hlm

@@ -34,10 +34,38 @@ struct MailHandOver {
     QString houseGUID;
 };
 
-// Letter history: the client's name as the window's caption and the letter to move to.
+// Letter history: the client's name as the window's caption and the letter to move to;
+// the property the letters are looked at from (empty for none).
 struct LetterHistoryHandOver {
     QString caption;
     QString focusGUID;
+    QString houseGUID;
+};
+
+// Applicants: a client to register as a new applicant. The window makes the
+// applicant (its defaults from the client) and starts on it; empty: the window
+// opens on ModuleRequest::guid as usual.
+struct ApplicantHandOver {
+    QString clientGUIDToInsert;
+};
+
+// Lettings, to register a client as the landlord of a property: the window is
+// made as a QDialog and shown modally; it writes the landlord for the client
+// (shown by its name and address) and links the property to it.
+struct LandlordHandOver {
+    QString clientGUIDToInsert;
+    QString nameAndAddressStringToInsert;
+    QString houseGUID;
+};
+
+// Money-laundering risk assessment of a record (a QDialog, modal): the record's
+// GUID, the user a new assessment is made by, whether the record is a vendor's,
+// and whether it must be completed before the window closes.
+struct AMLRiskHandOver {
+    QString parentGUID;
+    QString userGUID;
+    bool isVendor = false;
+    bool mandatory = false;
 };
 
 // What the main window hands a module's factory when it opens the module.
@@ -57,6 +85,9 @@ struct ModuleRequest {
     CallerHandOver caller;
     MailHandOver mail;
     LetterHistoryHandOver letters;
+    ApplicantHandOver applicant;
+    LandlordHandOver landlord;
+    AMLRiskHandOver aml;
 };
 
 // Makes the module's window, not yet shown. The main window shows it as the
@@ -116,6 +147,7 @@ inline const QString PortalListings = QStringLiteral("PortalListings");       //
 inline const QString Carousel = QStringLiteral("Carousel");                   // TCarouselForm (modal)
 inline const QString Dashboard = QStringLiteral("Dashboard");                 // TDashboardForm
 inline const QString Lettings = QStringLiteral("Lettings");                   // TLandlordForm
+inline const QString AMLRisk = QStringLiteral("AMLRisk");                     // TAMLRiskForm (modal)
 inline const QString Marketing = QStringLiteral("Marketing");                 // TMarketingForm
 inline const QString Portfolio = QStringLiteral("Portfolio");                 // TPortfolioForm
 inline const QString PropertyManagement = QStringLiteral("PropertyManagement"); // TPropMngForm

@@ -1,5 +1,6 @@
 #include "AddressFrm.h"
 #include "ClientFrm.h"
+#include "ClientNames.h"
 #include "ClientRules.h"
 #include "Clock.h"
 #include "DataModule.h"
@@ -292,9 +293,9 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
     QCOMPARE(w->cbSaleStatus->currentData().toInt(), 1);
     QCOMPARE(w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->value(), 3);
     QCOMPARE(w->tblVendors().FieldByName(QStringLiteral("ClientGUID")).AsString(), client);
+    // The vendor memo is the client's address block: name, then address.
     QCOMPARE(w->edClient->toPlainText(),
-             sql::scalar(db(), QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"), {client})
-                 .toString());
+             GetClientAddressBlock(client, true, false, true, false).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QVERIFY(w->edClient->toPlainText().contains(QStringLiteral("O'Brien")));
     QCOMPARE(w->MainPageControl->tabText(w->MainPageControl->indexOf(w->VendorTabSheet)),
              QStringLiteral("Vendor: ") + w->edClient->toPlainText().section('\n', 0, 0));

@@ -1,0 +1,880 @@
+#include "HouseVendors.h"
+
+#include "ClientFrm.h"
+#include "ClientLookupFrm.h"
+#include "ClientNames.h"
+#include "ContactEntries.h"
+#include "DataModule.h"
+#include "DbError.h"
+#include "DialogRunner.h"
+#include "EditorDefs.h"
+#include "FieldLinks.h"
+#include "Grid.h"
+#include "HLMGenericFrm.h"
+#include "HWCurrencyEdit.h"
+#include "HWMisc.h"
+#include "HouseDet.h"
+#include "HouseExpenses.h"
+#include "HouseMedia.h"
+#include "HouseRules.h"
+#include "Main.h"
+#include "MemTable.h"
+#include "ModuleRegistry.h"
+#include "ProfessionalsFrm.h"
+#include "ClientRules.h"
+#include "RecordForm.h"
+#include "ReviewDates.h"
+#include "Ribbon.h"
+#include "Sql.h"
+#include "SqlDataset.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Vendor");
+
+// A combo of a shared pick list bound to a vendor field.
+QComboBox* linkedCombo(TFieldLinks& links, const TPickList& list, QWidget* parent, const QString& name,
+                       const QString& field, bool blank = true)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    TFieldLinks::FillCombo(c, list, blank);
+    links.Link(c, field);
+    return c;
+}
+
+QCheckBox* linkedCheck(TFieldLinks& links, QWidget* parent, const QString& caption, const QString& name,
+                       const QString& field)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    links.Link(c, field);
+    return c;
+}
+
+QPlainTextEdit* linkedMemo(TFieldLinks& links, QWidget* parent, const QString& name, const QString& field,
+                           int maxHeight = 0)
+{
+    auto* m = new QPlainTextEdit(parent);
+    m->setObjectName(name);
+    if (maxHeight > 0)
+        m->setMaximumHeight(maxHeight);
+    links.Link(m, field);
+    return m;
+}
+
+// A memo beside its ellipsis button.
+QWidget* withEllipsis(QWidget* editor, const QString& buttonName, QToolButton** button)
+{
+    auto* row = new QWidget(editor->parentWidget());
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    editor->setParent(row);
+    l->addWidget(editor, 1, Qt::AlignTop);
+    auto* b = new QToolButton(row);
+    b->setObjectName(buttonName);
+    b->setText(QStringLiteral("..."));
+    l->addWidget(b, 0, Qt::AlignTop);
+    *button = b;
+    return row;
+}
+
+// Keeps a group's enlarge button at its top right corner, outside its layout, so
+// that the enlarged copy of the group does not carry it along.
+class CornerButton : public QObject {
+public:
+    CornerButton(QGroupBox* group, QToolButton* button) : QObject(group), m_button(button)
+    {
+        group->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto* g = static_cast<QWidget*>(watched);
+            m_button->move(g->width() - m_button->width() - 2, 0);
+            m_button->raise();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QToolButton* m_button;
+};
+
+} // namespace
+
+QString THouseVendorPage::memoText(QString text)
+{
+    // The address blocks are stored with CR LF; the memos show plain lines.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+THouseVendorPage::THouseVendorPage(THouseDetailsForm& form, THWDataModule& dm)
+    : QObject(&form), m_form(form), m_dm(dm)
+{
+    setObjectName(QStringLiteral("VendorPage"));
+    m_addVendors = std::make_unique<TTable>(dm.dbHollowmere(), QStringLiteral("AddVendors"));
+    m_addVendors->SetName(QStringLiteral("qAddVendors"));
+    m_addVendors->SetIndexFieldNames(QStringLiteral("AmendDateTime;\"GUID\""));
+    m_addVendors->OnNewRecord = [this](TDataSet& ds) {
+        ds.FieldByName(QStringLiteral("HouseGUID")).SetValue(m_house);
+        if (!m_addClientToInsert.isEmpty())
+            ds.FieldByName(QStringLiteral("ClientGUID")).SetValue(m_addClientToInsert);
+        m_addClientToInsert.clear();
+    };
+    m_addVendors->AfterScroll = [this](TDataSet&) { addVendorScrolled(); };
+    if (form.UseArchive)
+        m_addVendors->SetReadOnly(true);
+    m_addVendorLinks = std::make_unique<TFieldLinks>(*m_addVendors);
+    m_addVendorLinks->OnFieldChanged = [this](const QString&) { updateActions(); };
+
+    // A new property's vendor row starts with the agency's terms.
+    form.tblVendors().OnNewRecord = [this](TDataSet& ds) {
+        TNewVendorContext c;
+        if (m_form.tblHouses().Active() && m_form.tblHouses().RecNo() > 0)
+            c.houseGUID = m_form.tblHouses().FieldByName(QStringLiteral("GUID")).AsString();
+        c.clientGUID = m_form.ClientGUIDToInsert;
+        c.soleCommRate = m_dm.Branch.ThisCommissionRate;
+        c.reviewWhenArchived = m_dm.AdminSettings.ReviewWhenPropArchived;
+        ApplyNewVendorDefaults(ds, c);
+    };
+}
+
+THouseVendorPage::~THouseVendorPage()
+{
+    m_addVendorLinks.reset();
+}
+
+QString THouseVendorPage::houseGUID() const
+{
+    return m_house;
+}
+
+QString THouseVendorPage::vendorClientGUID() const
+{
+    TTable& v = m_form.tblVendors();
+    if (v.Active() && v.RecNo() > 0)
+        return v.FieldByName(QStringLiteral("ClientGUID")).AsString();
+    TMemTable& list = m_form.memTblHouses();
+    if (list.Active() && list.RecNo() > 0)
+        return list.FieldByName(QStringLiteral("ClientGUID")).AsString();
+    return {};
+}
+
+bool THouseVendorPage::currentMode() const
+{
+    return !m_form.UseArchive;
+}
+
+bool THouseVendorPage::listHasRows() const
+{
+    TMemTable& list = m_form.memTblHouses();
+    return list.Active() && list.RecNo() > 0;
+}
+
+// --- building -----------------------------------------------------------------------------------
+
+QWidget* THouseVendorPage::BuildPage(QGroupBox* contactsOnMain)
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    m_form.VendorPageControl = new QTabWidget(page);
+    m_form.VendorPageControl->setObjectName(QStringLiteral("VendorPageControl"));
+    v->addWidget(m_form.VendorPageControl);
+    QTabWidget* tabs = m_form.VendorPageControl;
+
+    tabs->addTab(buildGeneralTab(), QStringLiteral("General"));
+    tabs->addTab(buildNotesTab(), QStringLiteral("Notes"));
+    tabs->addTab(buildAddVendorsTab(), QStringLiteral("Additional Vendors"));
+    m_form.DocsPanel = new TPropertyDocsPanel(tabs);
+    m_form.DocsPanel->setObjectName(QStringLiteral("DocsPanel"));
+    m_form.DocsPanel->SetArchive(m_form.UseArchive);
+    tabs->addTab(m_form.DocsPanel, QStringLiteral("Docs"));
+    m_form.ExpensesPanel = new TMarketingExpensesPanel(m_dm.dbHollowmere(), tabs);
+    m_form.ExpensesPanel->setObjectName(QStringLiteral("ExpensesPanel"));
+    m_form.ExpensesPanel->SetArchive(m_form.UseArchive);
+    tabs->addTab(m_form.ExpensesPanel, QStringLiteral("Marketing Expenses"));
+    tabs->addTab(buildFinancialTab(), QStringLiteral("Financial Services"));
+
+    // The copy of the vendor's contact numbers on the "Property" page.
+    if (contactsOnMain) {
+        TelGrid2 = contactGrid(contactsOnMain, QStringLiteral("TelGrid2"), true);
+        TelGrid2->setMaximumHeight(110);
+        contactsOnMain->layout()->addWidget(TelGrid2);
+    }
+
+    buildRibbon();
+    // A change of "Referred" names the referrer; the window's own handler follows.
+    TFieldLinks& links = m_form.VendorLinks();
+    auto previous = links.OnFieldChanged;
+    links.OnFieldChanged = [this, previous](const QString& field) {
+        vendorFieldChanged(field);
+        if (previous)
+            previous(field);
+    };
+    fillSolicitors();
+    return page;
+}
+
+QGroupBox* THouseVendorPage::enlargeable(const QString& caption, const QString& name, QWidget* parent)
+{
+    auto* g = new QGroupBox(caption, parent);
+    g->setObjectName(name);
+    auto* b = new QToolButton(g);
+    b->setObjectName(name + QStringLiteral("Enlarge"));
+    b->setText(QStringLiteral("\u2922"));
+    b->setToolTip(QStringLiteral("Enlarge"));
+    b->setAutoRaise(true);
+    b->resize(18, 18);
+    new CornerButton(g, b);
+    connect(b, &QToolButton::clicked, this, [this, g] {
+        THLMGenericForm generic(&m_form, g, 0);
+        RunModal(generic);
+    });
+    return g;
+}
+
+TGrid* THouseVendorPage::contactGrid(QWidget* parent, const QString& name, bool vendorRows)
+{
+    auto* grid = new TGrid(parent);
+    grid->setObjectName(name);
+    grid->SetColumns(ContactNumberColumns(vendorRows));
+    grid->SetReadOnly(true);
+    grid->SetShowHeaders(true);
+    grid->SetSwallowInsertDelete(true);
+    grid->SetIncrementalSearch(true);
+    grid->SetSearchFollowsFocus(true);
+    grid->SetNoRowsText(QStringLiteral("<No Contact Details>"));
+    if (vendorRows) {
+        grid->OnCellStyle = [this](const TGridRow& r, const TGridColumn&, TGridCellStyle& style) {
+            if (UsesVendorEmailStyle(r.Value(QStringLiteral("DeviceType")).toInt(),
+                                     r.Value(QStringLiteral("AppVend")).toInt(),
+                                     r.Value(QStringLiteral("Default")).toBool(), HasDefaultEmail)) {
+                style.Bold = true;
+                style.Text = QColor(0, 0, 160);
+            }
+        };
+    }
+    // The vendor's rows belong to the property; an additional vendor's to nobody.
+    ConnectContactClicks(grid, &m_form, [grid] { return grid->DataSet(); },
+                         [this, vendorRows] { return vendorRows ? QStringLiteral("V") + m_house : QString(); });
+    return grid;
+}
+
+QWidget* THouseVendorPage::buildGeneralTab()
+{
+    auto* tab = new QWidget(m_form.VendorPageControl);
+    m_form.VendorGeneralTab = tab;
+    tab->setObjectName(QStringLiteral("VendorGeneralTab"));
+    auto* grid = new QGridLayout(tab);
+    TFieldLinks& L = m_form.VendorLinks();
+    const TPickLists& lists = m_dm.PickLists();
+
+    auto* owner = new QGroupBox(QStringLiteral("Vendor"), tab);
+    owner->setObjectName(QStringLiteral("layVendorGroupVendor"));
+    auto* of = new QFormLayout(owner);
+    m_form.edClient = new QPlainTextEdit(owner);
+    m_form.edClient->setObjectName(QStringLiteral("edClient"));
+    m_form.edClient->setReadOnly(true);
+    m_form.edClient->setMaximumHeight(90);
+    QToolButton* editClient = nullptr;
+    of->addRow(QStringLiteral("Vendor"), withEllipsis(m_form.edClient, QStringLiteral("btnEditClient"), &editClient));
+    connect(editClient, &QToolButton::clicked, this, &THouseVendorPage::EditVendorClient);
+    edNextReviewDate = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), owner);
+    edNextReviewDate->setObjectName(QStringLiteral("edNextReviewDate"));
+    if (auto* d = qobject_cast<TDateTodayEdit*>(edNextReviewDate))
+        connect(d, &TDateTodayEdit::dateChanged, this, [this] { reviewDateEdited(); });
+    of->addRow(QStringLiteral("Next Review"), edNextReviewDate);
+    cbReviewFreq = new QComboBox(owner);
+    cbReviewFreq->setObjectName(QStringLiteral("cbReviewFreq"));
+    TFieldLinks::FillCombo(cbReviewFreq, lists[QStringLiteral("ReviewFreq")], false);
+    connect(cbReviewFreq, &QComboBox::activated, this, [this] { reviewFreqEdited(); });
+    of->addRow(QStringLiteral("Review Every"), cbReviewFreq);
+    cbSolicitorGUID = new QComboBox(owner);
+    cbSolicitorGUID->setObjectName(QStringLiteral("cbSolicitorGUID"));
+    L.Link(cbSolicitorGUID, QStringLiteral("SolicitorGUID"));
+    auto* solicitorRow = new QWidget(owner);
+    auto* sr = new QHBoxLayout(solicitorRow);
+    sr->setContentsMargins(0, 0, 0, 0);
+    sr->addWidget(cbSolicitorGUID, 1);
+    btnNewSolicitor = new QToolButton(solicitorRow);
+    btnNewSolicitor->setObjectName(QStringLiteral("btnNewSolicitor"));
+    btnNewSolicitor->setText(QStringLiteral("+"));
+    btnNewSolicitor->setToolTip(QStringLiteral("New Solicitor"));
+    btnNewSolicitor->setVisible(m_dm.Session.AdminAccessRights >= 1);
+    connect(btnNewSolicitor, &QToolButton::clicked, this, &THouseVendorPage::NewSolicitor);
+    sr->addWidget(btnNewSolicitor);
+    of->addRow(QStringLiteral("Solicitor"), solicitorRow);
+    auto* aml = new QToolButton(owner);
+    aml->setObjectName(QStringLiteral("btnAMLRisks"));
+    of->addRow(QString(), aml);
+    grid->addWidget(owner, 0, 0);
+
+    auto* terms = new QGroupBox(QStringLiteral("Agency Terms"), tab);
+    terms->setObjectName(QStringLiteral("layVendorGroupTerms"));
+    auto* tf = new QFormLayout(terms);
+    auto* agency = new QComboBox(terms);
+    agency->setObjectName(QStringLiteral("cbAgencyType"));
+    agency->addItem(QString(), QVariant());
+    for (const auto& [text, value] : AgencyTypeItems())
+        agency->addItem(text, value);
+    L.Link(agency, QStringLiteral("AgencyType"));
+    tf->addRow(QStringLiteral("Agency Type"), agency);
+    auto* weeks = new QSpinBox(terms);
+    weeks->setObjectName(QStringLiteral("edVendorAgreedWeeks"));
+    weeks->setRange(0, 520);
+    L.Link(weeks, QStringLiteral("VendorAgreedWeeks"));
+    tf->addRow(QStringLiteral("Weeks Agreed"), weeks);
+    auto* rate = new QLineEdit(terms);
+    rate->setObjectName(QStringLiteral("edCommissionRate"));
+    L.Link(rate, QStringLiteral("CommissionRate"));
+    tf->addRow(QStringLiteral("Commission %"), rate);
+    auto* amount = new QLineEdit(terms);
+    amount->setObjectName(QStringLiteral("edCommissionAmount"));
+    CurrencyThousandsFilter::install(amount);
+    L.Link(amount, QStringLiteral("CommissionAmount"));
+    tf->addRow(QStringLiteral("Commission £"), amount);
+    tf->addRow(QString(), linkedCheck(L, terms, QStringLiteral("Fixed Commission"), QStringLiteral("cbFixedComm"),
+                                      QStringLiteral("FixedComm")));
+    tf->addRow(QString(), linkedCheck(L, terms, QStringLiteral("Signed Agency Agreement"),
+                                      QStringLiteral("cbReceivedSignedAgencyAgreement"),
+                                      QStringLiteral("ReceivedSignedAgencyAgreement")));
+    QWidget* agreed = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), terms);
+    agreed->setObjectName(QStringLiteral("edAgencyAgreementDate"));
+    L.LinkUser(agreed, QStringLiteral("AgencyAgreementDate"));
+    tf->addRow(QStringLiteral("Agreement Date"), agreed);
+    tf->addRow(QString(), linkedCheck(L, terms, QStringLiteral("Misdescriptions Questionnaire"),
+                                      QStringLiteral("cbReceivedMisDescriptionsQuestion"),
+                                      QStringLiteral("ReceivedMisDescriptionsQuestion")));
+    QWidget* misdescribed = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), terms);
+    misdescribed->setObjectName(QStringLiteral("edMisDescriptionsDate"));
+    L.LinkUser(misdescribed, QStringLiteral("MisDescriptionsDate"));
+    tf->addRow(QStringLiteral("Questionnaire Date"), misdescribed);
+    grid->addWidget(terms, 0, 1);
+
+    layVendorGroupContacts = enlargeable(QStringLiteral("Contact Details"), QStringLiteral("layVendorGroupContacts"), tab);
+    auto* cl = new QVBoxLayout(layVendorGroupContacts);
+    TelGrid = contactGrid(layVendorGroupContacts, QStringLiteral("TelGrid"), true);
+    cl->addWidget(TelGrid);
+    grid->addWidget(layVendorGroupContacts, 1, 0);
+
+    layVendorGroupArrangements =
+        enlargeable(QStringLiteral("Viewing Arrangements"), QStringLiteral("layVendorGroupArrangements"), tab);
+    auto* al = new QVBoxLayout(layVendorGroupArrangements);
+    al->addWidget(linkedMemo(L, layVendorGroupArrangements, QStringLiteral("edViewingArrangements"),
+                             QStringLiteral("ViewingArrangements")));
+    al->addWidget(new QLabel(QStringLiteral("Vendor Situation"), layVendorGroupArrangements));
+    al->addWidget(linkedMemo(L, layVendorGroupArrangements, QStringLiteral("edVendorSituation"),
+                             QStringLiteral("VendorSituation")));
+    grid->addWidget(layVendorGroupArrangements, 1, 1);
+    grid->setRowStretch(1, 1);
+    return tab;
+}
+
+QWidget* THouseVendorPage::buildNotesTab()
+{
+    auto* tab = new QWidget(m_form.VendorPageControl);
+    m_form.VendorNotesTab = tab;
+    tab->setObjectName(QStringLiteral("VendorNotesTab"));
+    auto* nl = new QVBoxLayout(tab);
+    nl->addWidget(linkedMemo(m_form.VendorLinks(), tab, QStringLiteral("edVendorNotes"), QStringLiteral("Notes")));
+    return tab;
+}
+
+QWidget* THouseVendorPage::buildAddVendorsTab()
+{
+    AddVendorsTab = new QWidget(m_form.VendorPageControl);
+    AddVendorsTab->setObjectName(QStringLiteral("AddVendorsTab"));
+    auto* layout = new QGridLayout(AddVendorsTab);
+
+    layAdditionalVendorsGroupAdditionalVendors = enlargeable(
+        QStringLiteral("Additional Vendors"), QStringLiteral("layAdditionalVendorsGroupAdditionalVendors"), AddVendorsTab);
+    auto* vl = new QVBoxLayout(layAdditionalVendorsGroupAdditionalVendors);
+    auto* bar = new QHBoxLayout;
+    vl->addLayout(bar);
+    gAddVends = new TGrid(layAdditionalVendorsGroupAdditionalVendors);
+    gAddVends->setObjectName(QStringLiteral("gAddVends"));
+    TGridColumn letters = TGridColumn::Field(QStringLiteral("gAddVendsLetters"), QStringLiteral("HouseGUID"),
+                                             QStringLiteral("Letters"));
+    letters.Width = 40;
+    letters.Sortable = false;
+    letters.OnGetText = [](const QVariant&) { return QStringLiteral("\u2709"); };
+    letters.Visible = ModuleRegistry::instance().has(modules::LetterHistory);
+    TGridColumn client = TGridColumn::Field(QStringLiteral("gAddVendsClientGUID"), QStringLiteral("ClientGUID"));
+    client.Visible = false;
+    client.Choosable = false;
+    TGridColumn name = TGridColumn::Field(QStringLiteral("gAddVendsName"), QStringLiteral("ClientGUID"),
+                                          QStringLiteral("Name & Address"));
+    name.Width = 360;
+    name.OnGetText = [this](const QVariant& v) { return m_names.value(v.toString().toUpper()); };
+    gAddVends->SetColumns({letters, client, name});
+    gAddVends->SetReadOnly(true);
+    gAddVends->SetSwallowInsertDelete(true);
+    gAddVends->SetNoRowsText(QStringLiteral("<No Additional Vendors>"));
+    connect(gAddVends->View(), &QAbstractItemView::doubleClicked, this, [this] { EditAddVendorClient(); });
+    connect(gAddVends->View(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == 0 && !(QApplication::keyboardModifiers() & Qt::ShiftModifier))
+            AddVendorLettersClick();
+    });
+    vl->addWidget(gAddVends);
+    layout->addWidget(layAdditionalVendorsGroupAdditionalVendors, 0, 0, 2, 1);
+
+    auto* details = new QGroupBox(QStringLiteral("Additional Vendor"), AddVendorsTab);
+    details->setObjectName(QStringLiteral("layAdditionalVendorsGroupVendor"));
+    auto* dl = new QVBoxLayout(details);
+    edAddVClient = new QPlainTextEdit(details);
+    edAddVClient->setObjectName(QStringLiteral("edAddVClient"));
+    edAddVClient->setReadOnly(true);
+    edAddVClient->setMaximumHeight(90);
+    QToolButton* editAdd = nullptr;
+    dl->addWidget(withEllipsis(edAddVClient, QStringLiteral("btnEditAddVClient"), &editAdd));
+    connect(editAdd, &QToolButton::clicked, this, &THouseVendorPage::EditAddVendorClient);
+    dl->addStretch();
+    layout->addWidget(details, 0, 1);
+
+    QGroupBox* notes = enlargeable(QStringLiteral("Notes"), QStringLiteral("layAdditionalVendorsGroupNotes"),
+                                   AddVendorsTab);
+    auto* nl = new QVBoxLayout(notes);
+    edAddVendorsNotes = new QPlainTextEdit(notes);
+    edAddVendorsNotes->setObjectName(QStringLiteral("edAddVendorsNotes"));
+    m_addVendorLinks->Link(edAddVendorsNotes, QStringLiteral("Notes"));
+    nl->addWidget(edAddVendorsNotes);
+    layout->addWidget(notes, 1, 1);
+
+    QGroupBox* phones = enlargeable(QStringLiteral("Telephones"), QStringLiteral("layAdditionalVendorsGroupTelephones"),
+                                    AddVendorsTab);
+    auto* pl = new QVBoxLayout(phones);
+    gAddVendTels = contactGrid(phones, QStringLiteral("gAddVendTels"), false);
+    pl->addWidget(gAddVendTels);
+    layout->addWidget(phones, 2, 0, 1, 2);
+
+    // The bar's actions are made here and shown as its buttons.
+    auto action = [this, bar](const QString& name, const QString& caption, void (THouseVendorPage::*run)()) {
+        auto* a = new QAction(caption, &m_form);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, run);
+        auto* b = new QToolButton(AddVendorsTab);
+        b->setDefaultAction(a);
+        bar->addWidget(b);
+        return a;
+    };
+    aAVAdd = action(QStringLiteral("aAVAdd"), QStringLiteral("Add"), &THouseVendorPage::aAVAddExecute);
+    aAVAddSame = action(QStringLiteral("aAVAddSame"), QStringLiteral("Add using primary vendor's details"),
+                        &THouseVendorPage::aAVAddSameExecute);
+    aAVSave = action(QStringLiteral("aAVSave"), QStringLiteral("Save"), &THouseVendorPage::aAVSaveExecute);
+    aAVCancel = action(QStringLiteral("aAVCancel"), QStringLiteral("Cancel"), &THouseVendorPage::aAVCancelExecute);
+    aAVDelete = action(QStringLiteral("aAVDelete"), QStringLiteral("Delete"), &THouseVendorPage::aAVDeleteExecute);
+    bar->addStretch();
+    return AddVendorsTab;
+}
+
+QWidget* THouseVendorPage::buildFinancialTab()
+{
+    QWidget* tab = new QWidget(m_form.VendorPageControl);
+    m_form.tabFS = tab;
+    tab->setObjectName(QStringLiteral("tabFS"));
+    auto* ff = new QFormLayout(tab);
+    TFieldLinks& L = m_form.VendorLinks();
+    const TPickLists& lists = m_dm.PickLists();
+    m_form.cbMortgageReqd = linkedCheck(L, tab, QStringLiteral("Mortgage Required"), QStringLiteral("cbMortgageReqd"),
+                                        QStringLiteral("MortgageReqd"));
+    m_form.cbMortgageReqd->setTristate(true);
+    ff->addRow(QString(), m_form.cbMortgageReqd);
+    ff->addRow(QString(), linkedCheck(L, tab, QStringLiteral("Spoken to Mortgage Advisor"),
+                                      QStringLiteral("cbSpokenToMortgageAdvisor"),
+                                      QStringLiteral("SpokenToMortgageAdvisor")));
+    m_form.cbMtgRefMade = linkedCheck(L, tab, QStringLiteral("Referred"), QStringLiteral("cbMtgRefMade"),
+                                      QStringLiteral("MtgRefMade"));
+    m_form.cbMtgRefMade->setTristate(true);
+    ff->addRow(QString(), m_form.cbMtgRefMade);
+    QWidget* referred = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), tab);
+    referred->setObjectName(QStringLiteral("edMtgRefDate"));
+    L.LinkUser(referred, QStringLiteral("MtgRefDate"));
+    ff->addRow(QStringLiteral("Referral Date"), referred);
+    auto combo = [&L, &lists, tab](const QString& name, const QString& list, const QString& field) {
+        return linkedCombo(L, lists[list], tab, name, field);
+    };
+    m_form.cbFSNonReferral = combo(QStringLiteral("cbFSNonReferralInt"), QStringLiteral("ReasonForNonReferral"),
+                                   QStringLiteral("FSNonReferralInt"));
+    ff->addRow(QStringLiteral("Why not Referred"), m_form.cbFSNonReferral);
+    m_form.cbFSCancelled = linkedCheck(L, tab, QStringLiteral("Cancelled"), QStringLiteral("cbFSCancelled"),
+                                       QStringLiteral("FSCancelled"));
+    ff->addRow(QString(), m_form.cbFSCancelled);
+    m_form.cbFSCancellation = combo(QStringLiteral("cbFSCancellationInt"), QStringLiteral("ReasonForCancellation"),
+                                    QStringLiteral("FSCancellationInt"));
+    ff->addRow(QStringLiteral("Why Cancelled"), m_form.cbFSCancellation);
+    m_form.cbFSReferrer = combo(QStringLiteral("cbFSReferrerGUID"), QStringLiteral("NegotiatorCombo"),
+                                QStringLiteral("FSReferrerGUID"));
+    ff->addRow(QStringLiteral("Referrer"), m_form.cbFSReferrer);
+    ff->addRow(QStringLiteral("Feedback"),
+               combo(QStringLiteral("layMortgageItemFSFeedback"), QStringLiteral("FSFeedback"), QStringLiteral("FSFeedBack")));
+    ff->addRow(QStringLiteral("Outcome"),
+               combo(QStringLiteral("layMortgageItemFSOutcome"), QStringLiteral("FSOutcome"), QStringLiteral("FSOutcome")));
+    auto* where = new QComboBox(tab);
+    where->setObjectName(QStringLiteral("cbFSAppointWhere"));
+    where->addItem(QString(), 0);
+    where->addItem(QStringLiteral("Office"), 1);
+    where->addItem(QStringLiteral("Home"), 2);
+    where->addItem(QStringLiteral("Call"), 3);
+    L.Link(where, QStringLiteral("FSAppointWhere"));
+    ff->addRow(QStringLiteral("Where"), where);
+    ff->addRow(QStringLiteral("Notes"), linkedMemo(L, tab, QStringLiteral("edFSNotes"), QStringLiteral("FSNotes"), 80));
+    // The automatic referral e-mail: when it went, and sending it again.
+    auto* sent = new QLineEdit(tab);
+    sent->setObjectName(QStringLiteral("edMtgRefAutoSent"));
+    sent->setReadOnly(true);
+    L.Link(sent, QStringLiteral("MtgRefAutoSent"));
+    auto* sentLabel = new QLabel(QStringLiteral("Referral Email Sent"), tab);
+    sentLabel->setObjectName(QStringLiteral("layMortgageItemEmailSentLabel"));
+    ff->addRow(sentLabel, sent);
+    layMortgageItemEmailSent = sent;
+    layMortgageReSendReferral = new QPushButton(QStringLiteral("Re-send Referral"), tab);
+    layMortgageReSendReferral->setObjectName(QStringLiteral("layMortgageReSendReferral"));
+    ff->addRow(QString(), layMortgageReSendReferral);
+    const bool emailItems = m_dm.AdminSettings.FSNonReferredEmail.contains(QLatin1Char('@'));
+    SetLayoutItemVisible(sent, emailItems);
+    layMortgageReSendReferral->setVisible(emailItems);
+    return tab;
+}
+
+void THouseVendorPage::buildRibbon()
+{
+    const QString group = kCaption;
+    aChangeVendor = m_form.addRibbonAction(group, QStringLiteral("aChangeVendor"), QStringLiteral("Change Owner"));
+    aRegister = m_form.addRibbonAction(group, QStringLiteral("aRegister"), QStringLiteral("Register"));
+    auto* menu = new QMenu(&m_form);
+    menu->setObjectName(QStringLiteral("RegisterMenu"));
+    aRegisterAsApp = menu->addAction(QStringLiteral("Register as Applicant"));
+    aRegisterAsApp->setObjectName(QStringLiteral("aRegisterAsApp"));
+    aRegisterAsLandlord = menu->addAction(QStringLiteral("Register as Landlord"));
+    aRegisterAsLandlord->setObjectName(QStringLiteral("aRegisterAsLandlord"));
+    aRegister->setMenu(menu);
+    aBuyingThruUs = m_form.addRibbonAction(group, QStringLiteral("aBuyingThruUs"), QStringLiteral("Buying thru Us"));
+    btnAMLRisks = m_form.addRibbonAction(group, QStringLiteral("aAMLRisks"), QStringLiteral("AML Risk Score"), false);
+    aResendReferral = new QAction(QStringLiteral("Re-send Referral"), &m_form);
+    aResendReferral->setObjectName(QStringLiteral("aResendReferral"));
+    layMortgageReSendReferral->setEnabled(false);
+    connect(layMortgageReSendReferral, &QPushButton::clicked, aResendReferral, &QAction::trigger);
+    connect(aResendReferral, &QAction::changed, layMortgageReSendReferral,
+            [this] { layMortgageReSendReferral->setEnabled(aResendReferral->isEnabled()); });
+    if (auto* aml = m_form.VendorGeneralTab->findChild<QToolButton*>(QStringLiteral("btnAMLRisks")))
+        aml->setDefaultAction(btnAMLRisks);
+
+    connect(aChangeVendor, &QAction::triggered, this, &THouseVendorPage::aChangeVendorExecute);
+    connect(aRegisterAsApp, &QAction::triggered, this, &THouseVendorPage::aRegisterAsAppExecute);
+    connect(aRegisterAsLandlord, &QAction::triggered, this, &THouseVendorPage::aRegisterAsLandlordExecute);
+    connect(aBuyingThruUs, &QAction::triggered, this, &THouseVendorPage::aBuyingThruUsExecute);
+    connect(aResendReferral, &QAction::triggered, this, &THouseVendorPage::aResendReferralExecute);
+    connect(btnAMLRisks, &QAction::triggered, this, &THouseVendorPage::btnAMLRisksClick);
+    // Registering or removing a subsystem's windows switches its commands.
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, [this] {
+        if (gAddVends)
+            gAddVends->SetColumnVisible(QStringLiteral("gAddVendsLetters"),
+                                        ModuleRegistry::instance().has(modules::LetterHistory));
+        updateActions();
+    });
+}
+
+// --- the record ---------------------------------------------------------------------------------
+
+void THouseVendorPage::fillSolicitors()
+{
+    const bool was = m_loading;
+    m_loading = true;
+    FillProfessionalPicker(cbSolicitorGUID, m_dm.dbHollowmere(), ccSolicitor);
+    m_form.VendorLinks().Reload();
+    m_loading = was;
+}
+
+void THouseVendorPage::RecordLoaded(const QString& houseGUID)
+{
+    PostPendingAddVendor();
+    if (gAddVendTels)
+        gAddVendTels->SetDataSet(nullptr);
+    m_telephones2.reset();
+    edAddVClient->clear();
+    gAddVends->SetDataSet(nullptr);
+    m_addVendors->Close();
+    m_house = houseGUID;
+    m_names.clear();
+    if (!houseGUID.isEmpty()) {
+        const bool was = m_loading;
+        m_loading = true;
+        m_names = AdditionalVendorNames(m_dm.dbHollowmere(), houseGUID);
+        m_addVendors->SetWhere(QStringLiteral("HouseGUID = ?"), {houseGUID});
+        m_addVendors->Open();
+        gAddVends->SetDataSet(m_addVendors.get());
+        m_loading = was;
+        addVendorScrolled();
+    }
+    fillSolicitors();
+    updateActions();
+}
+
+void THouseVendorPage::openTelephones(std::unique_ptr<TQuery>& query, const QList<TGrid*>& grids,
+                                      const QString& client, bool vendorParties)
+{
+    for (TGrid* g : grids) {
+        if (g)
+            g->SetDataSet(nullptr);
+    }
+    query.reset();
+    if (client.isEmpty())
+        return;
+    const SqlFragment f = vendorParties ? BuildContactNumbersSQL(client, {}, {}, false)
+                                        : BuildContactNumbersSQL({}, {}, client, false);
+    auto q = std::make_unique<TQuery>(m_dm.dbHollowmere(), f.text);
+    q->SetParams(f.params);
+    try {
+        q->Open();
+    } catch (const std::exception&) {
+        return; // the numbers stay empty: the rest of the page still shows
+    }
+    query = std::move(q);
+    for (TGrid* g : grids) {
+        if (g)
+            g->SetDataSet(query.get());
+    }
+}
+
+void THouseVendorPage::tblVendorsAfterScroll()
+{
+    if (m_form.Starting || !listHasRows())
+        return;
+    const bool was = m_loading;
+    m_loading = true;
+    HasDefaultEmail = false;
+    m_form.edClient->clear();
+    if (auto* d = qobject_cast<TDateTodayEdit*>(edNextReviewDate))
+        d->setDate(QDate());
+    cbReviewFreq->setCurrentIndex(cbReviewFreq->findData(m_dm.AdminSettings.ProspectReviewFreq));
+    SellingThruUsCount = 0;
+    const QString client = vendorClientGUID();
+    openTelephones(m_telephones, {TelGrid, TelGrid2}, QString(), true);
+    if (!client.isEmpty()) {
+        QSqlDatabase& db = m_dm.dbHollowmere();
+        try {
+            m_form.edClient->setPlainText(memoText(GetClientAddressBlock(client, true, false, true, false)));
+        } catch (const std::exception&) {
+            m_form.edClient->clear(); // the memo stays empty
+        }
+        if (auto* d = qobject_cast<TDateTodayEdit*>(edNextReviewDate))
+            d->setDate(GetClientNextReviewDate(client));
+        const int freq = GetClientReviewFreq(client);
+        if (freq > 0 && cbReviewFreq->findData(freq) >= 0)
+            cbReviewFreq->setCurrentIndex(cbReviewFreq->findData(freq));
+        HasDefaultEmail = ClientHasDefaultEmail(db, client);
+        openTelephones(m_telephones, {TelGrid, TelGrid2}, client, true);
+        SellingThruUsCount = ClientApplicantCount(db, client);
+    }
+    const int saleType = m_form.tblHouses().Active() && m_form.tblHouses().RecNo() > 0
+                             ? m_form.tblHouses().FieldByName(QStringLiteral("SaleTypeInt")).AsInteger()
+                             : 1;
+    m_form.MainPageControl->setTabText(
+        m_form.MainPageControl->indexOf(m_form.VendorTabSheet),
+        VendorPageCaption(saleType, client.isEmpty() ? QString() : GetClientCompany(client),
+                          m_form.edClient->toPlainText()));
+    m_loading = was;
+    updateActions();
+}
+
+void THouseVendorPage::addVendorScrolled()
+{
+    if (m_loading || m_form.Starting)
+        return;
+    edAddVClient->clear();
+    QString client;
+    if (m_addVendors->Active() && m_addVendors->RecNo() > 0)
+        client = m_addVendors->FieldByName(QStringLiteral("ClientGUID")).AsString();
+    if (!client.isEmpty()) {
+        try {
+            edAddVClient->setPlainText(memoText(GetClientAddressBlock(client, true, false, false, false)));
+        } catch (const std::exception&) {
+            edAddVClient->clear();
+        }
+    }
+    openTelephones(m_telephones2, {gAddVendTels}, client, false);
+    updateActions();
+}
+
+void THouseVendorPage::ApplyCommissionScale()
+{
+    TTable& v = m_form.tblVendors();
+    TTable& h = m_form.tblHouses();
+    if (!v.Active() || v.RecNo() <= 0 || !h.Active() || h.RecNo() <= 0)
+        return;
+    const TField& current = v.FieldByName(QStringLiteral("CommissionRate"));
+    const auto rate = CommissionScaleRate(m_dm.Branch.Commission, v.FieldByName(QStringLiteral("FixedComm")).AsBoolean(),
+                                          h.FieldByName(QStringLiteral("SalePrice")).AsMoney(),
+                                          h.FieldByName(QStringLiteral("AskPrice")).AsMoney(),
+                                          current.IsNull() ? 0.0 : current.AsFloat());
+    if (!rate)
+        return;
+    if (v.State() == dsBrowse) {
+        if (!v.CanModify())
+            return;
+        v.Edit();
+    }
+    v.FieldByName(QStringLiteral("CommissionRate")).SetValue(*rate);
+}
+
+TVendorPostPlan THouseVendorPage::PrepareVendorSave()
+{
+    TTable& h = m_form.tblHouses();
+    TVendorPostContext c;
+    if (h.Active() && h.RecNo() > 0) {
+        c.houseGUID = h.FieldByName(QStringLiteral("GUID")).AsString();
+        c.archived = h.FieldByName(QStringLiteral("Archived")).AsBoolean();
+        c.askPrice = h.FieldByName(QStringLiteral("AskPrice")).AsMoney();
+    }
+    c.now = m_dm.ServerNow();
+    return PrepareVendorPost(m_form.tblVendors(), c);
+}
+
+bool THouseVendorPage::AddVendorsEditing() const
+{
+    return m_addVendors->State() == dsEdit || m_addVendors->State() == dsInsert;
+}
+
+bool THouseVendorPage::PostPendingAddVendor()
+{
+    if (!AddVendorsEditing())
+        return true;
+    try {
+        return m_dm.OptimisticPost(*m_addVendors);
+    } catch (const std::exception& e) {
+        ShowMessageDlg(&m_form, QString::fromUtf8(e.what()), mtError, {mbOK});
+        return false;
+    }
+}
+
+void THouseVendorPage::CancelAddVendor()
+{
+    if (AddVendorsEditing())
+        m_addVendors->Cancel();
+    addVendorScrolled();
+}
+
+void THouseVendorPage::vendorFieldChanged(const QString& field)
+{
+    if (m_loading)
+        return;
+    TTable& v = m_form.tblVendors();
+    if (field == QLatin1String("MtgRefMade") && (v.State() == dsEdit || v.State() == dsInsert)) {
+        const QString referrer = ReferrerAfterReferralChange(v.FieldByName(field).AsBoolean(), m_dm.Session.LoginGUID);
+        TField& f = v.FieldByName(QStringLiteral("FSReferrerGUID"));
+        if (referrer.isEmpty())
+            f.Clear();
+        else
+            f.SetValue(referrer);
+    }
+    if (field == QLatin1String("MortgageReqd") || field == QLatin1String("MtgRefMade"))
+        m_form.updateActions();
+}
+
+void THouseVendorPage::reviewDateEdited()
+{
+    const QString client = vendorClientGUID();
+    auto* d = qobject_cast<TDateTodayEdit*>(edNextReviewDate);
+    if (m_loading || client.isEmpty() || !d)
+        return;
+    SetClientNextReviewDate(client, d->date());
+    m_loading = true;
+    d->setDate(GetClientNextReviewDate(client));
+    m_loading = false;
+}
+
+void THouseVendorPage::reviewFreqEdited()
+{
+    const QString client = vendorClientGUID();
+    if (m_loading || client.isEmpty())
+        return;
+    try {
+        SetClientReviewFreq(client, cbReviewFreq->currentData().toInt(), m_dm.ServerDate());
+    } catch (const DbError& e) {
+        ShowMessageDlg(&m_form, e.message(), mtError, {mbOK});
+    }
+    m_loading = true;
+    if (auto* d = qobject_cast<TDateTodayEdit*>(edNextReviewDate))
+        d->setDate(GetClientNextReviewDate(client));
+    m_loading = false;
+}
+
+// --- actions -------------------------------------------------------------------------------------
+
+void THouseVendorPage::updateActions()
+{
+    if (!aChangeVendor)
+        return;
+    TTable& v = m_form.tblVendors();
+    TTable& h = m_form.tblHouses();
+    const ModuleRegistry& modules = ModuleRegistry::instance();
+    const bool current = currentMode();
+    const bool rows = listHasRows();
+    const bool vendorRow = v.Active() && v.RecNo() > 0;
+    const bool vendorEditing = v.State() == dsEdit || v.State() == dsInsert;
+    const bool houseRow = h.Active() && h.RecNo() > 0;
+    const bool saved = rows && m_form.memTblHouses().State() != dsInsert && !m_house.isEmpty();
+    const bool avOpen = m_addVendors->Active();
+    const bool avEditing = AddVendorsEditing();
+    const bool avRow = avOpen && m_addVendors->RecNo() > 0;
+
+    aChangeVendor->setEnabled(current && vendorRow && !vendorEditing && saved);
+    aAVAdd->setEnabled(current && avOpen && saved);
+    aAVAddSame->setEnabled(current && avOpen && saved && !vendorClientGUID().isEmpty());
+    aAVSave->setEnabled(current && avEditing);
+    aAVCancel->setEnabled(current && avEditing);
+    aAVDelete->setEnabled(current && avRow);
+    edAddVClient->setEnabled(avRow);
+    edAddVendorsNotes->setEnabled(avRow);
+
+    auto* main = qobject_cast<THollowmere*>(m_form.m_owner.data());
+    const bool applicantsExist = main ? main->ApplicantsExist() : true;
+    aRegister->setEnabled(current && rows);
+    aRegisterAsApp->setEnabled(current && rows && SellingThruUsCount == 0 && applicantsExist &&
+                               modules.has(modules::Applicants) && !vendorClientGUID().isEmpty());
+    const int saleType = houseRow ? h.FieldByName(QStringLiteral("SaleTypeInt")).AsInteger() : 1;
+    aRegisterAsLandlord->setEnabled(current && rows && houseRow &&
+                                    h.FieldByName(QStringLiteral("LandlordGUID")).AsString().isEmpty() &&
+                                    saleType > 1 && modules.has(modules::Lettings) &&
+                                    !vendorClientGUID().isEmpty());
+    aBuyingThruUs->setText(saleType > 1 ? QStringLiteral("Renting thru Us") : QStringLiteral("Buying thru Us"));
+    aBuyingThruUs->setEnabled(rows && SellingThruUsCount >= 1 && modules.has(modules::Applicants));
+    btnAMLRisks->setEnabled(rows && modules.has(modules::AMLRisk));
+
+    bool resend = vendorRow && !vendorEditing && layMortgageReSendReferral->isVisibleTo(m_form.tabFS);
+    if (resend) {
+        resend = !v.FieldByName(QStringLiteral("FSCancelled")).AsBoolean() &&
+                 (v.FieldByName(QStringLiteral("FSPassedAsReferred")).AsBoolean() ||
+                  v.FieldByName(QStringLiteral("FSPassedAsNonReferred")).AsBoolean());
+    }
+    aResendReferral->setEnabled(resend);
+}
+
+} // namespace hlm
