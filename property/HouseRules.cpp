@@ -4,6 +4,7 @@
 #include "HWText.h"
 #include "Sql.h"
 #include "UKFormat.h"
+#include "VendorRules.h"
 
 namespace hlm {
 
@@ -332,16 +333,8 @@ void WriteHousePostPlan(db::Unit& unit, THWDataModule& dm, const THousePostPlan&
         dm.SQLStoreEvent(unit, e);
     if (plan.priceChange)
         dm.SQLStorePropStat(unit, *plan.priceChange);
-    if (plan.pushReview) {
-        TReviewUpdate r;
-        r.ClientGUID = plan.reviewClientGUID;
-        r.FromFrequency = true;
-        r.Reason = rvwVendAskPrice;
-        TAutoReviewSettings s;
-        s.AutoReviewClients = dm.AdminSettings.AutoReviewClients;
-        s.AutomaticReviews = dm.AdminSettings.AutomaticReviews;
-        UpdateClientReviewDates(unit, r, s, today);
-    }
+    if (plan.pushReview)
+        PushVendorReview(unit, dm, plan.reviewClientGUID, rvwVendAskPrice, today);
     if (plan.rewriteSearch) {
         sql::exec(unit.db(), QStringLiteral("DELETE FROM HousesSearch WHERE HouseGUID = ?"), {plan.houseGUID});
         for (int id : plan.searchTicks)

@@ -133,16 +133,21 @@ void WriteVendorPostPlan(db::Unit& unit, THWDataModule& dm, const TVendorPostPla
         dm.SQLStoreEvent(unit, e);
     if (plan.feeChange)
         dm.SQLStorePropStat(unit, *plan.feeChange);
-    if (!plan.reviewClientGUID.isEmpty()) {
-        TReviewUpdate r;
-        r.ClientGUID = plan.reviewClientGUID;
-        r.FromFrequency = true;
-        r.Reason = rvwVendData;
-        TAutoReviewSettings s;
-        s.AutoReviewClients = dm.AdminSettings.AutoReviewClients;
-        s.AutomaticReviews = dm.AdminSettings.AutomaticReviews;
-        UpdateClientReviewDates(unit, r, s, today);
-    }
+    if (!plan.reviewClientGUID.isEmpty())
+        PushVendorReview(unit, dm, plan.reviewClientGUID, rvwVendData, today);
+}
+
+void PushVendorReview(db::Unit& unit, THWDataModule& dm, const QString& clientGUID, TReviewTypes reason,
+                      const QDate& today)
+{
+    TReviewUpdate r;
+    r.ClientGUID = clientGUID;
+    r.FromFrequency = true;
+    r.Reason = reason;
+    TAutoReviewSettings s;
+    s.AutoReviewClients = dm.AdminSettings.AutoReviewClients;
+    s.AutomaticReviews = dm.AdminSettings.AutomaticReviews;
+    UpdateClientReviewDates(unit, r, s, today);
 }
 
 std::optional<double> CommissionScaleRate(const QList<TCommissionBand>& bands, bool fixedComm, Money salePrice,

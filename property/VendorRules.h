@@ -60,6 +60,11 @@ struct TVendorPostPlan {
 TVendorPostPlan PrepareVendorPost(TDataSet& vendors, const TVendorPostContext& c);
 void WriteVendorPostPlan(db::Unit& unit, THWDataModule& dm, const TVendorPostPlan& plan, const QDate& today);
 
+// Moves the vendor client's review on from its frequency, for the reason, as the
+// administrator's automatic reviews allow; inside the caller's unit.
+void PushVendorReview(db::Unit& unit, THWDataModule& dm, const QString& clientGUID, TReviewTypes reason,
+                      const QDate& today);
+
 // The rate the branch's commission scale gives a property: none with a fixed
 // commission or no bands. The sale price when above 0, else the asking price; the
 // rate of the last band whose threshold is below that price (the thresholds are
