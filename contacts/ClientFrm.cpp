@@ -485,12 +485,8 @@ QWidget* TClientForm::buildGeneralTab()
     gTelephones->SetKeyField(QStringLiteral("GUID"));
     gTelephones->SetPostHandler([this](TDataSet&) { PostContactEntry(); });
     gTelephones->SetDataSet(&m_record->qTelephones());
-    connect(gTelephones->View(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() == 0)
-            ContactEntryClicked(this, m_record->qTelephones());
-    });
-    // A right click on the kind picture copies the number.
-    gTelephones->View()->viewport()->installEventFilter(this);
+    // A click on the kind picture dials, writes or browses; a right click copies the number.
+    ConnectContactClicks(gTelephones, this, [this] { return static_cast<TDataSet*>(&m_record->qTelephones()); });
     TDataSet& phones = m_record->qTelephones();
     phones.BeforeEdit = [this](TDataSet&) { m_record->EnsureEditing(); };
     phones.BeforeInsert = [this](TDataSet&) { m_record->EnsureEditing(); };
@@ -816,15 +812,6 @@ bool TClientForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == mmAddress && event->type() == QEvent::MouseButtonDblClick) {
         EditAddress();
         return true;
-    }
-    if (watched == gTelephones->View()->viewport() && event->type() == QEvent::MouseButtonPress) {
-        const auto* press = static_cast<QMouseEvent*>(event);
-        const QModelIndex index = gTelephones->View()->indexAt(press->position().toPoint());
-        if (press->button() == Qt::RightButton && index.isValid() && index.column() == 0) {
-            gTelephones->FocusRow(index.row());
-            ContactEntryClicked(this, m_record->qTelephones(), Qt::RightButton);
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -99,6 +100,7 @@ private slots:
     void additionalVendorAddCancelDelete();
     void additionalVendorFromPrimaryDetails();
     void changeOwner();
+    void referralAndCommissionScale();
     void handOverThroughRegisteredModules();
     void contactClicksMailBrowseAndCopy();
     void enlargeGroupAndScreenshot();
@@ -483,6 +485,55 @@ void TstHouseVendors::changeOwner()
              QStringLiteral("The vendor was changed from Owner, 1 Mill Lane (JQP)"));
     QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString(), QStringLiteral("Newman, 1 Mill Lane"));
     QVERIFY(w->edClient->toPlainText().startsWith(QStringLiteral("Newman")));
+}
+
+void TstHouseVendors::referralAndCommissionScale()
+{
+    m_dm->AdminSettings.FSNonReferredEmail = QStringLiteral("referrals@example.test");
+    m_dm->Branch.Commission = {{0, 1.0}, {100000, 1.5}, {250000, 2.0}};
+    m_dm->Branch.CommissionCount = 3;
+    const QString house = addProperty(addClient(QStringLiteral("Owner")), {{"AskPrice", Money::fromPounds(90000).toVariant()}},
+                                      {{"CommissionRate", 1.0}, {"MtgRefMade", false}, {"FSPassedAsReferred", true},
+                                       {"MtgRefAutoSent", QDateTime(QDate(2026, 6, 1), QTime(9, 0))}});
+    auto w = openWindow(house);
+    THouseVendorPage& page = *w->VendorPage;
+    QVERIFY(page.layMortgageReSendReferral->isVisibleTo(w->tabFS));
+    QVERIFY(page.aResendReferral->isEnabled());
+
+    // Ticking "Referred" names the user as referrer; unticking takes the name away. The
+    // box has three states: unanswered lies between "no" and "yes".
+    w->cbMtgRefMade->click();
+    QVERIFY(w->tblVendors().FieldByName(QStringLiteral("MtgRefMade")).IsNull());
+    w->cbMtgRefMade->click();
+    QCOMPARE(w->tblVendors().FieldByName(QStringLiteral("FSReferrerGUID")).AsString(), m_user);
+    QVERIFY(!page.aResendReferral->isEnabled()); // not while the vendor row is being edited
+    w->cbMtgRefMade->click();
+    QVERIFY(w->tblVendors().FieldByName(QStringLiteral("FSReferrerGUID")).IsNull());
+    // The scale of the branch follows the new price at the save (250,000 is in the 100,000 band).
+    auto* price = w->edAskPrice;
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("250000"));
+    emit price->editingFinished();
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Confirmed"));
+        w->aTBSave->trigger();
+    }
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT CommissionRate FROM Vendors WHERE HouseGUID = ?"), {house}).toDouble(),
+             1.5);
+
+    QVERIFY(page.aResendReferral->isEnabled());
+    page.aResendReferral->trigger();
+    const QSqlRecord v = sql::firstRow(db(), QStringLiteral("SELECT FSPassedAsReferred, FSPassedAsNonReferred, "
+                                                            "MtgRefAutoSent FROM Vendors WHERE HouseGUID = ?"),
+                                       {house});
+    QVERIFY(!v.value(0).toBool());
+    QVERIFY(!v.value(1).toBool());
+    QVERIFY(v.value(2).isNull());
+    QVERIFY(!w->IsEditing());
+    QVERIFY(!page.aResendReferral->isEnabled());
 }
 
 void TstHouseVendors::handOverThroughRegisteredModules()
