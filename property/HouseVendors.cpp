@@ -27,6 +27,7 @@
 #include "Ribbon.h"
 #include "Sql.h"
 #include "SqlDataset.h"
+#include "UKFormat.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -45,6 +46,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -676,6 +678,7 @@ void THouseVendorPage::tblVendorsAfterScroll()
     cbReviewFreq->setCurrentIndex(cbReviewFreq->findData(m_dm.AdminSettings.ProspectReviewFreq));
     SellingThruUsCount = 0;
     const QString client = vendorClientGUID();
+    QString company;
     openTelephones(m_telephones, {TelGrid, TelGrid2}, QString(), true);
     if (!client.isEmpty()) {
         QSqlDatabase& db = m_dm.dbHollowmere();
@@ -684,9 +687,13 @@ void THouseVendorPage::tblVendorsAfterScroll()
         } catch (const std::exception&) {
             m_form.edClient->clear(); // the memo stays empty
         }
+        // The client's company and review in one read on the window's connection.
+        const QSqlRecord row = sql::firstRow(
+            db, QStringLiteral("SELECT Company, NextReviewDate, ReviewFreq FROM Clients WHERE \"GUID\" = ?"), {client});
+        company = row.value(0).toString();
         if (auto* d = qobject_cast<TDateTodayEdit*>(edNextReviewDate))
-            d->setDate(GetClientNextReviewDate(client));
-        const int freq = GetClientReviewFreq(client);
+            d->setDate(VariantToDate(row.value(1)));
+        const int freq = row.value(2).toInt();
         if (freq > 0 && cbReviewFreq->findData(freq) >= 0)
             cbReviewFreq->setCurrentIndex(cbReviewFreq->findData(freq));
         HasDefaultEmail = ClientHasDefaultEmail(db, client);
@@ -698,8 +705,7 @@ void THouseVendorPage::tblVendorsAfterScroll()
                              : 1;
     m_form.MainPageControl->setTabText(
         m_form.MainPageControl->indexOf(m_form.VendorTabSheet),
-        VendorPageCaption(saleType, client.isEmpty() ? QString() : GetClientCompany(client),
-                          m_form.edClient->toPlainText()));
+        VendorPageCaption(saleType, company, m_form.edClient->toPlainText()));
     m_loading = was;
     updateActions();
 }
