@@ -203,6 +203,8 @@ void TNewClassesForm::OpenTables(int RStart, int REnd, const QString& CName)
         break;
     }
     gSubClasses->SetColumns({no, desc, def, map});
+    // The colour editor's links watch the values table: they go before it is replaced.
+    m_valueLinks.reset();
     m_values = std::make_unique<TTable>(db, QStringLiteral("SubClasses"));
     m_values->SetName(QStringLiteral("tblSubClasses"));
     m_values->SetIndexFieldNames(QStringLiteral("ClassID;SubID"));
