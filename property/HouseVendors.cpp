@@ -128,6 +128,20 @@ private:
     QToolButton* m_button;
 };
 
+// A combo that reads its items again each time its list drops down.
+class TRefreshingCombo : public QComboBox {
+public:
+    TRefreshingCombo(QWidget* parent, std::function<void()> refill) : QComboBox(parent), m_refill(std::move(refill)) {}
+    void showPopup() override
+    {
+        m_refill();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_refill;
+};
+
 } // namespace
 
 QString THouseVendorPage::memoText(QString text)
@@ -318,7 +332,8 @@ QWidget* THouseVendorPage::buildGeneralTab()
     TFieldLinks::FillCombo(cbReviewFreq, lists[QStringLiteral("ReviewFreq")], false);
     connect(cbReviewFreq, &QComboBox::activated, this, [this] { reviewFreqEdited(); });
     of->addRow(QStringLiteral("Review Every"), cbReviewFreq);
-    cbSolicitorGUID = new QComboBox(owner);
+    // Solicitors added meanwhile (by another user, say) are offered at once.
+    cbSolicitorGUID = new TRefreshingCombo(owner, [this] { fillSolicitors(); });
     cbSolicitorGUID->setObjectName(QStringLiteral("cbSolicitorGUID"));
     L.Link(cbSolicitorGUID, QStringLiteral("SolicitorGUID"));
     auto* solicitorRow = new QWidget(owner);
