@@ -100,6 +100,7 @@ private slots:
     void additionalVendorAddCancelDelete();
     void additionalVendorFromPrimaryDetails();
     void changeOwner();
+    void clientWindowsFromThePage();
     void referralAndCommissionScale();
     void handOverThroughRegisteredModules();
     void contactClicksMailBrowseAndCopy();
@@ -485,6 +486,94 @@ void TstHouseVendors::changeOwner()
              QStringLiteral("The vendor was changed from Owner, 1 Mill Lane (JQP)"));
     QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString(), QStringLiteral("Newman, 1 Mill Lane"));
     QVERIFY(w->edClient->toPlainText().startsWith(QStringLiteral("Newman")));
+}
+
+void TstHouseVendors::clientWindowsFromThePage()
+{
+    const QString owner = addClient(QStringLiteral("Owner"));
+    const QString house = addProperty(owner);
+    const QString partner = addClient(QStringLiteral("Partner"));
+    InsertRow(db(), QStringLiteral("AddVendors"), {{"HouseGUID", house}, {"ClientGUID", partner}});
+    auto w = openWindow(house);
+    THouseVendorPage& page = *w->VendorPage;
+
+    // The vendor's client edited through the memo's button: memo, caption and list row follow.
+    {
+        ScriptedDialogRunner runner;
+        runner.expect([&](QDialog& d) {
+            auto& form = dynamic_cast<TClientForm&>(d);
+            QCOMPARE(form.lblBanner->text(), QStringLiteral("Editing existing vendor"));
+            form.record().EnsureEditing();
+            form.qClient().FieldByName(QStringLiteral("Surname")).SetValue(QStringLiteral("Ownerby"));
+            form.qClient().FieldByName(QStringLiteral("Salutation")).SetValue(QStringLiteral("Mr"));
+            form.qClient().FieldByName(QStringLiteral("FirstNames")).SetValue(QStringLiteral("Oliver"));
+            form.qClient().FieldByName(QStringLiteral("UserCategory")).SetValue(1);
+            if (form.record().qTelephones().IsEmpty()) {
+                form.AddContactEntry();
+                form.record().qTelephones().FieldByName(QStringLiteral("DeviceType")).SetValue(1);
+                form.record().qTelephones().FieldByName(QStringLiteral("Address")).SetValue(QStringLiteral("01632 960001"));
+                QVERIFY(form.PostContactEntry());
+            }
+            form.RefreshEditors();
+            form.SaveAndExit();
+        });
+        w->findChild<QToolButton*>(QStringLiteral("btnEditClient"))->click();
+        QCOMPARE(runner.faults(), 0);
+    }
+    QVERIFY(w->edClient->toPlainText().startsWith(QStringLiteral("Mr Oliver Ownerby\n")));
+    QVERIFY(w->memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString().startsWith(QStringLiteral("Ownerby")));
+    QCOMPARE(page.TelGrid->DataSet()->RecordCount(), 1);
+
+    // A new solicitor made from the list's button becomes the vendor's solicitor.
+    QVERIFY(page.btnNewSolicitor->isVisibleTo(w.get()));
+    {
+        ScriptedDialogRunner runner;
+        runner.expect([&](QDialog& d) {
+            auto& form = dynamic_cast<TClientForm&>(d);
+            form.record().EnsureEditing();
+            TDataSet& c = form.qClient();
+            c.FieldByName(QStringLiteral("Surname")).SetValue(QStringLiteral("Lawson"));
+            c.FieldByName(QStringLiteral("Initials")).SetValue(QStringLiteral("P"));
+            c.FieldByName(QStringLiteral("Company")).SetValue(QStringLiteral("Lawson Legal"));
+            c.FieldByName(QStringLiteral("Address")).SetValue(QStringLiteral("2 Court Street"));
+            c.FieldByName(QStringLiteral("UserCategory")).SetValue(1);
+            form.AddContactEntry();
+            form.record().qTelephones().FieldByName(QStringLiteral("DeviceType")).SetValue(1);
+            form.record().qTelephones().FieldByName(QStringLiteral("Address")).SetValue(QStringLiteral("01632 960777"));
+            QVERIFY(form.PostContactEntry());
+            form.RefreshEditors();
+            form.SaveAndExit();
+        });
+        page.btnNewSolicitor->click();
+        QCOMPARE(runner.faults(), 0);
+    }
+    const QString link = sql::scalar(db(), QStringLiteral("SELECT S.\"GUID\" FROM Solicitors S JOIN Clients C "
+                                                          "ON C.\"GUID\" = S.ClientGUID WHERE C.Surname = ?"),
+                                     {QStringLiteral("Lawson")})
+                             .toString();
+    QVERIFY(!link.isEmpty());
+    QCOMPARE(page.cbSolicitorGUID->currentData().toString(), link);
+    QVERIFY(w->IsEditing());
+    w->aTBSave->trigger();
+    QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT SolicitorGUID FROM Vendors WHERE HouseGUID = ?"), {house}).toString(),
+             link);
+
+    // The letters sent to an additional vendor, through the letter history's window.
+    QList<ModuleRequest> requests;
+    ModuleRegistry::instance().registerModule(modules::LetterHistory, [&](const ModuleRequest& r) -> QWidget* {
+        requests << r;
+        return new QWidget;
+    });
+    QVERIFY(page.gAddVends->ColumnVisible(QStringLiteral("gAddVendsLetters")));
+    page.AddVendorLettersClick();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].guid, partner);
+    QCOMPARE(requests[0].letters.caption, QStringLiteral("Partner"));
+    QCOMPARE(requests[0].letters.houseGUID, house);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->testAttribute(Qt::WA_DeleteOnClose) && top != w.get())
+            top->close();
+    }
 }
 
 void TstHouseVendors::referralAndCommissionScale()
