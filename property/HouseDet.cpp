@@ -811,8 +811,11 @@ void THouseDetailsForm::aTBDeleteExecute()
             main->RemoveFromMRUList(QStringLiteral("H"), guid);
         m_tblVendors->Cancel();
         m_tblHouses->Cancel();
+        VendorPage->CancelAddVendor();
         {
             db::Unit unit(m_dm.dbHollowmere());
+            // Its other owners go with it: their rows would name a property that is gone.
+            sql::exec(unit.db(), QStringLiteral("DELETE FROM AddVendors WHERE HouseGUID = ?"), {guid});
             sql::exec(unit.db(), QStringLiteral("DELETE FROM Vendors WHERE HouseGUID = ?"), {guid});
             sql::exec(unit.db(), QStringLiteral("DELETE FROM Houses WHERE \"GUID\" = ?"), {guid});
             unit.commit();

@@ -99,6 +99,7 @@ private slots:
     void saveOfVendorAndAdditionalVendorIsOneTransaction();
     void additionalVendorAddCancelDelete();
     void additionalVendorFromPrimaryDetails();
+    void blankPropertyDeletedWithItsOwners();
     void changeOwner();
     void clientWindowsFromThePage();
     void referralAndCommissionScale();
@@ -449,6 +450,22 @@ void TstHouseVendors::additionalVendorFromPrimaryDetails()
     QCOMPARE(page.qAddVendors().RecordCount(), 1);
     QVERIFY(page.edAddVClient->toPlainText().contains(QStringLiteral("Owner-Smith")));
     QVERIFY(page.gAddVends->Model()->data(page.gAddVends->Model()->index(0, 2)).toString().contains("Owner-Smith"));
+}
+
+void TstHouseVendors::blankPropertyDeletedWithItsOwners()
+{
+    const QString house = addProperty(addClient(QStringLiteral("Owner")));
+    sql::exec(db(), QStringLiteral("UPDATE Houses SET HouseAddress = NULL WHERE \"GUID\" = ?"), {house});
+    InsertRow(db(), QStringLiteral("AddVendors"), {{"HouseGUID", house}, {"ClientGUID", addClient(QStringLiteral("Partner"))}});
+    auto w = openWindow(house);
+    QCOMPARE(w->VendorPage->qAddVendors().RecordCount(), 1);
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("Delete"));
+    w->aTBDelete->trigger();
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Houses")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM AddVendors")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Vendors")), 0);
 }
 
 void TstHouseVendors::changeOwner()
