@@ -141,6 +141,8 @@ void TNewClassesForm::OpenTables(int RStart, int REnd, const QString& CName)
     barClasses->SetDataSet(nullptr);
     gSubClasses->SetDataSet(nullptr);
     gClasses->SetDataSet(nullptr);
+    // The colour editor's links watch the values table: they go before it does.
+    m_valueLinks.reset();
     m_values.reset();
 
     // Classes.
@@ -203,8 +205,6 @@ void TNewClassesForm::OpenTables(int RStart, int REnd, const QString& CName)
         break;
     }
     gSubClasses->SetColumns({no, desc, def, map});
-    // The colour editor's links watch the values table: they go before it is replaced.
-    m_valueLinks.reset();
     m_values = std::make_unique<TTable>(db, QStringLiteral("SubClasses"));
     m_values->SetName(QStringLiteral("tblSubClasses"));
     m_values->SetIndexFieldNames(QStringLiteral("ClassID;SubID"));
