@@ -3,6 +3,7 @@
 #include "Catalogue.h"
 #include "Clock.h"
 #include "Database.h"
+#include "Recurrence.h"
 #include "Sql.h"
 #include "TableDDL.h"
 #include "UpdateProgress.h"
@@ -337,6 +338,29 @@ void customerLetters(StepRun& s)
     s.link(QStringLiteral("ClientGUID"), QStringLiteral("Clients"), QStringLiteral("ClientRef"), QStringLiteral("ClientRef"));
 }
 
+// The day each recurring pattern's series is over, for the diary's look-ups
+// by day. Only the pattern rows (EventType 1) carry it.
+void lastOccurrence(StepRun& s)
+{
+    const QString column = QStringLiteral("LastOccurrenceDate");
+    if (!s.add(column + QStringLiteral(" DATE")))
+        return;
+    if (!s.present(column, {{s.table, QStringLiteral("EventType")}, {s.table, QStringLiteral("RecurrenceInfo")},
+                            {s.table, QStringLiteral("StartTime")}, {s.table, QStringLiteral("EndTime")}}))
+        return;
+    QList<QPair<QVariant, QVariant>> values;
+    QSqlQuery q = sql::exec(s.db, QStringLiteral("SELECT \"GUID\", StartTime, EndTime, RecurrenceInfo FROM %1 WHERE EventType = 1")
+                                      .arg(s.sqlTable));
+    while (q.next()) {
+        const TRecurrenceReach reach = RecurrenceReach(q.value(3).toByteArray(), q.value(1).toDateTime(), q.value(2).toDateTime());
+        values.append({reach.lastOccurrenceDate ? QVariant(*reach.lastOccurrenceDate) : QVariant(QMetaType(QMetaType::QDate)),
+                       q.value(0)});
+    }
+    q.finish();
+    for (const auto& [date, guid] : values)
+        sql::exec(s.db, QStringLiteral("UPDATE %1 SET LastOccurrenceDate = ? WHERE \"GUID\" = ?").arg(s.sqlTable), {date, guid});
+}
+
 void users(StepRun& s)
 {
     s.mnemonic(QStringLiteral("UserBranch"), QStringLiteral("UserRef"));
@@ -375,6 +399,7 @@ const QList<Step>& steps()
             {"OffersDet", "HouseGUID", offers},
             {"OfferNotes", "HouseGUID", houseAndProspect},
             {"Diary", "HouseGUID", houseAndProspect},
+            {"Diary", "LastOccurrenceDate", lastOccurrence},
             {"Matches", "HouseGUID", houseAndProspect},
             {"Tenants", "ProspGUID", prospectOnly},
             {"TenantsMeters", "ProspGUID", prospectOnly},

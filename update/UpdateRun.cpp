@@ -177,12 +177,15 @@ void UpdateRun::calculateDiaryRanges(QSqlDatabase& db)
     m_reporter.WriteLogAndPanel(QStringLiteral("Calculating Diary Start/Finish Ranges"));
     // A single appointment spans its own start and end. The spans of recurring
     // series (from the first start to the end of the last occurrence) are the
-    // hook's; one statement, so a stop leaves all or nothing.
+    // hook's. One transaction: the step runs only while no row has a span, so a
+    // stop between the two would leave the series with wrong spans for good.
+    sql::Transaction tx(db);
     sql::exec(db, QStringLiteral("UPDATE Diary SET ActualStartTime = StartTime, ActualEndTime = EndTime "
                                  "WHERE ActualStartTime IS NULL"));
     const QString recurring = QStringLiteral("Calculating Recurring Diary Ranges");
     if (!m_steps->CalculateRecurringDiaryRanges(db))
         m_reporter.WriteLog(NothingToDoYet(recurring));
+    tx.commit();
 }
 
 void UpdateRun::runHook(const QString& caption, bool (UpdateRunSteps::*hook)(QSqlDatabase&), QSqlDatabase& db)

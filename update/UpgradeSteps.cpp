@@ -3,7 +3,11 @@
 #include "AddressUpgrade.h"
 #include "Database.h"
 #include "LetterUpgrade.h"
+#include "Recurrence.h"
+#include "Sql.h"
 #include "UpdateProgress.h"
+
+#include <QSqlQuery>
 
 namespace hlm {
 
@@ -61,6 +65,20 @@ bool UpgradeSteps::RenumberReferences(QSqlDatabase& db)
 bool UpgradeSteps::UpgradeLetterMergeFields(QSqlDatabase& db)
 {
     hlm::UpgradeLetterMergeFields(db, m_progress);
+    return true;
+}
+
+bool UpgradeSteps::CalculateRecurringDiaryRanges(QSqlDatabase& db)
+{
+    QList<QVariantList> spans;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT \"GUID\", StartTime, EndTime, RecurrenceInfo FROM Diary WHERE EventType = 1"));
+    while (q.next()) {
+        const TRecurrenceReach reach = RecurrenceReach(q.value(3).toByteArray(), q.value(1).toDateTime(), q.value(2).toDateTime());
+        spans.append({reach.lastFinish ? QVariant(*reach.lastFinish) : QVariant(QMetaType(QMetaType::QDateTime)), q.value(0)});
+    }
+    q.finish();
+    for (const QVariantList& span : spans)
+        sql::exec(db, QStringLiteral("UPDATE Diary SET ActualEndTime = ? WHERE \"GUID\" = ?"), span);
     return true;
 }
 

@@ -26,6 +26,9 @@ public:
     bool UpgradeSettings(QSqlDatabase& db) override;
     bool RenumberReferences(QSqlDatabase& db) override;
     bool UpgradeLetterMergeFields(QSqlDatabase& db) override;
+    // Recurring series span from their first start to the finish of their last
+    // occurrence (no finish for a series without end).
+    bool CalculateRecurringDiaryRanges(QSqlDatabase& db) override;
 
 private:
     SettingsDefaultsContext m_context;

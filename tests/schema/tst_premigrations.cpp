@@ -50,6 +50,7 @@ private slots:
     void oldCounterNumbers_data();
     void oldCounterNumbers();
     void stepStoppedHalfWayRunsWhole();
+    void diaryLastOccurrence();
 };
 
 void TstPreMigrations::linksCarriedOver_data()
@@ -180,6 +181,35 @@ void TstPreMigrations::stepStoppedHalfWayRunsWhole()
     QVERIFY(PreProcessOlderTable("Offers", db, again, kBranch));
     QCOMPARE(rows(db, "SELECT Comments, HouseGUID, ProspGUID FROM Offers ORDER BY Comments"),
              QStringList({"linked|" + kHouse1 + "|" + kProspA, "no applicant|" + kHouse2 + "|null"}));
+}
+
+// An older diary gets the day each recurring series is over, on the pattern rows only.
+void TstPreMigrations::diaryLastOccurrence()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    ddl(db, "CREATE TABLE Diary (\"GUID\" VARCHAR(38), HouseGUID VARCHAR(38), ProspGUID VARCHAR(38), StartTime TIMESTAMP, "
+            "EndTime TIMESTAMP, EventType INTEGER, RecurrenceInfo " + dialectOf(db).blobType() + ")");
+    const QDateTime start(QDate(2026, 1, 5), QTime(10, 0)), end(QDate(2026, 1, 5), QTime(11, 0));
+    const auto add = [&](const char* guid, int type, const QByteArray& info) {
+        insert(db, "Diary", {{"\"GUID\"", guid}, {"StartTime", start}, {"EndTime", end}, {"EventType", type},
+                             {"RecurrenceInfo", info.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(info)}});
+    };
+    add("{A1}", 1, "FREQ=DAILY;COUNT=3");
+    add("{A2}", 1, "FREQ=WEEKLY;UNTIL=20260301T000000");
+    add("{A3}", 1, "FREQ=WEEKLY");
+    add("{A4}", 1, "garbage");
+    add("{A5}", 0, QByteArray());
+    add("{A6}", 3, "FREQ=DAILY;COUNT=3"); // an occurrence changed on its own, not the pattern
+    LogProgress progress;
+    QVERIFY(PreProcessOlderTable("Diary", db, progress, kBranch));
+    const QStringList expected{"{A1}|2026-01-07", "{A2}|2026-03-01", "{A3}|null", "{A4}|2026-01-05", "{A5}|null", "{A6}|null"};
+    QCOMPARE(rows(db, "SELECT \"GUID\", LastOccurrenceDate FROM Diary ORDER BY \"GUID\""), expected);
+    // Done once: a later run finds the column and leaves the values.
+    sql::exec(db, "UPDATE Diary SET RecurrenceInfo = NULL");
+    QVERIFY(PreProcessOlderTable("Diary", db, progress, kBranch));
+    QCOMPARE(rows(db, "SELECT \"GUID\", LastOccurrenceDate FROM Diary ORDER BY \"GUID\""), expected);
 }
 
 QTEST_GUILESS_MAIN(TstPreMigrations)

@@ -12,6 +12,7 @@
 #include "Sql.h"
 #include "TDBWithSession.h"
 #include "TestDb.h"
+#include "UpgradeSteps.h"
 
 #include <QtTest>
 
@@ -49,6 +50,7 @@ private slots:
     void stripLetterImages_data();
     void stripLetterImages();
     void largeLetterHistoryLosesPictures();
+    void recurringDiaryRanges();
 };
 
 void TstSettingsUpgrade::clearCredentialsConvertedOnce()
@@ -380,6 +382,34 @@ void TstSettingsUpgrade::largeLetterHistoryLosesPictures()
              QString("<p>Dear \u00ABName\u00BB</p>"));
     QCOMPARE(sql::scalar(db, "SELECT Letter FROM CustomerLetters WHERE \"GUID\" = ?", {key('4', 2)}).toByteArray(), plain);
     QVERIFY(sql::scalar(db, "SELECT Letter FROM CustomerLetters WHERE \"GUID\" = ?", {key('4', 3)}).isNull());
+}
+
+// A series spans from its first start to the finish of its last occurrence;
+// one without end has no finish. Single entries keep the span the run gave them.
+void TstSettingsUpgrade::recurringDiaryRanges()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    makeCurrentDatabase(db);
+    const QDateTime start(QDate(2026, 1, 5), QTime(10, 0)), end(QDate(2026, 1, 5), QTime(11, 0));
+    const auto add = [&](int n, int type, const QByteArray& info) {
+        insert(db, "Diary", {{"\"GUID\"", key('1', n)}, {"StartTime", start}, {"EndTime", end}, {"EventType", type},
+                             {"RecurrenceInfo", info.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(info)}});
+    };
+    add(1, 1, "FREQ=WEEKLY;BYDAY=MO,TH;COUNT=4");
+    add(2, 1, "FREQ=DAILY");
+    add(3, 0, QByteArray());
+    sql::exec(db, "UPDATE Diary SET ActualStartTime = StartTime, ActualEndTime = EndTime");
+    LogProgress progress;
+    QVERIFY(UpgradeSteps(progress).CalculateRecurringDiaryRanges(db));
+    QList<QPair<QDateTime, QDateTime>> spans;
+    QSqlQuery q = sql::exec(db, "SELECT ActualStartTime, ActualEndTime FROM Diary ORDER BY \"GUID\"");
+    while (q.next())
+        spans.append({q.value(0).toDateTime(), q.value(1).isNull() ? QDateTime() : q.value(1).toDateTime()});
+    const QList<QPair<QDateTime, QDateTime>> expected{
+        {start, QDateTime(QDate(2026, 1, 15), QTime(11, 0))}, {start, QDateTime()}, {start, end}};
+    QCOMPARE(spans, expected);
 }
 
 QTEST_GUILESS_MAIN(TstSettingsUpgrade)

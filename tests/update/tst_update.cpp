@@ -177,9 +177,7 @@ void TstUpdate::installOnEmptyFolder()
         at = i;
     }
     QVERIFY(r.out.contains(QStringLiteral("Hollowmere database has been successfully installed.")));
-    // Only the spans of recurring diary series wait for the diary's own format.
-    QCOMPARE(log.filter(QStringLiteral("nothing to do yet")),
-             QStringList{QStringLiteral("Calculating Recurring Diary Ranges: nothing to do yet")});
+    QVERIFY(log.filter(QStringLiteral("nothing to do yet")).isEmpty());
     // A new database has no branch yet: no Temp Account, no Admin user.
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Users")), 0);
     for (const char* step : {"Restructuring Addresses", "Updating Names and Addresses", "Geocoding Latitude/Longitude",

@@ -1,0 +1,144 @@
+#include "Recurrence.h"
+
+#include <libical/ical.h>
+
+#include <memory>
+
+namespace hlm {
+
+namespace {
+
+// A walk over a series never goes on for ever: a count beyond this is cut.
+constexpr int kLongestWalk = 100000;
+
+QString ruleText(const QByteArray& info)
+{
+    QString text = QString::fromUtf8(info).trimmed();
+    if (text.startsWith(QLatin1String("RRULE:"), Qt::CaseInsensitive))
+        text = text.mid(6);
+    return text;
+}
+
+// Parses without leaving the library's error state set for the next caller.
+std::optional<icalrecurrencetype> parse(const QByteArray& info)
+{
+    const QString text = ruleText(info);
+    if (text.isEmpty() || text.size() > 1000)
+        return std::nullopt;
+    const QByteArray utf8 = text.toUtf8();
+    icalerror_clear_errno();
+    const icalerrorstate saved = icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR);
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+    icalrecurrencetype r = icalrecurrencetype_from_string(utf8.constData());
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, saved);
+    const bool bad = icalerrno != ICAL_NO_ERROR || r.freq == ICAL_NO_RECURRENCE;
+    icalerror_clear_errno();
+    if (bad)
+        return std::nullopt;
+    return r;
+}
+
+icaltimetype toIcal(const QDateTime& t)
+{
+    icaltimetype v = icaltime_null_time();
+    const QDate d = t.date();
+    const QTime c = t.time();
+    v.year = d.year();
+    v.month = d.month();
+    v.day = d.day();
+    v.hour = c.hour();
+    v.minute = c.minute();
+    v.second = c.second();
+    v.is_date = 0;
+    return v;
+}
+
+QDateTime fromIcal(const icaltimetype& v, const QDateTime& like)
+{
+    QDateTime t(QDate(v.year, v.month, v.day), v.is_date ? QTime(0, 0) : QTime(v.hour, v.minute, v.second));
+    t.setTimeSpec(like.timeSpec());
+    return t;
+}
+
+struct IteratorFree {
+    void operator()(icalrecur_iterator* i) const { icalrecur_iterator_free(i); }
+};
+
+// Calls visit(start) for each occurrence until it returns false.
+template <typename Visit>
+void walk(const icalrecurrencetype& rule, const QDateTime& start, Visit visit)
+{
+    std::unique_ptr<icalrecur_iterator, IteratorFree> it(icalrecur_iterator_new(rule, toIcal(start)));
+    if (!it)
+        return;
+    for (int n = 0; n < kLongestWalk; ++n) {
+        const icaltimetype next = icalrecur_iterator_next(it.get());
+        if (icaltime_is_null_time(next))
+            return;
+        if (!visit(fromIcal(next, start)))
+            return;
+    }
+}
+
+} // namespace
+
+QByteArray RecurrenceInfoFromRule(const QString& rule)
+{
+    return rule.trimmed().toUtf8();
+}
+
+bool IsValidRecurrence(const QByteArray& info)
+{
+    return parse(info).has_value();
+}
+
+TRecurrenceReach RecurrenceReach(const QByteArray& info, const QDateTime& start, const QDateTime& end)
+{
+    const qint64 length = start.isValid() && end.isValid() ? qMax<qint64>(0, start.secsTo(end)) : 0;
+    const std::optional<icalrecurrencetype> rule = start.isValid() ? parse(info) : std::nullopt;
+    if (!rule) {
+        const QDateTime finish = end.isValid() ? end : start;
+        if (!finish.isValid())
+            return {};
+        return {finish, finish.date()};
+    }
+    TRecurrenceReach reach;
+    if (rule->count <= 0 && icaltime_is_null_time(rule->until))
+        return reach; // never ends
+    QDateTime last;
+    walk(*rule, start, [&](const QDateTime& at) {
+        last = at;
+        return true;
+    });
+    if (last.isValid())
+        reach.lastFinish = last.addSecs(length);
+    if (rule->count > 0) {
+        if (reach.lastFinish)
+            reach.lastOccurrenceDate = reach.lastFinish->date();
+    } else {
+        reach.lastOccurrenceDate = QDate(rule->until.year, rule->until.month, rule->until.day);
+        if (!reach.lastFinish) // an end before the first start: the entry alone
+            reach.lastFinish = start.addSecs(length);
+    }
+    return reach;
+}
+
+QList<QDateTime> RecurrenceStarts(const QByteArray& info, const QDateTime& start, const QDateTime& until, int limit)
+{
+    QList<QDateTime> starts;
+    const std::optional<icalrecurrencetype> rule = start.isValid() ? parse(info) : std::nullopt;
+    if (!rule) {
+        if (start.isValid() && start <= until)
+            starts << start;
+        return starts;
+    }
+    walk(*rule, start, [&](const QDateTime& at) {
+        if (at > until || starts.size() >= limit)
+            return false;
+        starts << at;
+        return true;
+    });
+    return starts;
+}
+
+} // namespace hlm
