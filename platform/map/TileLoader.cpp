@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcTiles, "hlm.map.tiles")
@@ -82,10 +83,31 @@ QImage DecodeTile(const QByteArray& bytes)
     return image;
 }
 
+// The wanted tiles, shared with the workers that check them before fetching.
+struct TTileLoader::Wanted {
+    QMutex mutex;
+    QSet<TTileKey> keys;
+    bool contains(const TTileKey& key)
+    {
+        QMutexLocker lock(&mutex);
+        return keys.contains(key);
+    }
+};
+
+namespace {
+
+struct TileResult {
+    QImage image;
+    bool dropped = false;
+};
+
+} // namespace
+
 TTileLoader::TTileLoader(TTileServer server, std::shared_ptr<HttpTransport> transport, QObject* parent)
     : QObject(parent)
     , m_server(std::move(server))
     , m_transport(std::move(transport))
+    , m_wanted(std::make_shared<Wanted>())
 {
     if (!m_transport) {
         HttpClientOptions options;
@@ -103,34 +125,50 @@ void TTileLoader::request(const TTileKey& key)
     if (!enabled() || m_pending.contains(key) || m_failed.contains(key))
         return;
     m_pending.insert(key);
+    {
+        QMutexLocker lock(&m_wanted->mutex);
+        m_wanted->keys.insert(key);
+    }
     HttpRequest httpRequest;
     httpRequest.url = m_server.tileUrl(key);
     httpRequest.connectTimeoutMs = m_server.connectTimeoutMs;
     httpRequest.totalTimeoutMs = m_server.totalTimeoutMs;
-    RunInBackground<QImage>(
+    RunInBackground<TileResult>(
         this,
-        [cache = m_cache, transport = m_transport, httpRequest, key] {
-            QImage image;
+        [cache = m_cache, transport = m_transport, wanted = m_wanted, httpRequest, key] {
+            TileResult result;
+            if (!wanted->contains(key)) {
+                result.dropped = true;
+                return result;
+            }
             if (const auto stored = cache->read(key))
-                image = DecodeTile(*stored);
-            if (image.isNull()) {
+                result.image = DecodeTile(*stored);
+            if (result.image.isNull()) {
                 const HttpResponse response = transport->send(httpRequest);
                 if (response.succeeded()) {
-                    image = DecodeTile(response.body);
-                    if (!image.isNull())
+                    result.image = DecodeTile(response.body);
+                    if (!result.image.isNull())
                         cache->write(key, response.body);
                     else
                         qCDebug(lcTiles).noquote() << "not a picture:" << redactedUrl(httpRequest.url);
                 }
             }
-            return image;
+            return result;
         },
-        [this, key](const QImage& image) { finished(key, image); });
+        [this, key](const TileResult& result) { finished(key, result.image, result.dropped); });
 }
 
-void TTileLoader::finished(const TTileKey& key, const QImage& image)
+void TTileLoader::retain(const QSet<TTileKey>& wanted)
+{
+    QMutexLocker lock(&m_wanted->mutex);
+    m_wanted->keys = wanted;
+}
+
+void TTileLoader::finished(const TTileKey& key, const QImage& image, bool dropped)
 {
     m_pending.remove(key);
+    if (dropped)
+        return; // asked for again when it comes back into view
     if (image.isNull()) {
         m_failed.insert(key);
         emit tileFailed(key);

@@ -69,19 +69,25 @@ public:
     int failedCount() const { return int(m_failed.size()); }
     // Forgets the failures, so that the tiles are asked for again.
     void retryFailed() { m_failed.clear(); }
+    // The tiles still wanted (those in view): a request that waits for a
+    // worker and is no longer wanted when its turn comes is dropped unfetched,
+    // so that a slow server is not kept busy with tiles panned away.
+    void retain(const QSet<TTileKey>& wanted);
 
 signals:
     void tileReady(const hlm::TTileKey& key, const QImage& image);
     void tileFailed(const hlm::TTileKey& key);
 
 private:
-    void finished(const TTileKey& key, const QImage& image);
+    struct Wanted;
+    void finished(const TTileKey& key, const QImage& image, bool dropped);
 
     TTileServer m_server;
     std::shared_ptr<HttpTransport> m_transport;
     std::shared_ptr<TTileCache> m_cache;
     QSet<TTileKey> m_pending;
     QSet<TTileKey> m_failed;
+    std::shared_ptr<Wanted> m_wanted;
 };
 
 // A tile answer worth keeping: a picture of a sane size. Anything else (an

@@ -208,6 +208,8 @@ void TTileMap::zoomAround(int zoom, const QPointF& pixel)
     // The place under the pixel stays under it.
     const TGeoPoint place = placeAt(pixel);
     m_zoom = zoom;
+    // A new zoom asks again for tiles that failed before (the server may be back).
+    m_loader->retryFailed();
     m_centre = tilemath::toWorld(place, m_zoom) - (pixel - QPointF(width() / 2.0, height() / 2.0));
     refresh();
     emit viewChanged();
@@ -252,9 +254,11 @@ void TTileMap::paintTiles(QPainter& p)
     const int lastX = int(std::floor((topLeft.x() + width()) / tilemath::TileSize));
     const int lastY = std::min(count - 1, int(std::floor((topLeft.y() + height()) / tilemath::TileSize)));
     p.setPen(kGridLine);
+    QSet<TTileKey> inView;
     for (int ty = firstY; ty <= lastY; ++ty) {
         for (int tx = firstX; tx <= lastX; ++tx) {
             const TTileKey key{m_zoom, ((tx % count) + count) % count, ty};
+            inView.insert(key);
             const QRectF target(tx * tilemath::TileSize - topLeft.x(), ty * tilemath::TileSize - topLeft.y(),
                                 tilemath::TileSize, tilemath::TileSize);
             if (const QImage* tile = m_tiles.object(key)) {
@@ -268,6 +272,7 @@ void TTileMap::paintTiles(QPainter& p)
             m_loader->request(key);
         }
     }
+    m_loader->retain(inView);
 }
 
 void TTileMap::paintMarker(QPainter& p, const TMapMarker& marker, bool dragging) const

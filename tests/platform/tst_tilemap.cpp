@@ -50,6 +50,7 @@ private slots:
     void cacheKeepsItsLimit();
     void tilesFetchedOnceThenFromTheCache();
     void stalledServerFallsBackToThePlainBackground();
+    void tilesOutOfViewAreNotFetched();
     void answerThatIsNotAPictureIsIgnored();
     void noServerShowsMarkersOnThePlainBackground();
     void draggingAMarker();
@@ -64,7 +65,7 @@ private:
         s.attribution = QStringLiteral("Map data \u00a9 Test contributors");
         s.cacheFolder = m_cache->path();
         s.connectTimeoutMs = 1000;
-        s.totalTimeoutMs = 1500;
+        s.totalTimeoutMs = 800;
         return s;
     }
     std::unique_ptr<TTileMap> shownMap(const TTileServer& s)
@@ -230,6 +231,23 @@ void TstTileMap::stalledServerFallsBackToThePlainBackground()
     const QImage shot = map->grab().toImage();
     QCOMPARE(QColor(shot.pixel(100, 300)), kPlain);
     QCOMPARE(filesIn(s.tileFolder()), 0);
+}
+
+void TstTileMap::tilesOutOfViewAreNotFetched()
+{
+    auto map = shownMap(server("stall"));
+    QVERIFY(map);
+    const int wanted = map->tilesMissing();
+    QVERIFY(wanted > 4); // more than the workers take at once
+    QTRY_VERIFY(!m_stub.requests().isEmpty());
+    // Zoomed out before the first answers time out: the zoom-14 tiles still
+    // waiting for a worker are dropped, not fetched.
+    map->setZoom(10);
+    map->repaint();
+    QTRY_VERIFY_WITH_TIMEOUT(map->loader().pendingCount() == 0, 30000);
+    const int fetched14 = int(m_stub.requests().filter(QStringLiteral("/stall/14/")).size());
+    QVERIFY2(fetched14 < wanted, qPrintable(QString::number(fetched14)));
+    QVERIFY(!m_stub.requests().filter(QStringLiteral("/stall/10/")).isEmpty());
 }
 
 void TstTileMap::answerThatIsNotAPictureIsIgnored()
