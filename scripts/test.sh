@@ -15,7 +15,8 @@ export HLM_TEST_PG_REQUIRED=1
 export HLM_TEST_OFFICE_REQUIRED=1
 if [ -z "${HLM_TEST_PG_HOST:-}" ]; then
   pgdir=$(mktemp -d /tmp/hlm-pg.XXXXXX)
-  port=${HLM_TEST_PG_PORT_CHOICE:-$((40000 + RANDOM % 20000))}
+  # A port nobody holds now: several test runs may share the machine.
+  port=${HLM_TEST_PG_PORT_CHOICE:-$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
   cleanup() { "$root/scripts/pg-test-server.sh" stop "$pgdir" || true; rm -rf "$pgdir"; }
   trap cleanup EXIT
   env_lines=$("$root/scripts/pg-test-server.sh" start "$pgdir" "$port")
