@@ -677,11 +677,8 @@ void THouseDetailsForm::aTBAddExecute()
                            mtConfirmation, {mbYes, mbNo}, 0,
                            {QStringLiteral("Restore"), QStringLiteral("Don't Restore")}) != mrYes)
             return;
-        sql::exec(m_dm.dbHollowmere(),
-                  QStringLiteral("UPDATE Houses SET Archived = ? WHERE \"GUID\" IN "
-                                 "(SELECT HouseGUID FROM Vendors WHERE ClientGUID = ?)"),
-                  {false, clientGUID});
-        LoadList();
+        RestoreClientProperty(clientGUID);
+        return;
     }
     locateHouse(QStringLiteral("ClientGUID"), clientGUID);
 }
@@ -794,8 +791,10 @@ void THouseDetailsForm::aTBDeleteExecute()
 {
     if (UseArchive || m_tblHouses->RecNo() <= 0)
         return;
-    if (!edHouseAddress->toPlainText().trimmed().isEmpty())
-        return; // archiving a property with an address is the archive command's
+    if (!edHouseAddress->toPlainText().trimmed().isEmpty()) {
+        ArchiveCurrentProperty();
+        return;
+    }
     if (ShowMessageDlg(this, QStringLiteral("Do you wish to delete this blank property?"), mtConfirmation,
                        {mbYes, mbNo}, 0, {QStringLiteral("Delete"), QStringLiteral("Don't Delete")}) != mrYes)
         return;
@@ -918,6 +917,7 @@ void THouseDetailsForm::updateActions()
     DocsPanel->updateActions();
     ExpensesPanel->updateActions();
     VendorPage->updateActions();
+    updateArchiveActions();
 }
 
 bool THouseDetailsForm::eventFilter(QObject* watched, QEvent* event)

@@ -20,6 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
 class QTabWidget;
 class QToolButton;
 
@@ -130,6 +131,26 @@ public:
     void aLeaseExecute();
     void showHouseRowForm(THouseRowForm* form, const QString& word);
 
+    // Archive, restore and permanent delete (HouseDetArchive.cpp). Archiving is
+    // set while a property is being moved to the archive.
+    bool Archiving = false;
+    QAction* aArchiveRestore = nullptr;
+    QAction* aArchiveDelete = nullptr;
+    QAction* aRestorePurchaser = nullptr;
+    QCheckBox* cbRestorePurchaser = nullptr;
+    QProgressBar* ArchivePB = nullptr;
+    void ArchiveCurrentProperty();
+    void aArchiveRestoreExecute();
+    void aArchiveDeleteExecute();
+    // Restores the client's archived property that "Add" found, and shows it.
+    void RestoreClientProperty(const QString& clientGUID);
+    // Copying the property (HouseDetClone.cpp) and the portal-feed check (HouseDetReadiness.cpp).
+    QAction* aDuplicateProperty = nullptr;
+    QAction* aDiagnostics = nullptr;
+    int DiagnosticsState = 0;
+    void aDuplicatePropertyExecute();
+    void aDiagnosticsExecute();
+
     // --- pages and controls (named as the users and tests know them) -----------------------------
     QTabWidget* MainPageControl = nullptr;
     QWidget* TabsheetMain = nullptr;
@@ -207,6 +228,10 @@ private:
     bool savedPropertyIdle() const;
     void reloadHouseRow();
     void openMap(const QStringList& houseGUIDs);
+    void buildArchiveActions();
+    void updateArchiveActions();
+    void updateDiagnostics();
+    void removeListRow();
 
     THWDataModule& m_dm;
     QPointer<QWidget> m_owner;

@@ -97,6 +97,7 @@ void THouseDetailsForm::buildRibbon()
     RibbonGroup* archive = ribbonGroup(QStringLiteral("Archive"));
     archive->setObjectName(QStringLiteral("BarArchive"));
     archive->setVisible(UseArchive);
+    buildArchiveActions();
 }
 
 void THouseDetailsForm::buildListColumns()

@@ -1,0 +1,3 @@
+hlm_add_test(NAME tst_houseclone DB LABEL property
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_houseclone.cpp ${CMAKE_CURRENT_LIST_DIR}/PropertyWindowFixture.cpp
+  LIBS hlm_property hlm_shellfixture)
