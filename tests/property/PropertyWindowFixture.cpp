@@ -8,6 +8,22 @@
 
 namespace hlm::test {
 
+std::unique_ptr<THWDataModule> OpenLoadedDataModule(const QString& dataFolder, const QString& userGUID)
+{
+    auto dm = std::make_unique<THWDataModule>();
+    dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), dataFolder});
+    if (!dm->DatabaseOpen())
+        return nullptr;
+    dm->Session.LoginGUID = userGUID;
+    dm->Session.LoginInits = QStringLiteral("JQP");
+    dm->LoadBranches();
+    dm->LoadUserList();
+    dm->LoadAdminSettings();
+    dm->LoadClassifications();
+    dm->LoadSalesStatusColours();
+    return dm;
+}
+
 bool PropertyWindowFixture::start()
 {
     m_tdb = std::make_unique<TestDb>();
@@ -38,17 +54,9 @@ bool PropertyWindowFixture::begin(const QStringList& emptied)
     AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
     const QString user = AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), {});
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), m_tdb->folder()});
-    if (!m_dm->DatabaseOpen())
+    m_dm = OpenLoadedDataModule(m_tdb->folder(), user);
+    if (!m_dm)
         return false;
-    m_dm->Session.LoginGUID = user;
-    m_dm->Session.LoginInits = QStringLiteral("JQP");
-    m_dm->LoadBranches();
-    m_dm->LoadUserList();
-    m_dm->LoadAdminSettings();
-    m_dm->LoadClassifications();
-    m_dm->LoadSalesStatusColours();
     m_main = std::make_unique<QWidget>();
     m_main->resize(1280, 900);
     return true;
@@ -66,19 +74,19 @@ int PropertyWindowFixture::count(const QString& sql, const QVariantList& params)
     return sql::scalar(db(), sql, params).toInt();
 }
 
-QString PropertyWindowFixture::addClient(const QString& surname, const QString& address)
+QString AddTestClient(QSqlDatabase& db, const QString& surname, const QString& address)
 {
-    return InsertRow(db(), QStringLiteral("Clients"),
+    return InsertRow(db, QStringLiteral("Clients"),
                      {{"Surname", surname},
                       {"Address", address},
                       {"Address_PostCode", "HM1 1AA"},
                       {"NameAndAddressString", surname + QStringLiteral(", ") + address.section(QStringLiteral("\r\n"), 0, 0)}});
 }
 
-QString PropertyWindowFixture::addProperty(const QString& address, const QVariantMap& extra, const QVariantMap& vendor,
-                                           const QString& client)
+QString AddTestProperty(QSqlDatabase& db, const QString& address, const QVariantMap& extra, const QVariantMap& vendor,
+                        const QString& client)
 {
-    const QString owner = client.isEmpty() ? addClient(QStringLiteral("Owner"), address) : client;
+    const QString owner = client.isEmpty() ? AddTestClient(db, QStringLiteral("Owner"), address) : client;
     QVariantMap row = extra;
     row.insert(QStringLiteral("HouseAddress"), address);
     row.insert(QStringLiteral("AddressStringLower"), OneLineAddress(address));
@@ -88,18 +96,18 @@ QString PropertyWindowFixture::addProperty(const QString& address, const QVarian
     row.insert(QStringLiteral("Latitude"), row.value(QStringLiteral("Latitude"), 51.0));
     row.insert(QStringLiteral("Longtitude"), row.value(QStringLiteral("Longtitude"), -1.0));
     row.insert(QStringLiteral("HouseRef"), row.value(QStringLiteral("HouseRef"), "HOL0000900"));
-    const QString house = InsertRow(db(), QStringLiteral("Houses"), row);
+    const QString house = InsertRow(db, QStringLiteral("Houses"), row);
     QVariantMap v = vendor;
     v.insert(QStringLiteral("HouseGUID"), house);
     v.insert(QStringLiteral("ClientGUID"), owner);
     v.insert(QStringLiteral("Archived"), row.value(QStringLiteral("Archived"), false));
-    InsertRow(db(), QStringLiteral("Vendors"), v);
+    InsertRow(db, QStringLiteral("Vendors"), v);
     return house;
 }
 
-std::unique_ptr<THouseDetailsForm> PropertyWindowFixture::openWindow(const QString& guid, bool archive)
+std::unique_ptr<THouseDetailsForm> OpenPropertyWindow(QWidget* main, const QString& guid, bool archive)
 {
-    auto w = std::make_unique<THouseDetailsForm>(m_main.get(), guid, archive);
+    auto w = std::make_unique<THouseDetailsForm>(main, guid, archive);
     w->resize(1200, 850);
     w->show();
     QCoreApplication::processEvents();

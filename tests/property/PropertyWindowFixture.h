@@ -13,6 +13,19 @@
 
 namespace hlm::test {
 
+// A client, and a property with its vendor row (a new client each unless one
+// is given; postcode HM1 1AA placed at 51, -1 unless the extra columns say
+// otherwise), written straight into the tables.
+QString AddTestClient(QSqlDatabase& db, const QString& surname, const QString& address);
+QString AddTestProperty(QSqlDatabase& db, const QString& address, const QVariantMap& extra = {},
+                        const QVariantMap& vendor = {}, const QString& client = {});
+// A property window over the main window, shown with its first positioning done.
+std::unique_ptr<THouseDetailsForm> OpenPropertyWindow(QWidget* main, const QString& guid = {}, bool archive = false);
+
+// The data module on the test database, with the user (initials JQP) logged
+// in and the settings loaded; null when the database cannot be opened.
+std::unique_ptr<THWDataModule> OpenLoadedDataModule(const QString& dataFolder, const QString& userGUID);
+
 // A full database with one branch (HOL) and a logged-in user, the data module
 // loaded from it, and a stand-in main window for the property windows.
 class PropertyWindowFixture {
@@ -30,11 +43,16 @@ public:
     QWidget* mainWindow() { return m_main.get(); }
     int count(const QString& sql, const QVariantList& params = {});
 
-    QString addClient(const QString& surname, const QString& address);
-    // A property with its vendor row (a new client each); postcode HM1 1AA placed at 51, -1.
+    QString addClient(const QString& surname, const QString& address) { return AddTestClient(db(), surname, address); }
     QString addProperty(const QString& address, const QVariantMap& extra = {}, const QVariantMap& vendor = {},
-                        const QString& client = {});
-    std::unique_ptr<THouseDetailsForm> openWindow(const QString& guid = {}, bool archive = false);
+                        const QString& client = {})
+    {
+        return AddTestProperty(db(), address, extra, vendor, client);
+    }
+    std::unique_ptr<THouseDetailsForm> openWindow(const QString& guid = {}, bool archive = false)
+    {
+        return OpenPropertyWindow(m_main.get(), guid, archive);
+    }
 
 private:
     std::unique_ptr<TestDb> m_tdb;

@@ -43,11 +43,6 @@ public:
     int calls = 0;
 };
 
-QString two(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
 // A row as comparable text: column -> value.
 QMap<QString, QString> rowText(QSqlDatabase& db, const QString& table, const QString& keyColumn, const QString& key)
 {

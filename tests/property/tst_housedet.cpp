@@ -24,6 +24,7 @@
 #include "ModuleRegistry.h"
 #include "RefNumbers.h"
 #include "SavedFilters.h"
+#include "PropertyWindowFixture.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "SqlDataset.h"
@@ -172,16 +173,8 @@ void TstHouseDet::init()
     test::AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
     m_user = test::AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), {});
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), m_tdb->folder()});
-    QVERIFY(m_dm->DatabaseOpen());
-    m_dm->Session.LoginGUID = m_user;
-    m_dm->Session.LoginInits = QStringLiteral("JQP");
-    m_dm->LoadBranches();
-    m_dm->LoadUserList();
-    m_dm->LoadAdminSettings();
-    m_dm->LoadClassifications();
-    m_dm->LoadSalesStatusColours();
+    m_dm = test::OpenLoadedDataModule(m_tdb->folder(), m_user);
+    QVERIFY(m_dm);
     m_main = std::make_unique<QWidget>();
     m_main->resize(1280, 900);
 }
@@ -195,42 +188,17 @@ void TstHouseDet::cleanup()
 
 QString TstHouseDet::addClient(const QString& surname, const QString& address)
 {
-    return InsertRow(db(), QStringLiteral("Clients"),
-                     {{"Surname", surname},
-                      {"Address", address},
-                      {"Address_PostCode", "HM1 1AA"},
-                      {"NameAndAddressString", surname + QStringLiteral(", ") + address.section(QStringLiteral("\r\n"), 0, 0)}});
+    return test::AddTestClient(db(), surname, address);
 }
 
 QString TstHouseDet::addProperty(const QString& address, const QVariantMap& extra, const QVariantMap& vendor)
 {
-    const QString client = addClient(QStringLiteral("Owner"), address);
-    QVariantMap row = extra;
-    row.insert(QStringLiteral("HouseAddress"), address);
-    row.insert(QStringLiteral("AddressStringLower"), OneLineAddress(address));
-    row.insert(QStringLiteral("AddressString"), OneLineAddress(address).toUpper());
-    row.insert(QStringLiteral("SaleTypeInt"), row.value(QStringLiteral("SaleTypeInt"), 1));
-    row.insert(QStringLiteral("Address_PostCode"), QStringLiteral("HM1 1AA"));
-    row.insert(QStringLiteral("Latitude"), 51.0);
-    row.insert(QStringLiteral("Longtitude"), -1.0);
-    if (!row.contains(QStringLiteral("HouseRef")))
-        row.insert(QStringLiteral("HouseRef"), QStringLiteral("HOL0000900"));
-    const QString house = InsertRow(db(), QStringLiteral("Houses"), row);
-    QVariantMap v = vendor;
-    v.insert(QStringLiteral("HouseGUID"), house);
-    v.insert(QStringLiteral("ClientGUID"), client);
-    InsertRow(db(), QStringLiteral("Vendors"), v);
-    return house;
+    return test::AddTestProperty(db(), address, extra, vendor);
 }
 
 std::unique_ptr<THouseDetailsForm> TstHouseDet::openWindow(const QString& guid, bool archive)
 {
-    auto w = std::make_unique<THouseDetailsForm>(m_main.get(), guid, archive);
-    w->resize(1200, 850);
-    w->show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return w;
+    return test::OpenPropertyWindow(m_main.get(), guid, archive);
 }
 
 void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
