@@ -106,7 +106,9 @@ void THouseDetailsForm::removeListRow()
 
 void THouseDetailsForm::ArchiveCurrentProperty()
 {
-    if (UseArchive || !savedPropertyIdle())
+    // A property still being added has nothing stored to archive (Undo drops it);
+    // an edited one is saved first.
+    if (UseArchive || m_memTblHouses->State() == dsInsert || !CanLeaveRecord() || !savedPropertyIdle())
         return;
     const QString guid = currentGUID();
     const bool hasPurchaser = !m_tblHouses->FieldByName(QStringLiteral("ProspGUID")).AsString().trimmed().isEmpty();
