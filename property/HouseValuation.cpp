@@ -144,8 +144,13 @@ void THouseValuationForm::buildLayout()
     grpDirections = new QGroupBox(QStringLiteral("Directions and Additional Information"), this);
     grpDirections->setObjectName(QStringLiteral("grpDirections"));
     auto* dl = new QVBoxLayout(grpDirections);
-    edDirections = new QTextEdit(grpDirections);
+    // The shared spelling editor, taking formatted text here.
+    edDirections = qobject_cast<QTextEdit*>(dm().CreateSharedEditor(QStringLiteral("GenericRichEditWithSpellCheck"), grpDirections));
     edDirections->setObjectName(QStringLiteral("edValuerDirections"));
+    edDirections->setAcceptRichText(true);
+    edDirections->setTabChangesFocus(false);
+    if (dm().AdminSettings.DoSpellChecking)
+        edDirections->document()->setDefaultFont(QFont(QStringLiteral("Microsoft Sans Serif"), 9));
     edDirections->setReadOnly(UseArchive);
     dl->addWidget(edDirections);
     connect(edDirections, &QTextEdit::textChanged, this, &THouseValuationForm::directionsChanged);

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "ClientFrm.h"
+#include "ClientRecord.h"
+#include "ClientRules.h"
 #include "DataModule.h"
+#include "DialogRunner.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 
+#include <QLabel>
 #include <QSqlDatabase>
 #include <QString>
 #include <QtTest>
@@ -51,6 +56,30 @@ inline void AdministratorRows()
     QTest::addColumn<bool>("shown");
     QTest::newRow("user") << 0 << false;
     QTest::newRow("administrator") << 1 << true;
+}
+
+// Answers the client record window opened for a new professional: fills in a
+// firm of that name and saves it. The client window locates no postcodes here.
+inline ScriptedDialogRunner::Step NewFirmStep(const QString& surname, const QString& company, QString* banner)
+{
+    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    return [=](QDialog& d) {
+        auto& form = dynamic_cast<TClientForm&>(d);
+        *banner = form.lblBanner->text();
+        TDataSet& c = form.qClient();
+        c.FieldByName("Surname").SetValue(surname);
+        c.FieldByName("Company").SetValue(company);
+        c.FieldByName("Salutation").SetValue("Mr");
+        c.FieldByName("Initials").SetValue("K");
+        c.FieldByName("Address").SetValue("1 Firm Street");
+        c.FieldByName("UserCategory").SetValue(1);
+        form.AddContactEntry();
+        TDataSet& t = form.record().qTelephones();
+        t.FieldByName("DeviceType").SetValue(4);
+        t.FieldByName("Address").SetValue("office@firm.example");
+        form.PostContactEntry();
+        form.SaveAndExit();
+    };
 }
 
 } // namespace hlm::test

@@ -34,6 +34,7 @@ private slots:
     void displayText();
     void agentsInCompanyOrder();
     void agentShowsItsContactsAndClearingEmptiesThem();
+    void newAgentIsChosen();
     void newAgentButtonOnlyForAdministrators_data();
     void newAgentButtonOnlyForAdministrators();
     void savesEveryFieldAndLongNotes();
@@ -151,6 +152,25 @@ void TstHouseLease::agentShowsItsContactsAndClearingEmptiesThem()
     QVERIFY(form->aSave->isEnabled());
     QVERIFY(form->SaveChanges());
     QVERIFY(sql::scalar(db(), "SELECT LeaseEstateAgentGUID FROM Houses WHERE \"GUID\" = ?", {house}).isNull());
+}
+
+void TstHouseLease::newAgentIsChosen()
+{
+    const QString house = addProperty();
+    auto form = open(house);
+    QString banner;
+    ScriptedDialogRunner runner;
+    runner.expect(test::NewFirmStep("Lane", "Lane Property Management", &banner));
+    form->btnNewAgent->click();
+    QCOMPARE(runner.pending(), 0);
+    QCOMPARE(banner, QString("Either choose an existing estate agent or enter the new details"));
+    QCOMPARE(form->cbLeaseEstateAgentGUID->currentText(), QString("Lane K, Lane Property Management"));
+    QVERIFY(form->SaveChanges());
+    QCOMPARE(sql::scalar(db(), "SELECT C.Surname FROM Houses H JOIN EstateAgents E ON E.\"GUID\" = H.LeaseEstateAgentGUID "
+                               "JOIN Clients C ON C.\"GUID\" = E.ClientGUID WHERE H.\"GUID\" = ?",
+                         {house})
+                 .toString(),
+             QString("Lane"));
 }
 
 void TstHouseLease::newAgentButtonOnlyForAdministrators_data()

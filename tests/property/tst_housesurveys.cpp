@@ -38,6 +38,7 @@ private slots:
     void addSaveCancelDelete();
     void noFinalDateShowsToday();
     void firmShowsItsContacts();
+    void newSurveyorIsChosen();
     void newSurveyorButtonOnlyForAdministrators_data();
     void newSurveyorButtonOnlyForAdministrators();
     void longNotesRoundTrip();
@@ -298,6 +299,25 @@ void TstHouseSurveys::firmShowsItsContacts()
     choose(form->cbSurveyorRef, other);
     QCOMPARE(form->qSurveyTelephones()->RecordCount(), 0);
     form->qSurveys().Cancel();
+}
+
+void TstHouseSurveys::newSurveyorIsChosen()
+{
+    auto form = open();
+    form->aSurveysAdd->trigger();
+    QString banner;
+    ScriptedDialogRunner runner;
+    runner.expect(test::NewFirmStep("Keane", "Keane Surveying", &banner));
+    form->btnNewSurveyor->click();
+    QCOMPARE(runner.pending(), 0);
+    QCOMPARE(banner, QString("Either choose an existing surveyor or enter the new details"));
+    const QString firm = sql::scalar(db(), "SELECT S.\"GUID\" FROM Surveyors S JOIN Clients C ON C.\"GUID\" = S.ClientGUID "
+                                           "WHERE C.Surname = 'Keane'").toString();
+    QVERIFY(!firm.isEmpty());
+    QCOMPARE(form->qSurveys().FieldByName("SurveyorGUID").AsString(), firm);
+    QCOMPARE(form->cbSurveyorRef->currentText(), QString("Keane,Keane Surveying"));
+    QVERIFY(form->aSurveysSaveExecute());
+    QCOMPARE(sql::scalar(db(), "SELECT SurveyorGUID FROM Surveys WHERE HouseGUID = ?", {m_house}).toString(), firm);
 }
 
 void TstHouseSurveys::newSurveyorButtonOnlyForAdministrators_data()
