@@ -20,6 +20,7 @@
 #include "Main.h"
 #include "MemTable.h"
 #include "ModuleRegistry.h"
+#include "PropertyPortalsFrm.h"
 #include "RecordUtils.h"
 #include "RefNumbers.h"
 #include "Sql.h"
@@ -276,6 +277,8 @@ void THouseDetailsForm::tblHousesAfterScroll()
     ValidContact = false;
     if (m_memTblHouses->State() != dsInsert)
         openDetail(guid);
+    if (RemoveIfArchivedElsewhere())
+        return;
     setProperty("HouseGUID", guid);
     if (guid.isEmpty() || m_tblHouses->IsEmpty()) {
         loadMedia(QString());
@@ -908,6 +911,7 @@ void THouseDetailsForm::updateActions()
     aTBCancel->setEnabled(editing);
     aTBDelete->setEnabled(!UseArchive && listOpen && m_memTblHouses->RecNo() > 0);
     aTBFilter->setEnabled(listOpen && m_memTblHouses->RecNo() > 0 && !editing);
+    updateListActions();
     const bool idle = savedPropertyIdle();
     aImages->setEnabled(idle);
     aEPC->setEnabled(idle);
@@ -953,6 +957,7 @@ void RegisterPropertyWindows()
     ModuleRegistry::instance().registerModule(modules::Properties, [](const ModuleRequest& r) -> QWidget* {
         return new THouseDetailsForm(r.owner, r.guid, r.archived);
     });
+    RegisterPortalListings();
 }
 
 } // namespace hlm

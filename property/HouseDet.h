@@ -2,6 +2,7 @@
 
 #include "ClientFrm.h"
 #include "HouseFilterFrm.h"
+#include "HouseList.h"
 #include "Money.h"
 #include "RecordForm.h"
 
@@ -21,6 +22,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+class QTabBar;
 class QTabWidget;
 class QToolButton;
 
@@ -104,6 +106,19 @@ public:
     void aTBFilterExecute();
     void ApplyHouseFilter();
     void LoadDefaultFilter();
+    // The list panel: its keying tabs ("Address", "Vendor", "Reference"), the
+    // refresh and status legend commands, the check before the focus leaves a
+    // row, and the removal of a row archived meanwhile by another user.
+    QTabBar* cxTabControl1 = nullptr;
+    int SearchIndex = 0;
+    QAction* aRefresh = nullptr;
+    QAction* aTBInfo = nullptr;
+    void SetListKeying(THouseListKey key);
+    void aRefreshExecute();
+    void aTBInfoExecute();
+    bool gHousesCanFocusRecord();
+    // True when the focused property was archived elsewhere and its row removed.
+    bool RemoveIfArchivedElsewhere();
     // The address entry dialog on the property's address.
     void EditHouseAddress();
     // The image manager and the EPC window of the saved property, opened once the
@@ -207,7 +222,9 @@ private:
     void buildPages();
     QWidget* buildPropertyPage();
     QWidget* buildVendorPage();
+    // HouseDetList.cpp
     void buildListColumns();
+    void updateListActions();
     // HouseDet.cpp
     void FormCreate();
     void FirstPositioning();
@@ -242,6 +259,7 @@ private:
     std::unique_ptr<TFieldLinks> m_vendorLinks;
     bool m_shown = false;
     bool m_loadingSearch = false;
+    int m_listKey = 0;
 };
 
 // Makes the property window the Properties module of the main window (the

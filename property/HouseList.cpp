@@ -30,4 +30,28 @@ void LoadHouseList(TMemTable& list, QSqlDatabase& db, bool archived)
     list.LoadFromDataSet(q);
 }
 
+THouseListKeying HouseListKeying(THouseListKey key)
+{
+    using namespace houselist;
+    switch (key) {
+    case THouseListKey::Vendor:
+        return {Vendor, {HouseRef, Address}, Vendor, Vendor, QStringLiteral("0, Vendors")};
+    case THouseListKey::Reference:
+        return {HouseRef, {Address, Vendor}, HouseRef, HouseRef, QStringLiteral(",0 Properties")};
+    case THouseListKey::Address:
+        break;
+    }
+    return {Address, {Vendor, HouseRef}, Address, AddressString, QStringLiteral("0, Properties")};
+}
+
+QColor HouseStripColour(const QVariant& saleStatus, const std::function<QColor(int)>& statusColour)
+{
+    bool ok = false;
+    const int status = saleStatus.toInt(&ok);
+    if (saleStatus.isNull() || !ok || !statusColour)
+        return Qt::white;
+    const QColor c = statusColour(status);
+    return c.isValid() ? c : QColor(Qt::white);
+}
+
 } // namespace hlm

@@ -22,6 +22,7 @@ TGridPrintout GridPrintout(TGrid& grid, const QString& title, bool landscape)
     TGridPrintout p;
     p.title = title;
     p.landscape = landscape;
+    p.style.landscape = landscape;
     TGridModel& model = *grid.Model();
     fetchAllRows(model);
     QList<int> shown;
@@ -74,7 +75,17 @@ TGridPrintout GridPrintout(TGrid& grid, const QString& title, bool landscape)
 void PrintGrid(TGrid& grid, const QString& title, TDeviceType device, const QString& pdfFile, QWidget* owner,
                bool landscape)
 {
-    TGridReport printout(GridPrintout(grid, title, landscape));
+    TGridPrintStyle style;
+    style.landscape = landscape;
+    PrintGrid(grid, title, style, device, pdfFile, owner);
+}
+
+void PrintGrid(TGrid& grid, const QString& title, const TGridPrintStyle& style, TDeviceType device,
+               const QString& pdfFile, QWidget* owner)
+{
+    TGridPrintout p = GridPrintout(grid, title, style.landscape);
+    p.style = style;
+    TGridReport printout(std::move(p));
     printout.Report().DeviceType = device;
     printout.Report().OutputFileName = pdfFile;
     printout.Report().Print(owner);

@@ -59,8 +59,11 @@ TReportTemplate TGridReport::layout() const
 {
     TReportTemplate t;
     t.name = QStringLiteral("Grid");
-    t.documentName = m_printout.title;
-    t.landscape = m_printout.landscape;
+    const TGridPrintStyle& style = m_printout.style;
+    t.documentName = style.documentName.isEmpty() ? m_printout.title : style.documentName;
+    t.landscape = m_printout.landscape || style.landscape;
+    if (style.margins)
+        t.margins = *style.margins;
     const double width = t.printableMM().width();
     const int n = int(m_printout.columns.size());
     double total = 0;
@@ -91,14 +94,23 @@ TReportTemplate TGridReport::layout() const
     TReportComponent caption = textComponent(ComponentKind::Text, QStringLiteral("Caption"), QRectF(0, 0, width, 9),
                                              m_printout.title, Qt::AlignHCenter, true);
     caption.font.points = 14;
+    if (style.titleColour.isValid())
+        caption.colour = style.titleColour;
+    if (style.titleBand.isValid())
+        caption.fill = style.titleBand;
     title.components.append(caption);
     t.bands.append(title);
 
-    TReportBand header = cellsBand(BandKind::PageHeader, QStringLiteral("Captions"), 7, 0, [&](int i, const QRectF& r) {
+    const double lineHeight = style.headerLine.isEmpty() ? 0 : 6;
+    TReportBand header = cellsBand(BandKind::PageHeader, QStringLiteral("Captions"), 7 + lineHeight, lineHeight,
+                                   [&](int i, const QRectF& r) {
         return textComponent(ComponentKind::Text, QStringLiteral("Caption%1").arg(i), r,
                              m_printout.columns[i].caption, m_printout.columns[i].alignment, true);
     });
-    header.components.append(rule(QStringLiteral("CaptionRule"), 6, width));
+    if (!style.headerLine.isEmpty())
+        header.components.append(textComponent(ComponentKind::Text, QStringLiteral("HeaderLine"),
+                                               QRectF(0, 0, width, 5), style.headerLine, Qt::AlignHCenter));
+    header.components.append(rule(QStringLiteral("CaptionRule"), 6 + lineHeight, width));
     t.bands.append(header);
 
     const bool grouped = std::any_of(m_printout.rows.begin(), m_printout.rows.end(),

@@ -3,7 +3,10 @@
 #include "MemTable.h"
 #include "Report.h"
 
+#include <QColor>
 #include <QHash>
+#include <QMarginsF>
+#include <optional>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,8 +26,18 @@ struct TGridPrintRow {
     QStringList cells;
     QString group;
 };
+// How a printed list looks beyond its rows; every part optional.
+struct TGridPrintStyle {
+    bool landscape = false;
+    QColor titleColour;   // invalid: black
+    QColor titleBand;     // invalid: no band behind the title
+    QString documentName; // the print job's caption; empty: the title
+    QString headerLine;   // a line in the middle at the top of every page; empty: none
+    std::optional<QMarginsF> margins; // millimetres
+};
 struct TGridPrintout {
     QString title;
+    TGridPrintStyle style;
     QList<TGridPrintColumn> columns;
     QList<TGridPrintRow> rows;
     QHash<QString, QStringList> groupSummaries; // by group caption, a text per column
@@ -69,5 +82,8 @@ TGridPrintout GridPrintout(TGrid& grid, const QString& title, bool landscape = f
 // (pdfFile) or the printer.
 void PrintGrid(TGrid& grid, const QString& title, TDeviceType device, const QString& pdfFile = {},
                QWidget* owner = nullptr, bool landscape = false);
+// The same in a style of its own (landscape, coloured title band, page header line...).
+void PrintGrid(TGrid& grid, const QString& title, const TGridPrintStyle& style, TDeviceType device,
+               const QString& pdfFile = {}, QWidget* owner = nullptr);
 
 } // namespace hlm::report

@@ -71,6 +71,10 @@ TGrid::TGrid(QWidget* parent) : QWidget(parent)
     });
     connect(m_view->header(), &QHeaderView::sectionMoved, this, &TGrid::LayoutChanged);
     connect(m_view->header(), &QHeaderView::sectionResized, this, &TGrid::LayoutChanged);
+    // Frozen columns stay first and no column shrinks below its least width,
+    // whoever moves or resizes them.
+    connect(m_view->header(), &QHeaderView::sectionMoved, m_view, &TGridView::KeepColumnRules);
+    connect(m_view->header(), &QHeaderView::sectionResized, m_view, &TGridView::KeepColumnRules);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &TGrid::currentChanged);
     connect(m_model->sourceModel(), &DataSetModel::currentRowChanged, this, &TGrid::datasetScrolled);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
@@ -152,7 +156,7 @@ void TGrid::applyColumnsToView()
     for (int i = 0; i < cols.size(); ++i) {
         const TGridColumn& c = cols[i];
         h->setSectionHidden(i, !c.Visible);
-        h->resizeSection(i, c.Width);
+        h->resizeSection(i, std::max(c.Width, c.MinWidth));
         if (c.Kind == TGridColumnKind::ColourStrip)
             h->setSectionResizeMode(i, QHeaderView::Fixed);
         QAbstractItemDelegate* old = m_view->itemDelegateForColumn(i);
@@ -167,6 +171,7 @@ void TGrid::applyColumnsToView()
     for (const TGridColumn& c : cols)
         anyFooter = anyFooter || c.Footer.has_value();
     m_footer->setVisible(m_footerVisible && anyFooter);
+    m_view->KeepColumnRules();
     updateHeaderSort();
     refreshFooter();
 }
@@ -179,6 +184,7 @@ void TGrid::SetColumnVisible(const QString& name, bool visible)
     m_view->header()->setSectionHidden(i, !visible);
     if (visible && m_view->header()->sectionSize(i) < 8)
         m_view->header()->resizeSection(i, std::max(m_model->columns()[i].Width, 40));
+    m_view->KeepColumnRules();
     m_footer->update();
     emit LayoutChanged();
 }
@@ -263,6 +269,12 @@ void TGrid::SetNoRowsText(const QString& text)
 void TGrid::SetShowHeaders(bool show)
 {
     m_view->setHeaderHidden(!show);
+    m_view->KeepColumnRules();
+}
+
+void TGrid::SetColumnsMovable(bool movable)
+{
+    m_view->header()->setSectionsMovable(movable);
 }
 
 void TGrid::SetReadOnly(bool readOnly)
@@ -379,6 +391,9 @@ bool TGrid::IncrementalFind(const QString& text)
     if (m_incTimer.elapsed() > QApplication::keyboardInputInterval())
         m_incText.clear();
     m_incTimer.restart();
+    // A row being edited is checked (and saved) before the search may move away from it.
+    if (ds->State() != dsBrowse && !canLeaveRow())
+        return false;
     m_incText += text;
     try {
         if (!ds->Locate(c->FieldName, m_incText, loCaseInsensitive | loPartialKey)) {
@@ -566,6 +581,17 @@ void TGrid::FocusRow(int sourceRow)
     datasetScrolled(sourceRow);
 }
 
+bool TGrid::canLeaveRow()
+{
+    if (!OnCanLeaveRow)
+        return true;
+    try {
+        return OnCanLeaveRow();
+    } catch (const EAbort&) {
+        return false;
+    }
+}
+
 void TGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     if (m_syncing)
@@ -575,16 +601,7 @@ void TGrid::currentChanged(const QModelIndex& current, const QModelIndex& previo
         SetSearchColumn(m_model->columns()[current.column()].Name);
     TDataSet* ds = DataSet();
     if (row >= 0 && ds && ds->Active() && ds->CurrentIndex() != row) {
-        const bool allowed = [&] {
-            if (!OnCanLeaveRow)
-                return true;
-            try {
-                return OnCanLeaveRow();
-            } catch (const EAbort&) {
-                return false;
-            }
-        }();
-        if (!allowed) {
+        if (!canLeaveRow()) {
             m_syncing = true;
             m_view->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             m_syncing = false;
@@ -665,6 +682,7 @@ void TGrid::ApplyLayout(const TGridLayout& layout)
         SortBy(sort.join(QLatin1Char(';')));
     if (layout.Group != GroupColumn() && (layout.Group.isEmpty() || Column(layout.Group)))
         GroupBy(layout.Group);
+    m_view->KeepColumnRules();
     EndUpdate();
     m_footer->update();
 }

@@ -81,6 +81,8 @@ public:
     void SetNoRowsText(const QString& text);
     QString NoRowsText() const { return m_noRowsText; }
     void SetShowHeaders(bool show);
+    // Whether the user may drag columns to other places (frozen ones never move).
+    void SetColumnsMovable(bool movable);
     void SetReadOnly(bool readOnly);
     bool ReadOnly() const { return m_readOnly; }
     // Insert and Delete pressed in the grid do nothing (rows only through buttons).
@@ -205,6 +207,8 @@ signals:
     // The focused row changed (dataset row; -1 for none or a group row).
     void FocusedRowChanged(int sourceRow);
     void SortChanged(const QString& sortText);
+    // The rows' filter was applied, switched off or removed.
+    void FilterChanged();
     void LayoutChanged();
 
 private:
@@ -220,6 +224,8 @@ private:
     // A flat model of the grid's columns over the same dataset (exports, copies).
     std::unique_ptr<TGridModel> flatModel() const;
     bool applyCriteria(const FilterCriteria& criteria);
+    // OnCanLeaveRow asked, an abort counting as no.
+    bool canLeaveRow();
 
     QVBoxLayout* m_layout = nullptr;
     FilterBar* m_filterBar = nullptr;

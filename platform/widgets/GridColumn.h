@@ -44,6 +44,8 @@ struct TGridSummary {
     // A number display format (see FormatNumberPattern), e.g. "0, Properties",
     // ",0 Records", "£,0"; empty: money as £, other numbers plain.
     QString Format;
+    // Shown without its sign: a sum of flags kept as -1 for "set" reads as a count.
+    bool Unsigned = false;
 };
 
 // The definition of one column of a TGrid. Build with the helpers below and set
@@ -59,6 +61,11 @@ struct TGridColumn {
     QString Hint;      // the header's tooltip
     bool Visible = true;
     int Width = 100;   // pixels
+    // The narrowest the column may become, by the user or a stored layout (0: no limit).
+    int MinWidth = 0;
+    // Stays at the left while the other columns scroll sideways. Frozen columns
+    // come first, in their order, and the user cannot move others before them.
+    bool Frozen = false;
     bool ReadOnly = false;
     // Whether the user may sort by this column from its header.
     bool Sortable = true;

@@ -20,6 +20,7 @@ bool TGrid::applyCriteria(const FilterCriteria& criteria)
         showError(QString::fromStdString(e.what()));
         return false;
     }
+    emit FilterChanged();
     return true;
 }
 
@@ -52,6 +53,7 @@ void TGrid::ClearFilter()
         }
     }
     m_filterBar->setCriteria(FilterCriteria(), FilterColumnList());
+    emit FilterChanged();
 }
 
 bool TGrid::FilterActive() const
@@ -78,6 +80,7 @@ void TGrid::SetFilterActive(bool active)
         } catch (const std::exception& e) {
             showError(QString::fromStdString(e.what()));
         }
+        emit FilterChanged();
     }
 }
 

@@ -91,6 +91,18 @@ QString SummaryDisplayText(const TGridSummary& summary, TFieldType type, const Q
                          || type == ftBoolean;
     if (!numeric)
         return fieldDisplayText(type, value);
+    if (summary.Unsigned && !counted) {
+        QVariant positive = value;
+        if (type == ftMoney) {
+            const Money m = toMoney(value);
+            positive = QVariant::fromValue(m.toDouble() < 0 ? -m : m);
+        } else if (type == ftInteger || type == ftLargeint || type == ftAutoInc || type == ftBoolean) {
+            positive = qAbs(value.toLongLong());
+        } else if (toDouble(value) < 0) {
+            positive = -toDouble(value);
+        }
+        return SummaryDisplayText({summary.Kind, summary.Format, false}, type, positive);
+    }
     if (!summary.Format.isEmpty())
         return FormatNumberPattern(toDouble(value), summary.Format);
     if (type == ftMoney && !counted)

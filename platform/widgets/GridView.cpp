@@ -1,6 +1,7 @@
 #include "GridView.h"
 
 #include "Grid.h"
+#include "GridColumn.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -44,6 +45,157 @@ void TGridView::paintEvent(QPaintEvent* e)
         p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
         p.drawText(viewport()->rect().adjusted(4, 4, -4, -4), Qt::AlignHCenter | Qt::AlignTop, m_grid->NoRowsText());
     }
+}
+
+namespace {
+
+// The frozen columns' rows must line up with the rows beside them, whose height
+// may come from columns the frozen view does not show (pictures, say).
+class TFrozenDelegate : public TGridDelegate {
+public:
+    TFrozenDelegate(TGridModel* model, TGridView* main, QObject* parent) : TGridDelegate(model, parent), m_main(main) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = TGridDelegate::sizeHint(option, index);
+        s.setHeight(std::max(s.height(), m_main->RowHeightOf(index)));
+        return s;
+    }
+
+private:
+    TGridView* m_main;
+};
+
+} // namespace
+
+QList<int> TGridView::frozenColumns() const
+{
+    QList<int> out;
+    const QList<TGridColumn>& cols = m_grid->Columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].Frozen)
+            out << i;
+    return out;
+}
+
+int TGridView::FrozenWidth() const
+{
+    int width = 0;
+    for (int c : frozenColumns())
+        if (!header()->isSectionHidden(c))
+            width += header()->sectionSize(c);
+    return width;
+}
+
+void TGridView::KeepColumnRules()
+{
+    if (m_keeping)
+        return;
+    m_keeping = true;
+    QHeaderView* h = header();
+    const QList<TGridColumn>& cols = m_grid->Columns();
+    const QList<int> frozen = frozenColumns();
+    for (int k = 0; k < frozen.size(); ++k)
+        if (h->visualIndex(frozen[k]) != k)
+            h->moveSection(h->visualIndex(frozen[k]), k);
+    for (int i = 0; i < cols.size() && i < h->count(); ++i)
+        if (cols[i].MinWidth > 0 && !h->isSectionHidden(i) && h->sectionSize(i) < cols[i].MinWidth)
+            h->resizeSection(i, cols[i].MinWidth);
+    if (frozen.isEmpty()) {
+        if (m_frozen)
+            m_frozen->hide();
+    } else {
+        createFrozenView();
+        QHeaderView* fh = m_frozen->header();
+        for (int i = 0; i < cols.size() && i < fh->count(); ++i) {
+            fh->setSectionHidden(i, !frozen.contains(i) || h->isSectionHidden(i));
+            fh->resizeSection(i, h->sectionSize(i));
+        }
+        for (int k = 0; k < frozen.size(); ++k)
+            if (fh->visualIndex(frozen[k]) != k)
+                fh->moveSection(fh->visualIndex(frozen[k]), k);
+        m_frozen->setHeaderHidden(isHeaderHidden());
+        m_frozen->show();
+        placeFrozenView();
+    }
+    m_keeping = false;
+}
+
+void TGridView::createFrozenView()
+{
+    if (m_frozen)
+        return;
+    m_frozen = new QTreeView(this);
+    m_frozen->setObjectName(QStringLiteral("FrozenColumns"));
+    m_frozen->setModel(model());
+    m_frozen->setSelectionModel(selectionModel());
+    m_frozen->setItemDelegate(new TFrozenDelegate(m_grid->Model(), this, m_frozen));
+    m_frozen->setUniformRowHeights(true);
+    m_frozen->setRootIsDecorated(false);
+    m_frozen->setAllColumnsShowFocus(true);
+    m_frozen->setSelectionBehavior(selectionBehavior());
+    m_frozen->setSelectionMode(selectionMode());
+    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->header()->setSectionsMovable(false);
+    m_frozen->header()->setStretchLastSection(false);
+    m_frozen->header()->setSectionResizeMode(QHeaderView::Fixed);
+    viewport()->stackUnder(m_frozen);
+    // Up and down together; clicks and double-clicks act as on the rows beside.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozen, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+    connect(m_frozen, &QAbstractItemView::clicked, this, &QAbstractItemView::clicked);
+    connect(m_frozen, &QAbstractItemView::pressed, this, [this] { setFocus(); });
+    connect(m_frozen->header(), &QHeaderView::sectionClicked, header(), &QHeaderView::sectionClicked);
+    connect(model(), &QAbstractItemModel::modelReset, m_frozen, [this] {
+        for (int r = 0; r < model()->rowCount(); ++r)
+            m_frozen->setFirstColumnSpanned(r, {}, isFirstColumnSpanned(r, {}));
+        m_frozen->expandAll();
+    });
+    connect(this, &QTreeView::expanded, m_frozen, &QTreeView::expand);
+    connect(this, &QTreeView::collapsed, m_frozen, &QTreeView::collapse);
+}
+
+void TGridView::placeFrozenView()
+{
+    if (!m_frozen || m_frozen->isHidden())
+        return;
+    const int headerHeight = isHeaderHidden() ? 0 : header()->height();
+    m_frozen->setGeometry(frameWidth(), frameWidth(), FrozenWidth(), viewport()->height() + headerHeight);
+    // Rows laid out before this view knew its rows' height are laid out again.
+    if (model() && model()->rowCount() > 0) {
+        const QModelIndex first = model()->index(0, 0);
+        if (m_frozen->visualRect(first).height() != visualRect(first).height())
+            m_frozen->doItemsLayout();
+    }
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TGridView::resizeEvent(QResizeEvent* e)
+{
+    QTreeView::resizeEvent(e);
+    placeFrozenView();
+}
+
+void TGridView::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    placeFrozenView();
+}
+
+void TGridView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    // A cell under the frozen columns is brought out beside them.
+    QTreeView::scrollTo(index, hint);
+    if (!m_frozen || m_frozen->isHidden() || !index.isValid() || frozenColumns().contains(index.column()))
+        return;
+    const int x = header()->sectionViewportPosition(index.column());
+    const int frozen = FrozenWidth();
+    if (x < frozen)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + x - frozen);
 }
 
 void TGridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
@@ -174,14 +326,28 @@ void TGridFooter::paintEvent(QPaintEvent*)
     p.setPen(palette().color(QPalette::ButtonText));
     QHeaderView* h = m_view->header();
     const int offset = m_view->viewport()->x() + m_view->x() - x();
+    const QList<TGridColumn>& cols = m_model->columns();
+    auto draw = [&](int logical, int left) {
+        const QString text = m_model->footerText(logical);
+        if (!text.isEmpty())
+            p.drawText(QRect(left + offset + 3, 0, h->sectionSize(logical) - 6, height()),
+                       Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+    };
+    // Frozen columns are drawn last, over whatever scrolled beneath them.
+    int frozenWidth = 0;
     for (int logical = 0; logical < h->count(); ++logical) {
         if (h->isSectionHidden(logical))
             continue;
-        const QString text = m_model->footerText(logical);
-        if (text.isEmpty())
-            continue;
-        const QRect r(h->sectionViewportPosition(logical) + offset + 3, 0, h->sectionSize(logical) - 6, height());
-        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+        if (logical < cols.size() && cols[logical].Frozen)
+            frozenWidth += h->sectionSize(logical);
+        else
+            draw(logical, h->sectionViewportPosition(logical));
+    }
+    if (frozenWidth > 0) {
+        p.fillRect(QRect(offset, 1, frozenWidth, height() - 1), palette().color(QPalette::Button));
+        for (int logical = 0; logical < h->count() && logical < cols.size(); ++logical)
+            if (cols[logical].Frozen && !h->isSectionHidden(logical))
+                draw(logical, h->sectionPosition(logical));
     }
 }
 

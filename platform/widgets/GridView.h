@@ -15,19 +15,41 @@ class TGridModel;
 
 // The rows of a TGrid: a tree view with fixed row heights (flat lists have no
 // branches), the "no rows" text, incremental search and the grid's keys.
+//
+// Frozen columns are drawn by a second view over the same model and selection,
+// laid over the left edge of this one: it keeps still while the columns under
+// and beside it scroll sideways, and scrolls up and down with this view.
 class TGridView : public QTreeView {
     Q_OBJECT
 public:
     TGridView(TGrid* grid, QWidget* parent = nullptr);
+
+    // Puts the frozen columns first, keeps every column at least its MinWidth
+    // and lays the frozen view over the frozen columns (none: no frozen view).
+    void KeepColumnRules();
+    // The view drawing the frozen columns; null while no column is frozen.
+    QTreeView* FrozenView() const { return m_frozen; }
+    // The width the frozen columns take at the left of the rows.
+    int FrozenWidth() const;
+    int RowHeightOf(const QModelIndex& index) const { return rowHeight(index); }
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyboardSearch(const QString& search) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+    void resizeEvent(QResizeEvent* e) override;
+    void updateGeometries() override;
 
 private:
+    void createFrozenView();
+    void placeFrozenView();
+    QList<int> frozenColumns() const;
+
     TGrid* m_grid;
+    QTreeView* m_frozen = nullptr;
+    bool m_keeping = false;
 };
 
 // Paints strip cells and edits value-list cells with a combo of their texts.

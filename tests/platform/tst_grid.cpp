@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSettings>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -124,6 +125,9 @@ private slots:
     void filterValuesAreOnlyText();
     void savedFiltersRoundTripOrAreRefused();
     void exportsAndCopiesWhatTheGridShows();
+    void unsignedSummaries_data();
+    void unsignedSummaries();
+    void frozenColumnAndLeastWidths();
     void screenshot();
 };
 
@@ -712,6 +716,134 @@ void TestGrid::exportsAndCopiesWhatTheGridShows()
     const QString copied = QApplication::clipboard()->text();
     QVERIFY2(copied.contains(QStringLiteral("Mews")) && copied.contains(QStringLiteral("Rose Cottage")), qPrintable(copied));
     QVERIFY(!copied.contains(QStringLiteral("SUM")));
+}
+
+void TestGrid::unsignedSummaries_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("unsignedSum");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    const int sum = int(TAggregateKind::Sum);
+    QTest::newRow("flags kept as -1, unsigned") << sum << int(ftInteger) << QVariant(qint64(-12)) << true << "0,"
+                                                << "12";
+    QTest::newRow("flags kept as -1, signed") << sum << int(ftInteger) << QVariant(qint64(-12)) << false << "0,"
+                                              << "-12";
+    QTest::newRow("positive stays") << sum << int(ftLargeint) << QVariant(qint64(1234)) << true << "0,"
+                                    << "1,234";
+    QTest::newRow("no rows") << sum << int(ftInteger) << QVariant() << true << "0," << "";
+    QTest::newRow("money without format") << sum << int(ftMoney)
+                                          << QVariant::fromValue(Money::fromPounds(-1500)) << true << ""
+                                          << "£1,500.00";
+    QTest::newRow("ticked booleans") << sum << int(ftBoolean) << QVariant(qint64(3)) << true << "0," << "3";
+    QTest::newRow("a count is never signed") << int(TAggregateKind::Count) << int(ftInteger)
+                                             << QVariant(qint64(5)) << true << ",0 Properties" << "5 Properties";
+}
+
+void TestGrid::unsignedSummaries()
+{
+    QFETCH(int, kind);
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(bool, unsignedSum);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    TGridSummary summary{TAggregateKind(kind), format, unsignedSum};
+    QCOMPARE(SummaryDisplayText(summary, TFieldType(type), value), text);
+}
+
+void TestGrid::frozenColumnAndLeastWidths()
+{
+    // Twelve wide columns in a narrow grid: the first is frozen, the second may not be narrower than 120.
+    TMemTable m;
+    QList<TGridColumn> cols;
+    for (int c = 0; c < 12; ++c) {
+        const QString name = QStringLiteral("C%1").arg(c);
+        m.AddField(name, c == 11 ? ftInteger : ftString, 20);
+        TGridColumn col = TGridColumn::Field(name, name, name);
+        col.Width = 90;
+        cols << col;
+    }
+    cols[0].Frozen = true;
+    cols[0].Width = 150;
+    cols[0].Footer = TGridSummary{TAggregateKind::Count, QStringLiteral(",0 Rows")};
+    cols[1].MinWidth = 120;
+    cols[11].Footer = TGridSummary{TAggregateKind::Sum, QStringLiteral("0,"), true};
+    m.CreateDataSet();
+    for (int r = 0; r < 60; ++r) {
+        m.Append();
+        for (int c = 0; c < 11; ++c)
+            m.Fields(c).SetAsString(QStringLiteral("r%1c%2").arg(r).arg(c));
+        m.Fields(11).SetValue(r % 3 == 0 ? -1 : 0);
+        m.Post();
+    }
+    TGrid grid;
+    // A large font in the columns beside the frozen one makes the rows taller: the frozen rows must follow.
+    grid.OnCellStyle = [](const TGridRow&, const TGridColumn& c, TGridCellStyle& st) {
+        if (c.Name != QLatin1String("C0")) {
+            QFont f;
+            f.setPointSize(22);
+            st.Font = f;
+        }
+    };
+    grid.SetColumns(cols);
+    grid.SetDataSet(&m);
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    TGridView* view = grid.View();
+    QHeaderView* h = view->header();
+    QTreeView* frozen = view->FrozenView();
+    QVERIFY(frozen && frozen->isVisible());
+    QCOMPARE(frozen->width(), 150);
+    QCOMPARE(h->sectionSize(1), 120); // its definition asked for less
+    QCOMPARE(grid.FooterText(QStringLiteral("C0")), QStringLiteral("60 Rows"));
+    QCOMPARE(grid.FooterText(QStringLiteral("C11")), QStringLiteral("20"));
+
+    // Sideways the others pass under it; the frozen column stays where it is.
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    QVERIFY(h->sectionViewportPosition(0) < 0);
+    QCOMPARE(frozen->header()->sectionViewportPosition(0), 0);
+    QVERIFY(frozen->header()->isSectionHidden(1) && !frozen->header()->isSectionHidden(0));
+    // Up and down they move together, row beside row.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QCOMPARE(frozen->verticalScrollBar()->value(), view->verticalScrollBar()->value());
+    const QModelIndex last = grid.Model()->index(59, 0);
+    QVERIFY(view->visualRect(last).height() > 25);
+    QCOMPARE(frozen->visualRect(last).top(), view->visualRect(last).top());
+    QCOMPARE(frozen->visualRect(last).height(), view->visualRect(last).height());
+    // A cell brought into view is not left under the frozen column.
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    view->scrollTo(grid.Model()->index(0, 2));
+    QVERIFY(h->sectionViewportPosition(2) >= 150);
+
+    // Neither the user nor a stored layout moves a column before it or squeezes a column below its least.
+    h->moveSection(h->visualIndex(5), 0);
+    QCOMPARE(h->visualIndex(0), 0);
+    h->resizeSection(1, 30);
+    QCOMPARE(h->sectionSize(1), 120);
+    TGridLayout layout = grid.Layout();
+    for (TGridLayout::Column& c : layout.Columns) {
+        if (c.Name == QLatin1String("C0"))
+            c.Position = 7;
+        if (c.Name == QLatin1String("C1"))
+            c.Width = 20;
+    }
+    grid.ApplyLayout(layout);
+    QCOMPARE(h->visualIndex(0), 0);
+    QCOMPARE(h->sectionSize(1), 120);
+    // The footer of the frozen column is drawn where the column stays.
+    QCOMPARE(grid.Footer()->Texts().value(0), QStringLiteral("60 Rows"));
+    const QString folder = qEnvironmentVariable("HLM_GRID_SHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(grid.grab().save(folder + QStringLiteral("/grid-frozen.png")));
+
+    // Without frozen columns the frozen view goes away.
+    cols[0].Frozen = false;
+    grid.SetColumns(cols);
+    QVERIFY(!view->FrozenView()->isVisible());
 }
 
 void TestGrid::screenshot()
