@@ -121,7 +121,8 @@ void THouseDetailsForm::buildListColumns()
 
     TGrid* grid = ListGrid();
     grid->SetColumns(cols);
-    grid->SetKeyField(QStringLiteral("HouseRef"));
+    // Rows are keyed by the property's GUID: references may repeat across imports, GUIDs never.
+    grid->SetKeyField(QStringLiteral("GUID"));
     grid->SetShowHeaders(false);
     grid->SetReadOnly(true);
     grid->SetSwallowInsertDelete(true);
