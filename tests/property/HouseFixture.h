@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "DataModule.h"
 #include "HouseRules.h"
+#include "PropertyWindowFixture.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "UKFormat.h"
@@ -44,16 +45,8 @@ public:
     void loadDataModule()
     {
         dm.reset();
-        dm = std::make_unique<THWDataModule>();
-        dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), m_tdb->folder()});
-        QVERIFY(dm->DatabaseOpen());
-        dm->Session.LoginGUID = user;
-        dm->Session.LoginInits = QStringLiteral("JQP");
-        dm->LoadBranches();
-        dm->LoadUserList();
-        dm->LoadAdminSettings();
-        dm->LoadClassifications();
-        dm->LoadSalesStatusColours();
+        dm = LoggedInDataModule(*m_tdb, user, QStringLiteral("JQP"));
+        QVERIFY(dm);
     }
     void stop()
     {
@@ -64,28 +57,11 @@ public:
     // The test's own connection: another user, as far as the windows can tell.
     QSqlDatabase& db() { return m_session->db(); }
 
-    QString addClient(const QString& surname, const QString& address)
-    {
-        return InsertRow(db(), QStringLiteral("Clients"),
-                         {{"Surname", surname},
-                          {"Address", address},
-                          {"Address_PostCode", "HM1 1AA"},
-                          {"NameAndAddressString", surname + QStringLiteral(", ") + address}});
-    }
+    QString addClient(const QString& surname, const QString& address) { return AddTestClient(db(), surname, address); }
     // A property on a one-line address with a vendor client of that surname.
-    QString addProperty(const QString& address, QVariantMap row = {}, const QString& vendor = QStringLiteral("Owner"))
+    QString addProperty(const QString& address, const QVariantMap& row = {}, const QString& vendor = QStringLiteral("Owner"))
     {
-        const QString client = addClient(vendor, address);
-        row.insert(QStringLiteral("HouseAddress"), address);
-        row.insert(QStringLiteral("AddressStringLower"), OneLineAddress(address));
-        row.insert(QStringLiteral("AddressString"), OneLineAddress(address).toUpper());
-        if (!row.contains(QStringLiteral("SaleTypeInt")))
-            row.insert(QStringLiteral("SaleTypeInt"), 1);
-        if (!row.contains(QStringLiteral("HouseRef")))
-            row.insert(QStringLiteral("HouseRef"), QStringLiteral("HOL0000900"));
-        const QString house = InsertRow(db(), QStringLiteral("Houses"), row);
-        InsertRow(db(), QStringLiteral("Vendors"), {{"HouseGUID", house}, {"ClientGUID", client}});
-        return house;
+        return AddTestProperty(db(), address, row, {}, addClient(vendor, address));
     }
 
     std::unique_ptr<THWDataModule> dm;

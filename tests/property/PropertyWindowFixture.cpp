@@ -8,22 +8,6 @@
 
 namespace hlm::test {
 
-std::unique_ptr<THWDataModule> OpenLoadedDataModule(const QString& dataFolder, const QString& userGUID)
-{
-    auto dm = std::make_unique<THWDataModule>();
-    dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), dataFolder});
-    if (!dm->DatabaseOpen())
-        return nullptr;
-    dm->Session.LoginGUID = userGUID;
-    dm->Session.LoginInits = QStringLiteral("JQP");
-    dm->LoadBranches();
-    dm->LoadUserList();
-    dm->LoadAdminSettings();
-    dm->LoadClassifications();
-    dm->LoadSalesStatusColours();
-    return dm;
-}
-
 bool PropertyWindowFixture::start()
 {
     m_tdb = std::make_unique<TestDb>();
@@ -54,7 +38,7 @@ bool PropertyWindowFixture::begin(const QStringList& emptied)
     AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
     const QString user = AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), {});
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    m_dm = OpenLoadedDataModule(m_tdb->folder(), user);
+    m_dm = LoggedInDataModule(*m_tdb, user, QStringLiteral("JQP"));
     if (!m_dm)
         return false;
     m_main = std::make_unique<QWidget>();

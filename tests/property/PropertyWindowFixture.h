@@ -22,10 +22,6 @@ QString AddTestProperty(QSqlDatabase& db, const QString& address, const QVariant
 // A property window over the main window, shown with its first positioning done.
 std::unique_ptr<THouseDetailsForm> OpenPropertyWindow(QWidget* main, const QString& guid = {}, bool archive = false);
 
-// The data module on the test database, with the user (initials JQP) logged
-// in and the settings loaded; null when the database cannot be opened.
-std::unique_ptr<THWDataModule> OpenLoadedDataModule(const QString& dataFolder, const QString& userGUID);
-
 // A full database with one branch (HOL) and a logged-in user, the data module
 // loaded from it, and a stand-in main window for the property windows.
 class PropertyWindowFixture {

@@ -173,7 +173,7 @@ void TstHouseDet::init()
     test::AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
     m_user = test::AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), {});
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    m_dm = test::OpenLoadedDataModule(m_tdb->folder(), m_user);
+    m_dm = test::LoggedInDataModule(*m_tdb, m_user, "JQP");
     QVERIFY(m_dm);
     m_main = std::make_unique<QWidget>();
     m_main->resize(1280, 900);

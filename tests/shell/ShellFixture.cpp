@@ -90,7 +90,7 @@ void WriteConnectionSettings(const ScratchDb& tdb)
     ini.sync();
 }
 
-std::unique_ptr<THWDataModule> LoggedInDataModule(const ScratchDb& tdb, const QString& userGUID)
+std::unique_ptr<THWDataModule> LoggedInDataModule(const ScratchDb& tdb, const QString& userGUID, const QString& initials)
 {
     auto dm = std::make_unique<THWDataModule>();
     dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), tdb.folder()});
@@ -99,6 +99,8 @@ std::unique_ptr<THWDataModule> LoggedInDataModule(const ScratchDb& tdb, const QS
         return nullptr;
     }
     dm->Session.LoginGUID = userGUID;
+    if (!initials.isEmpty())
+        dm->Session.LoginInits = initials;
     dm->LoadBranches();
     dm->LoadUserList();
     dm->LoadAdminSettings();

@@ -39,7 +39,8 @@ void WriteConnectionSettings(const ScratchDb& tdb);
 // A data module on the test database as the login leaves it for the user:
 // branches, users, administrator settings, classifications and status colours
 // loaded. Null (with the test failed) when the database does not open.
-std::unique_ptr<THWDataModule> LoggedInDataModule(const ScratchDb& tdb, const QString& userGUID);
+std::unique_ptr<THWDataModule> LoggedInDataModule(const ScratchDb& tdb, const QString& userGUID,
+                                                  const QString& initials = {});
 
 } // namespace hlm::test
 
