@@ -1,11 +1,13 @@
 #include "CarouselDesignFrm.h"
 
 #include "CarouselFrm.h"
+#include "DialogRunner.h"
 #include "FileChooser.h"
 #include "HWMisc.h"
 #include "ImageFile.h"
 #include "TDBWithSession.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -21,6 +23,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,12 +74,29 @@ TCarouselDesignForm::TCarouselDesignForm(TCarouselForm* carousel)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto* body = new QWidget(scroll);
+    outer->setSpacing(0);
+    // The bar over the groups. F1 is the display's own shortcut, which a tool
+    // window shares with its owner: it opens this topic while the designer
+    // is open, so the designer does not bind F1 a second time.
+    m_bar = new QWidget(this);
+    auto* bar = new QHBoxLayout(m_bar);
+    bar->setContentsMargins(4, 2, 4, 2);
+    aHelp = new QAction(QStringLiteral("Help"), this);
+    aHelp->setToolTip(QStringLiteral("Help (F1)"));
+    connect(aHelp, &QAction::triggered, this, [] { ShowHelpContext(HelpContextCarouselDesign); });
+    auto* help = new QToolButton(m_bar);
+    help->setObjectName(QStringLiteral("btnHelp"));
+    help->setDefaultAction(aHelp);
+    bar->addStretch(1);
+    bar->addWidget(help);
+    outer->addWidget(m_bar);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(m_scroll);
     m_layout = new QVBoxLayout(body);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
+    m_scroll->setWidget(body);
+    outer->addWidget(m_scroll);
     m_loading = true;
     addLogoGroup();
     addImageGroup();
@@ -88,11 +108,27 @@ TCarouselDesignForm::TCarouselDesignForm(TCarouselForm* carousel)
     addAdsGroup();
     m_loading = false;
     m_layout->addStretch(1);
-    // Top right of the screen, 2 pixels from its top.
-    const QRect screen = (carousel->screen() ? carousel->screen() : QGuiApplication::primaryScreen())->geometry();
-    resize(340, std::min(screen.height() - 40, 900));
-    move(screen.right() - width() + 1, screen.top() + 2);
+    FitToLayout();
     m_carousel->ResetMarquee(sampleNews(), true);
+}
+
+void TCarouselDesignForm::FitToLayout()
+{
+    m_layout->invalidate();
+    m_layout->activate();
+    const QSize groups = m_layout->sizeHint();
+    const int frame = 2 * m_scroll->frameWidth();
+    const QScreen* screen = m_carousel->screen() ? m_carousel->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    // Top right of the screen, 2 pixels from its top.
+    const int room = area.height() - 2;
+    const int wanted = m_bar->sizeHint().height() + groups.height() + frame;
+    const int height = std::min(wanted, room);
+    const int scrollBar = wanted > room ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int width = std::max(groups.width() + frame + scrollBar, m_bar->sizeHint().width());
+    resize(width, height);
+    // The layout may hold the window a little wider than asked.
+    move(area.right() - frameGeometry().width() + 1, area.top() + 2);
 }
 
 TCarouselDesignForm::~TCarouselDesignForm() = default;
@@ -105,9 +141,13 @@ QGroupBox* TCarouselDesignForm::addGroup(const QString& caption)
     box->setChecked(true);
     auto* form = new QFormLayout(box);
     form->setContentsMargins(6, 4, 6, 4);
-    connect(box, &QGroupBox::toggled, this, [box](bool open) {
+    connect(box, &QGroupBox::toggled, this, [this, box](bool open) {
         for (QWidget* w : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             w->setVisible(open);
+        // The sizes are wanted now, not after the queued layout requests.
+        box->layout()->invalidate();
+        box->updateGeometry();
+        FitToLayout();
     });
     m_layout->addWidget(box);
     return box;
@@ -320,7 +360,8 @@ void TCarouselDesignForm::loadAds()
 void TCarouselDesignForm::InsertAd()
 {
     QString file = ChooseOpenFileName(this, QStringLiteral("Advert"), QString(),
-        QStringLiteral("Pictures (*.jpg *.jpeg *.png *.bmp *.gif);;All Files (*)"));
+        QStringLiteral("Pictures and Videos (*.jpg *.jpeg *.png *.bmp *.gif *.mp4 *.m4v *.mov *.avi *.wmv "
+                       "*.mkv *.webm *.mpg *.mpeg);;All Files (*)"));
     if (file.isEmpty())
         return;
     m_adRows.append({QString(), true, file, 60});

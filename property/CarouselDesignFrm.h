@@ -9,7 +9,9 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QAction;
 class QLineEdit;
+class QScrollArea;
 class QSpinBox;
 class QTableWidget;
 class QToolButton;
@@ -19,6 +21,9 @@ namespace hlm {
 
 class TCarouselForm;
 
+// The designer's help topic (the display's own is another).
+inline constexpr int HelpContextCarouselDesign = 2211;
+
 // The floating "Designer" window of the display's design mode: every setting
 // of the Carousel row, each change applied to the display at once, and the
 // advert list. It stores the settings when it closes.
@@ -27,6 +32,14 @@ class TCarouselDesignForm : public QDialog {
 public:
     explicit TCarouselDesignForm(TCarouselForm* carousel);
     ~TCarouselDesignForm() override;
+
+    // "Help"; F1 in the designer reaches the same topic.
+    QAction* aHelp = nullptr;
+
+    // Sizes the window to its groups as they stand, open or collapsed, as far
+    // as the screen allows (a scroll bar takes the rest), right edge on the
+    // screen's right edge.
+    void FitToLayout();
 
     // The editor of a setting, by group and caption ("Address", "Left").
     QWidget* Editor(const QString& group, const QString& caption) const;
@@ -66,6 +79,8 @@ private:
     TCarouselForm* m_carousel;
     CarouselSettings& m_settings;
     QVBoxLayout* m_layout = nullptr;
+    QWidget* m_bar = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QTableWidget* m_ads = nullptr;
     QList<CarouselAdRow> m_adRows;
     QStringList m_deletedAds;

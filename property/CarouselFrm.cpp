@@ -2,6 +2,7 @@
 
 #include "CarouselDesignFrm.h"
 #include "CarouselPaint.h"
+#include "CarouselVideo.h"
 #include "Clock.h"
 #include "DialogRunner.h"
 #include "HWMisc.h"
@@ -36,7 +37,6 @@ constexpr int FrameMs = 15;
 constexpr int StillMs = 3000;
 constexpr int CursorHideMs = 15000;
 constexpr int HelpContextCarousel = 2210;
-constexpr int HelpContextCarouselDesign = 2211;
 
 } // namespace
 
@@ -109,7 +109,9 @@ TCarouselForm::TCarouselForm(QWidget* owner) : QDialog(owner), m_session(std::ma
     AdTimer->setSingleShot(true);
     connect(AdTimer, &QTimer::timeout, this, [this] { AdTimerTimer(); });
     connect(Display, &TCarouselDisplay::resized, this, [this] {
-        if (!m_doDraw)
+        if (m_inAdvert)
+            showAdvertFrame();
+        else if (!m_doDraw)
             Redraw();
     });
 
@@ -384,6 +386,9 @@ void TCarouselForm::Stop()
 void TCarouselForm::endShow()
 {
     m_frameTimer->stop();
+    stopVideo();
+    m_advert.reset();
+    m_inAdvert = false;
     m_sequence.reset();
     m_images.clear();
     m_properties.clear();
@@ -414,12 +419,17 @@ void TCarouselForm::loadProperty()
 
 void TCarouselForm::StepFrame()
 {
+    // An advert always runs its full time, also when the show was stopped.
+    if (m_inAdvert) {
+        advertStep();
+        return;
+    }
     if (!m_doDraw) {
-        if (!m_inAdvert && m_sequence)
+        if (m_sequence)
             endShow();
         return;
     }
-    if (m_inAdvert || !m_sequence)
+    if (!m_sequence)
         return;
     // Adverts wait for the end of a turn (or of a still photograph).
     if (m_playAd && m_sequence->angle() == 0) {
@@ -443,6 +453,16 @@ void TCarouselForm::AdTimerTimer()
     m_playAd = true;
 }
 
+void TCarouselForm::setClock(const MarqueeClock* clock)
+{
+    m_clock = clock;
+}
+
+qint64 TCarouselForm::nowMs() const
+{
+    return (m_clock ? *m_clock : SteadyMarqueeClock()).msecs();
+}
+
 void TCarouselForm::playAdvert()
 {
     std::optional<CarouselAd> ad;
@@ -452,19 +472,89 @@ void TCarouselForm::playAdvert()
         ad.reset(); // an advert that cannot be read is skipped like a missing one
     }
     QImage picture;
-    if (ad && QFileInfo(ad->fileName).isFile())
-        picture = imaging::ReadImageFile(ad->fileName).image;
-    if (picture.isNull()) {
+    const CarouselAdKind kind = ad ? AdvertKind(ad->fileName, &picture) : CarouselAdKind::Missing;
+    if (kind == CarouselAdKind::Missing) {
         advertEnded();
         return;
     }
-    QImage frame(Display->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    frame.fill(m_settings.background);
-    const QImage fitted = picture.scaledToHeight(frame.height(), Qt::SmoothTransformation);
-    QPainter(&frame).drawImage((frame.width() - fitted.width()) / 2, 0, fitted);
-    Display->setFrame(frame);
     m_inAdvert = true;
-    QTimer::singleShot(ad->duration * 1000, this, [this] { advertEnded(); });
+    m_advert.emplace(kind, nowMs(), ad->duration);
+    m_adSource = QImage();
+    m_adPicture = QImage();
+    if (kind == CarouselAdKind::Picture) {
+        m_adSource = picture;
+        m_advert->pictureArrived(nowMs());
+    } else {
+        startVideo(ad->fileName);
+    }
+    showAdvertFrame();
+    m_frameTimer->start(FrameMs);
+}
+
+void TCarouselForm::startVideo(const QString& fileName)
+{
+    m_video = MakeCarouselVideoPlayer(this);
+    connect(m_video, &CarouselVideoPlayer::frame, this, [this](const QImage& frame) {
+        if (!m_advert)
+            return;
+        m_adSource = frame;
+        m_adPicture = FitAdvertPicture(frame, Display->size(), m_settings.background);
+        m_advert->pictureArrived(nowMs());
+        // Once unfolded, frames go to the display as they come.
+        if (m_advert->revealProgress(nowMs()) >= 1)
+            Display->setFrame(m_adPicture);
+    });
+    // A video that ends or fails is over at the next step; one that failed
+    // before any picture is skipped like a missing file.
+    connect(m_video, &CarouselVideoPlayer::ended, this, [this] {
+        if (m_advert)
+            m_advert->videoEnded();
+    });
+    connect(m_video, &CarouselVideoPlayer::failed, this, [this] {
+        if (m_advert)
+            m_advert->videoFailed();
+    });
+    m_video->play(fileName);
+}
+
+void TCarouselForm::showAdvertFrame()
+{
+    if (!m_advert || Display->size().isEmpty())
+        return;
+    // The advert unfolds over the bare background; a resized display gets
+    // the picture fitted again.
+    const QImage bare = FitAdvertPicture(QImage(), Display->size(), m_settings.background);
+    if (!m_advert->hasPicture() || m_adSource.isNull()) {
+        Display->setFrame(bare);
+        return;
+    }
+    if (m_adPicture.size() != bare.size())
+        m_adPicture = FitAdvertPicture(m_adSource, Display->size(), m_settings.background);
+    Display->setFrame(RevealFrame(bare, m_adPicture, m_advert->revealProgress(nowMs())));
+}
+
+void TCarouselForm::advertStep()
+{
+    if (m_advert && !m_advert->over(nowMs())) {
+        showAdvertFrame();
+        m_frameTimer->start(FrameMs);
+        return;
+    }
+    stopVideo();
+    m_advert.reset();
+    m_adSource = QImage();
+    m_adPicture = QImage();
+    advertEnded();
+}
+
+void TCarouselForm::stopVideo()
+{
+    if (!m_video)
+        return;
+    m_video->disconnect(this);
+    m_video->stop();
+    m_video->deleteLater();
+    m_video = nullptr;
 }
 
 void TCarouselForm::advertEnded()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CarouselAdverts.h"
 #include "CarouselRules.h"
 
 #include <QDialog>
@@ -18,6 +19,8 @@ class QToolButton;
 
 namespace hlm {
 
+class CarouselVideoPlayer;
+class MarqueeClock;
 class NewsFeedFetcher;
 class TCarouselDesignForm;
 class TDBWithSession;
@@ -72,6 +75,10 @@ public:
     bool DoDraw() const { return m_doDraw; }
     bool InDesign() const { return m_inDesign; }
     bool PlayingAdvert() const { return m_inAdvert; }
+    // The advert on screen, while one is.
+    const std::optional<CarouselAdvertRun>& Advert() const { return m_advert; }
+    // The clock adverts are timed by (nullptr: the steady clock); tests move one by hand.
+    void setClock(const MarqueeClock* clock);
     const std::optional<CarouselSequence>& Sequence() const { return m_sequence; }
     int ImageCount() const { return int(m_images.size()); }
 
@@ -111,7 +118,13 @@ private:
     void endShow();
     void loadProperty();
     void playAdvert();
+    void startVideo(const QString& fileName);
+    // One step of the advert on screen: its reveal, or its end when it is over.
+    void advertStep();
+    void showAdvertFrame();
+    void stopVideo();
     void advertEnded();
+    qint64 nowMs() const;
     void newsArrived();
     // The agency's message, then the feed's last good entries.
     QStringList newsEntries() const;
@@ -129,6 +142,11 @@ private:
     bool m_doDraw = false;
     bool m_playAd = false;
     bool m_inAdvert = false;
+    const MarqueeClock* m_clock = nullptr;
+    std::optional<CarouselAdvertRun> m_advert;
+    QImage m_adSource;  // the advert's picture, or a video's latest frame
+    QImage m_adPicture; // the same fitted to the display
+    QPointer<CarouselVideoPlayer> m_video;
     bool m_inDesign = false;
     QList<CarouselProperty> m_properties;
     std::optional<CarouselSequence> m_sequence;

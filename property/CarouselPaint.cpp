@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QTransform>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 namespace hlm {
@@ -38,6 +39,47 @@ QImage reflectionOf(const QImage& photo)
 }
 
 } // namespace
+
+QImage FitAdvertPicture(const QImage& picture, const QSize& size, const QColor& background)
+{
+    QImage frame(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    frame.fill(background);
+    if (!picture.isNull()) {
+        const QImage fitted = picture.scaledToHeight(frame.height(), Qt::SmoothTransformation);
+        QPainter(&frame).drawImage((frame.width() - fitted.width()) / 2, 0, fitted);
+    }
+    return frame;
+}
+
+QPolygonF RevealShape(const QSize& size, qreal progress)
+{
+    const qreal p = std::clamp(progress, qreal(0), qreal(1));
+    // Screen angles run clockwise, so a shrinking angle turns counter-clockwise.
+    QTransform t;
+    t.translate(size.width() / 2.0, size.height() / 2.0);
+    t.rotate(90 * (1 - p));
+    t.scale(p, p);
+    const QRectF whole(-size.width() / 2.0, -size.height() / 2.0, size.width(), size.height());
+    return t.map(QPolygonF(whole));
+}
+
+QImage RevealFrame(const QImage& from, const QImage& to, qreal progress)
+{
+    if (progress >= 1 || from.isNull())
+        return to;
+    QImage frame = from.convertToFormat(QImage::Format_RGB32);
+    if (progress <= 0)
+        return frame;
+    QPainterPath inside;
+    inside.addPolygon(RevealShape(frame.size(), progress));
+    inside.closeSubpath();
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(inside);
+    p.drawImage(0, 0, to);
+    p.end();
+    return frame;
+}
 
 void DrawLabelText(QPainter& painter, const CarouselTextArea& area, const QString& text)
 {

@@ -3,6 +3,7 @@
 #include "CarouselRules.h"
 
 #include <QImage>
+#include <QPolygonF>
 #include <QString>
 
 class QPainter;
@@ -32,6 +33,15 @@ void DrawLabelText(QPainter& painter, const CarouselTextArea& area, const QStrin
 // corner, merged with an opacity of 145 of 255.
 QImage WithStatusOverlay(const QImage& photo, CarouselOverlay overlay);
 QImage StatusOverlayPicture(CarouselOverlay overlay, int side);
+
+// An advert picture fitted to the display's height, centred on the background.
+QImage FitAdvertPicture(const QImage& picture, const QSize& size, const QColor& background);
+
+// The advert's reveal at a stage from 0 to 1: the new picture shows inside a
+// rectangle that grows from the display's centre while it turns a quarter
+// turn counter-clockwise, upright and filling the display at 1.
+QPolygonF RevealShape(const QSize& size, qreal progress);
+QImage RevealFrame(const QImage& from, const QImage& to, qreal progress);
 
 // Icon n (0 to 16) of the news band, 32 x 32.
 QImage NewsIcon(int index);

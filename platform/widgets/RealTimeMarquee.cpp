@@ -16,7 +16,7 @@ namespace hlm {
 
 namespace {
 
-class SteadyMarqueeClock final : public MarqueeClock {
+class SteadyClock final : public MarqueeClock {
 public:
     qint64 msecs() const override
     {
@@ -27,9 +27,18 @@ public:
 
 const MarqueeClock& steadyClock()
 {
-    static const SteadyMarqueeClock clock;
+    static const SteadyClock clock;
     return clock;
 }
+
+} // namespace
+
+const MarqueeClock& SteadyMarqueeClock()
+{
+    return steadyClock();
+}
+
+namespace {
 
 // Moves every row of the picture by dx pixels (left when negative); the
 // uncovered strip keeps stale pixels until it is drawn again.

@@ -66,6 +66,9 @@ public:
     virtual qint64 msecs() const = 0;
 };
 
+// The machine's steady clock, which the band runs on unless given another.
+const MarqueeClock& SteadyMarqueeClock();
+
 class ManualMarqueeClock final : public MarqueeClock {
 public:
     qint64 msecs() const override { return m_ms.load(); }

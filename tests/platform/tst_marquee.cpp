@@ -1,6 +1,7 @@
 #include "Desktop.h"
 #include "RealTimeMarquee.h"
 
+#include <QPainter>
 #include <QtTest>
 
 using namespace hlm;
@@ -43,6 +44,7 @@ private slots:
     void stopsAfterNumLoops();
     void spacingHoldsBackNextItem();
     void backBufferScrollsPixels();
+    void rightToLeftEntersFromTheLeft();
     void linkClickOpensOnlyWebAddresses();
     void ownerDrawnItemsSizeThemselves();
 };
@@ -163,6 +165,59 @@ void TestMarquee::backBufferScrollsPixels()
         expected.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(shot.pixelColor(219, 12), QColor(Qt::white));
     shot.save(QStringLiteral("/tmp/shots/marquee.png"));
+}
+
+void TestMarquee::rightToLeftEntersFromTheLeft()
+{
+    // Two items, so that the second enters while the first is still on screen.
+    Band band(300);
+    band.marquee.setLayoutDirection(Qt::RightToLeft);
+    band.marquee.setColor(Qt::white);
+    band.marquee.setSpacing(10); // a gap of 30 pixels
+    band.marquee.Add(QStringLiteral("First headline"));
+    band.marquee.Add(QStringLiteral("Second"));
+    band.marquee.setActive(true);
+    band.marquee.grab(); // paints once: the back buffer exists
+    QCOMPARE(band.marquee.Gap(), 30);
+    const TMarqueeItem first = band.marquee.ItemCopy(0);
+    const TMarqueeItem second = band.marquee.ItemCopy(1);
+    const int w1 = first.Size().width();
+    QVERIFY(w1 > 40 && w1 < 200);
+    const auto expected = [&](const QList<std::pair<const TMarqueeItem*, int>>& placed) {
+        QImage image(300, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            for (const auto& [item, x] : placed)
+                p.drawImage(x, (24 - item->Size().height()) / 2, item->Picture());
+        }
+        return image;
+    };
+    const auto shot = [&] { return band.marquee.Snapshot().convertToFormat(QImage::Format_RGB32); };
+
+    // After 0.41 s the first item has come 40 pixels in from the left edge:
+    // its right-hand end shows there, the rest of the band is blank.
+    band.run(10 * 41);
+    QCOMPARE(band.marquee.ItemOffset(), 40);
+    QCOMPARE(band.marquee.VisibleCount(), 1);
+    QCOMPARE(shot(), expected({{&first, 40 - w1}}));
+    QCOMPARE(shot().pixelColor(45, 12), QColor(Qt::white));
+
+    // Once it has moved its own width and the gap, the second follows it in
+    // from the left while the first carries on to the right.
+    band.run(10 * (w1 + 30 - 40));
+    QCOMPARE(band.marquee.ItemIndex(), 1);
+    QCOMPARE(band.marquee.VisibleCount(), 2);
+    band.run(10 * 25);
+    QCOMPARE(band.marquee.ItemOffset(), 25);
+    // The scrolled back buffer holds exactly what a fresh drawing would.
+    QCOMPARE(shot(), expected({{&second, 25 - second.Size().width()}, {&first, 25 + 30}}));
+    shot().save(QStringLiteral("/tmp/shots/carousel/marquee_rtl.png"));
+
+    // The first leaves at the right edge; the band then holds the second only.
+    band.run(10 * (300 - 25 - 30 + 1));
+    QCOMPARE(band.marquee.VisibleCount(), 1);
+    QCOMPARE(shot(), expected({{&second, band.marquee.ItemOffset() - second.Size().width()}}));
 }
 
 void TestMarquee::linkClickOpensOnlyWebAddresses()

@@ -1,7 +1,9 @@
+#include "CarouselAdverts.h"
 #include "CarouselDesignFrm.h"
 #include "CarouselFrm.h"
 #include "CarouselPaint.h"
 #include "CarouselRules.h"
+#include "CarouselVideo.h"
 #include "Clock.h"
 #include "DialogRunner.h"
 #include "FileChooser.h"
@@ -16,6 +18,8 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QScreen>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -38,6 +42,35 @@ public:
     bool start() { return startScript(QStringLiteral(HLM_TEST_FIXTURES "/feed_stub.py"), {}); }
     QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port()).arg(path); }
 };
+
+// Stands in for the media player: the test hands over pictures, the end or a
+// failure, and sees what was played and stopped.
+struct VideoLog {
+    QStringList played;
+    int stops = 0;
+};
+
+class FakeVideo : public CarouselVideoPlayer {
+public:
+    FakeVideo(QObject* parent, VideoLog& log) : CarouselVideoPlayer(parent), m_log(log) {}
+    void play(const QString& fileName) override { m_log.played << fileName; }
+    void stop() override { ++m_log.stops; }
+
+private:
+    VideoLog& m_log;
+};
+
+QImage solid(QColor colour, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QColor centreOf(const QImage& frame)
+{
+    return frame.pixelColor(frame.width() / 2, frame.height() / 2);
+}
 
 QStringList bandTexts(TRealTimeMarquee* band)
 {
@@ -68,7 +101,16 @@ private slots:
     void noMatchWarns();
     void showRunsAndFeedFailureKeepsItems();
     void designerAppliesAndStores();
+    void designerFollowsItsGroupsAndHelp();
     void advertsBetweenTurns();
+    void revealTurnsCounterClockwise();
+    void advertKinds_data();
+    void advertKinds();
+    void advertRunEnds_data();
+    void advertRunEnds();
+    void videoAdverts_data();
+    void videoAdverts();
+    void unplayableVideoSkipped();
     void filterStoredOnClose();
 
 private:
@@ -475,14 +517,61 @@ void TestCarousel::designerAppliesAndStores()
     form.close();
 }
 
+void TestCarousel::designerFollowsItsGroupsAndHelp()
+{
+    TCarouselForm form(nullptr);
+    form.resize(1280, 800);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Design();
+    auto* designer = form.findChild<TCarouselDesignForm*>();
+    QVERIFY(designer);
+    QVERIFY(QTest::qWaitForWindowExposed(designer));
+    const QRect area = designer->screen()->availableGeometry();
+    const QList<QGroupBox*> groups = designer->findChildren<QGroupBox*>();
+    QCOMPARE(groups.size(), 8);
+    // Every group open is taller than the screen: the window stops at its foot.
+    QCOMPARE(designer->height(), area.height() - 2);
+    for (QGroupBox* g : groups)
+        g->setChecked(false);
+    const int collapsed = designer->height();
+    QVERIFY2(collapsed < area.height() / 2, qPrintable(QString::number(collapsed)));
+    QCOMPARE(designer->frameGeometry().right(), area.right());
+    QCOMPARE(designer->frameGeometry().top(), area.top() + 2);
+    // Opening one group grows the window by that group's rows, closing it
+    // gives the height back.
+    auto* news = designer->findChild<QGroupBox*>(QStringLiteral("News"));
+    QVERIFY(news);
+    news->setChecked(true);
+    const int open = designer->height();
+    QVERIFY2(open > collapsed + 6 * 20, qPrintable(QStringLiteral("%1 -> %2").arg(collapsed).arg(open)));
+    QVERIFY(open < area.height() - 2);
+    designer->grab().save(QStringLiteral("/tmp/shots/carousel/designer_collapsed.png"));
+    news->setChecked(false);
+    QCOMPARE(designer->height(), collapsed);
+
+    // F1 in the floating designer opens the designer's topic.
+    news->setChecked(true);
+    QList<int> topics;
+    SetHelpHandler([&](int context) { topics << context; });
+    designer->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(designer));
+    auto* message = designer->findChild<QLineEdit*>(QStringLiteral("News.Message"));
+    message->setFocus();
+    QTest::keyClick(message, Qt::Key_F1);
+    designer->findChild<QToolButton*>(QStringLiteral("btnHelp"))->click();
+    SetHelpHandler(nullptr);
+    QCOMPARE(topics, (QList<int>{HelpContextCarouselDesign, HelpContextCarouselDesign}));
+    designer->close();
+    form.close();
+}
+
 void TestCarousel::advertsBetweenTurns()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QImage advert(200, 100, QImage::Format_RGB32);
-    advert.fill(QColor(0, 0, 255));
     const QString file = dir.filePath(QStringLiteral("advert.png"));
-    QVERIFY(advert.save(file));
+    QVERIFY(solid(QColor(0, 0, 255), 200, 100).save(file));
     sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
     QList<CarouselAdRow> rows{{QString(), true, dir.filePath(QStringLiteral("gone.png")), 5}, {QString(), true, file, 1}};
     SaveCarouselAds(db(), rows, {});
@@ -491,8 +580,10 @@ void TestCarousel::advertsBetweenTurns()
     sql::exec(db(), QStringLiteral("UPDATE CarouselAds SET LastShown = ? WHERE \"GUID\" = ?"), {base.addDays(-1), rows[1].guid});
     sql::exec(db(), QStringLiteral("UPDATE Carousel SET AdFrequency = 1"));
     FixedClock clock(base);
+    ManualMarqueeClock ms;
 
     TCarouselForm form(nullptr);
+    form.setClock(&ms);
     form.resize(1280, 900);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -512,17 +603,267 @@ void TestCarousel::advertsBetweenTurns()
     QVERIFY(!form.PlayingAdvert());
     QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT FileName FROM CarouselAds ORDER BY LastShown DESC LIMIT 1")).toString(),
         rows[0].fileName);
-    // The next one is a picture: it fills the display for its duration.
+    // The next one is a picture: it unfolds from the display's centre over
+    // 0.8 s by the display's clock, then fills the display for its duration.
     form.AdTimerTimer();
     stepToCheckPoint();
     QVERIFY(form.PlayingAdvert());
-    const QImage frame = form.Display->frame();
-    QCOMPARE(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(0, 0, 255));
+    const QColor background = form.Settings().background;
+    QCOMPARE(centreOf(form.Display->frame()), background);
+    ms.advance(AdvertRevealMs / 2);
+    form.StepFrame();
+    QImage frame = form.Display->frame();
+    QCOMPARE(centreOf(frame), QColor(0, 0, 255));
+    QCOMPARE(frame.pixelColor(2, 2), background);
+    QCOMPARE(frame.pixelColor(frame.width() - 3, frame.height() - 3), background);
+    frame.save(QStringLiteral("/tmp/shots/carousel/advert_reveal.png"));
     // Stopping during an advert ends the show only after it.
     form.Stop();
     QVERIFY(form.Sequence().has_value());
-    QTRY_VERIFY_WITH_TIMEOUT(!form.PlayingAdvert(), 5000);
+    ms.advance(AdvertRevealMs / 2);
+    form.StepFrame();
+    frame = form.Display->frame();
+    QCOMPARE(frame.pixelColor(2, 2), QColor(0, 0, 255));
+    QCOMPARE(frame.pixelColor(frame.width() - 3, frame.height() - 3), QColor(0, 0, 255));
+    ms.advance(1000 - AdvertRevealMs - 1);
+    form.StepFrame();
+    QVERIFY(form.PlayingAdvert());
+    ms.advance(1);
+    form.StepFrame();
+    QVERIFY(!form.PlayingAdvert());
     QVERIFY(!form.Sequence().has_value());
+    form.close();
+    sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
+}
+
+void TestCarousel::revealTurnsCounterClockwise()
+{
+    const QSize size(400, 300);
+    // Nothing at first, the whole display, upright, at the end.
+    const QPolygonF first = RevealShape(size, 0);
+    QCOMPARE(first.boundingRect().size(), QSizeF(0, 0));
+    QCOMPARE(first.boundingRect().center(), QPointF(200, 150));
+    QCOMPARE(RevealShape(size, 1).boundingRect(), QRectF(0, 0, 400, 300));
+    // The top edge's angle on screen (clockwise positive) falls as the
+    // rectangle grows: it turns counter-clockwise, a quarter turn in all.
+    const auto topEdgeAngle = [&](qreal progress) {
+        const QPolygonF shape = RevealShape(size, progress);
+        const QPointF edge = shape[1] - shape[0];
+        return qRadiansToDegrees(std::atan2(edge.y(), edge.x()));
+    };
+    QVERIFY(qAbs(topEdgeAngle(0.01) - 89.1) < 0.01);
+    QVERIFY(topEdgeAngle(0.25) > topEdgeAngle(0.5));
+    QVERIFY(topEdgeAngle(0.5) > topEdgeAngle(0.75));
+    QVERIFY(qAbs(topEdgeAngle(1)) < 1e-9);
+    // Frames: the old picture, the new one growing inside the shape, the new one.
+    const QImage from = solid(Qt::black, 400, 300);
+    const QImage to = solid(Qt::red, 400, 300);
+    QCOMPARE(RevealFrame(from, to, 0), from);
+    QCOMPARE(RevealFrame(from, to, 1), to);
+    const QImage half = RevealFrame(from, to, 0.5);
+    QCOMPARE(centreOf(half), QColor(Qt::red));
+    QCOMPARE(half.pixelColor(3, 3), QColor(Qt::black));
+    QCOMPARE(half.pixelColor(396, 150), QColor(Qt::black));
+}
+
+void TestCarousel::advertKinds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: no such file
+    QTest::addColumn<int>("kind");
+    QImage picture = solid(Qt::green, 8, 8);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QTest::newRow("picture") << "advert.png" << png << int(CarouselAdKind::Picture);
+    QTest::newRow("picture under another name") << "advert.mp4" << png << int(CarouselAdKind::Picture);
+    QTest::newRow("anything else is tried as a video") << "advert.mp4" << QByteArray("not a picture")
+                                                       << int(CarouselAdKind::Video);
+    QTest::newRow("a broken picture too") << "advert.jpg" << QByteArray("\xff\xd8 cut short")
+                                          << int(CarouselAdKind::Video);
+    QTest::newRow("missing") << "gone.png" << QByteArray() << int(CarouselAdKind::Missing);
+    QTest::newRow("a folder") << "." << QByteArray() << int(CarouselAdKind::Missing);
+    QTest::newRow("no name") << "" << QByteArray() << int(CarouselAdKind::Missing);
+}
+
+void TestCarousel::advertKinds()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+    if (!content.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QImage picture;
+    QCOMPARE(int(AdvertKind(path, &picture)), kind);
+    QCOMPARE(picture.isNull(), kind != int(CarouselAdKind::Picture));
+}
+
+void TestCarousel::advertRunEnds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<int>("pictureAt"); // -1: none
+    QTest::addColumn<bool>("videoEnds");
+    QTest::addColumn<int>("lastRunning"); // ms; -1: over at once
+    const int picture = int(CarouselAdKind::Picture);
+    const int video = int(CarouselAdKind::Video);
+    QTest::newRow("picture for its duration") << picture << 5 << 0 << false << 4999;
+    QTest::newRow("no duration") << picture << 0 << 0 << false << -1;
+    QTest::newRow("video cut off at its duration") << video << 5 << 100 << false << 4999;
+    QTest::newRow("video that ends") << video << 60 << 100 << true << -1;
+    QTest::newRow("video with no picture in time") << video << 60 << -1 << false << VideoStartTimeoutMs - 1;
+    QTest::newRow("short video with no picture") << video << 3 << -1 << false << 2999;
+}
+
+void TestCarousel::advertRunEnds()
+{
+    QFETCH(int, kind);
+    QFETCH(int, duration);
+    QFETCH(int, pictureAt);
+    QFETCH(bool, videoEnds);
+    QFETCH(int, lastRunning);
+    const qint64 start = 1000000;
+    CarouselAdvertRun run(CarouselAdKind(kind), start, duration);
+    QCOMPARE(run.revealProgress(start), 0.0);
+    if (pictureAt >= 0) {
+        run.pictureArrived(start + pictureAt);
+        run.pictureArrived(start + pictureAt + 50); // the reveal starts with the first
+        QCOMPARE(run.revealProgress(start + pictureAt + AdvertRevealMs / 4), 0.25);
+        QCOMPARE(run.revealProgress(start + pictureAt + 5 * AdvertRevealMs), 1.0);
+    }
+    if (videoEnds)
+        run.videoEnded();
+    if (lastRunning >= 0)
+        QVERIFY(!run.over(start + lastRunning));
+    QVERIFY(run.over(start + lastRunning + 1));
+}
+
+void TestCarousel::videoAdverts_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<int>("overAt");
+    QTest::newRow("plays to its end") << "ends" << 60 << 3000;
+    QTest::newRow("cut off at its duration") << "long" << 5 << 5000;
+    QTest::newRow("cannot be played: skipped") << "fails" << 60 << 0;
+    QTest::newRow("no picture in time: skipped") << "silent" << 60 << VideoStartTimeoutMs;
+}
+
+void TestCarousel::videoAdverts()
+{
+    QFETCH(QString, outcome);
+    QFETCH(int, duration);
+    QFETCH(int, overAt);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tour.mp4"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a video the fake player stands in for");
+    }
+    sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
+    QList<CarouselAdRow> rows{{QString(), true, file, duration}};
+    SaveCarouselAds(db(), rows, {});
+    sql::exec(db(), QStringLiteral("UPDATE Carousel SET AdFrequency = 1"));
+    VideoLog log;
+    QPointer<CarouselVideoPlayer> player;
+    SetCarouselVideoFactory([&](QObject* parent) { return player = new FakeVideo(parent, log); });
+    const auto restore = qScopeGuard([] { SetCarouselVideoFactory({}); });
+    ManualMarqueeClock ms;
+    TCarouselForm form(nullptr);
+    form.setClock(&ms);
+    form.resize(1280, 900);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Start();
+    form.AdTimerTimer();
+    for (int i = 0; i < 400 && !form.PlayingAdvert(); ++i)
+        form.StepFrame();
+    QVERIFY(form.PlayingAdvert());
+    QCOMPARE(log.played, QStringList{file});
+    const QColor background = form.Settings().background;
+    QCOMPARE(centreOf(form.Display->frame()), background);
+    // Runs the display's clock on to a moment of the advert, a step at a time.
+    qint64 now = 0;
+    const auto runTo = [&](qint64 at) {
+        ms.advance(at - now);
+        now = at;
+        form.StepFrame();
+    };
+    if (outcome == QLatin1String("ends") || outcome == QLatin1String("long")) {
+        runTo(100);
+        emit player->frame(solid(Qt::red, 320, 240));
+        runTo(100 + AdvertRevealMs / 2);
+        QCOMPARE(centreOf(form.Display->frame()), QColor(Qt::red));
+        QCOMPARE(form.Display->frame().pixelColor(2, 2), background);
+        runTo(100 + AdvertRevealMs);
+        // Unfolded: later frames reach the display as they come.
+        emit player->frame(solid(Qt::green, 320, 240));
+        QCOMPARE(centreOf(form.Display->frame()), QColor(Qt::green));
+    } else if (outcome == QLatin1String("fails")) {
+        emit player->failed(QStringLiteral("unreadable"));
+    }
+    if (outcome == QLatin1String("ends")) {
+        runTo(overAt - 1);
+        QVERIFY(form.PlayingAdvert());
+        emit player->ended();
+        QVERIFY(form.PlayingAdvert()); // over at the next step
+    } else if (overAt > 0) {
+        runTo(overAt - 1);
+        QVERIFY(form.PlayingAdvert());
+    }
+    runTo(overAt);
+    QVERIFY(!form.PlayingAdvert());
+    QCOMPARE(log.stops, 1);
+    QTRY_VERIFY(!player); // the player is let go
+    // The show carries on with the properties.
+    QVERIFY(form.DoDraw());
+    const int angle = form.Sequence()->angle();
+    form.StepFrame();
+    QCOMPARE(form.Sequence()->angle(), (angle + 2) % 360);
+    form.close();
+    sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
+}
+
+void TestCarousel::unplayableVideoSkipped()
+{
+    // The platform's own player with a file that is no video: whether it
+    // reports the failure or never shows a picture, the show goes on.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("broken.mp4"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
+    QList<CarouselAdRow> rows{{QString(), true, file, 60}};
+    SaveCarouselAds(db(), rows, {});
+    sql::exec(db(), QStringLiteral("UPDATE Carousel SET AdFrequency = 1"));
+    ManualMarqueeClock ms;
+    TCarouselForm form(nullptr);
+    form.setClock(&ms);
+    form.resize(1280, 900);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Start();
+    form.AdTimerTimer();
+    for (int i = 0; i < 400 && !form.PlayingAdvert(); ++i)
+        form.StepFrame();
+    QVERIFY(form.PlayingAdvert());
+    ms.advance(VideoStartTimeoutMs);
+    form.StepFrame();
+    QVERIFY(!form.PlayingAdvert());
+    QVERIFY(form.DoDraw());
+    const int angle = form.Sequence()->angle();
+    form.StepFrame();
+    QCOMPARE(form.Sequence()->angle(), (angle + 2) % 360);
     form.close();
     sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
 }
