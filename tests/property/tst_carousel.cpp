@@ -116,6 +116,10 @@ private slots:
 private:
     QSqlDatabase& db() { return m_session->db(); }
     void setFeed(const QString& feed);
+    // Stores the one advert (a file of these bytes), runs a show on the hand
+    // clock and steps it until the advert is on screen.
+    bool showUpToAdvert(TCarouselForm& form, ManualMarqueeClock& ms, const QString& file, const QByteArray& bytes,
+        int duration);
     std::unique_ptr<test::TestDb> m_tdb;
     std::unique_ptr<TDBWithSession> m_session;
     FeedStub m_stub;
@@ -166,6 +170,29 @@ void TestCarousel::setFeed(const QString& feed)
     sql::exec(db(), QStringLiteral("UPDATE Carousel SET NewsFeed = ?, NewsMessage = ?, Statuses = 1, SaleOrRent = 0, "
                                    "OnlyWebEnabled = ?, InclArchived = ?, InclBranches = 0, AdFrequency = 0"),
         {feed, QStringLiteral("Welcome to Hollowmere Estates"), true, false});
+}
+
+bool TestCarousel::showUpToAdvert(TCarouselForm& form, ManualMarqueeClock& ms, const QString& file,
+    const QByteArray& bytes, int duration)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
+    QList<CarouselAdRow> rows{{QString(), true, file, duration}};
+    SaveCarouselAds(db(), rows, {});
+    sql::exec(db(), QStringLiteral("UPDATE Carousel SET AdFrequency = 1"));
+    form.setClock(&ms);
+    form.resize(1280, 900);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return false;
+    form.Start();
+    form.AdTimerTimer();
+    for (int i = 0; i < 400 && !form.PlayingAdvert(); ++i)
+        form.StepFrame();
+    return form.PlayingAdvert();
 }
 
 void TestCarousel::queryBindsTheFilter_data()
@@ -762,30 +789,13 @@ void TestCarousel::videoAdverts()
     QFETCH(int, overAt);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("tour.mp4"));
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("a video the fake player stands in for");
-    }
-    sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
-    QList<CarouselAdRow> rows{{QString(), true, file, duration}};
-    SaveCarouselAds(db(), rows, {});
-    sql::exec(db(), QStringLiteral("UPDATE Carousel SET AdFrequency = 1"));
     VideoLog log;
     QPointer<CarouselVideoPlayer> player;
     SetCarouselVideoFactory([&](QObject* parent) { return player = new FakeVideo(parent, log); });
     const auto restore = qScopeGuard([] { SetCarouselVideoFactory({}); });
     ManualMarqueeClock ms;
     TCarouselForm form(nullptr);
-    form.setClock(&ms);
-    form.resize(1280, 900);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Start();
-    form.AdTimerTimer();
-    for (int i = 0; i < 400 && !form.PlayingAdvert(); ++i)
-        form.StepFrame();
-    QVERIFY(form.PlayingAdvert());
+    QVERIFY(showUpToAdvert(form, ms, file, "a video the fake player stands in for", duration));
     QCOMPARE(log.played, QStringList{file});
     const QColor background = form.Settings().background;
     QCOMPARE(centreOf(form.Display->frame()), background);
@@ -836,27 +846,9 @@ void TestCarousel::unplayableVideoSkipped()
     // The platform's own player with a file that is no video: whether it
     // reports the failure or never shows a picture, the show goes on.
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("broken.mp4"));
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));
-    }
-    sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
-    QList<CarouselAdRow> rows{{QString(), true, file, 60}};
-    SaveCarouselAds(db(), rows, {});
-    sql::exec(db(), QStringLiteral("UPDATE Carousel SET AdFrequency = 1"));
     ManualMarqueeClock ms;
     TCarouselForm form(nullptr);
-    form.setClock(&ms);
-    form.resize(1280, 900);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Start();
-    form.AdTimerTimer();
-    for (int i = 0; i < 400 && !form.PlayingAdvert(); ++i)
-        form.StepFrame();
-    QVERIFY(form.PlayingAdvert());
+    QVERIFY(showUpToAdvert(form, ms, dir.filePath(QStringLiteral("broken.mp4")), QByteArray(4096, 'x'), 60));
     ms.advance(VideoStartTimeoutMs);
     form.StepFrame();
     QVERIFY(!form.PlayingAdvert());
