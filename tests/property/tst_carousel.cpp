@@ -72,6 +72,16 @@ QColor centreOf(const QImage& frame)
     return frame.pixelColor(frame.width() / 2, frame.height() / 2);
 }
 
+// After an advert the show is running and turning the photographs again.
+bool showCarriesOn(TCarouselForm& form)
+{
+    if (!form.DoDraw() || form.PlayingAdvert() || !form.Sequence())
+        return false;
+    const int angle = form.Sequence()->angle();
+    form.StepFrame();
+    return form.Sequence() && form.Sequence()->angle() == (angle + 2) % 360;
+}
+
 QStringList bandTexts(TRealTimeMarquee* band)
 {
     QStringList texts;
@@ -832,11 +842,7 @@ void TestCarousel::videoAdverts()
     QVERIFY(!form.PlayingAdvert());
     QCOMPARE(log.stops, 1);
     QTRY_VERIFY(!player); // the player is let go
-    // The show carries on with the properties.
-    QVERIFY(form.DoDraw());
-    const int angle = form.Sequence()->angle();
-    form.StepFrame();
-    QCOMPARE(form.Sequence()->angle(), (angle + 2) % 360);
+    QVERIFY(showCarriesOn(form));
     form.close();
     sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
 }
@@ -851,11 +857,7 @@ void TestCarousel::unplayableVideoSkipped()
     QVERIFY(showUpToAdvert(form, ms, dir.filePath(QStringLiteral("broken.mp4")), QByteArray(4096, 'x'), 60));
     ms.advance(VideoStartTimeoutMs);
     form.StepFrame();
-    QVERIFY(!form.PlayingAdvert());
-    QVERIFY(form.DoDraw());
-    const int angle = form.Sequence()->angle();
-    form.StepFrame();
-    QCOMPARE(form.Sequence()->angle(), (angle + 2) % 360);
+    QVERIFY(showCarriesOn(form));
     form.close();
     sql::exec(db(), QStringLiteral("DELETE FROM CarouselAds"));
 }
