@@ -9,6 +9,7 @@
 #include "Geocode.h"
 #include "Grid.h"
 #include "Guid.h"
+#include "HouseCommands.h"
 #include "HouseEPC.h"
 #include "PortfolioFrm.h"
 #include "HouseExpenses.h"
@@ -432,7 +433,8 @@ void THouseDetailsForm::tblHousesBeforeEdit()
 bool THouseDetailsForm::IsEditing() const
 {
     auto editing = [](const TDataSet& ds) { return ds.State() == dsEdit || ds.State() == dsInsert; };
-    return editing(*m_tblHouses) || editing(*m_tblVendors) || editing(*m_memTblHouses);
+    return editing(*m_tblHouses) || editing(*m_tblVendors) || editing(*m_memTblHouses) ||
+           (DatedNotes && DatedNotes->IsEditing());
 }
 
 void THouseDetailsForm::markYellow(QWidget* editor, bool yellow)
@@ -523,6 +525,8 @@ bool THouseDetailsForm::ValidatePropertyClassifications()
 
 bool THouseDetailsForm::SaveRecord()
 {
+    if (DatedNotes && !DatedNotes->PostNote())
+        return false;
     if (!IsEditing())
         return true;
     QSqlDatabase& db = m_dm.dbHollowmere();
@@ -628,6 +632,8 @@ void THouseDetailsForm::DiscardRecord()
     m_tblVendors->Cancel();
     m_memTblHouses->Cancel();
     VendorPage->CancelAddVendor();
+    if (DatedNotes)
+        DatedNotes->CancelNote();
     AdvancedSearchChanged = false;
     LastSaleType = 0;
     Starting = was;
@@ -841,6 +847,8 @@ void THouseDetailsForm::loadMedia(const QString& guid)
     ImageStrip->DisplayImages(guid);
     DocsPanel->LoadDocuments(guid);
     ExpensesPanel->LoadExpenses(guid);
+    DatedNotes->LoadNotes(guid);
+    Commands->RecordLoaded(guid);
 }
 
 bool THouseDetailsForm::savedPropertyIdle() const
@@ -922,6 +930,8 @@ void THouseDetailsForm::updateActions()
     ExpensesPanel->updateActions();
     VendorPage->updateActions();
     updateArchiveActions();
+    DatedNotes->updateActions();
+    Commands->updateActions();
 }
 
 bool THouseDetailsForm::eventFilter(QObject* watched, QEvent* event)

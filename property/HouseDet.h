@@ -32,6 +32,8 @@ class TFieldLinks;
 class THWDataModule;
 class THouseRowForm;
 class THouseVendorPage;
+class TDatedNotesPanel;
+class THouseCommands;
 class TMarketingExpensesPanel;
 class TMemTable;
 class TPropertyDocsPanel;
@@ -206,6 +208,9 @@ public:
     TMarketingExpensesPanel* ExpensesPanel = nullptr;
     // The owners: vendor page, additional vendors, contact numbers, owner commands.
     THouseVendorPage* VendorPage = nullptr;
+    TDatedNotesPanel* DatedNotes = nullptr;
+    // The commands that open other windows for the focused property.
+    THouseCommands* Commands = nullptr;
 
     TFieldLinks& HouseLinks() const { return *m_houseLinks; }
     TFieldLinks& VendorLinks() const { return *m_vendorLinks; }

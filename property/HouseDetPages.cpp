@@ -5,6 +5,7 @@
 #include "Grid.h"
 #include "HWCurrencyEdit.h"
 #include "HWMisc.h"
+#include "HouseCommands.h"
 #include "HouseExpenses.h"
 #include "HouseMedia.h"
 #include "HouseVendors.h"
@@ -93,6 +94,9 @@ void THouseDetailsForm::buildRibbon()
     connect(aGoogleMapSelected, &QAction::triggered, this, &THouseDetailsForm::aGoogleMapSelectedExecute);
     connect(aGoogleMaps, &QAction::triggered, this, &THouseDetailsForm::aGoogleMapsExecute);
     buildSubRecordActions();
+    Commands = new THouseCommands(*this, [this](const QString& group, const QString& name, const QString& caption) {
+        return addRibbonAction(group, name, caption);
+    });
     // The archive's own group is shown only in archive mode.
     RibbonGroup* archive = ribbonGroup(QStringLiteral("Archive"));
     archive->setObjectName(QStringLiteral("BarArchive"));
@@ -343,6 +347,10 @@ QWidget* THouseDetailsForm::buildPropertyPage()
     ImageStrip->setMaximumHeight(260);
     ImageStrip->OpenImages = [this] { aImagesExecute(); };
     grid->addWidget(ImageStrip, 4, 0, 1, 2);
+    DatedNotes = new TDatedNotesPanel(m_dm, page);
+    DatedNotes->setMinimumHeight(220);
+    DatedNotes->Context = [this] { return DatedNotesContextOf(*this); };
+    grid->addWidget(DatedNotes, 5, 0, 1, 2);
     grid->setRowStretch(5, 1);
     return page;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PropertyHandOver.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -88,6 +90,12 @@ struct ModuleRequest {
     ApplicantHandOver applicant;
     LandlordHandOver landlord;
     AMLRiskHandOver aml;
+    // From the property window (PropertyHandOver.h).
+    PropertyHandOver property;
+    MatchHandOver match;
+    DiaryEventHandOver diaryEvent;
+    TaskHandOver task;
+    DatedNoteCopyHandOver noteCopy;
 };
 
 // Makes the module's window, not yet shown. The main window shows it as the

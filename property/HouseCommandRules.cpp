@@ -1,0 +1,174 @@
+#include "HouseCommandRules.h"
+
+#include "ModuleRegistry.h"
+#include "Sql.h"
+
+#include <QSqlQuery>
+
+namespace hlm {
+
+const QList<THouseCmdInfo>& HouseCommands()
+{
+    using C = THouseCmd;
+    using L = TLeave;
+    static const QList<THouseCmdInfo> list = {
+        {C::Matches, "aMatches", "Match", L::Yes, modules::ApplicantMatch},
+        {C::OpenMatches, "aOpenMatches", "Open Matches", L::YesVendor, modules::MatchesReview},
+        {C::Offers, "aOffers", "Offers", L::YesVendorAnyBranch, modules::Offers},
+        {C::Viewings, "aViewings", "Viewings", L::Yes, modules::PropertyViewings},
+        {C::Chain, "aChain", "Chain", L::Yes, modules::Chain},
+        {C::Sales, "aSales", "Sales", L::CurrentYesVendor, modules::SalesProgression},
+        {C::Lettings, "aLettings", "Lettings", L::CurrentYesVendor, modules::SalesProgression},
+        {C::GenerateLetter, "aGenerateLetter", "New", L::Yes, modules::PropertyLetter},
+        {C::SentLetters, "aSentLetters", "Draft && Sent", L::Yes, modules::LetterHistory},
+        {C::AppsWhoViewed, "aAppsWhoViewed", "Applicants who Viewed this Property", L::No, modules::PropertyLetter},
+        {C::EventHistory, "aEventHistory", "Events", L::Yes, modules::EventHistory},
+        {C::PriceHistory, "aPriceHistory", "Price History Report", L::Yes, QString()},
+        {C::PrintVendor, "aPrintVendor", "Print", L::No, QString()},
+        {C::Advertisements, "aAdvertisements", "Advertisements", L::Yes, modules::AdvertLog},
+        {C::Advertising, "aAdvertising", "Advertising", L::CurrentYesVendor, modules::HouseAdvertising},
+        {C::Particulars, "aParticulars", "Particulars", L::CurrentYesVendor, modules::HouseParticulars},
+        {C::Portfolio, "aPortfolio", "Portfolio", L::Yes, modules::Portfolio},
+        {C::Solicitor, "aSolicitor", "Solicitor", L::No, QString()},
+        {C::Purchaser, "aPurchaser", "Purchaser", L::No, modules::Applicants},
+        {C::Contacts, "aContacts", "Contacts", L::No, modules::SaleContacts},
+    };
+    return list;
+}
+
+const THouseCmdInfo& HouseCommand(THouseCmd cmd)
+{
+    for (const THouseCmdInfo& i : HouseCommands()) {
+        if (i.cmd == cmd)
+            return i;
+    }
+    return HouseCommands().first();
+}
+
+bool HouseCommandEnabled(THouseCmd cmd, const THouseCmdState& s)
+{
+    using C = THouseCmd;
+    switch (cmd) {
+    case C::Matches:
+        return s.current && s.rows && s.applicantsExist &&
+               (s.status == 1 || s.status == 4 || s.status == 7 || s.status == 10);
+    case C::Offers:
+        return s.current && s.rows && s.applicantsExist;
+    case C::Viewings:
+        return s.rows && s.applicantsExist;
+    case C::Chain:
+        return s.current && s.rows && s.saleType == 1;
+    case C::OpenMatches:
+    case C::GenerateLetter:
+    case C::AppsWhoViewed:
+    case C::Portfolio:
+        return s.current && s.rows;
+    case C::Solicitor:
+        return s.solicitorKnown;
+    case C::Purchaser:
+        return s.rows && !s.prospGUID.isEmpty();
+    case C::Contacts:
+        return s.rows && s.validContact;
+    case C::Sales:
+    case C::Lettings:
+    case C::SentLetters:
+    case C::EventHistory:
+    case C::PriceHistory:
+    case C::PrintVendor:
+    case C::Advertisements:
+    case C::Advertising:
+    case C::Particulars:
+        return s.rows;
+    }
+    return false;
+}
+
+bool LeavesRecord(TLeave leave, bool current)
+{
+    switch (leave) {
+    case TLeave::No: return false;
+    case TLeave::CurrentYesVendor: return current;
+    default: return true;
+    }
+}
+
+QString VendorRequiredProblem(TLeave leave, bool current, bool thisBranch, bool vendorHasClient)
+{
+    const bool required = leave == TLeave::YesVendorAnyBranch ||
+                          (thisBranch && (leave == TLeave::YesVendor || (leave == TLeave::CurrentYesVendor && current)));
+    if (required && !vendorHasClient)
+        return QStringLiteral("Vendor information must be entered before this screen can be accessed!");
+    return {};
+}
+
+bool PropertyHasChain(int status, const QString& prospGUID)
+{
+    const bool agreed = status == 2 || status == 3 || status == 4 || status == 9 || status == 10;
+    return agreed && !prospGUID.isEmpty();
+}
+
+QString MatchQuestion(int status, int saleType)
+{
+    if (status != 4)
+        return {};
+    return saleType == 1
+               ? QStringLiteral("It is not normally recommended to match sale agreed properties. Do you wish to continue?")
+               : QStringLiteral("It is not normally recommended to match let agreed properties. Do you wish to continue?");
+}
+
+QString AcceptedOfferApplicant(QSqlDatabase& db, const QString& houseGUID)
+{
+    return sql::scalar(db, QStringLiteral("SELECT ProspGUID FROM OffersDet WHERE HouseGUID = ? AND Status = 1 LIMIT 1"),
+                       {houseGUID})
+        .toString();
+}
+
+QStringList ApplicantsWhoViewed(QSqlDatabase& db, const QString& houseGUID)
+{
+    return sql::firstColumn(db,
+                            QStringLiteral("SELECT DISTINCT V.ProspGUID FROM Viewings V JOIN Prospects P "
+                                           "ON P.\"GUID\" = V.ProspGUID WHERE V.HouseGUID = ? AND P.Archived = ?"),
+                            {houseGUID, false});
+}
+
+QStringList PreviouslyMatchedApplicants(QSqlDatabase& db, const QString& houseGUID, const QString& negotiatorGUID,
+                                        const QStringList& branches)
+{
+    QString text = QStringLiteral("SELECT DISTINCT E.ProspGUID FROM Events E JOIN Prospects P ON P.\"GUID\" = "
+                                  "E.ProspGUID WHERE E.EventType = 8 AND E.HouseGUID = ? AND P.Archived = ?");
+    QVariantList params{houseGUID, false};
+    if (!negotiatorGUID.isEmpty()) {
+        text += QStringLiteral(" AND P.NegotiatorGUID = ?");
+        params << negotiatorGUID;
+    }
+    if (!branches.isEmpty()) {
+        text += QStringLiteral(" AND ") + sql::inList(QStringLiteral("P.ManagingMnem"), int(branches.size()));
+        for (const QString& b : branches)
+            params << b;
+    }
+    return sql::firstColumn(db, text, params);
+}
+
+namespace {
+const QString kSolicitorJoin = QStringLiteral(
+    "FROM Vendors V JOIN Clients VC ON VC.\"GUID\" = V.ClientGUID "
+    "JOIN Solicitors S ON S.\"GUID\" = COALESCE(V.SolicitorGUID, VC.SolicitorGUID) "
+    "JOIN Clients C ON C.\"GUID\" = S.ClientGUID WHERE V.HouseGUID = ?");
+}
+
+QString SolicitorClient(QSqlDatabase& db, const QString& houseGUID)
+{
+    return sql::scalar(db, QStringLiteral("SELECT C.\"GUID\" ") + kSolicitorJoin, {houseGUID}).toString();
+}
+
+QString SolicitorCompany(QSqlDatabase& db, const QString& houseGUID)
+{
+    return sql::scalar(db, QStringLiteral("SELECT C.Company ") + kSolicitorJoin, {houseGUID}).toString();
+}
+
+bool ApplicantArchived(QSqlDatabase& db, const QString& prospGUID)
+{
+    return sql::scalar(db, QStringLiteral("SELECT Archived FROM Prospects WHERE \"GUID\" = ?"), {prospGUID}).toBool();
+}
+
+} // namespace hlm

@@ -1,0 +1,486 @@
+#include "HouseNotes.h"
+
+#include "ClientNames.h"
+#include "DataModule.h"
+#include "DiaryWindow.h"
+#include "Grid.h"
+#include "HouseNotesRules.h"
+#include "HouseOpen.h"
+#include "HWMisc.h"
+#include "ImageLists.h"
+#include "ReviewDates.h"
+#include "SqlDataset.h"
+#include "UKFormat.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("gDatedNotesDBTableView1");
+const QString kDate = kPrefix + QStringLiteral("Date");
+const QString kReason = kPrefix + QStringLiteral("ContactReason");
+const QString kMethod = kPrefix + QStringLiteral("ContactMethod");
+const QString kComments = kPrefix + QStringLiteral("Comments");
+const QString kApplicant = kPrefix + QStringLiteral("HasProspRef");
+
+QString field(const TDataSet& ds, const char* name)
+{
+    return ds.FieldByName(QString::fromLatin1(name)).AsString();
+}
+
+} // namespace
+
+TDatedNotesPanel::TDatedNotesPanel(THWDataModule& dm, QWidget* parent)
+    : QGroupBox(QStringLiteral("Dated Notes"), parent), m_dm(dm),
+      m_q(std::make_unique<TQuery>(dm.dbHollowmere(),
+                                   QStringLiteral("SELECT * FROM CSVNotes WHERE HouseGUID = ? "
+                                                  "ORDER BY \"DateTime\" DESC")))
+{
+    setObjectName(QStringLiteral("layHousesGroupDatedNotes"));
+    m_q->SetName(QStringLiteral("qCSVNotes"));
+    m_q->SetUpdateTable(QStringLiteral("CSVNotes"));
+    m_q->AddCalcField(QStringLiteral("HasPRef"), ftBoolean);
+    m_q->OnCalcFields = [](TDataSet& ds) {
+        ds.FieldByName(QStringLiteral("HasPRef")).SetValue(!field(ds, "ProspGUID").isEmpty());
+    };
+    m_q->OnNewRecord = [this](TDataSet& ds) {
+        ds.FieldByName(QStringLiteral("HouseGUID")).SetValue(m_house);
+        ds.FieldByName(QStringLiteral("DateTime")).SetValue(m_dm.ServerNow());
+        ds.FieldByName(QStringLiteral("Comments")).SetValue(QString());
+        ds.FieldByName(QStringLiteral("BranchRef")).SetValue(m_dm.Branch.ThisBranchRef);
+        ds.FieldByName(QStringLiteral("Initials")).SetValue(m_dm.Session.LoginInits);
+        ds.FieldByName(QStringLiteral("ContactReason")).SetValue(0);
+        ds.FieldByName(QStringLiteral("ContactMethod")).SetValue(0);
+    };
+    m_q->BeforePost = [this](TDataSet& ds) {
+        ds.FieldByName(QStringLiteral("AmendDateTime")).SetValue(m_dm.ServerNow());
+    };
+    m_q->AfterScroll = [this](TDataSet&) {
+        applyRights();
+        updateActions();
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("barDatedNotes"));
+    const auto action = [this, bar](const char* name, const QString& caption, std::function<void()> run) {
+        QAction* a = bar->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setProperty("HelpContext", 1196);
+        connect(a, &QAction::triggered, this, std::move(run));
+        return a;
+    };
+    aDNAdd = action("aDNAdd", QStringLiteral("Add"), [this] { aDNAddExecute(); });
+    aDNSave = action("aDNSave", QStringLiteral("Save"), [this] { PostNote(); });
+    aDNCancel = action("aDNCancel", QStringLiteral("Cancel"), [this] { aDNCancelExecute(); });
+    aDNDelete = action("aDNDelete", QStringLiteral("Delete"), [this] { aDNDeleteExecute(); });
+    aDNRefresh = action("aDNRefresh", QStringLiteral("Refresh"), [this] { aDNRefreshExecute(); });
+    bar->addSeparator();
+    aDNDiarise = action("aDNDiarise", QStringLiteral("Diarise"), [this] { aDNDiariseExecute(); });
+    aDNToDo = action("aDNToDo", QStringLiteral("ToDo"), [this] { aDNToDoExecute(); });
+    aDNChain = action("aDNChain", QStringLiteral("Copy"), [this] { aDNChainExecute(); });
+    aDNChain->setToolTip(QStringLiteral("Copy to a property of the chain"));
+    aDNProspect = action("aDNProspect", QStringLiteral("Copy"), [this] { aDNProspectExecute(); });
+    aDNProspect->setToolTip(QStringLiteral("Copy to an applicant"));
+    lblNextReview = new QLabel(bar);
+    lblNextReview->setObjectName(QStringLiteral("lblNextReview"));
+    bar->addSeparator();
+    bar->addWidget(lblNextReview);
+    layout->addWidget(bar);
+
+    gDatedNotes = new TGrid(this);
+    gDatedNotes->setObjectName(QStringLiteral("gDatedNotes"));
+    const auto date = [](const char* format) {
+        return [format](const QVariant& v) {
+            const QDateTime dt = v.toDateTime();
+            return dt.isValid() ? dt.toString(QString::fromLatin1(format)) : QString();
+        };
+    };
+    TGridColumn c = TGridColumn::Field(kDate, QStringLiteral("DateTime"), QStringLiteral("Date"));
+    c.Editor = QStringLiteral("DatedNotesDate");
+    c.OnGetText = date("dd/MM/yyyy");
+    c.Width = 80;
+    QList<TGridColumn> cols{c};
+    c = TGridColumn::Field(kPrefix + QStringLiteral("AmendDateTime"), QStringLiteral("AmendDateTime"),
+                           QStringLiteral("Amended"));
+    c.ReadOnly = true;
+    c.OnGetText = date("dd/MM/yyyy hh:mm");
+    c.Visible = m_dm.Session.ShowNotesAmendDT;
+    c.Width = 110;
+    cols << c;
+    c = TGridColumn::Field(kReason, QStringLiteral("ContactReason"), QStringLiteral("Reason"));
+    c.Values = GridValueList(m_dm.PickList(QStringLiteral("ContactReasonsCombo")));
+    cols << c;
+    c = TGridColumn::Field(kPrefix + QStringLiteral("BranchRef"), QStringLiteral("BranchRef"), QStringLiteral("Branch"));
+    c.ReadOnly = true;
+    c.Width = 50;
+    cols << c;
+    c = TGridColumn::Field(kPrefix + QStringLiteral("Initials"), QStringLiteral("Initials"));
+    c.ReadOnly = true;
+    c.Width = 40;
+    cols << c;
+    c = TGridColumn::Field(kComments, QStringLiteral("Comments"), QStringLiteral("Notes"));
+    c.Editor = QStringLiteral("GenericRichEditWithSpellCheck");
+    c.Width = 320;
+    cols << c;
+    c = TGridColumn::Field(kApplicant, QStringLiteral("HasPRef"));
+    c.ReadOnly = true;
+    c.Width = 24;
+    c.PicturesOnly = true;
+    const QIcon person = QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView);
+    c.Values = [person] { return QList<TGridValueItem>{{QString(), true, person}}; };
+    c.Hint = QStringLiteral("Copied to an applicant: click to open the applicant");
+    cols << c;
+    c = TGridColumn::Field(kMethod, QStringLiteral("ContactMethod"), QStringLiteral("Method"));
+    c.Values = GridValueList(m_dm.PickList(QStringLiteral("ContactMethodsCombo")));
+    cols << c;
+    gDatedNotes->SetColumns(cols);
+    gDatedNotes->SetKeyField(QStringLiteral("GUID"));
+    gDatedNotes->SetSwallowInsertDelete(true);
+    gDatedNotes->SetNoRowsText(QStringLiteral("<No Dated Notes>"));
+    // Cells change the note; it is written by "Save", or when the focus leaves it.
+    gDatedNotes->SetPostHandler([this](TDataSet&) { updateActions(); });
+    gDatedNotes->OnCanLeaveRow = [this] { return PostNote(); };
+    gDatedNotes->SetDataSet(m_q.get());
+    connect(gDatedNotes->View(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() != gDatedNotes->Model()->columnIndex(kApplicant) || IsEditing())
+            return;
+        const int row = gDatedNotes->Model()->sourceRow(index);
+        if (row < 0)
+            return;
+        m_q->SetRecNo(row + 1);
+        const QString prosp = field(*m_q, "ProspGUID");
+        if (!prosp.isEmpty())
+            OpenApplicant(prosp);
+    });
+    layout->addWidget(gDatedNotes, 1);
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &TDatedNotesPanel::updateActions);
+    updateActions();
+}
+
+TDatedNotesPanel::~TDatedNotesPanel()
+{
+    gDatedNotes->SetDataSet(nullptr);
+}
+
+TDatedNotesContext TDatedNotesPanel::context() const
+{
+    return Context ? Context() : TDatedNotesContext{m_house, {}, {}, {}, false, nullptr};
+}
+
+bool TDatedNotesPanel::open() const
+{
+    return m_q->Active();
+}
+
+bool TDatedNotesPanel::hasNote() const
+{
+    return open() && m_q->RecNo() > 0;
+}
+
+bool TDatedNotesPanel::IsEditing() const
+{
+    return open() && (m_q->State() == dsEdit || m_q->State() == dsInsert);
+}
+
+void TDatedNotesPanel::LoadNotes(const QString& houseGUID)
+{
+    m_house = houseGUID;
+    gDatedNotes->BeginUpdate();
+    m_q->Close();
+    if (!houseGUID.isEmpty()) {
+        m_q->SetParams({houseGUID});
+        m_q->Open();
+        if (!m_q->IsEmpty())
+            m_q->First();
+    }
+    gDatedNotes->EndUpdate();
+    lblNextReview->clear();
+    applyRights();
+    updateActions();
+}
+
+void TDatedNotesPanel::applyRights()
+{
+    // A saved note with text keeps its words unless the user may edit old notes.
+    bool canChange = true;
+    if (hasNote()) {
+        canChange = CanChangeDatedNote(!field(*m_q, "Comments").isEmpty(), m_q->State() == dsInsert,
+                                       m_dm.Session.CanEditDatedNotes);
+    }
+    const std::pair<QString, QString> editors[] = {{kDate, QStringLiteral("DatedNotesDate")},
+                                                   {kReason, QString()},
+                                                   {kMethod, QString()},
+                                                   {kComments, QStringLiteral("GenericRichEditWithSpellCheck")}};
+    for (const auto& [name, editor] : editors) {
+        const TGridColumn* now = gDatedNotes->Column(name);
+        if (!now || now->ReadOnly == !canChange)
+            continue;
+        gDatedNotes->UpdateColumn(name, [&, editor = editor](TGridColumn& col) {
+            col.ReadOnly = !canChange;
+            if (!editor.isEmpty())
+                col.Editor = canChange ? editor
+                                       : (name == kDate ? QStringLiteral("DatedNotesDateRO")
+                                                        : QStringLiteral("DatedNotesMemoRO"));
+        });
+    }
+}
+
+void TDatedNotesPanel::writeReview(db::Unit& unit)
+{
+    const TDatedNotesContext c = context();
+    if (c.archive || c.vendorClientGUID.isEmpty())
+        return;
+    TReviewUpdate r;
+    r.ClientGUID = c.vendorClientGUID;
+    r.FromFrequency = true;
+    r.Reason = rvwVendDatedNote;
+    TAutoReviewSettings s;
+    s.AutoReviewClients = m_dm.AdminSettings.AutoReviewClients;
+    s.AutomaticReviews = m_dm.AdminSettings.AutomaticReviews;
+    UpdateClientReviewDates(unit, r, s, m_dm.ServerDate());
+}
+
+bool TDatedNotesPanel::PostNote()
+{
+    if (!IsEditing())
+        return true;
+    const QString problem =
+        DatedNoteProblem(m_dm.AdminSettings.MandatoryContactReasons, m_q->FieldByName(QStringLiteral("ContactReason")).AsInteger(),
+                         m_q->FieldByName(QStringLiteral("ContactMethod")).AsInteger());
+    if (!problem.isEmpty()) {
+        QApplication::beep();
+        ShowMessageDlg(this, problem, mtError, {mbOK});
+        updateActions();
+        return false;
+    }
+    // The note and the vendor's next review move together.
+    const bool saved =
+        m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {m_q.get()}, [this](db::Unit& unit) { writeReview(unit); });
+    if (saved) {
+        const TDatedNotesContext c = context();
+        if (!c.archive && !c.vendorClientGUID.isEmpty()) {
+            const QDate next = GetClientNextReviewDate(c.vendorClientGUID);
+            lblNextReview->setText(next.isValid() ? QStringLiteral("Next Review: ") + DateToStrUK(next) : QString());
+        }
+    }
+    applyRights();
+    updateActions();
+    return saved;
+}
+
+void TDatedNotesPanel::CancelNote()
+{
+    if (IsEditing())
+        m_q->Cancel();
+    applyRights();
+    updateActions();
+}
+
+void TDatedNotesPanel::aDNAddExecute()
+{
+    if (!open() || !PostNote())
+        return;
+    m_q->First();
+    m_q->Insert();
+    m_q->FieldByName(QStringLiteral("DateTime")).SetValue(QDateTime::currentDateTime());
+    applyRights();
+    updateActions();
+    const QModelIndex at = gDatedNotes->Model()->indexOfSourceRow(m_q->RecNo() - 1,
+                                                                  gDatedNotes->Model()->columnIndex(kComments));
+    if (at.isValid())
+        gDatedNotes->View()->setCurrentIndex(at);
+}
+
+void TDatedNotesPanel::aDNCancelExecute()
+{
+    if (ShowMessageDlg(this, QStringLiteral("Are you sure you want to discard changes?"), mtConfirmation,
+                       {mbYes, mbNo}, 0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes)
+        CancelNote();
+}
+
+void TDatedNotesPanel::aDNDeleteExecute()
+{
+    if (!hasNote() ||
+        ShowMessageDlg(this, QStringLiteral("Do you wish to delete this entry?"), mtConfirmation, {mbYes, mbNo}, 0,
+                       {QStringLiteral("Delete"), QStringLiteral("Don't Delete")}) != mrYes)
+        return;
+    try {
+        m_q->Delete();
+    } catch (const EDataSetError& e) {
+        // Changed or deleted by another user meanwhile: show what is stored now.
+        ShowMessageDlg(this, QString::fromUtf8(e.what()), mtWarning, {mbOK});
+        m_q->Cancel();
+        m_q->Refresh();
+    }
+    applyRights();
+    updateActions();
+}
+
+void TDatedNotesPanel::aDNRefreshExecute()
+{
+    if (!open() || IsEditing())
+        return;
+    gDatedNotes->BeginUpdate();
+    m_q->Close();
+    m_q->Open();
+    gDatedNotes->EndUpdate();
+    applyRights();
+    updateActions();
+}
+
+void TDatedNotesPanel::aDNDiariseExecute()
+{
+    if (!hasNote() || IsEditing())
+        return;
+    const TDatedNotesContext c = context();
+    const TNoteAppointment a = NoteAppointment(m_q->FieldByName(QStringLiteral("DateTime")).AsDateTime().date(),
+                                               m_dm.ServerNow(), m_dm.AdminSettings.DefAlarmActive);
+    ModuleRequest r(c.diary);
+    r.diaryEvent.caption = GetClientAddressBlock(c.vendorClientGUID, false, false, false, false);
+    r.diaryEvent.message = field(*m_q, "Comments");
+    r.diaryEvent.resourceGUID = m_dm.Session.LoginGUID;
+    r.diaryEvent.houseGUID = c.houseGUID;
+    r.diaryEvent.start = a.start;
+    r.diaryEvent.durationMinutes = a.durationMinutes;
+    r.diaryEvent.reminder = a.reminder;
+    OpenModuleDialog(this, modules::DiaryEvent, r);
+}
+
+void TDatedNotesPanel::aDNToDoExecute()
+{
+    if (!hasNote() || IsEditing())
+        return;
+    const TDatedNotesContext c = context();
+    ModuleRequest r(this);
+    r.task.date = m_dm.ServerDate();
+    r.task.userGUID = m_dm.Session.LoginGUID;
+    r.task.text = NoteTaskText(field(*m_q, "Comments"), c.vendorText);
+    r.task.hasChanged = true;
+    QDate date;
+    QString user, text;
+    const int result = OpenModuleDialog(this, modules::AddTask, r, [&](QWidget& w) {
+        if (auto* task = dynamic_cast<ITaskDialog*>(&w)) {
+            date = task->TaskDate();
+            user = task->TaskUserGUID();
+            text = task->TaskText();
+        }
+    });
+    if (result != mrOk || !date.isValid())
+        return;
+    db::InOwnUnit([&](db::Unit& unit) { InsertToDo(unit, date, user, text); });
+    if (auto* diary = dynamic_cast<IDiaryWindow*>(context().diary))
+        diary->FilterToDoTable();
+}
+
+void TDatedNotesPanel::aDNChainExecute()
+{
+    if (!hasNote() || IsEditing())
+        return;
+    ModuleRequest r(this);
+    r.noteCopy.forChain = true;
+    r.noteCopy.fromGUID = m_house;
+    r.noteCopy.note = field(*m_q, "Comments");
+    QString chosen, chosenText, text;
+    const int result = OpenModuleDialog(this, modules::DatedNoteCopy, r, [&](QWidget& w) {
+        if (auto* d = dynamic_cast<IDatedNoteCopyDialog*>(&w)) {
+            chosen = d->ChosenGUID();
+            chosenText = d->ChosenText();
+            text = d->NoteText();
+        }
+    });
+    if (result != mrOk || chosen.isEmpty())
+        return;
+    const TDatedNoteCopy copy{chosen, m_house, field(*m_q, "BranchRef"), field(*m_q, "Initials"), text,
+                              m_dm.ServerNow()};
+    db::InOwnUnit([&](db::Unit& unit) { InsertChainNoteCopy(unit, copy); });
+    ShowMessageDlg(this, QStringLiteral("Dated note copied to: ") + chosenText, mtInformation, {mbOK});
+}
+
+void TDatedNotesPanel::aDNProspectExecute()
+{
+    if (!hasNote() || IsEditing())
+        return;
+    const TDatedNotesContext c = context();
+    ModuleRequest r(this);
+    r.noteCopy.forApplicants = true;
+    r.noteCopy.fromGUID = m_house;
+    r.noteCopy.note = field(*m_q, "Comments");
+    r.noteCopy.preselectGUID = c.purchaserGUID;
+    QString chosen, chosenText, text;
+    const int result = OpenModuleDialog(this, modules::DatedNoteCopy, r, [&](QWidget& w) {
+        if (auto* d = dynamic_cast<IDatedNoteCopyDialog*>(&w)) {
+            chosen = d->ChosenGUID();
+            chosenText = d->ChosenText();
+            text = d->NoteText();
+        }
+    });
+    if (result != mrOk || chosen.isEmpty())
+        return;
+    // The note is marked only where its copy is written: a note that may not be
+    // saved as it stands is refused before either row is written.
+    const QString problem =
+        DatedNoteProblem(m_dm.AdminSettings.MandatoryContactReasons, m_q->FieldByName(QStringLiteral("ContactReason")).AsInteger(),
+                         m_q->FieldByName(QStringLiteral("ContactMethod")).AsInteger());
+    if (!problem.isEmpty()) {
+        QApplication::beep();
+        ShowMessageDlg(this, problem, mtError, {mbOK});
+        return;
+    }
+    const TDatedNoteCopy copy{chosen, field(*m_q, "HouseGUID"), field(*m_q, "BranchRef"), field(*m_q, "Initials"),
+                              text, m_dm.ServerNow()};
+    m_q->Edit();
+    m_q->FieldByName(QStringLiteral("ProspGUID")).SetValue(chosen);
+    bool copied = false;
+    try {
+        copied = m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {m_q.get()}, [&](db::Unit& unit) {
+            InsertApplicantNoteCopy(unit, copy);
+            writeReview(unit);
+        });
+    } catch (...) {
+        // Neither row was written: show the note as it is stored.
+        if (m_q->Active()) {
+            m_q->Cancel();
+            m_q->Refresh();
+        }
+        updateActions();
+        throw;
+    }
+    applyRights();
+    updateActions();
+    if (copied)
+        ShowMessageDlg(this, QStringLiteral("Dated note copied to: ") + chosenText, mtInformation, {mbOK});
+}
+
+void TDatedNotesPanel::OpenApplicant(const QString& prospGUID)
+{
+    ModuleRequest r(nullptr, prospGUID, false);
+    OpenModuleWindow(this, modules::Applicants, r);
+}
+
+void TDatedNotesPanel::updateActions()
+{
+    const bool isOpen = open();
+    const bool editing = IsEditing();
+    const bool note = hasNote();
+    const ModuleRegistry& registry = ModuleRegistry::instance();
+    const bool diary = context().diary != nullptr;
+    aDNAdd->setEnabled(isOpen);
+    aDNSave->setEnabled(editing);
+    aDNCancel->setEnabled(editing);
+    aDNDelete->setEnabled(note && m_dm.Session.CanEditDatedNotes);
+    aDNRefresh->setEnabled(isOpen && !editing);
+    aDNDiarise->setEnabled(diary && note && !editing && registry.has(modules::DiaryEvent));
+    aDNToDo->setEnabled(diary && note && !editing && registry.has(modules::AddTask));
+    aDNChain->setEnabled(note && !editing && registry.has(modules::DatedNoteCopy));
+    aDNProspect->setEnabled(note && !editing && registry.has(modules::DatedNoteCopy));
+}
+
+} // namespace hlm
