@@ -113,7 +113,7 @@ TDatedNotesPanel::TDatedNotesPanel(THWDataModule& dm, QWidget* parent)
     c.ReadOnly = true;
     c.OnGetText = date("dd/MM/yyyy hh:mm");
     c.Visible = m_dm.Session.ShowNotesAmendDT;
-    c.Width = 110;
+    c.Width = 120;
     cols << c;
     c = TGridColumn::Field(kReason, QStringLiteral("ContactReason"), QStringLiteral("Reason"));
     c.Values = GridValueList(m_dm.PickList(QStringLiteral("ContactReasonsCombo")));
