@@ -3,6 +3,7 @@
 #include "ClientFrm.h"
 #include "ClientNames.h"
 #include "DataModule.h"
+#include "DbError.h"
 #include "DialogRunner.h"
 #include "DiaryWindow.h"
 #include "Grid.h"
@@ -343,8 +344,15 @@ void THouseCommands::runChain()
     QSqlDatabase& db = HWDataModule->dbHollowmere();
     if (sql::scalar(db, QStringLiteral("SELECT COUNT(HouseGUID) FROM Chain WHERE HouseGUID = ? AND ProspGUID = ?"),
                     {guid, s.prospGUID})
-            .toInt() == 0)
-        AddChainLinks(guid, s.prospGUID);
+            .toInt() == 0) {
+        try {
+            AddChainLinks(guid, s.prospGUID);
+        } catch (const DbError& e) {
+            // A purchaser or vendor without a client has no chain to show.
+            ShowMessageDlg(&m_form, e.message(), mtError, {mbOK});
+            return;
+        }
+    }
     ModuleRequest r;
     r.property.houseForm = &m_form;
     r.property.houseGUID = guid;
