@@ -27,7 +27,7 @@ void registerAll(ModuleRecorder& m, const MatchChoices& choices = {})
          {modules::ApplicantMatch, modules::MatchesReview, modules::Offers, modules::PropertyViewings, modules::Chain,
           modules::SalesProgression, modules::PropertyLetter, modules::LetterHistory, modules::EventHistory,
           modules::HouseAdvertising, modules::HouseValuation, modules::HouseSurveys, modules::HouseLease,
-          modules::HouseParticulars, modules::Portfolio, modules::PropertyMap, modules::Applicants,
+          modules::HouseParticulars, modules::Portfolio, modules::Applicants,
           modules::SaleContacts})
         m.addWindow(name);
     m.addDialog(modules::AdvertLog);
@@ -48,7 +48,6 @@ QVariant handedOver(const ModuleRequest& r, const QString& name)
     if (name == QLatin1String("caption")) return p.caption;
     if (name == QLatin1String("houseAddress")) return p.houseAddress;
     if (name == QLatin1String("isSale")) return p.isSale;
-    if (name == QLatin1String("houseList")) return p.houseList;
     if (name == QLatin1String("recipients")) return p.recipients;
     if (name == QLatin1String("recipientsCaption")) return p.recipientsCaption;
     if (name == QLatin1String("focusProspGUID")) return p.focusProspGUID;
@@ -78,7 +77,6 @@ private slots:
     void chain();
     void vendorRequired_data();
     void vendorRequired();
-    void mapAllListsTheFilteredRows();
     void solicitorAndPurchaserCaptions();
 
 private:
@@ -86,7 +84,6 @@ private:
     {
         auto w = f.openWindow(guid, archive);
         w->Commands->ApplicantsExist = [] { return true; };
-        w->Commands->EdgeReady = [] { return true; };
         w->updateActions();
         return w;
     }
@@ -146,12 +143,6 @@ void TstHouseCommands::enabledWhen_data()
     row("Lease: leasehold, no rows", C::Lease, "lease=2,norows", false);
     row("Portfolio", C::Portfolio, "", true);
     row("Portfolio: archive", C::Portfolio, "archive", false);
-    row("Map", C::GoogleMapSelected, "", true);
-    row("Map: map not ready", C::GoogleMapSelected, "noedge", false);
-    row("Map: no latitude", C::GoogleMapSelected, "lat=0", false);
-    row("Map: no longitude", C::GoogleMapSelected, "lng=0", false);
-    row("Map All: map not ready", C::GoogleMaps, "noedge", true);
-    row("Map All: no latitude", C::GoogleMaps, "lat=0", false);
     row("Solicitor known", C::Solicitor, "", true);
     row("Solicitor unknown", C::Solicitor, "nosolicitor", false);
     row("Solicitor known, no rows", C::Solicitor, "norows", true);
@@ -170,13 +161,10 @@ void TstHouseCommands::enabledWhen()
     s.current = true;
     s.rows = true;
     s.applicantsExist = true;
-    s.edgeReady = true;
     s.validContact = true;
     s.status = 1;
     s.saleType = 1;
     s.leaseInt = 2;
-    s.latitude = 51.5;
-    s.longitude = -0.1;
     s.prospGUID = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
     s.solicitorKnown = true;
     for (const QString& c : change.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -185,15 +173,12 @@ void TstHouseCommands::enabledWhen()
         if (key == QLatin1String("archive")) s.current = false;
         else if (key == QLatin1String("norows")) s.rows = false;
         else if (key == QLatin1String("noapplicants")) s.applicantsExist = false;
-        else if (key == QLatin1String("noedge")) s.edgeReady = false;
         else if (key == QLatin1String("novalid")) s.validContact = false;
         else if (key == QLatin1String("noprosp")) s.prospGUID.clear();
         else if (key == QLatin1String("nosolicitor")) s.solicitorKnown = false;
         else if (key == QLatin1String("status")) s.status = value;
         else if (key == QLatin1String("saletype")) s.saleType = value;
         else if (key == QLatin1String("lease")) s.leaseInt = value;
-        else if (key == QLatin1String("lat")) s.latitude = value;
-        else if (key == QLatin1String("lng")) s.longitude = value;
         else QFAIL(qPrintable(c));
     }
     QCOMPARE(HouseCommandEnabled(cmd, s), enabled);
@@ -270,8 +255,6 @@ void TstHouseCommands::handOver_data()
     row("Particulars", C::Particulars, modules::HouseParticulars,
         {{"houseGUID", house}, {"clientGUID", "$vendor"}, {"title", "Particulars - $title"}});
     row("Portfolio", C::Portfolio, modules::Portfolio, {{"guid", house}, {"caption", "$title"}});
-    row("Map", C::GoogleMapSelected, modules::PropertyMap,
-        {{"houseForm", true}, {"houseList", QStringList{house}}});
     row("Purchaser", C::Purchaser, modules::Applicants, {{"guid", "$buyer"}, {"archived", true}});
     row("Contacts", C::Contacts, modules::SaleContacts,
         {{"houseGUID", house}, {"prospGUID", "$buyer"}, {"clientGUID", ""}});
@@ -524,22 +507,6 @@ void TstHouseCommands::vendorRequired()
     if (!opens)
         QVERIFY(runner.seen().at(0).text.contains(
             QStringLiteral("Vendor information must be entered before this screen can be accessed!")));
-}
-
-void TstHouseCommands::mapAllListsTheFilteredRows()
-{
-    ModuleRecorder modules;
-    registerAll(modules);
-    const QString a = f.addProperty(QStringLiteral("1 Apple Lane"), {{"HouseRef", "HOL0000001"}});
-    const QString b = f.addProperty(QStringLiteral("2 Birch Lane"), {{"HouseRef", "HOL0000002"}});
-    f.addProperty(QStringLiteral("3 Cedar Road"), {{"HouseRef", "HOL0000003"}});
-    const QString d = f.addProperty(QStringLiteral("4 Damson Lane"), {{"HouseRef", "HOL0000004"}});
-    auto w = openWindow(b);
-    w->ListGrid()->SetFindText(QStringLiteral("Lane"));
-    QVERIFY(w->memTblHouses().Locate(QStringLiteral("GUID"), b));
-    w->Commands->action(THouseCmd::GoogleMaps)->trigger();
-    QCOMPARE(modules.requests(modules::PropertyMap).size(), 1);
-    QCOMPARE(modules.requests(modules::PropertyMap).at(0).property.houseList, (QStringList{b, a, d}));
 }
 
 void TstHouseCommands::solicitorAndPurchaserCaptions()
