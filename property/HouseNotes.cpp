@@ -5,6 +5,7 @@
 #include "DiaryWindow.h"
 #include "Grid.h"
 #include "HouseNotesRules.h"
+#include "VendorRules.h"
 #include "HouseOpen.h"
 #include "HWMisc.h"
 #include "ImageLists.h"
@@ -62,10 +63,7 @@ TDatedNotesPanel::TDatedNotesPanel(THWDataModule& dm, QWidget* parent)
     m_q->BeforePost = [this](TDataSet& ds) {
         ds.FieldByName(QStringLiteral("AmendDateTime")).SetValue(m_dm.ServerNow());
     };
-    m_q->AfterScroll = [this](TDataSet&) {
-        applyRights();
-        updateActions();
-    };
+    m_q->AfterScroll = [this](TDataSet&) { stateChanged(); };
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
@@ -203,8 +201,7 @@ void TDatedNotesPanel::LoadNotes(const QString& houseGUID)
     }
     gDatedNotes->EndUpdate();
     lblNextReview->clear();
-    applyRights();
-    updateActions();
+    stateChanged();
 }
 
 void TDatedNotesPanel::applyRights()
@@ -233,31 +230,37 @@ void TDatedNotesPanel::applyRights()
     }
 }
 
+void TDatedNotesPanel::stateChanged()
+{
+    applyRights();
+    updateActions();
+}
+
 void TDatedNotesPanel::writeReview(db::Unit& unit)
 {
     const TDatedNotesContext c = context();
     if (c.archive || c.vendorClientGUID.isEmpty())
         return;
-    TReviewUpdate r;
-    r.ClientGUID = c.vendorClientGUID;
-    r.FromFrequency = true;
-    r.Reason = rvwVendDatedNote;
-    TAutoReviewSettings s;
-    s.AutoReviewClients = m_dm.AdminSettings.AutoReviewClients;
-    s.AutomaticReviews = m_dm.AdminSettings.AutomaticReviews;
-    UpdateClientReviewDates(unit, r, s, m_dm.ServerDate());
+    PushVendorReview(unit, m_dm, c.vendorClientGUID, rvwVendDatedNote, m_dm.ServerDate());
+}
+
+bool TDatedNotesPanel::refused()
+{
+    const QString problem = DatedNoteProblem(m_dm.AdminSettings.MandatoryContactReasons,
+                                             m_q->FieldByName(QStringLiteral("ContactReason")).AsInteger(),
+                                             m_q->FieldByName(QStringLiteral("ContactMethod")).AsInteger());
+    if (problem.isEmpty())
+        return false;
+    QApplication::beep();
+    ShowMessageDlg(this, problem, mtError, {mbOK});
+    return true;
 }
 
 bool TDatedNotesPanel::PostNote()
 {
     if (!IsEditing())
         return true;
-    const QString problem =
-        DatedNoteProblem(m_dm.AdminSettings.MandatoryContactReasons, m_q->FieldByName(QStringLiteral("ContactReason")).AsInteger(),
-                         m_q->FieldByName(QStringLiteral("ContactMethod")).AsInteger());
-    if (!problem.isEmpty()) {
-        QApplication::beep();
-        ShowMessageDlg(this, problem, mtError, {mbOK});
+    if (refused()) {
         updateActions();
         return false;
     }
@@ -271,8 +274,7 @@ bool TDatedNotesPanel::PostNote()
             lblNextReview->setText(next.isValid() ? QStringLiteral("Next Review: ") + DateToStrUK(next) : QString());
         }
     }
-    applyRights();
-    updateActions();
+    stateChanged();
     return saved;
 }
 
@@ -280,8 +282,7 @@ void TDatedNotesPanel::CancelNote()
 {
     if (IsEditing())
         m_q->Cancel();
-    applyRights();
-    updateActions();
+    stateChanged();
 }
 
 void TDatedNotesPanel::aDNAddExecute()
@@ -291,8 +292,7 @@ void TDatedNotesPanel::aDNAddExecute()
     m_q->First();
     m_q->Insert();
     m_q->FieldByName(QStringLiteral("DateTime")).SetValue(QDateTime::currentDateTime());
-    applyRights();
-    updateActions();
+    stateChanged();
     const QModelIndex at = gDatedNotes->Model()->indexOfSourceRow(m_q->RecNo() - 1,
                                                                   gDatedNotes->Model()->columnIndex(kComments));
     if (at.isValid())
@@ -320,20 +320,14 @@ void TDatedNotesPanel::aDNDeleteExecute()
         m_q->Cancel();
         m_q->Refresh();
     }
-    applyRights();
-    updateActions();
+    stateChanged();
 }
 
 void TDatedNotesPanel::aDNRefreshExecute()
 {
     if (!open() || IsEditing())
         return;
-    gDatedNotes->BeginUpdate();
-    m_q->Close();
-    m_q->Open();
-    gDatedNotes->EndUpdate();
-    applyRights();
-    updateActions();
+    LoadNotes(m_house);
 }
 
 void TDatedNotesPanel::aDNDiariseExecute()
@@ -380,15 +374,15 @@ void TDatedNotesPanel::aDNToDoExecute()
         diary->FilterToDoTable();
 }
 
-void TDatedNotesPanel::aDNChainExecute()
+bool TDatedNotesPanel::askCopyTarget(bool applicants, const QString& preselect, QString& chosen, QString& chosenText,
+                                     QString& text)
 {
-    if (!hasNote() || IsEditing())
-        return;
     ModuleRequest r(this);
-    r.noteCopy.forChain = true;
+    r.noteCopy.forApplicants = applicants;
+    r.noteCopy.forChain = !applicants;
     r.noteCopy.fromGUID = m_house;
     r.noteCopy.note = field(*m_q, "Comments");
-    QString chosen, chosenText, text;
+    r.noteCopy.preselectGUID = preselect;
     const int result = OpenModuleDialog(this, modules::DatedNoteCopy, r, [&](QWidget& w) {
         if (auto* d = dynamic_cast<IDatedNoteCopyDialog*>(&w)) {
             chosen = d->ChosenGUID();
@@ -396,7 +390,15 @@ void TDatedNotesPanel::aDNChainExecute()
             text = d->NoteText();
         }
     });
-    if (result != mrOk || chosen.isEmpty())
+    return result == mrOk && !chosen.isEmpty();
+}
+
+void TDatedNotesPanel::aDNChainExecute()
+{
+    if (!hasNote() || IsEditing())
+        return;
+    QString chosen, chosenText, text;
+    if (!askCopyTarget(false, QString(), chosen, chosenText, text))
         return;
     const TDatedNoteCopy copy{chosen, m_house, field(*m_q, "BranchRef"), field(*m_q, "Initials"), text,
                               m_dm.ServerNow()};
@@ -408,32 +410,13 @@ void TDatedNotesPanel::aDNProspectExecute()
 {
     if (!hasNote() || IsEditing())
         return;
-    const TDatedNotesContext c = context();
-    ModuleRequest r(this);
-    r.noteCopy.forApplicants = true;
-    r.noteCopy.fromGUID = m_house;
-    r.noteCopy.note = field(*m_q, "Comments");
-    r.noteCopy.preselectGUID = c.purchaserGUID;
     QString chosen, chosenText, text;
-    const int result = OpenModuleDialog(this, modules::DatedNoteCopy, r, [&](QWidget& w) {
-        if (auto* d = dynamic_cast<IDatedNoteCopyDialog*>(&w)) {
-            chosen = d->ChosenGUID();
-            chosenText = d->ChosenText();
-            text = d->NoteText();
-        }
-    });
-    if (result != mrOk || chosen.isEmpty())
+    if (!askCopyTarget(true, context().purchaserGUID, chosen, chosenText, text))
         return;
     // The note is marked only where its copy is written: a note that may not be
     // saved as it stands is refused before either row is written.
-    const QString problem =
-        DatedNoteProblem(m_dm.AdminSettings.MandatoryContactReasons, m_q->FieldByName(QStringLiteral("ContactReason")).AsInteger(),
-                         m_q->FieldByName(QStringLiteral("ContactMethod")).AsInteger());
-    if (!problem.isEmpty()) {
-        QApplication::beep();
-        ShowMessageDlg(this, problem, mtError, {mbOK});
+    if (refused())
         return;
-    }
     const TDatedNoteCopy copy{chosen, field(*m_q, "HouseGUID"), field(*m_q, "BranchRef"), field(*m_q, "Initials"),
                               text, m_dm.ServerNow()};
     m_q->Edit();
@@ -453,8 +436,7 @@ void TDatedNotesPanel::aDNProspectExecute()
         updateActions();
         throw;
     }
-    applyRights();
-    updateActions();
+    stateChanged();
     if (copied)
         ShowMessageDlg(this, QStringLiteral("Dated note copied to: ") + chosenText, mtInformation, {mbOK});
 }

@@ -71,7 +71,13 @@ private:
     bool open() const;
     bool hasNote() const;
     void applyRights();
+    // After the note, its state or the focus changed: its editors' rights and the actions.
+    void stateChanged();
+    // The note may not be saved as it stands: told to the user (true).
+    bool refused();
     void writeReview(db::Unit& unit);
+    // The copy dialog: false when cancelled or nothing was chosen.
+    bool askCopyTarget(bool applicants, const QString& preselect, QString& chosen, QString& chosenText, QString& text);
     TDatedNotesContext context() const;
 
     THWDataModule& m_dm;

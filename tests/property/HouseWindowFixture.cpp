@@ -1,108 +1,20 @@
 #include "HouseWindowFixture.h"
 
-#include "HouseRules.h"
 #include "Sql.h"
-
-#include <QCoreApplication>
-#include <QtTest>
 
 namespace hlm::test {
 
-void HouseWindowFixture::initTestCase()
+void HouseWindowTest::init()
 {
-    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
-    WriteConnectionSettings(*m_tdb);
+    QVERIFY(f.begin({"Events", "PropStat2", "Houses", "Vendors", "Clients", "Telephones", "MaxRefs", "Branches",
+                     "Users", "NewClasses", "SubClasses", "UserDefaults", "CSVNotes", "CSPNotes", "ToDo", "Chain",
+                     "Prospects", "Viewings", "OffersDet", "Solicitors"}));
 }
 
-void HouseWindowFixture::cleanupTestCase()
+QString HouseWindowTest::vendorClientOf(const QString& house)
 {
-    m_session.reset();
-    m_tdb.reset();
-}
-
-void HouseWindowFixture::init(const QDateTime& now)
-{
-    cleanup(); // a test may start again at another time
-    for (const char* t : {"Events", "PropStat2", "Houses", "Vendors", "Clients", "Telephones", "MaxRefs", "Branches",
-                          "Users", "NewClasses", "SubClasses", "UserDefaults", "CSVNotes", "CSPNotes", "ToDo",
-                          "Chain", "Prospects", "Viewings", "OffersDet", "Solicitors"})
-        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    ResetSettingsTables(db());
-    AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
-    m_user = AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), {});
-    m_clock = std::make_unique<FixedClock>(now);
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), m_tdb->folder()});
-    QVERIFY(m_dm->DatabaseOpen());
-    m_dm->Session.LoginGUID = m_user;
-    m_dm->Session.LoginInits = QStringLiteral("JQP");
-    m_dm->LoadBranches();
-    m_dm->LoadUserList();
-    m_dm->LoadAdminSettings();
-    m_dm->LoadClassifications();
-    m_dm->LoadSalesStatusColours();
-    m_main = std::make_unique<QWidget>();
-    m_main->resize(1280, 900);
-}
-
-void HouseWindowFixture::cleanup()
-{
-    m_main.reset();
-    m_dm.reset();
-    m_clock.reset();
-}
-
-QString HouseWindowFixture::addClient(const QString& surname, const QString& address)
-{
-    return InsertRow(db(), QStringLiteral("Clients"),
-                     {{"Surname", surname},
-                      {"Address", address},
-                      {"Address_PostCode", "HM1 1AA"},
-                      {"ReviewFreq", 30},
-                      {"NameAndAddressString", surname + QStringLiteral(", ") + address.section(QStringLiteral("\r\n"), 0, 0)}});
-}
-
-QString HouseWindowFixture::addProperty(const QString& address, const QVariantMap& extra, const QVariantMap& vendor)
-{
-    const QString client = addClient(QStringLiteral("Owner"), address);
-    QVariantMap row = extra;
-    row.insert(QStringLiteral("HouseAddress"), address);
-    row.insert(QStringLiteral("AddressStringLower"), OneLineAddress(address));
-    row.insert(QStringLiteral("AddressString"), OneLineAddress(address).toUpper());
-    row.insert(QStringLiteral("SaleTypeInt"), row.value(QStringLiteral("SaleTypeInt"), 1));
-    row.insert(QStringLiteral("Address_PostCode"), QStringLiteral("HM1 1AA"));
-    if (!row.contains(QStringLiteral("Latitude")))
-        row.insert(QStringLiteral("Latitude"), 51.0);
-    if (!row.contains(QStringLiteral("Longtitude")))
-        row.insert(QStringLiteral("Longtitude"), -1.0);
-    if (!row.contains(QStringLiteral("HouseRef")))
-        row.insert(QStringLiteral("HouseRef"), QStringLiteral("HOL0000900"));
-    const QString house = InsertRow(db(), QStringLiteral("Houses"), row);
-    QVariantMap v = vendor;
-    v.insert(QStringLiteral("HouseGUID"), house);
-    v.insert(QStringLiteral("ClientGUID"), client);
-    InsertRow(db(), QStringLiteral("Vendors"), v);
-    return house;
-}
-
-QString HouseWindowFixture::vendorClientOf(const QString& house)
-{
-    return sql::scalar(db(), QStringLiteral("SELECT ClientGUID FROM Vendors WHERE HouseGUID = ?"), {house}).toString();
-}
-
-std::unique_ptr<THouseDetailsForm> HouseWindowFixture::openWindow(const QString& guid, bool archive)
-{
-    auto w = std::make_unique<THouseDetailsForm>(m_main.get(), guid, archive);
-    w->resize(1200, 850);
-    w->show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return w;
-}
-
-int HouseWindowFixture::count(const QString& sql, const QVariantList& params)
-{
-    return sql::scalar(db(), sql, params).toInt();
+    return sql::scalar(f.db(), QStringLiteral("SELECT ClientGUID FROM Vendors WHERE HouseGUID = ?"), {house})
+        .toString();
 }
 
 ModuleRecorder::~ModuleRecorder()

@@ -1,44 +1,30 @@
 #pragma once
 
-#include "Clock.h"
-#include "DataModule.h"
-#include "HouseDet.h"
 #include "ModuleRegistry.h"
-#include "ShellFixture.h"
+#include "PropertyWindowFixture.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
-#include <QVariantMap>
-#include <memory>
+#include <QtTest>
 
 namespace hlm::test {
 
-// The property window on a test database: one branch (HOL) and one user (JANE,
-// initials JQP) logged in at a fixed clock.
-class HouseWindowFixture {
-public:
-    void initTestCase();
-    void cleanupTestCase();
-    void init(const QDateTime& now = QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    void cleanup();
+// A test of the property window over the shared property fixture, made and
+// ended around each test function.
+class HouseWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(f.start()); }
+    void cleanupTestCase() { f.stop(); }
+    void init();
+    void cleanup() { f.end(); }
 
-    QSqlDatabase& db() { return m_session->db(); }
-    THWDataModule& dm() { return *m_dm; }
-    const QString& user() const { return m_user; }
-    QString addClient(const QString& surname, const QString& address);
-    // A property with its vendor (a new client); extra and vendor add columns.
-    QString addProperty(const QString& address, const QVariantMap& extra = {}, const QVariantMap& vendor = {});
+protected:
+    PropertyWindowFixture f;
+    // The logged-in user.
+    QString user() { return f.dm().Session.LoginGUID; }
     QString vendorClientOf(const QString& house);
-    std::unique_ptr<THouseDetailsForm> openWindow(const QString& guid = {}, bool archive = false);
-    int count(const QString& sql, const QVariantList& params = {});
-
-private:
-    std::unique_ptr<TestDb> m_tdb;
-    std::unique_ptr<TDBWithSession> m_session;
-    std::unique_ptr<THWDataModule> m_dm;
-    std::unique_ptr<FixedClock> m_clock;
-    std::unique_ptr<QWidget> m_main;
-    QString m_user;
 };
 
 // A module's dialog as the tests answer it: whatever the module's interface asks.

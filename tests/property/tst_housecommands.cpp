@@ -57,15 +57,10 @@ QVariant handedOver(const ModuleRequest& r, const QString& name)
 
 } // namespace
 
-class TstHouseCommands : public QObject {
+class TstHouseCommands : public test::HouseWindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { f.initTestCase(); }
-    void cleanupTestCase() { f.cleanupTestCase(); }
-    void init() { f.init(); }
-    void cleanup() { f.cleanup(); }
-
     void enabledWhen_data();
     void enabledWhen();
     void disabledUntilRegistered();
@@ -87,7 +82,6 @@ private:
         w->updateActions();
         return w;
     }
-    test::HouseWindowFixture f;
 };
 
 void TstHouseCommands::enabledWhen_data()
@@ -273,7 +267,7 @@ void TstHouseCommands::handOver()
     const QString viewer = InsertRow(f.db(), QStringLiteral("Prospects"), {{"Archived", false}});
     const QString house = f.addProperty(QStringLiteral("2 Handover Hill\r\nHollowmere"),
                                         {{"SaleStatusInt", 4}, {"LeaseInt", 2}, {"ProspGUID", buyer}});
-    const QString vendor = f.vendorClientOf(house);
+    const QString vendor = vendorClientOf(house);
     InsertRow(f.db(), QStringLiteral("OffersDet"), {{"HouseGUID", house}, {"ProspGUID", buyer}, {"Status", 1}});
     InsertRow(f.db(), QStringLiteral("Viewings"), {{"HouseGUID", house}, {"ProspGUID", viewer}});
     InsertRow(f.db(), QStringLiteral("Viewings"), {{"HouseGUID", house}, {"ProspGUID", viewer}});
@@ -362,9 +356,9 @@ void TstHouseCommands::matching()
     registerAll(modules, choices);
     const QString house = f.addProperty(QStringLiteral("3 Match Street"), {{"SaleStatusInt", status}, {"SaleTypeInt", saleType}});
     const QString mine = InsertRow(f.db(), QStringLiteral("Prospects"),
-                                   {{"Archived", false}, {"NegotiatorGUID", f.user()}, {"ManagingMnem", "HOL"}});
+                                   {{"Archived", false}, {"NegotiatorGUID", user()}, {"ManagingMnem", "HOL"}});
     const QString archived = InsertRow(f.db(), QStringLiteral("Prospects"),
-                                       {{"Archived", true}, {"NegotiatorGUID", f.user()}, {"ManagingMnem", "HOL"}});
+                                       {{"Archived", true}, {"NegotiatorGUID", user()}, {"ManagingMnem", "HOL"}});
     const QString others = InsertRow(f.db(), QStringLiteral("Prospects"), {{"Archived", false}, {"ManagingMnem", "HOL"}});
     if (status != 7) {
         for (const QString& p : {mine, archived, others})
@@ -408,7 +402,7 @@ void TstHouseCommands::matching()
         QVERIFY(m.fixedApplicants.isEmpty());
         QCOMPARE(m.excludePreviousMatches, !previouslyMatched);
         QCOMPARE(m.storeMatches, newMatches);
-        QCOMPARE(m.negotiatorGUID, f.user());
+        QCOMPARE(m.negotiatorGUID, user());
         QCOMPARE(m.branches, choices.branches);
         QVERIFY(m.hideAddProperty);
     }

@@ -1,4 +1,2 @@
 hlm_add_test(NAME tst_housenotes DB LABEL property
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_housenotes.cpp ${CMAKE_CURRENT_LIST_DIR}/HouseWindowFixture.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/HouseWindowFixture.h
-  LIBS hlm_property hlm_shellfixture)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_housenotes.cpp LIBS hlm_propertyfixture)

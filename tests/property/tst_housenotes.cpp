@@ -43,15 +43,10 @@ QString noteProsp(QSqlDatabase& db, const QString& note)
 
 } // namespace
 
-class TstHouseNotes : public QObject {
+class TstHouseNotes : public test::HouseWindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { f.initTestCase(); }
-    void cleanupTestCase() { f.cleanupTestCase(); }
-    void init() { f.init(); }
-    void cleanup() { f.cleanup(); }
-
     void noteAppointment_data();
     void noteAppointment();
     void addedNoteKeepsItsWordsWithoutTheRight_data();
@@ -69,7 +64,6 @@ private slots:
 
 private:
     QString addNote(const QString& house, const QVariantMap& extra = {});
-    test::HouseWindowFixture f;
 };
 
 QString TstHouseNotes::addNote(const QString& house, const QVariantMap& extra)
@@ -136,7 +130,7 @@ void TstHouseNotes::addedNoteKeepsItsWordsWithoutTheRight()
     f.dm().AdminSettings.AutoReviewClients = true;
     f.dm().AdminSettings.AutomaticReviews = {rvwVendDatedNote};
     const QString house = f.addProperty(QStringLiteral("4 Note Row"));
-    sql::exec(f.db(), QStringLiteral("UPDATE Clients SET NextReviewDate = ?"), {QDate(2026, 6, 20)});
+    sql::exec(f.db(), QStringLiteral("UPDATE Clients SET NextReviewDate = ?, ReviewFreq = ?"), {QDate(2026, 6, 20), 30});
     auto w = f.openWindow(house);
     TDatedNotesPanel* notes = w->DatedNotes;
     TGrid* grid = notes->gDatedNotes;
@@ -164,7 +158,7 @@ void TstHouseNotes::addedNoteKeepsItsWordsWithoutTheRight()
     QCOMPARE(r.value(3).toDateTime(), QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
     // The vendor's review moved with the note.
     QCOMPARE(sql::scalar(f.db(), QStringLiteral("SELECT NextReviewDate FROM Clients WHERE \"GUID\" = ?"),
-                         {f.vendorClientOf(house)})
+                         {vendorClientOf(house)})
                  .toDate(),
              QDate(2026, 7, 15));
     QCOMPARE(notes->lblNextReview->text(), QStringLiteral("Next Review: 15/07/2026"));
@@ -282,13 +276,13 @@ void TstHouseNotes::followUpsEnabledWhen()
 
 void TstHouseNotes::diariseAndToDo()
 {
-    f.init(QDateTime(QDate(2026, 6, 15), QTime(14, 20)));
+    FixedClock clock(QDateTime(QDate(2026, 6, 15), QTime(14, 20)));
     f.dm().AdminSettings.DefAlarmActive = true;
     ModuleRecorder modules;
     modules.addDialog(modules::DiaryEvent);
     modules.addDialog(modules::AddTask, [this](AnswerDialog& d) {
         d.taskDate = QDate(2026, 6, 20);
-        d.taskUser = f.user();
+        d.taskUser = user();
         d.taskText = QStringLiteral("Ring the vendor's agent");
     });
     const QString house = f.addProperty(QStringLiteral("7 Diary Close"));
@@ -315,7 +309,7 @@ void TstHouseNotes::diariseAndToDo()
     QVERIFY(e.reminder);
     QCOMPARE(e.caption, QStringLiteral("Owner"));
     QCOMPARE(e.message, QStringLiteral("Second viewing wanted"));
-    QCOMPARE(e.resourceGUID, f.user());
+    QCOMPARE(e.resourceGUID, user());
     QCOMPARE(e.houseGUID, house);
 
     // A cancelled task writes nothing; an accepted one goes in the to-do list, which is filtered again.
@@ -328,7 +322,7 @@ void TstHouseNotes::diariseAndToDo()
     QCOMPARE(modules.requests(modules::AddTask).size(), 2);
     const TaskHandOver t = modules.requests(modules::AddTask).at(0).task;
     QCOMPARE(t.date, QDate(2026, 6, 15));
-    QCOMPARE(t.userGUID, f.user());
+    QCOMPARE(t.userGUID, user());
     QCOMPARE(t.text, QStringLiteral("Second viewing wanted Vendor: Owner, 7 Diary Close"));
     QVERIFY(t.hasChanged);
     QCOMPARE(stub.filtered, 1);
@@ -336,7 +330,7 @@ void TstHouseNotes::diariseAndToDo()
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM ToDo")), 1);
     QCOMPARE(todo.value(0).toBool(), false);
     QCOMPARE(todo.value(1).toDate(), QDate(2026, 6, 20));
-    QCOMPARE(todo.value(2).toString(), f.user());
+    QCOMPARE(todo.value(2).toString(), user());
     QCOMPARE(todo.value(3).toString(), QStringLiteral("Ring the vendor's agent"));
 }
 
