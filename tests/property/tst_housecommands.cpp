@@ -26,8 +26,7 @@ void registerAll(ModuleRecorder& m, const MatchChoices& choices = {})
     for (const QString& name :
          {modules::ApplicantMatch, modules::MatchesReview, modules::Offers, modules::PropertyViewings, modules::Chain,
           modules::SalesProgression, modules::PropertyLetter, modules::LetterHistory, modules::EventHistory,
-          modules::HouseAdvertising, modules::HouseValuation, modules::HouseSurveys, modules::HouseLease,
-          modules::HouseParticulars, modules::Portfolio, modules::Applicants,
+          modules::HouseAdvertising, modules::HouseParticulars, modules::Portfolio, modules::Applicants,
           modules::SaleContacts})
         m.addWindow(name);
     m.addDialog(modules::AdvertLog);
@@ -127,14 +126,9 @@ void TstHouseCommands::enabledWhen_data()
     row("Print vendor: no rows", C::PrintVendor, "norows", false);
     row("Advertisements: archive", C::Advertisements, "archive", true);
     row("Advertising: archive", C::Advertising, "archive", true);
-    row("Valuation: archive", C::Valuation, "archive", true);
-    row("Valuation: no rows", C::Valuation, "norows", false);
-    row("Surveys", C::Surveys, "", true);
     row("Particulars", C::Particulars, "", true);
-    row("Lease: freehold", C::Lease, "lease=1", false);
-    row("Lease: leasehold", C::Lease, "lease=2", true);
-    row("Lease: share of freehold", C::Lease, "lease=5", true);
-    row("Lease: leasehold, no rows", C::Lease, "lease=2,norows", false);
+    row("Particulars: archive", C::Particulars, "archive", true);
+    row("Particulars: no rows", C::Particulars, "norows", false);
     row("Portfolio", C::Portfolio, "", true);
     row("Portfolio: archive", C::Portfolio, "archive", false);
     row("Solicitor known", C::Solicitor, "", true);
@@ -158,7 +152,6 @@ void TstHouseCommands::enabledWhen()
     s.validContact = true;
     s.status = 1;
     s.saleType = 1;
-    s.leaseInt = 2;
     s.prospGUID = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
     s.solicitorKnown = true;
     for (const QString& c : change.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -172,7 +165,6 @@ void TstHouseCommands::enabledWhen()
         else if (key == QLatin1String("nosolicitor")) s.solicitorKnown = false;
         else if (key == QLatin1String("status")) s.status = value;
         else if (key == QLatin1String("saletype")) s.saleType = value;
-        else if (key == QLatin1String("lease")) s.leaseInt = value;
         else QFAIL(qPrintable(c));
     }
     QCOMPARE(HouseCommandEnabled(cmd, s), enabled);
@@ -190,9 +182,9 @@ void TstHouseCommands::disabledUntilRegistered()
     QVERIFY(w->Commands->action(THouseCmd::PriceHistory)->isEnabled());
     QVERIFY(w->Commands->action(THouseCmd::PrintVendor)->isEnabled());
     ModuleRecorder modules;
-    modules.addWindow(modules::HouseValuation);
-    QVERIFY(w->Commands->action(THouseCmd::Valuation)->isEnabled());
-    QVERIFY(!w->Commands->action(THouseCmd::Surveys)->isEnabled());
+    modules.addWindow(modules::HouseParticulars);
+    QVERIFY(w->Commands->action(THouseCmd::Particulars)->isEnabled());
+    QVERIFY(!w->Commands->action(THouseCmd::Advertising)->isEnabled());
     // Matching needs its options dialog as well as its window.
     modules.addWindow(modules::ApplicantMatch);
     QVERIFY(!w->Commands->action(THouseCmd::Matches)->isEnabled());
@@ -238,14 +230,6 @@ void TstHouseCommands::handOver_data()
     row("Advertising", C::Advertising, modules::HouseAdvertising,
         {{"houseGUID", house}, {"houseForm", true}, {"clientGUID", "$vendor"}, {"archived", false},
          {"title", "Advertising - $title"}});
-    row("Valuation", C::Valuation, modules::HouseValuation,
-        {{"houseGUID", house}, {"houseForm", true}, {"clientGUID", "$vendor"}, {"archived", false},
-         {"title", "Valuation - $title"}});
-    row("Surveys", C::Surveys, modules::HouseSurveys,
-        {{"houseGUID", house}, {"clientGUID", "$vendor"}, {"houseAddress", "2 Handover Hill\r\nHollowmere"},
-         {"title", "Surveys - $title"}});
-    row("Lease", C::Lease, modules::HouseLease,
-        {{"houseGUID", house}, {"clientGUID", "$vendor"}, {"title", "Lease - $title"}});
     row("Particulars", C::Particulars, modules::HouseParticulars,
         {{"houseGUID", house}, {"clientGUID", "$vendor"}, {"title", "Particulars - $title"}});
     row("Portfolio", C::Portfolio, modules::Portfolio, {{"guid", house}, {"caption", "$title"}});
@@ -461,14 +445,14 @@ void TstHouseCommands::vendorRequired_data()
     QTest::addColumn<THouseCmd>("cmd");
     QTest::addColumn<bool>("opens");
     using C = THouseCmd;
-    for (const C cmd : {C::Valuation, C::Surveys, C::Lease, C::Advertising, C::Particulars, C::Sales, C::OpenMatches}) {
+    for (const C cmd : {C::Advertising, C::Particulars, C::Sales, C::OpenMatches}) {
         const QString name = HouseCommand(cmd).action;
         QTest::newRow(qPrintable(QStringLiteral("other branch: ") + name)) << "OTH0000001" << false << cmd << true;
         QTest::newRow(qPrintable(QStringLiteral("this branch: ") + name)) << "HOL0000001" << false << cmd << false;
     }
     QTest::newRow("other branch: aOffers") << "OTH0000001" << false << C::Offers << false;
     QTest::newRow("this branch: aViewings") << "HOL0000001" << false << C::Viewings << true;
-    QTest::newRow("archive, this branch: aValuation") << "HOL0000001" << true << C::Valuation << true;
+    QTest::newRow("archive, this branch: aParticulars") << "HOL0000001" << true << C::Particulars << true;
     QTest::newRow("archive, this branch: aOpenMatches") << "HOL0000001" << true << C::OpenMatches << false;
 }
 
