@@ -968,6 +968,7 @@ void RegisterPropertyWindows()
         return new THouseDetailsForm(r.owner, r.guid, r.archived);
     });
     RegisterPortalListings();
+    RegisterAdvertWindows();
 }
 
 } // namespace hlm

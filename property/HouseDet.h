@@ -270,5 +270,8 @@ private:
 // Makes the property window the Properties module of the main window (the
 // Properties and Archived Properties actions).
 void RegisterPropertyWindows();
+// Makes the advertising, advert log and particulars windows the modules the
+// property window's commands open (HouseDetAdverts.cpp).
+void RegisterAdvertWindows();
 
 } // namespace hlm

@@ -177,6 +177,8 @@ inline const QString LetterHistory = QStringLiteral("LetterHistory");
 // TNewLetterForm (modal) for the client ModuleRequest::guid: caption "client", the
 // client's GUID as its one recipient, called from the client record.
 inline const QString NewLetter = QStringLiteral("NewLetter");
+// TStoredDocsForm (modal): the stored documents of the property ModuleRequest::guid.
+inline const QString StoredDocuments = QStringLiteral("StoredDocuments");
 // TRepClientIDForm: prints the identification report of the client ModuleRequest::guid.
 inline const QString ClientIDReport = QStringLiteral("ClientIDReport");
 } // namespace modules

@@ -1,0 +1,49 @@
+// The advertising, advert log and particulars windows as the modules the
+// property window's commands open.
+#include "AdvertsEntryFrm.h"
+#include "DataModule.h"
+#include "HouseAdvertising.h"
+#include "HouseDet.h"
+#include "HouseParticulars.h"
+#include "ModuleRegistry.h"
+
+namespace hlm {
+
+namespace {
+
+// After a save the property window reads its list again, keeping its property.
+void RefreshOpener(THouseRowForm* form, QWidget* houseForm)
+{
+    QPointer<THouseDetailsForm> opener(qobject_cast<THouseDetailsForm*>(houseForm));
+    form->OnSaved = [opener] {
+        if (opener && !opener->IsEditing())
+            opener->LoadList();
+    };
+}
+
+} // namespace
+
+void RegisterAdvertWindows()
+{
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    registry.registerModule(modules::AdvertLog, [](const ModuleRequest& r) -> QWidget* {
+        auto* form = new TAdvertsEntryForm(r.property.houseForm, r.property.houseGUID, *HWDataModule);
+        if (!r.property.caption.isEmpty())
+            form->setWindowTitle(r.property.caption);
+        return form;
+    });
+    registry.registerModule(modules::HouseAdvertising, [](const ModuleRequest& r) -> QWidget* {
+        auto* form = new THouseAdvertisingForm(r.property.houseForm, r.property.houseForm, r.property.houseGUID,
+                                               r.property.archived, *HWDataModule);
+        RefreshOpener(form, r.property.houseForm);
+        return form;
+    });
+    registry.registerModule(modules::HouseParticulars, [](const ModuleRequest& r) -> QWidget* {
+        auto* form = new THouseParticularsForm(r.property.houseForm, r.property.houseForm, r.property.houseGUID,
+                                               r.property.clientGUID, r.property.archived, *HWDataModule);
+        RefreshOpener(form, r.property.houseForm);
+        return form;
+    });
+}
+
+} // namespace hlm

@@ -1,0 +1,330 @@
+#include "HouseParticulars.h"
+
+#include "DataModule.h"
+#include "DialogRunner.h"
+#include "DocConvert.h"
+#include "FieldLinks.h"
+#include "HWMisc.h"
+#include "HWRichEdit.h"
+#include "HWText.h"
+#include "MemTable.h"
+#include "ModuleRegistry.h"
+#include "PDFViewerInternalFrm.h"
+#include "PropertyTextEdit.h"
+#include "Ribbon.h"
+#include "Sql.h"
+#include "SqlDataset.h"
+#include "StoredDocs.h"
+#include "Unit.h"
+#include "WaitCursor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+namespace {
+
+// A stored document's name from a template's: the characters a name may not hold
+// become "-", within the column's 40 characters.
+QString storedNameFor(const QString& templateName)
+{
+    QString name = templateName.trimmed();
+    for (const char bad : std::string_view(StoredDocNameBadChars))
+        name.replace(QLatin1Char(bad), QLatin1Char('-'));
+    name = name.left(40).trimmed();
+    return name.isEmpty() ? QStringLiteral("Particulars") : name;
+}
+
+} // namespace
+
+THouseParticularsForm::THouseParticularsForm(QWidget* owner, QWidget* HForm, const QString& HGUID,
+                                             const QString& VClientGUID, bool UseArch, THWDataModule& dm)
+    : THouseRowForm(owner, HForm, HGUID, VClientGUID, UseArch, dm, QStringLiteral("Particulars"), 1799)
+{
+    FormCreate();
+}
+
+THouseParticularsForm::~THouseParticularsForm() = default;
+
+void THouseParticularsForm::FormCreate()
+{
+    m_loading = true;
+    QSqlDatabase& db = dm().dbHollowmere();
+    m_memTblPropPDFs = std::make_unique<TMemTable>();
+    m_memTblPropPDFs->AddField(QStringLiteral("GUID"), ftString, 38);
+    m_memTblPropPDFs->AddField(QStringLiteral("Name"), ftString, 40);
+    m_memTblPropPDFs->AddField(QStringLiteral("ID"), ftInteger);
+    m_memTblPropPDFs->CreateDataSet();
+    openRow();
+    buildLayout();
+    links().Reload();
+    links().SetReadOnly(UseArchive);
+    const TAdminSettings& settings = dm().AdminSettings;
+    const QStringList phrases =
+        sql::firstColumn(db, QStringLiteral("SELECT PhraseName FROM Phrases ORDER BY PhraseName"));
+    for (TPropertyTextEdit* e : {edOverview, edRoomDesc}) {
+        e->setReadOnly(UseArchive);
+        e->UseMetricConv = settings.UseMetricConv;
+        e->Capitalise = settings.CapitaliseFields;
+        e->PhraseNames = phrases;
+        e->OnInsertEntry = [this](const QString& name) { InsertEntry(name); };
+        e->OnUserChange = [this] { updateActions(); };
+        connect(e, &TPropertyTextEdit::focused, this, [this, e] { ActiveMemo = e; });
+    }
+    if (settings.DoSpellChecking) {
+        // Spelling is a help while typing: a checker that cannot be had leaves the editors as they are.
+        try {
+            edOverview->SetSpellChecker(&dm().AddictSpell());
+            edRoomDesc->SetSpellChecker(&dm().AddictSpell());
+        } catch (const std::exception&) {
+        }
+        edRoomDesc->document()->setDefaultFont(QFont(settings.DefaultFontName, 10));
+    }
+    BuildWordTemplatesMenu();
+    UpdateStoredDocs();
+    HousesChanged = false;
+    m_saved = false;
+    m_loading = false;
+    updateActions();
+}
+
+void THouseParticularsForm::buildLayout()
+{
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    TemplatesMenu = new QMenu(QStringLiteral("Templates"), this);
+    TemplatesMenu->setObjectName(QStringLiteral("TemplatesMenu"));
+    WordTemplatesMenu = TemplatesMenu->addMenu(QStringLiteral("Word Templates"));
+    WordTemplatesMenu->setObjectName(QStringLiteral("WordTemplatesMenu"));
+    StoredTemplatesMenu = TemplatesMenu->addMenu(QStringLiteral("Stored Templates (PDF)"));
+    StoredTemplatesMenu->setObjectName(QStringLiteral("StoredTemplatesMenu"));
+    aMaintenance = StoredTemplatesMenu->addAction(QStringLiteral("Maintenance"));
+    aMaintenance->setObjectName(QStringLiteral("aMaintenance"));
+    connect(aMaintenance, &QAction::triggered, this, [this] { Maintenance(); });
+    RibbonGroup* templates = ribbonTab->addGroup(QStringLiteral("Templates"));
+    templates->addLargeMenuButton(QStringLiteral("Templates"), style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                  TemplatesMenu);
+
+    auto* details = new QGroupBox(QStringLiteral("Details"), this);
+    auto* form = new QHBoxLayout(details);
+    auto* left = new QFormLayout;
+    auto* version = new QSpinBox(details);
+    version->setObjectName(QStringLiteral("edRevisionNo"));
+    version->setRange(0, 9999);
+    links().Link(version, QStringLiteral("RevisionNo"));
+    left->addRow(QStringLiteral("Version"), version);
+    QWidget* date = dm().CreateSharedEditor(QStringLiteral("DatedNotesDate"), details);
+    date->setObjectName(QStringLiteral("edAmendmentDate"));
+    links().LinkUser(date, QStringLiteral("AmendmentDate"));
+    left->addRow(QStringLiteral("Date"), date);
+    auto* right = new QFormLayout;
+    auto* status = new QComboBox(details);
+    status->setObjectName(QStringLiteral("cbDraftDetails"));
+    status->addItem(QStringLiteral("Verified"), false);
+    status->addItem(QStringLiteral("Draft"), true);
+    links().Link(status, QStringLiteral("DraftDetails"));
+    right->addRow(QStringLiteral("Status"), status);
+    QWidget* verified = dm().CreateSharedEditor(QStringLiteral("DatedNotesDate"), details);
+    verified->setObjectName(QStringLiteral("edDetailsVerifiedDate"));
+    links().LinkUser(verified, QStringLiteral("DetailsVerifiedDate"));
+    right->addRow(QStringLiteral("Verified Date"), verified);
+    form->addLayout(left);
+    form->addLayout(right);
+    form->addStretch(1);
+    layout->addWidget(details);
+    layout->addWidget(richGroup(QStringLiteral("Summary Details"), edOverview, QStringLiteral("Overview")), 1);
+    layout->addWidget(richGroup(QStringLiteral("Full Details"), edRoomDesc, QStringLiteral("RoomDesc")), 2);
+}
+
+QWidget* THouseParticularsForm::richGroup(const QString& caption, TPropertyTextEdit*& edit, const QString& field)
+{
+    auto* group = new QGroupBox(caption, this);
+    group->setObjectName(QStringLiteral("grp") + field);
+    auto* g = new QVBoxLayout(group);
+    edit = new TPropertyTextEdit(group);
+    edit->setObjectName(QStringLiteral("ed") + field);
+    edit->Bind(qHouses(), field);
+    g->addWidget(edit, 1);
+    TPropertyTextEdit* target = edit;
+    AddGroupButton(group, QStringLiteral("Edit ") + caption,
+                   [this, target, caption] { EditRichTextField(this, target, caption, UseArchive); })
+        ->setObjectName(QStringLiteral("btn") + field);
+    return group;
+}
+
+void THouseParticularsForm::BuildWordTemplatesMenu()
+{
+    for (QAction* a : WordTemplatesMenu->actions())
+        delete a;
+    QList<TWordTemplate> templates;
+    // A list that cannot be read leaves the menu as far as it was built.
+    try {
+        templates = ReadWordTemplates(dm().dbHollowmere());
+    } catch (const std::exception&) {
+    }
+    int n = 0;
+    for (const TWordTemplate& t : templates) {
+        auto* a = new QAction(TemplateMenuCaption(t.Name), WordTemplatesMenu);
+        a->setObjectName(QStringLiteral("aWordTemp%1").arg(++n));
+        a->setToolTip(t.GUID);
+        a->setProperty("helpContext", 1824);
+        a->setEnabled(!UseArchive);
+        connect(a, &QAction::triggered, this, [this, a] { WordTemplateChosen(a); });
+        WordTemplatesMenu->addAction(a);
+    }
+}
+
+void THouseParticularsForm::UpdateStoredDocs()
+{
+    for (QAction* a : StoredTemplatesMenu->actions())
+        if (a != aMaintenance)
+            delete a;
+    m_memTblPropPDFs->EmptyTable();
+    const QList<TStoredDocItem> docs = ReadStoredDocs(dm().dbHollowmere(), ThisHouseGUID);
+    int n = 0;
+    for (const TStoredDocItem& d : docs) {
+        ++n;
+        if (d.IsPDF) {
+            m_memTblPropPDFs->Append();
+            m_memTblPropPDFs->FieldByName(QStringLiteral("GUID")).SetAsString(d.GUID);
+            m_memTblPropPDFs->FieldByName(QStringLiteral("Name")).SetAsString(d.Name.left(40));
+            m_memTblPropPDFs->FieldByName(QStringLiteral("ID")).SetAsInteger(n);
+            m_memTblPropPDFs->Post();
+        }
+        if (n == 1)
+            StoredTemplatesMenu->addSeparator();
+        auto* a = new QAction(TemplateMenuCaption(d.Name), StoredTemplatesMenu);
+        a->setObjectName(QStringLiteral("aStoredTemp%1").arg(n));
+        a->setIcon(style()->standardIcon(d.IsPDF ? QStyle::SP_FileDialogDetailedView : QStyle::SP_FileIcon));
+        const QString name = d.Name;
+        connect(a, &QAction::triggered, this, [this, name] { OpenStoredDocument(name); });
+        StoredTemplatesMenu->addAction(a);
+    }
+    // The opener reads the row again on close: documents were made or changed meanwhile.
+    HousesChanged = true;
+    if (!m_loading)
+        m_saved = true;
+}
+
+void THouseParticularsForm::WordTemplateChosen(QAction* item)
+{
+    const QString name = TemplateNameFromCaption(item->text());
+    const QString guid = item->toolTip();
+    if (!SaveChanges())
+        return;
+    if (const ParticularsTemplateHandler& handler = CurrentParticularsTemplateHandler()) {
+        handler(this, ThisHouseGUID, guid, name);
+        UpdateStoredDocs();
+        return;
+    }
+    const QString stored = storedNameFor(name);
+    QByteArray pdf;
+    QString error;
+    {
+        TWaitCursor wait;
+        pdf = MakeParticularsPDF(ReadParticularsContent(dm().dbHollowmere(), ThisHouseGUID), &error);
+        if (!pdf.isEmpty()) {
+            try {
+                db::Unit unit(dm().dbHollowmere());
+                StoreDocument(unit, ThisHouseGUID, stored, pdf);
+                unit.commit();
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+                pdf.clear();
+            }
+        }
+    }
+    if (pdf.isEmpty()) {
+        QApplication::beep();
+        ShowMessageDlg(this, QStringLiteral("The particulars could not be made into a PDF: ") + error, mtError, {mbOK});
+        return;
+    }
+    UpdateStoredDocs();
+    ShowPDFStream(this, pdf, stored, ThisHouseGUID);
+}
+
+void THouseParticularsForm::OpenStoredDocument(const QString& name)
+{
+    auto read = [this, &name] {
+        return sql::firstRow(dm().dbHollowmere(),
+                             QStringLiteral("SELECT IsPDF, StoredDoc FROM StoredDocs WHERE HouseGUID = ? AND StoredName = ?"),
+                             {ThisHouseGUID, name});
+    };
+    QSqlRecord doc = read();
+    if (doc.isEmpty())
+        return;
+    if (!(doc.value(0).toBool())) {
+        // The office suite stands in for Word whichever way templates are made: the PDF
+        // takes the document's place under the same name.
+        if (!ConvertStoredDocToPDF(doc.value(1).toByteArray(), ThisHouseGUID, name)) {
+            UpdateStoredDocs();
+            return;
+        }
+        doc = read();
+        if (doc.isEmpty())
+            return;
+    }
+    ShowPDFStream(this, doc.value(1).toByteArray(), name, ThisHouseGUID);
+    UpdateStoredDocs();
+}
+
+void THouseParticularsForm::Maintenance()
+{
+    ModuleRequest request(this, ThisHouseGUID);
+    std::unique_ptr<QWidget> window(ModuleRegistry::instance().create(modules::StoredDocuments, request));
+    if (auto* dialog = qobject_cast<QDialog*>(window.get()))
+        RunModal(*dialog);
+    UpdateStoredDocs();
+}
+
+void THouseParticularsForm::InsertEntry(const QString& name)
+{
+    if (ActiveMemo && !ActiveMemo->isReadOnly())
+        InsertSymbolOrPhrase(name, ActiveMemo);
+}
+
+void THouseParticularsForm::rowReloaded()
+{
+    edOverview->Reload();
+    edRoomDesc->Reload();
+}
+
+bool THouseParticularsForm::postRow()
+{
+    bool saved = false;
+    try {
+        PrepareParticularsRow(qHouses(), DocumentText(*edOverview->document()));
+        const bool log = ParticularsEventDue(qHouses());
+        const int revision = qHouses().FieldByName(QStringLiteral("RevisionNo")).AsInteger();
+        const QDate amended = qHouses().FieldByName(QStringLiteral("AmendmentDate")).AsDate();
+        saved = dm().OptimisticPostAll(dm().dbHollowmere(), {&qHouses()}, [&](db::Unit& unit) {
+            if (log)
+                WriteParticularsLog(unit, dm(), ThisHouseGUID, revision, amended);
+        });
+    } catch (const std::exception& e) {
+        ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK});
+        return false;
+    }
+    if (saved)
+        rowReloaded();
+    return saved;
+}
+
+void THouseParticularsForm::updateActions()
+{
+    THouseRowForm::updateActions();
+    if (aMaintenance)
+        aMaintenance->setEnabled(ModuleRegistry::instance().has(modules::StoredDocuments));
+}
+
+} // namespace hlm
