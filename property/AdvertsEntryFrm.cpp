@@ -104,9 +104,6 @@ TAdvertsEntryForm::TAdvertsEntryForm(QWidget* owner, const QString& HGUID, THWDa
     grid->SetPostHandler([this](TDataSet&) { SaveExecute(); });
     m_qEvents->Open();
     grid->SetDataSet(m_qEvents.get());
-    // Comments are read whole: each row grows to show its text.
-    grid->View()->setUniformRowHeights(false);
-    grid->View()->setWordWrap(true);
     layout->addWidget(grid, 1);
     fillFilter();
     connect(cbPublicationFilter, &QComboBox::activated, this,

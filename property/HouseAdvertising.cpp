@@ -40,7 +40,7 @@ constexpr int TenancyFeesLength = 4000;
 void limitLength(QPlainTextEdit* edit, int limit)
 {
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, limit] {
-        const QString text = edit->toPlainText();
+        const QString text = DocumentText(*edit->document());
         if (text.size() <= limit)
             return;
         QTextCursor c = edit->textCursor();

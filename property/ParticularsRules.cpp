@@ -161,13 +161,18 @@ void BuildParticularsDocument(const TParticularsContent& content, QTextDocument&
         const double width = 400;
         image.setWidth(width);
         image.setHeight(width * content.MainPicture.height() / std::max(1, content.MainPicture.width()));
-        cursor.insertBlock(centred);
+        QTextBlockFormat pictureBlock = centred;
+        pictureBlock.setTopMargin(10);
+        cursor.insertBlock(pictureBlock);
         cursor.insertImage(image);
     }
     auto section = [&](const QString& title, const QByteArray& blob) {
         QTextCharFormat sub = heading;
         sub.setFontPointSize(13);
-        cursor.insertBlock(QTextBlockFormat());
+        QTextBlockFormat spaced;
+        spaced.setTopMargin(14);
+        spaced.setBottomMargin(4);
+        cursor.insertBlock(spaced);
         cursor.insertText(title, sub);
         cursor.insertBlock(QTextBlockFormat(), normal);
         QTextDocument body;

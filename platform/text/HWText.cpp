@@ -3,6 +3,7 @@
 #include "UKFormat.h"
 
 #include <QLocale>
+#include <QTextDocument>
 #include <cmath>
 
 namespace hlm {
@@ -183,6 +184,17 @@ QString AppendMetricConversion(const QString& text, bool useMetricConv)
     if (last == QLatin1Char('\'') || last == QLatin1Char('"'))
         return feetAndInchesToMetres(text);
     return {};
+}
+
+QString DocumentText(const QTextDocument& doc)
+{
+    QString text = doc.toRawText();
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xfdd0 || u == 0xfdd1)
+            c = QLatin1Char('\n');
+    }
+    return text;
 }
 
 } // namespace hlm

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+class QTextDocument;
+
 namespace hlm {
 
 // Words of delimited text. A word is a maximal run of characters that are not
@@ -39,5 +41,10 @@ QString InsertPriceText(const QString& text, Money price);
 // "3.5m" -> "3.5m (11'5\")", "12'6\"" -> "12'6\" (3.81m)". Empty when the
 // setting is off or the text is not a measurement; callers then keep their text.
 QString AppendMetricConversion(const QString& text, bool useMetricConv);
+
+// The document's text with paragraphs and line breaks as "\n". Unlike
+// QTextDocument::toPlainText it keeps non-breaking spaces, so a text stored
+// from an editor comes back as it was typed.
+QString DocumentText(const QTextDocument& doc);
 
 } // namespace hlm

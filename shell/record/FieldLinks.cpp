@@ -1,5 +1,6 @@
 #include "FieldLinks.h"
 
+#include "HWText.h"
 #include "PickLists.h"
 #include "UKFormat.h"
 
@@ -128,12 +129,12 @@ void TFieldLinks::Link(QPlainTextEdit* edit, const QString& name)
             const QSignalBlocker block(edit);
             TField* f = field(name);
             const QString text = f ? f->AsString() : QString();
-            if (edit->toPlainText() != text)
+            if (DocumentText(*edit->document()) != text)
                 edit->setPlainText(text);
         },
         [edit](bool ro) { edit->setReadOnly(ro); });
     connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, name] {
-        const QString text = edit->toPlainText();
+        const QString text = DocumentText(*edit->document());
         write(name, text.isEmpty() ? QVariant() : QVariant(text));
     });
 }
