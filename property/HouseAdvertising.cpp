@@ -66,7 +66,7 @@ THouseAdvertisingForm::~THouseAdvertisingForm() = default;
 void THouseAdvertisingForm::FormCreate()
 {
     m_loading = true;
-    ActiveMemo = nullptr;
+    TextEditors = new TPropertyTextEditors(this);
     QSqlDatabase& db = dm().dbHollowmere();
     const QSqlRecord admin = sql::firstRow(
         db, QStringLiteral("SELECT PortalsUsed, TenancyTemplate FROM Admin WHERE Options = ?"), {QStringLiteral("OPTIONS")});
@@ -88,8 +88,6 @@ void THouseAdvertisingForm::FormCreate()
             showPortals();
         updateActions();
     };
-    edAccommodation->setReadOnly(UseArchive);
-    edWCBullets->setReadOnly(UseArchive);
     AdTextChanged();
     PageControl->setTabVisible(PageControl->indexOf(tabTenancyFees),
                                qHouses().FieldByName(QStringLiteral("SaleTypeInt")).AsInteger() > 1);
@@ -97,29 +95,15 @@ void THouseAdvertisingForm::FormCreate()
     cbAvailOnWeb->setText(market.Caption);
     cbAvailOnWeb->setEnabled(market.Enabled && !UseArchive);
     const TAdminSettings& settings = dm().AdminSettings;
-    if (settings.DoSpellChecking && !UseArchive) {
-        // Spelling is a help while typing: a checker that cannot be had leaves the editors as they are.
-        try {
-            edAccommodation->SetSpellChecker(&dm().AddictSpell());
-            edWCBullets->SetSpellChecker(&dm().AddictSpell());
-            AttachLiveSpelling(edAdvertisement->document(), &dm().AddictSpell());
-        } catch (const std::exception&) {
-        }
+    TSpellChecker* spell = settings.DoSpellChecking && !UseArchive ? &dm().AddictSpell() : nullptr;
+    TextEditors->Configure(db, settings, spell, UseArchive, [this] { updateActions(); });
+    if (spell) {
+        AttachLiveSpelling(edAdvertisement->document(), spell);
         edWCBullets->document()->setDefaultFont(QFont(settings.DefaultFontName, 10));
     }
     PageControl->setTabVisible(PageControl->indexOf(tabKeyFeatures), settings.UseWCBullets);
     limitLength(edAdvertisement, settings.AdTextLength);
     PageControl->setCurrentWidget(tabGeneral);
-    const QStringList phrases =
-        sql::firstColumn(db, QStringLiteral("SELECT PhraseName FROM Phrases ORDER BY PhraseName"));
-    for (TPropertyTextEdit* e : {edAccommodation, edWCBullets}) {
-        e->UseMetricConv = settings.UseMetricConv;
-        e->Capitalise = settings.CapitaliseFields;
-        e->PhraseNames = phrases;
-        e->OnInsertEntry = [this](const QString& name) { InsertEntry(name); };
-        connect(e, &TPropertyTextEdit::focused, this, [this, e] { ActiveMemo = e; });
-        e->OnUserChange = [this] { updateActions(); };
-    }
     showPortals();
     m_loading = false;
     updateActions();
@@ -279,18 +263,7 @@ QWidget* THouseAdvertisingForm::richPage(const QString& caption, TPropertyTextEd
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    auto* group = new QGroupBox(caption, page);
-    group->setObjectName(QStringLiteral("grp") + field);
-    auto* g = new QVBoxLayout(group);
-    edit = new TPropertyTextEdit(group);
-    edit->setObjectName(QStringLiteral("ed") + field);
-    edit->Bind(qHouses(), field);
-    g->addWidget(edit, 1);
-    v->addWidget(group);
-    TPropertyTextEdit* target = edit;
-    AddGroupButton(group, QStringLiteral("Edit ") + caption,
-                   [this, target, caption] { EditRichTextField(this, target, caption, UseArchive); })
-        ->setObjectName(QStringLiteral("btn") + field);
+    v->addWidget(TextEditors->AddGroup(caption, qHouses(), field, &edit));
     return page;
 }
 
@@ -335,8 +308,7 @@ void THouseAdvertisingForm::AdTextChanged()
 
 void THouseAdvertisingForm::InsertEntry(const QString& name)
 {
-    if (ActiveMemo && !ActiveMemo->isReadOnly())
-        InsertSymbolOrPhrase(name, ActiveMemo);
+    TextEditors->InsertEntry(name);
 }
 
 void THouseAdvertisingForm::ViewPDF()
@@ -364,8 +336,7 @@ void THouseAdvertisingForm::rowReloaded()
 {
     const bool was = m_loading;
     m_loading = true;
-    edAccommodation->Reload();
-    edWCBullets->Reload();
+    TextEditors->Reload();
     m_loading = was;
     showPortals();
     AdTextChanged();
@@ -374,20 +345,10 @@ void THouseAdvertisingForm::rowReloaded()
 bool THouseAdvertisingForm::postRow()
 {
     const TAdminSettings& settings = dm().AdminSettings;
-    bool saved = false;
-    try {
-        PrepareAdvertisingRow(qHouses(), DocumentText(*edAccommodation->document()), settings.AdTextLength,
-                              settings.UseWCBullets);
-        const TAdvertisingChange change = ReadAdvertisingChange(qHouses());
-        saved = dm().OptimisticPostAll(dm().dbHollowmere(), {&qHouses()},
-                                       [&](db::Unit& unit) { WriteAdvertisingLog(unit, dm(), change); });
-    } catch (const std::exception& e) {
-        ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK});
-        return false;
-    }
-    if (saved)
-        rowReloaded();
-    return saved;
+    PrepareAdvertisingRow(qHouses(), DocumentText(*edAccommodation->document()), settings.AdTextLength,
+                          settings.UseWCBullets);
+    const TAdvertisingChange change = ReadAdvertisingChange(qHouses());
+    return postRowWith([&](db::Unit& unit) { WriteAdvertisingLog(unit, dm(), change); });
 }
 
 void THouseAdvertisingForm::updateActions()

@@ -23,6 +23,7 @@ class QToolButton;
 namespace hlm {
 
 class TPropertyTextEdit;
+class TPropertyTextEditors;
 
 // "Advertising": how one property is marketed: the advert and web addresses,
 // web and marketing switches, the portals it goes to, the details PDF for the
@@ -37,7 +38,8 @@ public:
     THouseAdvertisingForm(QWidget* owner, QWidget* HForm, const QString& HGUID, bool UseArch, THWDataModule& dm);
     ~THouseAdvertisingForm() override;
 
-    QPointer<QTextEdit> ActiveMemo;
+    // The formatted-text editors, with the one last used (ActiveMemo).
+    TPropertyTextEditors* TextEditors = nullptr;
     QString DefTenancyTemplate;
     QList<TPortalChoice> Portals;
 

@@ -60,6 +60,7 @@ THouseParticularsForm::~THouseParticularsForm() = default;
 void THouseParticularsForm::FormCreate()
 {
     m_loading = true;
+    TextEditors = new TPropertyTextEditors(this);
     QSqlDatabase& db = dm().dbHollowmere();
     m_memTblPropPDFs = std::make_unique<TMemTable>();
     m_memTblPropPDFs->AddField(QStringLiteral("GUID"), ftString, 38);
@@ -71,26 +72,10 @@ void THouseParticularsForm::FormCreate()
     links().Reload();
     links().SetReadOnly(UseArchive);
     const TAdminSettings& settings = dm().AdminSettings;
-    const QStringList phrases =
-        sql::firstColumn(db, QStringLiteral("SELECT PhraseName FROM Phrases ORDER BY PhraseName"));
-    for (TPropertyTextEdit* e : {edOverview, edRoomDesc}) {
-        e->setReadOnly(UseArchive);
-        e->UseMetricConv = settings.UseMetricConv;
-        e->Capitalise = settings.CapitaliseFields;
-        e->PhraseNames = phrases;
-        e->OnInsertEntry = [this](const QString& name) { InsertEntry(name); };
-        e->OnUserChange = [this] { updateActions(); };
-        connect(e, &TPropertyTextEdit::focused, this, [this, e] { ActiveMemo = e; });
-    }
-    if (settings.DoSpellChecking) {
-        // Spelling is a help while typing: a checker that cannot be had leaves the editors as they are.
-        try {
-            edOverview->SetSpellChecker(&dm().AddictSpell());
-            edRoomDesc->SetSpellChecker(&dm().AddictSpell());
-        } catch (const std::exception&) {
-        }
+    TSpellChecker* spell = settings.DoSpellChecking && !UseArchive ? &dm().AddictSpell() : nullptr;
+    TextEditors->Configure(db, settings, spell, UseArchive, [this] { updateActions(); });
+    if (spell)
         edRoomDesc->document()->setDefaultFont(QFont(settings.DefaultFontName, 10));
-    }
     BuildWordTemplatesMenu();
     UpdateStoredDocs();
     HousesChanged = false;
@@ -142,24 +127,8 @@ void THouseParticularsForm::buildLayout()
     form->addLayout(right);
     form->addStretch(1);
     layout->addWidget(details);
-    layout->addWidget(richGroup(QStringLiteral("Summary Details"), edOverview, QStringLiteral("Overview")), 1);
-    layout->addWidget(richGroup(QStringLiteral("Full Details"), edRoomDesc, QStringLiteral("RoomDesc")), 2);
-}
-
-QWidget* THouseParticularsForm::richGroup(const QString& caption, TPropertyTextEdit*& edit, const QString& field)
-{
-    auto* group = new QGroupBox(caption, this);
-    group->setObjectName(QStringLiteral("grp") + field);
-    auto* g = new QVBoxLayout(group);
-    edit = new TPropertyTextEdit(group);
-    edit->setObjectName(QStringLiteral("ed") + field);
-    edit->Bind(qHouses(), field);
-    g->addWidget(edit, 1);
-    TPropertyTextEdit* target = edit;
-    AddGroupButton(group, QStringLiteral("Edit ") + caption,
-                   [this, target, caption] { EditRichTextField(this, target, caption, UseArchive); })
-        ->setObjectName(QStringLiteral("btn") + field);
-    return group;
+    layout->addWidget(TextEditors->AddGroup(QStringLiteral("Summary Details"), qHouses(), QStringLiteral("Overview"), &edOverview), 1);
+    layout->addWidget(TextEditors->AddGroup(QStringLiteral("Full Details"), qHouses(), QStringLiteral("RoomDesc"), &edRoomDesc), 2);
 }
 
 void THouseParticularsForm::BuildWordTemplatesMenu()
@@ -289,35 +258,24 @@ void THouseParticularsForm::Maintenance()
 
 void THouseParticularsForm::InsertEntry(const QString& name)
 {
-    if (ActiveMemo && !ActiveMemo->isReadOnly())
-        InsertSymbolOrPhrase(name, ActiveMemo);
+    TextEditors->InsertEntry(name);
 }
 
 void THouseParticularsForm::rowReloaded()
 {
-    edOverview->Reload();
-    edRoomDesc->Reload();
+    TextEditors->Reload();
 }
 
 bool THouseParticularsForm::postRow()
 {
-    bool saved = false;
-    try {
-        PrepareParticularsRow(qHouses(), DocumentText(*edOverview->document()));
-        const bool log = ParticularsEventDue(qHouses());
-        const int revision = qHouses().FieldByName(QStringLiteral("RevisionNo")).AsInteger();
-        const QDate amended = qHouses().FieldByName(QStringLiteral("AmendmentDate")).AsDate();
-        saved = dm().OptimisticPostAll(dm().dbHollowmere(), {&qHouses()}, [&](db::Unit& unit) {
-            if (log)
-                WriteParticularsLog(unit, dm(), ThisHouseGUID, revision, amended);
-        });
-    } catch (const std::exception& e) {
-        ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK});
-        return false;
-    }
-    if (saved)
-        rowReloaded();
-    return saved;
+    PrepareParticularsRow(qHouses(), DocumentText(*edOverview->document()));
+    const bool log = ParticularsEventDue(qHouses());
+    const int revision = qHouses().FieldByName(QStringLiteral("RevisionNo")).AsInteger();
+    const QDate amended = qHouses().FieldByName(QStringLiteral("AmendmentDate")).AsDate();
+    return postRowWith([&](db::Unit& unit) {
+        if (log)
+            WriteParticularsLog(unit, dm(), ThisHouseGUID, revision, amended);
+    });
 }
 
 void THouseParticularsForm::updateActions()

@@ -17,6 +17,7 @@ namespace hlm {
 
 class TMemTable;
 class TPropertyTextEdit;
+class TPropertyTextEditors;
 
 // "Particulars": the sales particulars of one property: version and amendment
 // date, draft or verified, the summary and the full room-by-room details as
@@ -30,7 +31,8 @@ public:
                           bool UseArch, THWDataModule& dm);
     ~THouseParticularsForm() override;
 
-    QPointer<QTextEdit> ActiveMemo;
+    // The formatted-text editors, with the one last used (ActiveMemo).
+    TPropertyTextEditors* TextEditors = nullptr;
 
     TMemTable& memTblPropPDFs() { return *m_memTblPropPDFs; }
     TPropertyTextEdit* edOverview = nullptr;
@@ -58,7 +60,6 @@ protected:
 private:
     void FormCreate();
     void buildLayout();
-    QWidget* richGroup(const QString& caption, TPropertyTextEdit*& edit, const QString& field);
     void Maintenance();
 
     std::unique_ptr<TMemTable> m_memTblPropPDFs;

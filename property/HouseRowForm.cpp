@@ -130,6 +130,20 @@ bool THouseRowForm::postRow()
     return m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {m_qHouses.get()});
 }
 
+bool THouseRowForm::postRowWith(const std::function<void(db::Unit&)>& also)
+{
+    bool saved = false;
+    try {
+        saved = m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {m_qHouses.get()}, also);
+    } catch (const std::exception& e) {
+        ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK});
+        return false;
+    }
+    if (saved)
+        rowReloaded();
+    return saved;
+}
+
 bool THouseRowForm::SaveChanges()
 {
     if (UseArchive || !editing())

@@ -18,6 +18,9 @@ class RibbonTab;
 class TFieldLinks;
 class TQuery;
 class THWDataModule;
+namespace db {
+class Unit;
+}
 
 // The shape of the property's own sub-windows that edit its one Houses row
 // (valuation, lease): the row read-only for an archived property, "Save &&
@@ -53,6 +56,10 @@ protected:
     void openRow();
     // The post itself; the default posts the row alone.
     virtual bool postRow();
+    // Posts the row together with the writes that belong to its save, in one
+    // transaction; a database error is told and gives false. After a save the
+    // row's editors are shown again (rowReloaded), as the save may fill fields.
+    bool postRowWith(const std::function<void(db::Unit&)>& also);
     // After the row was cancelled or read again.
     virtual void rowReloaded() {}
     THWDataModule& dm() const { return m_dm; }

@@ -1,16 +1,23 @@
 #include "PropertyTextEdit.h"
 
 #include "Dataset.h"
+#include "HWRichEdit.h"
+#include "HouseRowForm.h"
+#include "Settings.h"
+#include "Sql.h"
 #include "SpellChecker.h"
 #include "HWText.h"
 #include "SpellHighlighter.h"
 
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace hlm {
 
@@ -193,6 +200,57 @@ void TPropertyTextEdit::contextMenuEvent(QContextMenuEvent* e)
     QMenu* menu = createPopupMenu(viewport()->mapFrom(this, e->pos()));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(e->globalPos());
+}
+
+TPropertyTextEditors::TPropertyTextEditors(QWidget* window) : QObject(window), m_window(window) {}
+
+QGroupBox* TPropertyTextEditors::AddGroup(const QString& caption, TDataSet& ds, const QString& field,
+                                          TPropertyTextEdit** edit)
+{
+    auto* group = new QGroupBox(caption, m_window);
+    group->setObjectName(QStringLiteral("grp") + field);
+    auto* layout = new QVBoxLayout(group);
+    auto* editor = new TPropertyTextEdit(group);
+    editor->setObjectName(QStringLiteral("ed") + field);
+    editor->Bind(ds, field);
+    layout->addWidget(editor, 1);
+    connect(editor, &TPropertyTextEdit::focused, this, [this, editor] { m_active = editor; });
+    editor->OnInsertEntry = [this](const QString& name) { InsertEntry(name); };
+    AddGroupButton(group, QStringLiteral("Edit ") + caption,
+                   [this, editor, caption] { EditRichTextField(m_window, editor, caption, m_readOnly); })
+        ->setObjectName(QStringLiteral("btn") + field);
+    m_edits.append(editor);
+    if (edit)
+        *edit = editor;
+    return group;
+}
+
+void TPropertyTextEditors::Configure(QSqlDatabase& db, const TAdminSettings& settings, TSpellChecker* spell,
+                                     bool readOnly, std::function<void()> changed)
+{
+    m_readOnly = readOnly;
+    const QStringList phrases = sql::firstColumn(db, QStringLiteral("SELECT PhraseName FROM Phrases ORDER BY PhraseName"));
+    for (TPropertyTextEdit* e : m_edits) {
+        e->setReadOnly(readOnly);
+        e->UseMetricConv = settings.UseMetricConv;
+        e->Capitalise = settings.CapitaliseFields;
+        e->PhraseNames = phrases;
+        e->OnUserChange = changed;
+        if (spell && !readOnly)
+            e->SetSpellChecker(spell);
+    }
+}
+
+void TPropertyTextEditors::InsertEntry(const QString& name)
+{
+    if (m_active && !m_active->isReadOnly())
+        InsertSymbolOrPhrase(name, m_active);
+}
+
+void TPropertyTextEditors::Reload()
+{
+    for (TPropertyTextEdit* e : m_edits)
+        e->Reload();
 }
 
 } // namespace hlm

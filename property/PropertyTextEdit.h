@@ -7,17 +7,21 @@
 #include "SpellChecker.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTextEdit>
 #include <functional>
 
+class QGroupBox;
 class QMenu;
+class QSqlDatabase;
 
 namespace hlm {
 
 class TDataSet;
+struct TAdminSettings;
 
 
 // The column's bytes as the editor's document: stored text is HTML in UTF-8;
@@ -77,6 +81,35 @@ private:
     TDataSet* m_ds = nullptr;
     QString m_field;
     bool m_loading = false;
+};
+
+// The formatted-text editors of one window: each in a group of its own with
+// the button that edits it in the pop-up editor, typing with the agency's
+// settings, and the editor last used, into which the pop-up menu's fractions,
+// bullets and phrases go.
+class TPropertyTextEditors : public QObject {
+    Q_OBJECT
+public:
+    explicit TPropertyTextEditors(QWidget* window);
+
+    // A group captioned so, holding an editor bound to the dataset's field.
+    QGroupBox* AddGroup(const QString& caption, TDataSet& ds, const QString& field, TPropertyTextEdit** edit);
+    // Measurements, capitals and the phrases of the database for every editor;
+    // live spelling from spell (null: none); read-only in the archive.
+    // changed runs after each change the user makes.
+    void Configure(QSqlDatabase& db, const TAdminSettings& settings, TSpellChecker* spell, bool readOnly,
+                   std::function<void()> changed);
+    // Puts a fraction, a bullet or a phrase into the editor last used; nothing without one.
+    void InsertEntry(const QString& name);
+    // Shows the current row's texts again.
+    void Reload();
+    QTextEdit* ActiveMemo() const { return m_active; }
+
+private:
+    QWidget* m_window;
+    QList<TPropertyTextEdit*> m_edits;
+    QPointer<QTextEdit> m_active;
+    bool m_readOnly = false;
 };
 
 } // namespace hlm

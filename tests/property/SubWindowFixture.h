@@ -8,8 +8,10 @@
 #include "ShellFixture.h"
 #include "Sql.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QSqlDatabase>
+#include <QWidget>
 #include <QString>
 #include <QtTest>
 #include <initializer_list>
@@ -46,6 +48,17 @@ inline QString RepeatedText(const QString& line, int size = 10000)
     while (text.size() < size)
         text += line;
     return text.left(size);
+}
+
+// Saves a picture of the window (offscreen) as name.png when the run names a
+// folder for them in HLM_SHOT_DIR.
+inline void Shoot(QWidget& w, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QVERIFY(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 // The rows of a test of something only administrators get: the user's rights

@@ -5,6 +5,7 @@
 #include "Grid.h"
 #include "HWMisc.h"
 #include "ShellFixture.h"
+#include "SubWindowFixture.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
@@ -68,20 +69,15 @@ void TstAdvertsEntry::cleanupTestCase()
 
 void TstAdvertsEntry::init()
 {
-    for (const char* t : {"Houses", "Events", "NewsPapers", "Users", "Branches"})
-        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    test::ResetSettingsTables(db());
+    test::ResetTables(db(), {"Houses", "Events", "NewsPapers", "Users", "Branches"});
     test::AddBranch(db(), "Hollowmere Central", "HOL", true);
     for (const char* paper : {"Hollowmere Gazette", "The \u00c9cho", "Advertiser"})
         test::InsertRow(db(), "NewsPapers", {{"NewsPaper", QString::fromUtf8(paper)}});
     // The workstation's clock says another day: entries must take the server's.
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 18), QTime(9, 30, 5)));
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({"HLM", "--data", m_tdb->folder()});
-    QVERIFY(m_dm->DatabaseOpen());
+    m_dm = test::OpenDataModule(*m_tdb);
+    QVERIFY(m_dm);
     m_dm->Session.LoginInits = "JQP";
-    m_dm->LoadBranches();
-    m_dm->LoadAdminSettings();
 }
 
 void TstAdvertsEntry::cleanup()
@@ -231,10 +227,8 @@ void TstAdvertsEntry::closingWhileEditing()
 
 void TstAdvertsEntry::longCommentRoundTrips()
 {
-    QString text;
-    while (text.size() < 10000)
-        text += QStringLiteral("\u201cTh\u00e9 \u00c9cho\u201d \u2013 O'Brien's \"half page\"\u00a0\u00a3120; ");
-    text.truncate(10000);
+    const QString text =
+        test::RepeatedText(QStringLiteral("\u201cTh\u00e9 \u00c9cho\u201d \u2013 O'Brien's \"half page\"\u00a0\u00a3120; "));
     const QString house = addProperty();
     {
         auto form = open(house);
@@ -279,12 +273,7 @@ void TstAdvertsEntry::screenshot()
     auto form = open(house);
     form->setWindowTitle("Advertisements - 12 Mill Lane, Hollowmere");
     form->show();
-    QCoreApplication::processEvents();
-    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        QVERIFY(form->grab().save(folder + "/advert_log.png"));
-    }
+    test::Shoot(*form, "advert_log");
 }
 
 QTEST_MAIN(TstAdvertsEntry)

@@ -10,6 +10,7 @@
 #include "HWText.h"
 #include "PropertyTextEdit.h"
 #include "ShellFixture.h"
+#include "SubWindowFixture.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "MemTable.h"
@@ -35,20 +36,8 @@ namespace {
 // A long text with quotes, apostrophes and characters beyond ASCII.
 QString longText(int length)
 {
-    const QString piece = QStringLiteral("Caf\u00e9 \u201cNo.\u00a01\u201d \u2013 O'Brien's \"loft\" 12'6\" \u00a3250 \u00bd ");
-    QString text;
-    while (text.size() < length)
-        text += piece;
-    return text.left(length);
-}
-
-void shoot(QWidget& w, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return test::RepeatedText(
+        QStringLiteral("Caf\u00e9 \u201cNo.\u00a01\u201d \u2013 O'Brien's \"loft\" 12'6\" \u00a3250 \u00bd "), length);
 }
 
 } // namespace
@@ -112,19 +101,14 @@ void TstHouseAdvertising::cleanupTestCase()
 
 void TstHouseAdvertising::init()
 {
-    for (const char* t : {"Houses", "Vendors", "Clients", "Events", "BoardChanges", "PDFDocs", "StoredDocs", "Phrases",
-                          "Users", "Branches"})
-        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    test::ResetSettingsTables(db());
+    test::ResetTables(db(), {"Houses", "Vendors", "Clients", "Events", "BoardChanges", "PDFDocs", "StoredDocs",
+                             "Phrases", "Users", "Branches"});
     test::AddBranch(db(), "Hollowmere Central", "HOL", true);
     test::AddUser(db(), "JANE", "HOL", {}, {{"Initials", "JQP"}});
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({"HLM", "--data", m_tdb->folder()});
-    QVERIFY(m_dm->DatabaseOpen());
+    m_dm = test::OpenDataModule(*m_tdb);
+    QVERIFY(m_dm);
     m_dm->Session.LoginInits = "JQP";
-    m_dm->LoadBranches();
-    m_dm->LoadAdminSettings();
 }
 
 void TstHouseAdvertising::cleanup()
@@ -584,11 +568,11 @@ void TstHouseAdvertising::screenshot()
     auto form = open(house);
     form->resize(900, 640);
     form->show();
-    shoot(*form, "advertising_general");
+    test::Shoot(*form, "advertising_general");
     form->PageControl->setCurrentWidget(form->tabAccommodation);
     form->edAccommodation->setHtml("<p><b>Entrance Hall</b> 12'6\" (3.81m) x 6'0\" (1.83m)</p>"
                                    "<p><b>Lounge</b> with open fire and bay window.</p>");
-    shoot(*form, "advertising_accommodation");
+    test::Shoot(*form, "advertising_accommodation");
     form->qHouses().Cancel();
 }
 

@@ -10,6 +10,7 @@
 #include "ParticularsRules.h"
 #include "PropertyTextEdit.h"
 #include "ShellFixture.h"
+#include "SubWindowFixture.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
@@ -124,17 +125,12 @@ void TstHouseParticulars::cleanupTestCase()
 
 void TstHouseParticulars::init()
 {
-    for (const char* t : {"Houses", "Events", "StoredDocs", "WordTemp", "NewImages", "Users", "Branches"})
-        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    test::ResetSettingsTables(db());
+    test::ResetTables(db(), {"Houses", "Events", "StoredDocs", "WordTemp", "NewImages", "Users", "Branches"});
     test::AddBranch(db(), "Hollowmere Central", "HOL", true);
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({"HLM", "--data", m_tdb->folder()});
-    QVERIFY(m_dm->DatabaseOpen());
+    m_dm = test::OpenDataModule(*m_tdb);
+    QVERIFY(m_dm);
     m_dm->Session.LoginInits = "JQP";
-    m_dm->LoadBranches();
-    m_dm->LoadAdminSettings();
 }
 
 void TstHouseParticulars::cleanup()
@@ -229,11 +225,8 @@ void TstHouseParticulars::summaryTextIsCopied()
 
 void TstHouseParticulars::longTextRoundTrips()
 {
-    const QString piece = QStringLiteral("Caf\u00e9 \u201cNo.\u00a01\u201d \u2013 O'Brien's \"snug\" 12'6\" \u00a3325 \u00bd <tag> & ");
-    QString text;
-    while (text.size() < 10000)
-        text += piece;
-    text.truncate(10000);
+    const QString text = test::RepeatedText(
+        QStringLiteral("Caf\u00e9 \u201cNo.\u00a01\u201d \u2013 O'Brien's \"snug\" 12'6\" \u00a3325 \u00bd <tag> & "));
     const QString house = addProperty();
     {
         auto form = open(house);
@@ -417,11 +410,10 @@ void TstHouseParticulars::screenshot()
     form->setWindowTitle("Particulars - Rose Cottage");
     form->resize(900, 640);
     form->show();
+    test::Shoot(*form, "particulars");
     const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
     if (folder.isEmpty())
         return;
-    QDir().mkpath(folder);
-    QVERIFY(form->grab().save(folder + "/particulars.png"));
     // The Templates menu as it drops down.
     form->TemplatesMenu->popup(form->mapToGlobal(QPoint(200, 100)));
     form->StoredTemplatesMenu->popup(form->mapToGlobal(QPoint(400, 100)));
