@@ -13,7 +13,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -23,6 +25,24 @@ namespace {
 
 const QString F_Newspaper = QStringLiteral("Newspaper");
 const QString NoneValue = QStringLiteral("<None>");
+
+// The comments cell wraps its text within the column, and its row grows to
+// show it all: the height is measured at the column's width.
+class TWrapTextDelegate : public QStyledItemDelegate {
+public:
+    explicit TWrapTextDelegate(QTreeView* view) : QStyledItemDelegate(view), m_view(view) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.features |= QStyleOptionViewItem::WrapText;
+        opt.rect = QRect(0, 0, m_view->header()->sectionSize(index.column()), QWIDGETSIZE_MAX);
+        return m_view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), m_view);
+    }
+
+private:
+    QTreeView* m_view;
+};
 
 } // namespace
 
@@ -104,6 +124,11 @@ TAdvertsEntryForm::TAdvertsEntryForm(QWidget* owner, const QString& HGUID, THWDa
     grid->SetPostHandler([this](TDataSet&) { SaveExecute(); });
     m_qEvents->Open();
     grid->SetDataSet(m_qEvents.get());
+    // Comments are read whole: each row grows to show its text.
+    grid->View()->setUniformRowHeights(false);
+    grid->View()->setWordWrap(true);
+    grid->View()->setItemDelegateForColumn(2, new TWrapTextDelegate(grid->View()));
+    connect(grid->View()->header(), &QHeaderView::sectionResized, grid->View(), &QTreeView::doItemsLayout);
     layout->addWidget(grid, 1);
     fillFilter();
     connect(cbPublicationFilter, &QComboBox::activated, this,

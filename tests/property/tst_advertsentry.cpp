@@ -3,6 +3,7 @@
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "Grid.h"
+#include "GridView.h"
 #include "HWMisc.h"
 #include "ShellFixture.h"
 #include "SubWindowFixture.h"
@@ -273,6 +274,11 @@ void TstAdvertsEntry::screenshot()
     auto form = open(house);
     form->setWindowTitle("Advertisements - 12 Mill Lane, Hollowmere");
     form->show();
+    QCoreApplication::processEvents();
+    // The long comment wraps: its row stands taller than a one-line row.
+    TGridView* view = form->grid->View();
+    TGridModel* model = form->grid->Model();
+    QVERIFY(view->visualRect(model->index(2, 2)).height() > view->visualRect(model->index(0, 2)).height() * 3 / 2);
     test::Shoot(*form, "advert_log");
 }
 
