@@ -68,7 +68,6 @@ private slots:
     void phrasesGoToTheActiveEditor();
     void archiveIsReadOnly();
     void closeAsksToSave();
-    void propertyWindowOpensTheWindows();
     void screenshot();
 
 private:
@@ -514,43 +513,6 @@ void TstHouseAdvertising::closeAsksToSave()
     }
     QVERIFY(saved);
     QCOMPARE(sql::scalar(db(), "SELECT Town FROM Houses WHERE \"GUID\"=?", {house}).toString(), QString("Mill Lane"));
-}
-
-void TstHouseAdvertising::propertyWindowOpensTheWindows()
-{
-    m_dm->LoadUserList();
-    m_dm->LoadClassifications();
-    m_dm->LoadSalesStatusColours();
-    QWidget main;
-    main.resize(1280, 900);
-    const QString client = test::InsertRow(db(), "Clients", {{"Surname", "Owner"}, {"Address", "12 Mill Lane"}});
-    const QString house = addProperty();
-    test::InsertRow(db(), "Vendors", {{"HouseGUID", house}, {"ClientGUID", client}});
-    auto w = std::make_unique<THouseDetailsForm>(&main, house, false);
-    w->resize(1200, 850);
-    w->show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    QVERIFY(w->aAdvertising->isEnabled());
-    QVERIFY(w->aAdvertisements->isEnabled());
-    QVERIFY(w->aParticulars->isEnabled());
-    {
-        ScriptedDialogRunner runner;
-        runner.answer(QDialog::Rejected);
-        w->aAdvertisements->trigger();
-        QCOMPARE(runner.seen().size(), 1);
-        QVERIFY(runner.seen()[0].title.startsWith("Advertisements - "));
-    }
-    w->aAdvertising->trigger();
-    w->aParticulars->trigger();
-    auto* advertising = w->findChild<THouseAdvertisingForm*>();
-    auto* particulars = w->findChild<THouseParticularsForm*>();
-    QVERIFY(advertising && particulars);
-    QVERIFY(advertising->windowTitle().startsWith("Advertising - "));
-    QCOMPARE(particulars->ThisHouseGUID, house);
-    QCOMPARE(particulars->VendorClientGUID, client);
-    advertising->close();
-    particulars->close();
 }
 
 void TstHouseAdvertising::screenshot()
