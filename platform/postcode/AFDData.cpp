@@ -13,7 +13,7 @@ namespace hlm {
 QString AFDErrorText(int code)
 {
     switch (code) {
-    case AFDInvalidFieldSpec: return QStringLiteral("Invalid Field Specification");
+    case AFDInvalidFieldList: return QStringLiteral("Invalid Field List");
     case AFDNoResults: return QStringLiteral("No Results Found");
     case AFDInvalidRecord: return QStringLiteral("Invalid Record Number");
     case AFDErrorOpening: return QStringLiteral("Error Opening AFD Data Files");
@@ -328,7 +328,7 @@ int AddressKit::call(const char* layout, int operation, char* buffer)
     }
     const QList<AFDField>& fields = m_fields;
     if (fields.isEmpty() || !buffer)
-        return AFDInvalidFieldSpec;
+        return AFDInvalidFieldList;
     auto criterion = [&](const char* name) {
         const AFDField* f = findField(fields, name);
         return f ? readField(buffer, *f).trimmed() : QString();
@@ -383,7 +383,7 @@ int AddressKit::call(const char* layout, int operation, char* buffer)
         return 1;
     }
     default:
-        return AFDInvalidFieldSpec;
+        return AFDInvalidFieldList;
     }
 }
 

@@ -23,7 +23,7 @@ inline constexpr int AFDNextPostcode = 34;    // next result of a postcode look-
 inline constexpr int AFDNextSearch = 35;      // next result of a field search
 
 // Result codes.
-inline constexpr int AFDInvalidFieldSpec = -1;
+inline constexpr int AFDInvalidFieldList = -1;
 inline constexpr int AFDNoResults = -2;
 inline constexpr int AFDInvalidRecord = -3;
 inline constexpr int AFDErrorOpening = -4;
@@ -67,7 +67,7 @@ private:
 
 // The kit's one entry point, over the address data file in use
 // (UseAddressDataFile). The layout text is parsed on every call; one the kit
-// cannot read gives AFDInvalidFieldSpec.
+// cannot read gives AFDInvalidFieldList.
 int AFDData(const char* layout, int operation, char* buffer);
 
 // The same on an AFDRecord.

@@ -94,14 +94,14 @@ void TstPostcode::recordLayout()
     QCOMPARE(r.data()[1028 + 10], '\0');
     r.Clear();
     QCOMPARE(r.field("Postcode"), QString());
-    QCOMPARE(AFDData("nonsense", AFDLookupPostcode, r.data()), AFDInvalidFieldSpec);
+    QCOMPARE(AFDData("nonsense", AFDLookupPostcode, r.data()), AFDInvalidFieldList);
 }
 
 void TstPostcode::errorTexts_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("-1") << -1 << "Invalid Field Specification";
+    QTest::newRow("-1") << -1 << "Invalid Field List";
     QTest::newRow("-2") << -2 << "No Results Found";
     QTest::newRow("-3") << -3 << "Invalid Record Number";
     QTest::newRow("-4") << -4 << "Error Opening AFD Data Files";
