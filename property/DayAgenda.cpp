@@ -34,7 +34,7 @@ TDayAgenda::TDayAgenda(QSqlDatabase& db, QWidget* parent) : QWidget(parent), m_d
     users.OnGetText = [](const QVariant& v) {
         QStringList names;
         const TPickList* all = HWDataModule ? &HWDataModule->PickList(QStringLiteral("AllUsersImageCombo")) : nullptr;
-        for (const QString& guid : DiaryRows::ResourcesFrom(v)) {
+        for (const QString& guid : DiaryResourcesFrom(v)) {
             const QString name = all ? all->DescriptionOf(guid) : QString();
             names << (name.isEmpty() ? guid : name);
         }

@@ -1,6 +1,7 @@
 #include "SettingsDefaults.h"
 
 #include "Database.h"
+#include "DiaryResources.h"
 #include "InstallSettings.h"
 #include "Migrations.h"
 #include "PasswordHash.h"
@@ -69,7 +70,7 @@ void tempAccount(QSqlDatabase& db, UpdateProgress& progress, const QString& mnem
                                      {QStringLiteral("Temp Account")})
                              .toString();
     progress.WriteLog(QStringLiteral("Starting updating Diary, Resources"));
-    sql::exec(db, QStringLiteral("UPDATE Diary SET Resources = ? WHERE Resources IS NULL"), {DiaryResourceList(guid)});
+    sql::exec(db, QStringLiteral("UPDATE Diary SET Resources = ? WHERE Resources IS NULL"), {DiaryResourcesValue({guid})});
     progress.WriteLog(QStringLiteral("Starting updating Houses, ValuersResourceID"));
     sql::exec(db, QStringLiteral("UPDATE Houses SET ValuersResourceID = ? WHERE ValuersResourceID IS NULL AND ValuationDate IS NOT NULL"),
               {guid});
@@ -176,11 +177,6 @@ void pipelineBranches(QSqlDatabase& db, UpdateProgress& progress)
 }
 
 } // namespace
-
-QByteArray DiaryResourceList(const QString& userGUID)
-{
-    return userGUID.toUtf8();
-}
 
 void UpgradeSettingsDefaults(QSqlDatabase& db, UpdateProgress& progress, const SettingsDefaultsContext& context)
 {

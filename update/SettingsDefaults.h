@@ -29,7 +29,4 @@ void UpgradeSettingsDefaults(QSqlDatabase& db, UpdateProgress& progress, const S
 // a pipeline branch get their branch's. Each its own transaction, repeatable.
 void UpgradeSettingsAfterRenumbering(QSqlDatabase& db, UpdateProgress& progress);
 
-// The text of the diary's resource list naming one user: the user's GUID.
-QByteArray DiaryResourceList(const QString& userGUID);
-
 } // namespace hlm

@@ -53,22 +53,6 @@ IDiaryAppointments* GlobalDiaryAppointments()
 
 namespace DiaryRows {
 
-QByteArray ResourcesValue(const QStringList& users)
-{
-    return users.join(QLatin1Char(',')).toUtf8();
-}
-
-QStringList ResourcesFrom(const QVariant& stored)
-{
-    const QString text = stored.typeId() == QMetaType::QByteArray ? QString::fromUtf8(stored.toByteArray())
-                                                                  : stored.toString();
-    QStringList users;
-    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (!part.trimmed().isEmpty())
-            users << part.trimmed();
-    return users;
-}
-
 std::optional<TDiaryAppointment> Find(QSqlDatabase& db, const QString& parentGUID, const QString& appointType)
 {
     const QSqlRecord r = sql::firstRow(
@@ -84,7 +68,7 @@ std::optional<TDiaryAppointment> Find(QSqlDatabase& db, const QString& parentGUI
     a.ParentGUID = r.value(1).toString();
     a.AppointType = r.value(2).toString();
     a.HouseGUID = r.value(3).toString();
-    a.Resources = ResourcesFrom(r.value(4));
+    a.Resources = DiaryResourcesFrom(r.value(4));
     a.Start = dateTimeOf(r.value(5));
     a.End = dateTimeOf(r.value(6));
     a.Subject = r.value(7).toString();
@@ -99,7 +83,7 @@ std::optional<TDiaryAppointment> Find(QSqlDatabase& db, const QString& parentGUI
 
 void Post(db::Unit& unit, TDiaryAppointment& a, const QDateTime& now)
 {
-    const QVariantList values{a.ParentGUID,     a.AppointType,         orNull(a.HouseGUID),  ResourcesValue(a.Resources),
+    const QVariantList values{a.ParentGUID,     a.AppointType,         orNull(a.HouseGUID),  DiaryResourcesValue(a.Resources),
                               orNull(a.Start),  orNull(a.End),         a.Subject.left(80),   a.Notes,
                               a.State,          a.EventType,           a.RecurrenceIndex,    a.Options(),
                               a.ReminderMinutesBefore, orNull(a.Reminder ? a.Start.addSecs(-60LL * a.ReminderMinutesBefore) : QDateTime()),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiaryResources.h"
 #include "SqlFragments.h"
 #include "Unit.h"
 
@@ -68,8 +69,6 @@ std::optional<TDiaryAppointment> Find(QSqlDatabase& db, const QString& parentGUI
 // becomes now.
 void Post(db::Unit& unit, TDiaryAppointment& appointment, const QDateTime& now);
 void Delete(db::Unit& unit, const QString& parentGUID, const QString& appointType);
-QByteArray ResourcesValue(const QStringList& users);
-QStringList ResourcesFrom(const QVariant& stored);
 // The agenda of one day: the single appointments starting or ending that day
 // and the recurring patterns running over it (no last date: no end).
 SqlFragment DaySql(const QDate& day);

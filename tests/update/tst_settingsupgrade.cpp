@@ -2,6 +2,7 @@
 #include "CreateDB.h"
 #include "CredentialStore.h"
 #include "DeliveredTables.h"
+#include "DiaryResources.h"
 #include "LetterImages.h"
 #include "LetterUpgrade.h"
 #include "Migrations.h"
@@ -221,7 +222,7 @@ void TstSettingsUpgrade::settingsDefaultsOnce()
     insert(db, "Vendors", {{"\"GUID\"", key('2', 1)}, {"HouseGUID", key('3', 1)}, {"ClientGUID", key('8', 1)}});
     insert(db, "Vendors", {{"\"GUID\"", key('2', 2)}, {"HouseGUID", key('3', 2)}, {"ClientGUID", key('8', 1)}});
     insert(db, "Diary", {{"\"GUID\"", key('1', 1)}});
-    insert(db, "Diary", {{"\"GUID\"", key('1', 2)}, {"Resources", DiaryResourceList(key('7', 3))}});
+    insert(db, "Diary", {{"\"GUID\"", key('1', 2)}, {"Resources", DiaryResourcesValue({key('7', 3)})}});
     insert(db, "StandardLetters", {{"\"GUID\"", key('9', 1)}, {"\"Desc\"", "Welcome"}, {"LetterMode", 3}});
     insert(db, "StandardLetters", {{"\"GUID\"", key('9', 2)}, {"\"Desc\"", "Plain"}, {"LetterMode", 17}});
     insert(db, "CustomerLetters", {{"\"GUID\"", key('4', 1)}, {"\"Desc\"", key('9', 1)}});
@@ -246,9 +247,9 @@ void TstSettingsUpgrade::settingsDefaultsOnce()
     QCOMPARE(rows(db, "SELECT UserBranch, UserName, Initials, Accompanee, Valuer, HasTargets FROM Users WHERE \"GUID\" = ?", {temp}),
              QStringList{"ABC|TempAcc|TA|1|1|0"});
     // Only the appointment that had nobody gets the Temp Account.
-    QCOMPARE(sql::scalar(db, "SELECT Resources FROM Diary WHERE \"GUID\" = ?", {key('1', 1)}).toByteArray(), DiaryResourceList(temp));
+    QCOMPARE(sql::scalar(db, "SELECT Resources FROM Diary WHERE \"GUID\" = ?", {key('1', 1)}).toByteArray(), DiaryResourcesValue({temp}));
     QCOMPARE(sql::scalar(db, "SELECT Resources FROM Diary WHERE \"GUID\" = ?", {key('1', 2)}).toByteArray(),
-             DiaryResourceList(key('7', 3)));
+             DiaryResourcesValue({key('7', 3)}));
     QCOMPARE(rows(db, "SELECT ValuersResourceID FROM Houses ORDER BY \"GUID\""), QStringList({temp, "null"}));
     QCOMPARE(rows(db, "SELECT LetterMode FROM StandardLetters ORDER BY \"GUID\""), QStringList({"19", "17"}));
     QCOMPARE(rows(db, "SELECT HasAtts FROM CustomerLetters ORDER BY \"GUID\""), QStringList({"0", "1"}));
