@@ -1,7 +1,7 @@
 #include "ColourEdit.h"
 
-#include "DataModule.h"
 #include "DialogRunner.h"
+#include "HWColour.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>

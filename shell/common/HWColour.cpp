@@ -49,4 +49,16 @@ QColor ContrastShade(const QColor& colour)
     return brightness <= 127.5 ? LightenColour(colour, 5) : DarkenColour(colour, 5);
 }
 
+QColor ColorFromTColor(qint64 value)
+{
+    const auto v = quint32(value);
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+QColor StatusTextColor(const QColor& background)
+{
+    auto part = [](int c) { return c < 65 ? 255 : 0; };
+    return QColor(part(background.red()), part(background.green()), part(background.blue()));
+}
+
 } // namespace hlm

@@ -15,4 +15,9 @@ QColor DarkenColour(const QColor& colour, int percent);
 // or below 127.5), else 5 percent darker: the second shade of banded rows.
 QColor ContrastShade(const QColor& colour);
 
+// A colour stored in the settings tables (0x00BBGGRR).
+QColor ColorFromTColor(qint64 value);
+// Text on a status background: per component 255 where the background's is below 65, else 0.
+QColor StatusTextColor(const QColor& background);
+
 } // namespace hlm

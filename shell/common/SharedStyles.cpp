@@ -1,6 +1,6 @@
 #include "SharedStyles.h"
 
-#include "DataModule.h"
+#include "HWColour.h"
 
 #include <QBrush>
 

@@ -328,16 +328,4 @@ QString THWDataModule::credential(const QString& stored, const char* what) const
     return plain;
 }
 
-QColor ColorFromTColor(qint64 value)
-{
-    const auto v = quint32(value);
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
-
-QColor StatusTextColor(const QColor& background)
-{
-    auto part = [](int c) { return c < 65 ? 255 : 0; };
-    return QColor(part(background.red()), part(background.green()), part(background.blue()));
-}
-
 } // namespace hlm

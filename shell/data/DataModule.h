@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "EditorDefs.h"
 #include "HLMTypes.h"
+#include "HWColour.h"
 #include "LogParams.h"
 #include "Money.h"
 #include "PickLists.h"
@@ -281,11 +282,6 @@ private:
 
 // The program's data module (set while one exists).
 extern THWDataModule* HWDataModule;
-
-// A colour stored in the settings tables (0x00BBGGRR).
-QColor ColorFromTColor(qint64 value);
-// Text on a status background: per component 255 where the background's is below 65, else 0.
-QColor StatusTextColor(const QColor& background);
 
 // The connection of a short read at start-up or of the data module's loaders: the
 // module's own while it has one, so that start-up works on a single connection
