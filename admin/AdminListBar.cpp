@@ -1,7 +1,7 @@
-#include "AdminListBar.h"
+#include "admin/AdminListBar.h"
 
-#include "Grid.h"
-#include "HWMisc.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QAction>
 #include <QAbstractItemDelegate>

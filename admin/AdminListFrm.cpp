@@ -1,8 +1,8 @@
-#include "AdminListFrm.h"
+#include "admin/AdminListFrm.h"
 
-#include "AdminListBar.h"
-#include "DataModule.h"
-#include "Grid.h"
+#include "admin/AdminListBar.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/Grid.h"
 
 #include <QVBoxLayout>
 

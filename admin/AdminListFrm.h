@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GridColumn.h"
-#include "SqlDataset.h"
+#include "platform/widgets/GridColumn.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QPair>
 #include <QWidget>

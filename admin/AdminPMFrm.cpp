@@ -1,10 +1,10 @@
-#include "AdminPMFrm.h"
+#include "admin/AdminPMFrm.h"
 
-#include "AdminListBar.h"
-#include "DataModule.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "Sql.h"
+#include "admin/AdminListBar.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/Sql.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "AdminTargetsFrm.h"
+#include "admin/AdminTargetsFrm.h"
 
-#include "AdminListFrm.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "Sql.h"
+#include "admin/AdminListFrm.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/Sql.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,15 +1,15 @@
-#include "ClassesFrm.h"
+#include "admin/ClassesFrm.h"
 
-#include "AdminListBar.h"
-#include "AdminListFrm.h"
-#include "ClassesRules.h"
-#include "ColourEdit.h"
-#include "DataModule.h"
-#include "FieldLinks.h"
-#include "Grid.h"
-#include "Guid.h"
-#include "HWMisc.h"
-#include "WaitCursor.h"
+#include "admin/AdminListBar.h"
+#include "admin/AdminListFrm.h"
+#include "admin/ClassesRules.h"
+#include "shell/common/ColourEdit.h"
+#include "shell/data/DataModule.h"
+#include "shell/record/FieldLinks.h"
+#include "platform/widgets/Grid.h"
+#include "platform/db/Guid.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QColor>
 #include <QHBoxLayout>

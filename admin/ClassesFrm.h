@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqlDataset.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QWidget>
 #include <memory>

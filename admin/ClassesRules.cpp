@@ -1,6 +1,6 @@
-#include "ClassesRules.h"
+#include "admin/ClassesRules.h"
 
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 
 namespace hlm {

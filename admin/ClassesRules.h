@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings.h"
+#include "shell/data/Settings.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,8 +1,8 @@
-#include "ContactClassesFrm.h"
+#include "admin/ContactClassesFrm.h"
 
-#include "AdminListBar.h"
-#include "Grid.h"
-#include "Sql.h"
+#include "admin/AdminListBar.h"
+#include "platform/widgets/Grid.h"
+#include "platform/db/Sql.h"
 
 namespace hlm {
 

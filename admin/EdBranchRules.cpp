@@ -1,6 +1,6 @@
-#include "EdBranchRules.h"
+#include "admin/EdBranchRules.h"
 
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <cmath>
 
@@ -110,7 +110,7 @@ QString CheckCommissionBand(const QVariant& priceAbove, const QVariant& commissi
 
 } // namespace hlm
 
-#include "Geocode.h"
+#include "platform/net/Geocode.h"
 
 namespace hlm {
 

@@ -1,14 +1,14 @@
-#include "EdPipelineBranchFrm.h"
+#include "admin/EdPipelineBranchFrm.h"
 
-#include "AdminListBar.h"
-#include "AdminPMFrm.h"
-#include "DataModule.h"
-#include "EdBranchRules.h"
-#include "FieldLinks.h"
-#include "Grid.h"
-#include "Guid.h"
-#include "HWMisc.h"
-#include "Sql.h"
+#include "admin/AdminListBar.h"
+#include "admin/AdminPMFrm.h"
+#include "shell/data/DataModule.h"
+#include "admin/EdBranchRules.h"
+#include "shell/record/FieldLinks.h"
+#include "platform/widgets/Grid.h"
+#include "platform/db/Guid.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/Sql.h"
 
 #include <QApplication>
 #include <QCheckBox>

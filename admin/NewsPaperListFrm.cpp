@@ -1,7 +1,7 @@
-#include "NewsPaperListFrm.h"
+#include "admin/NewsPaperListFrm.h"
 
-#include "AdminListBar.h"
-#include "Grid.h"
+#include "admin/AdminListBar.h"
+#include "platform/widgets/Grid.h"
 
 namespace hlm {
 

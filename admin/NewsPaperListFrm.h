@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdminListFrm.h"
+#include "admin/AdminListFrm.h"
 
 namespace hlm {
 

@@ -1,12 +1,12 @@
-#include "RefreshFrm.h"
+#include "admin/RefreshFrm.h"
 
-#include "AdminListFrm.h"
-#include "DataModule.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "Sql.h"
-#include "SyncQueue.h"
-#include "WaitCursor.h"
+#include "admin/AdminListFrm.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/Sql.h"
+#include "shell/exchange/SyncQueue.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MemTable.h"
+#include "platform/db/MemTable.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "SearchDefFrm.h"
+#include "admin/SearchDefFrm.h"
 
-#include "AdminListBar.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "Sql.h"
+#include "admin/AdminListBar.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/Sql.h"
 
 #include <QCheckBox>
 #include <QTabBar>

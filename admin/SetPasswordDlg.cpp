@@ -1,8 +1,8 @@
-#include "SetPasswordDlg.h"
+#include "admin/SetPasswordDlg.h"
 
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "LoginRules.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/data/LoginRules.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,10 +1,10 @@
-#include "StdPhrasesFrm.h"
+#include "admin/StdPhrasesFrm.h"
 
-#include "AdminListBar.h"
-#include "DataModule.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "HWRichEdit.h"
+#include "admin/AdminListBar.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/HWRichEdit.h"
 
 #include <QAction>
 #include <QTextDocumentFragment>

@@ -1,9 +1,9 @@
-#include "UserAdminRules.h"
+#include "admin/UserAdminRules.h"
 
-#include "Dataset.h"
-#include "Guid.h"
-#include "PasswordHash.h"
-#include "Sql.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Guid.h"
+#include "platform/security/PasswordHash.h"
+#include "platform/db/Sql.h"
 
 #include <QRegularExpression>
 #include <QTime>

@@ -2,9 +2,9 @@
 // that opens the same database as the main program (found the same way, from the
 // data folder), reads the company's name, shows an empty main window and prints
 // "ready" with the milliseconds since main() began, then ends.
-#include "DataFolder.h"
-#include "Database.h"
-#include "Sql.h"
+#include "platform/system/DataFolder.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // loop went without turning meanwhile (pictures are read and their thumbnails
 // made on worker threads, so this stays short).
 #include "BenchDb.h"
-#include "CaptureFrm.h"
-#include "DataModule.h"
-#include "ImageFile.h"
+#include "property/media/CaptureFrm.h"
+#include "shell/data/DataModule.h"
+#include "platform/imaging/ImageFile.h"
 #include "ShellFixture.h"
 
 #include <QApplication>

@@ -5,10 +5,10 @@
 // each engine's plan, which must name the upper-case surname index, and
 // lookup/raw (goal: at most 1.5).
 #include "BenchDb.h"
-#include "ClientLookup.h"
-#include "Database.h"
-#include "PgCursor.h"
-#include "Sql.h"
+#include "contacts/ClientLookup.h"
+#include "platform/db/Database.h"
+#include "platform/db/PgCursor.h"
+#include "platform/db/Sql.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

@@ -4,11 +4,11 @@
 // dataset/raw and model/raw at the end. With HLM_TEST_PG_HOST set, the dataset is
 // also timed on PostgreSQL beside libpq reading the same rows.
 #include "BenchDb.h"
-#include "Database.h"
-#include "DatasetModel.h"
-#include "Guid.h"
-#include "Sql.h"
-#include "SqlDataset.h"
+#include "platform/db/Database.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QCoreApplication>
 #include <QFile>

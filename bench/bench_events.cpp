@@ -6,12 +6,12 @@
 // (HLM_TEST_PG_HOST), on PostgreSQL; each beside the same statements prepared
 // once through the engine's own API. Prints events per second and the ratios.
 #include "BenchDb.h"
-#include "DataModule.h"
-#include "Database.h"
-#include "PgCursor.h"
-#include "Guid.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/Database.h"
+#include "platform/db/PgCursor.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,13 +6,13 @@
 // Prints the time to build the archive at the end, split into the move and the
 // files.
 #include "BenchDb.h"
-#include "CaptureFlag.h"
-#include "ChangeArchive.h"
-#include "Sql.h"
-#include "SyncDataUp.h"
-#include "TDBWithSession.h"
-#include "Triggers.h"
-#include "UpdateProgress.h"
+#include "platform/db/CaptureFlag.h"
+#include "shell/exchange/ChangeArchive.h"
+#include "platform/db/Sql.h"
+#include "shell/exchange/SyncDataUp.h"
+#include "platform/db/TDBWithSession.h"
+#include "schema/Triggers.h"
+#include "schema/UpdateProgress.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

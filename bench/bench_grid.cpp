@@ -8,11 +8,11 @@
 // read: the sort and the filter run in the query, and after them only their first
 // page is read.
 #include "BenchDb.h"
-#include "Database.h"
-#include "Grid.h"
-#include "GridView.h"
-#include "Sql.h"
-#include "SqlDataset.h"
+#include "platform/db/Database.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridView.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -7,13 +7,13 @@
 // then moving through 1,000 records, each move loading the property's pages,
 // beside the engine reading the same 1,000 rows of Houses and Vendors by key.
 #include "BenchDb.h"
-#include "DataModule.h"
-#include "Database.h"
-#include "HouseDet.h"
-#include "HouseList.h"
-#include "MemTable.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/Database.h"
+#include "property/record/HouseDet.h"
+#include "property/record/HouseList.h"
+#include "platform/db/MemTable.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QApplication>
 #include <QSqlQuery>

@@ -3,10 +3,10 @@
 // beside the hand-written statement of the same predicate, on each engine; the
 // ratio filter/hand is printed per engine (goal: at most 1.5).
 #include "BenchDb.h"
-#include "Database.h"
-#include "Dialect.h"
-#include "HouseFilter.h"
-#include "Sql.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
+#include "property/record/HouseFilter.h"
+#include "platform/db/Sql.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -4,7 +4,7 @@
 // ratio to the yardstick. One source picture is held; each result is dropped
 // before the next is made.
 #include "BenchDb.h"
-#include "Resample.h"
+#include "platform/imaging/Resample.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // imported into a new address data file (timed once), then postcodes are
 // looked up on it: the first address of a postcode, and every address of one.
 // Prints the import time and the time per look-up at the end.
-#include "AFDData.h"
-#include "AddressImport.h"
+#include "platform/postcode/AFDData.h"
+#include "platform/postcode/AddressImport.h"
 #include "BenchDb.h"
 
 #include <QCoreApplication>

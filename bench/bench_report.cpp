@@ -4,9 +4,9 @@
 // one-page report of the same layout (goal: at most twice as long). Prints the
 // medians and the ratio at the end.
 #include "BenchDb.h"
-#include "MemTable.h"
-#include "ReportOutput.h"
-#include "ReportViewer.h"
+#include "platform/db/MemTable.h"
+#include "platform/report/ReportOutput.h"
+#include "platform/report/ReportViewer.h"
 
 #include <QApplication>
 #include <QDir>

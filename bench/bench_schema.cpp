@@ -2,11 +2,11 @@
 // of 100,000 properties, or --rows=N (a column added forces the rebuild), on SQLite and, when the
 // run provides a server (HLM_TEST_PG_HOST), on PostgreSQL.
 #include "BenchDb.h"
-#include "CreateDB.h"
-#include "Database.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
-#include "UpdateProgress.h"
+#include "schema/CreateDB.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
+#include "schema/UpdateProgress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,16 +6,16 @@
 // bench_bare_window) and inside this process. Goal: start-up within twice the
 // yardstick; the medians and their ratios are printed at the end.
 #include "BenchDb.h"
-#include "DataFolder.h"
-#include "DataModule.h"
-#include "Database.h"
-#include "DeliveredTables.h"
-#include "Main.h"
-#include "Sql.h"
-#include "StartUp.h"
-#include "TDBWithSession.h"
-#include "Triggers.h"
-#include "UpdateProgress.h"
+#include "platform/system/DataFolder.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/Database.h"
+#include "schema/DeliveredTables.h"
+#include "shell/main/Main.h"
+#include "platform/db/Sql.h"
+#include "shell/main/StartUp.h"
+#include "platform/db/TDBWithSession.h"
+#include "schema/Triggers.h"
+#include "schema/UpdateProgress.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

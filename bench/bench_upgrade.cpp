@@ -5,13 +5,13 @@
 // made, on SQLite and, when the run provides a server (HLM_TEST_PG_HOST), on
 // PostgreSQL.
 #include "BenchDb.h"
-#include "Catalogue.h"
-#include "CreateDB.h"
-#include "Migrations.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
-#include "UpdateProgress.h"
-#include "UpgradeSteps.h"
+#include "schema/Catalogue.h"
+#include "schema/CreateDB.h"
+#include "schema/Migrations.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
+#include "schema/UpdateProgress.h"
+#include "update/UpgradeSteps.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClientRecord.h"
+#include "contacts/ClientRecord.h"
 
 #include <QDialog>
 #include <QPointer>

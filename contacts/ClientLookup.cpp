@@ -1,9 +1,9 @@
-#include "ClientLookup.h"
+#include "contacts/ClientLookup.h"
 
-#include "ClientRules.h"
-#include "Database.h"
-#include "Sql.h"
-#include "StatementCache.h"
+#include "contacts/ClientRules.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
+#include "platform/db/StatementCache.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MemTable.h"
-#include "SqlFragments.h"
+#include "platform/db/MemTable.h"
+#include "shell/data/SqlFragments.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "ClientLookupFrm.h"
+#include "contacts/ClientLookupFrm.h"
 
-#include "Database.h"
-#include "DataModule.h"
-#include "DialogRunner.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "SqlDataset.h"
+#include "platform/db/Database.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

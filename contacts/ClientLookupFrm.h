@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClientLookup.h"
+#include "contacts/ClientLookup.h"
 
 #include <QDialog>
 #include <QStringList>

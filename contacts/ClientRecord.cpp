@@ -1,14 +1,14 @@
-#include "ClientRecord.h"
+#include "contacts/ClientRecord.h"
 
-#include "Clock.h"
-#include "DataModule.h"
-#include "ContactEntries.h"
-#include "Professionals.h"
-#include "Guid.h"
-#include "HWText.h"
-#include "Sql.h"
+#include "platform/system/Clock.h"
+#include "shell/data/DataModule.h"
+#include "contacts/ContactEntries.h"
+#include "contacts/Professionals.h"
+#include "platform/db/Guid.h"
+#include "platform/text/HWText.h"
+#include "platform/db/Sql.h"
 #include "TableNames.h"
-#include "Unit.h"
+#include "platform/db/Unit.h"
 
 namespace hlm {
 

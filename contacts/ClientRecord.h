@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClientRules.h"
-#include "SqlDataset.h"
+#include "contacts/ClientRules.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QDate>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "ClientRules.h"
+#include "contacts/ClientRules.h"
 
-#include "Catalogue.h"
-#include "ClientNames.h"
-#include "Dataset.h"
-#include "Geocode.h"
+#include "schema/Catalogue.h"
+#include "shell/data/ClientNames.h"
+#include "platform/db/Dataset.h"
+#include "platform/net/Geocode.h"
 #include "TableNames.h"
 
 namespace hlm {

@@ -1,15 +1,15 @@
-#include "ContactEntries.h"
+#include "contacts/ContactEntries.h"
 
-#include "DataModule.h"
-#include "ClientNames.h"
-#include "Desktop.h"
-#include "DialogRunner.h"
-#include "Grid.h"
-#include "ImageLists.h"
-#include "ModuleRegistry.h"
-#include "Sql.h"
-#include "SqlDataset.h"
-#include "TelClick.h"
+#include "shell/data/DataModule.h"
+#include "shell/data/ClientNames.h"
+#include "platform/system/Desktop.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
+#include "shell/common/ImageLists.h"
+#include "shell/common/ModuleRegistry.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "shell/common/TelClick.h"
 
 #include <QAbstractItemView>
 #include <QDialog>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GridColumn.h"
-#include "HLMTypes.h"
-#include "Unit.h"
+#include "platform/widgets/GridColumn.h"
+#include "shell/data/HLMTypes.h"
+#include "platform/db/Unit.h"
 
 #include <QList>
 #include <QString>

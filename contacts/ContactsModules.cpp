@@ -1,7 +1,7 @@
-#include "ContactsModules.h"
+#include "contacts/ContactsModules.h"
 
-#include "ModuleRegistry.h"
-#include "ProfessionalsFrm.h"
+#include "shell/common/ModuleRegistry.h"
+#include "contacts/ProfessionalsFrm.h"
 
 #include <QToolBar>
 

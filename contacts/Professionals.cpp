@@ -1,12 +1,12 @@
-#include "Professionals.h"
+#include "contacts/Professionals.h"
 
-#include "ClientLookup.h"
-#include "ClientRecord.h"
-#include "ClientRules.h"
-#include "ContactEntries.h"
-#include "DbError.h"
-#include "Guid.h"
-#include "Sql.h"
+#include "contacts/ClientLookup.h"
+#include "contacts/ClientRecord.h"
+#include "contacts/ClientRules.h"
+#include "contacts/ContactEntries.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
 #include "TableNames.h"
 
 #include <QSqlQuery>

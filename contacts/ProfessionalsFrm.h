@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClientFrm.h"
+#include "contacts/ClientFrm.h"
 
 #include <QDialog>
 #include <QSqlDatabase>

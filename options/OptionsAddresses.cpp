@@ -1,12 +1,12 @@
 // The general address lists: towns, counties and countries offered when
 // addresses are entered, each with at most one default.
-#include "PreferencesFrm.h"
+#include "options/PreferencesFrm.h"
 
-#include "AdminListBar.h"
-#include "DataModule.h"
-#include "Grid.h"
-#include "OptionsRules.h"
-#include "SqlDataset.h"
+#include "admin/AdminListBar.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/Grid.h"
+#include "options/OptionsRules.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QTabBar>
 #include <QVBoxLayout>

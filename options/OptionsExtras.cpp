@@ -1,15 +1,15 @@
 // What the settings pages hold besides their bound settings: buttons, notes,
 // the web-link value lists and the fields shown or editable only sometimes.
-#include "PreferencesFrm.h"
+#include "options/PreferencesFrm.h"
 
-#include "DataModule.h"
-#include "FieldLinks.h"
-#include "HWMisc.h"
-#include "OptionsRules.h"
-#include "PickLists.h"
-#include "SettingsPages.h"
-#include "SqlDataset.h"
-#include "WaitCursor.h"
+#include "shell/data/DataModule.h"
+#include "shell/record/FieldLinks.h"
+#include "platform/widgets/HWMisc.h"
+#include "options/OptionsRules.h"
+#include "shell/common/PickLists.h"
+#include "options/SettingsPages.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

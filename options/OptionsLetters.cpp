@@ -1,20 +1,20 @@
 // The documents letters and e-mails are built from: the e-mail header and
 // footer (RTF in and out through LibreOffice) and the property templates,
 // which are files edited in the office suite and stored back when saved.
-#include "PreferencesFrm.h"
+#include "options/PreferencesFrm.h"
 
-#include "DataModule.h"
-#include "DbError.h"
-#include "Desktop.h"
-#include "DocConvert.h"
-#include "FileChooser.h"
-#include "Guid.h"
-#include "HWMisc.h"
-#include "InstalledSoftware.h"
-#include "OptionsRules.h"
-#include "SettingsPages.h"
-#include "Sql.h"
-#include "WaitCursor.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/DbError.h"
+#include "platform/system/Desktop.h"
+#include "shell/data/DocConvert.h"
+#include "platform/widgets/FileChooser.h"
+#include "platform/db/Guid.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/InstalledSoftware.h"
+#include "options/OptionsRules.h"
+#include "options/SettingsPages.h"
+#include "platform/db/Sql.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "OptionsModule.h"
+#include "options/OptionsModule.h"
 
-#include "ModuleRegistry.h"
-#include "PreferencesFrm.h"
+#include "shell/common/ModuleRegistry.h"
+#include "options/PreferencesFrm.h"
 
 namespace hlm {
 

@@ -1,7 +1,7 @@
-#include "OptionsNav.h"
+#include "options/OptionsNav.h"
 
-#include "AdminModules.h"
-#include "ModuleRegistry.h"
+#include "admin/AdminModules.h"
+#include "shell/common/ModuleRegistry.h"
 
 namespace hlm {
 

@@ -1,11 +1,11 @@
-#include "OptionsRules.h"
+#include "options/OptionsRules.h"
 
-#include "FtpClient.h"
-#include "Guid.h"
-#include "InstalledSoftware.h"
-#include "LiteRegistry.h"
-#include "OfficeConverter.h"
-#include "Sql.h"
+#include "platform/net/FtpClient.h"
+#include "platform/db/Guid.h"
+#include "shell/common/InstalledSoftware.h"
+#include "shell/common/LiteRegistry.h"
+#include "platform/system/OfficeConverter.h"
+#include "platform/db/Sql.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,21 +1,21 @@
 // The branch-exchange page: the exchange account, its test, the accept list of
 // the other branches, a re-synchronisation and the agency's own portal identity.
-#include "PreferencesFrm.h"
+#include "options/PreferencesFrm.h"
 
-#include "AdminListBar.h"
-#include "AdminListFrm.h"
-#include "BranchUpload.h"
-#include "CredentialStore.h"
-#include "DataModule.h"
-#include "FieldLinks.h"
-#include "FtpClient.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "InstallSettings.h"
-#include "OptionsRules.h"
-#include "SettingsPages.h"
-#include "SqlDataset.h"
-#include "WaitCursor.h"
+#include "admin/AdminListBar.h"
+#include "admin/AdminListFrm.h"
+#include "shell/exchange/BranchUpload.h"
+#include "platform/security/CredentialStore.h"
+#include "shell/data/DataModule.h"
+#include "shell/record/FieldLinks.h"
+#include "platform/net/FtpClient.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/security/InstallSettings.h"
+#include "options/OptionsRules.h"
+#include "options/SettingsPages.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "PictureEdit.h"
+#include "options/PictureEdit.h"
 
-#include "FileChooser.h"
-#include "HWMisc.h"
-#include "HWRichEdit.h"
-#include "WaitCursor.h"
+#include "platform/widgets/FileChooser.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/HWRichEdit.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>

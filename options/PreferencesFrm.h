@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Dataset.h"
-#include "OptionsNav.h"
-#include "OptionsRules.h"
+#include "platform/db/Dataset.h"
+#include "options/OptionsNav.h"
+#include "options/OptionsRules.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,13 +1,13 @@
-#include "SettingsPages.h"
+#include "options/SettingsPages.h"
 
-#include "CheckListEdit.h"
-#include "ColourEdit.h"
-#include "CredentialStore.h"
-#include "DataModule.h"
-#include "FieldLinks.h"
-#include "FileChooser.h"
-#include "PickLists.h"
-#include "PictureEdit.h"
+#include "shell/common/CheckListEdit.h"
+#include "shell/common/ColourEdit.h"
+#include "platform/security/CredentialStore.h"
+#include "shell/data/DataModule.h"
+#include "shell/record/FieldLinks.h"
+#include "platform/widgets/FileChooser.h"
+#include "shell/common/PickLists.h"
+#include "options/PictureEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

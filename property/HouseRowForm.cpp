@@ -1,12 +1,12 @@
-#include "HouseRowForm.h"
+#include "property/HouseRowForm.h"
 
-#include "DataModule.h"
-#include "DialogRunner.h"
-#include "FieldLinks.h"
-#include "HLMGenericFrm.h"
-#include "HWMisc.h"
-#include "Ribbon.h"
-#include "SqlDataset.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/record/FieldLinks.h"
+#include "shell/main/HLMGenericFrm.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
-#include "RepMailshotFrm.h"
+#include "reports/RepMailshotFrm.h"
 
-#include "HWText.h"
-#include "Money.h"
-#include "Sql.h"
+#include "platform/text/HWText.h"
+#include "platform/core/Money.h"
+#include "platform/db/Sql.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Report.h"
-#include "SqlDataset.h"
-#include "TDBWithSession.h"
+#include "platform/report/Report.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "StoredDocFrm.h"
+#include "reports/StoredDocFrm.h"
 
-#include "HWMisc.h"
-#include "StoredDocs.h"
+#include "platform/widgets/HWMisc.h"
+#include "reports/StoredDocs.h"
 
 #include <QApplication>
 #include <QComboBox>

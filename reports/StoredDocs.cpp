@@ -1,9 +1,9 @@
-#include "StoredDocs.h"
+#include "reports/StoredDocs.h"
 
-#include "Dataset.h"
-#include "Sql.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Sql.h"
 #include "TableNames.h"
-#include "Unit.h"
+#include "platform/db/Unit.h"
 
 #include <stdexcept>
 

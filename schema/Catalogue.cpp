@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include "schema/Catalogue.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "CreateDB.h"
+#include "schema/CreateDB.h"
 
-#include "Database.h"
-#include "Restructure.h"
-#include "Sql.h"
-#include "TableDDL.h"
+#include "platform/db/Database.h"
+#include "schema/Restructure.h"
+#include "platform/db/Sql.h"
+#include "schema/TableDDL.h"
 #include "TableNames.h"
-#include "TableStructure.h"
+#include "schema/TableStructure.h"
 
 #include <optional>
 

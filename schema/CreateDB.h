@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Catalogue.h"
-#include "ScreenSize.h"
-#include "TableSteps.h"
-#include "UpdateProgress.h"
+#include "schema/Catalogue.h"
+#include "schema/ScreenSize.h"
+#include "schema/TableSteps.h"
+#include "schema/UpdateProgress.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "DefaultClasses.h"
+#include "schema/DefaultClasses.h"
 
-#include "Guid.h"
-#include "Sql.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlQuery>
 #include <utility>

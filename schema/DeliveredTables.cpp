@@ -1,11 +1,11 @@
-#include "DeliveredTables.h"
+#include "schema/DeliveredTables.h"
 
-#include "CreateDB.h"
-#include "Database.h"
-#include "ScreenSize.h"
-#include "Sql.h"
-#include "TableDDL.h"
-#include "UpdateProgress.h"
+#include "schema/CreateDB.h"
+#include "platform/db/Database.h"
+#include "schema/ScreenSize.h"
+#include "platform/db/Sql.h"
+#include "schema/TableDDL.h"
+#include "schema/UpdateProgress.h"
 
 namespace hlm {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Catalogue.h"
+#include "schema/Catalogue.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "LetterImages.h"
+#include "schema/LetterImages.h"
 
-#include "Database.h"
-#include "Migrations.h"
-#include "Sql.h"
-#include "UpdateProgress.h"
+#include "platform/db/Database.h"
+#include "schema/Migrations.h"
+#include "platform/db/Sql.h"
+#include "schema/UpdateProgress.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -1,14 +1,14 @@
-#include "Migrations.h"
-#include "PreMigrations.h"
+#include "schema/Migrations.h"
+#include "schema/PreMigrations.h"
 
-#include "CreateDB.h"
-#include "Database.h"
-#include "DefaultClasses.h"
-#include "Guid.h"
-#include "Sql.h"
+#include "schema/CreateDB.h"
+#include "platform/db/Database.h"
+#include "schema/DefaultClasses.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
 #include "TableNames.h"
-#include "UKFormat.h"
-#include "UpdateProgress.h"
+#include "platform/text/UKFormat.h"
+#include "schema/UpdateProgress.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

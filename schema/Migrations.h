@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TableSteps.h"
+#include "schema/TableSteps.h"
 
 #include <QSqlDatabase>
 #include <QString>

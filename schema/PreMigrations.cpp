@@ -1,12 +1,12 @@
-#include "PreMigrations.h"
+#include "schema/PreMigrations.h"
 
-#include "Catalogue.h"
-#include "Clock.h"
-#include "Database.h"
-#include "Recurrence.h"
-#include "Sql.h"
-#include "TableDDL.h"
-#include "UpdateProgress.h"
+#include "schema/Catalogue.h"
+#include "platform/system/Clock.h"
+#include "platform/db/Database.h"
+#include "platform/calendar/Recurrence.h"
+#include "platform/db/Sql.h"
+#include "schema/TableDDL.h"
+#include "schema/UpdateProgress.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

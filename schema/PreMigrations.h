@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Migrations.h"
+#include "schema/Migrations.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "Restructure.h"
+#include "schema/Restructure.h"
 
-#include "Database.h"
-#include "Sql.h"
-#include "TableDDL.h"
-#include "TableStructure.h"
-#include "UpdateProgress.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
+#include "schema/TableDDL.h"
+#include "schema/TableStructure.h"
+#include "schema/UpdateProgress.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

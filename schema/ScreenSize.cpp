@@ -1,4 +1,4 @@
-#include "ScreenSize.h"
+#include "schema/ScreenSize.h"
 
 #include <QGuiApplication>
 #include <QScreen>

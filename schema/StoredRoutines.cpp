@@ -1,7 +1,7 @@
-#include "StoredRoutines.h"
+#include "schema/StoredRoutines.h"
 
-#include "Database.h"
-#include "Sql.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
-#include "TableDDL.h"
+#include "schema/TableDDL.h"
 
-#include "Database.h"
+#include "platform/db/Database.h"
 
 namespace hlm {
 

@@ -1,7 +1,7 @@
-#include "TableStructure.h"
+#include "schema/TableStructure.h"
 
-#include "Database.h"
-#include "TableDDL.h"
+#include "platform/db/Database.h"
+#include "schema/TableDDL.h"
 
 namespace hlm {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Catalogue.h"
-#include "LiveStructure.h"
+#include "schema/Catalogue.h"
+#include "platform/db/LiveStructure.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,12 +1,12 @@
-#include "Triggers.h"
+#include "schema/Triggers.h"
 
-#include "Catalogue.h"
-#include "Database.h"
-#include "Sql.h"
-#include "StoredRoutines.h"
+#include "schema/Catalogue.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
+#include "schema/StoredRoutines.h"
 #include "TableNames.h"
-#include "TableStructure.h"
-#include "UpdateProgress.h"
+#include "schema/TableStructure.h"
+#include "schema/UpdateProgress.h"
 
 #include <QSqlRecord>
 

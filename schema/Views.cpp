@@ -1,8 +1,8 @@
-#include "Views.h"
+#include "schema/Views.h"
 
-#include "Catalogue.h"
-#include "Sql.h"
-#include "Triggers.h"
+#include "schema/Catalogue.h"
+#include "platform/db/Sql.h"
+#include "schema/Triggers.h"
 
 #include <QStringList>
 

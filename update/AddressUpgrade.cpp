@@ -1,9 +1,9 @@
-#include "AddressUpgrade.h"
+#include "update/AddressUpgrade.h"
 
-#include "Database.h"
-#include "HWPostcode.h"
-#include "Sql.h"
-#include "UpdateProgress.h"
+#include "platform/db/Database.h"
+#include "platform/postcode/HWPostcode.h"
+#include "platform/db/Sql.h"
+#include "schema/UpdateProgress.h"
 
 #include <QSqlQuery>
 

@@ -1,4 +1,4 @@
-#include "FolderCleanUp.h"
+#include "update/FolderCleanUp.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "LetterUpgrade.h"
+#include "update/LetterUpgrade.h"
 
-#include "Sql.h"
-#include "UpdateProgress.h"
+#include "platform/db/Sql.h"
+#include "schema/UpdateProgress.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

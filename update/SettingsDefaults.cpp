@@ -1,12 +1,12 @@
-#include "SettingsDefaults.h"
+#include "update/SettingsDefaults.h"
 
-#include "Database.h"
-#include "DiaryResources.h"
-#include "InstallSettings.h"
-#include "Migrations.h"
-#include "PasswordHash.h"
-#include "Sql.h"
-#include "UpdateProgress.h"
+#include "platform/db/Database.h"
+#include "platform/calendar/DiaryResources.h"
+#include "platform/security/InstallSettings.h"
+#include "schema/Migrations.h"
+#include "platform/security/PasswordHash.h"
+#include "platform/db/Sql.h"
+#include "schema/UpdateProgress.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

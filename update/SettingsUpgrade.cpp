@@ -1,11 +1,11 @@
-#include "SettingsUpgrade.h"
+#include "update/SettingsUpgrade.h"
 
-#include "CredentialStore.h"
-#include "Database.h"
-#include "Migrations.h"
-#include "PasswordHash.h"
-#include "Sql.h"
-#include "UpdateProgress.h"
+#include "platform/security/CredentialStore.h"
+#include "platform/db/Database.h"
+#include "schema/Migrations.h"
+#include "platform/security/PasswordHash.h"
+#include "platform/db/Sql.h"
+#include "schema/UpdateProgress.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,9 @@
-#include "StoredGeocoding.h"
+#include "update/StoredGeocoding.h"
 
-#include "Geocode.h"
-#include "HWPostcode.h"
-#include "Sql.h"
-#include "UpdateProgress.h"
+#include "platform/net/Geocode.h"
+#include "platform/postcode/HWPostcode.h"
+#include "platform/db/Sql.h"
+#include "schema/UpdateProgress.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
-#include "Unit1.h"
+#include "update/Unit1.h"
 
-#include "HWMisc.h"
-#include "UpdateRun.h"
+#include "platform/widgets/HWMisc.h"
+#include "update/UpdateRun.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

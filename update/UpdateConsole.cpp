@@ -1,4 +1,4 @@
-#include "UpdateConsole.h"
+#include "update/UpdateConsole.h"
 
 namespace hlm {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpdateLog.h"
+#include "update/UpdateLog.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "UpdateLock.h"
+#include "update/UpdateLock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "UpdateMain.h"
+#include "update/UpdateMain.h"
 
-#include "DataFolder.h"
-#include "DbError.h"
-#include "HWMisc.h"
-#include "StoredRoutines.h"
-#include "Unit1.h"
-#include "UpdateConsole.h"
-#include "UpdateLock.h"
-#include "UpdateRun.h"
+#include "platform/system/DataFolder.h"
+#include "platform/db/DbError.h"
+#include "platform/widgets/HWMisc.h"
+#include "schema/StoredRoutines.h"
+#include "update/Unit1.h"
+#include "update/UpdateConsole.h"
+#include "update/UpdateLock.h"
+#include "update/UpdateRun.h"
 
 #include <QApplication>
 #include <QTimer>

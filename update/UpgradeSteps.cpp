@@ -1,11 +1,11 @@
-#include "UpgradeSteps.h"
+#include "update/UpgradeSteps.h"
 
-#include "AddressUpgrade.h"
-#include "Database.h"
-#include "LetterUpgrade.h"
-#include "Recurrence.h"
-#include "Sql.h"
-#include "UpdateProgress.h"
+#include "update/AddressUpgrade.h"
+#include "platform/db/Database.h"
+#include "update/LetterUpgrade.h"
+#include "platform/calendar/Recurrence.h"
+#include "platform/db/Sql.h"
+#include "schema/UpdateProgress.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "SettingsDefaults.h"
-#include "SettingsUpgrade.h"
-#include "StoredGeocoding.h"
-#include "UpdateRun.h"
+#include "update/SettingsDefaults.h"
+#include "update/SettingsUpgrade.h"
+#include "update/StoredGeocoding.h"
+#include "update/UpdateRun.h"
 
 namespace hlm {
 

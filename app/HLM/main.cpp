@@ -1,11 +1,11 @@
-#include "AdminModules.h"
-#include "CarouselFrm.h"
-#include "ContactsModules.h"
-#include "HLMProgram.h"
-#include "HouseDet.h"
-#include "OptionsModule.h"
-#include "UploadFrm.h"
-#include "rbPrvDlg.h"
+#include "admin/AdminModules.h"
+#include "property/display/CarouselFrm.h"
+#include "contacts/ContactsModules.h"
+#include "shell/main/HLMProgram.h"
+#include "property/record/HouseDet.h"
+#include "options/OptionsModule.h"
+#include "shell/exchange/UploadFrm.h"
+#include "reports/rbPrvDlg.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,4 +1,4 @@
-#include "UpdateMain.h"
+#include "update/UpdateMain.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,4 +1,4 @@
-#include "DiaryResources.h"
+#include "platform/calendar/DiaryResources.h"
 
 namespace hlm {
 

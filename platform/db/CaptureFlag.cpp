@@ -1,6 +1,6 @@
-#include "CaptureFlag.h"
+#include "platform/db/CaptureFlag.h"
 
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <atomic>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "CaptureTrigger.h"
+#include "platform/db/CaptureTrigger.h"
 
 namespace hlm {
 

@@ -1,4 +1,4 @@
-#include "ColumnConversion.h"
+#include "platform/db/ColumnConversion.h"
 
 #include <QPair>
 #include <QRegularExpression>

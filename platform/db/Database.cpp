@@ -1,11 +1,11 @@
-#include "Database.h"
+#include "platform/db/Database.h"
 
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
-#include "CaptureFlag.h"
-#include "PostgresDialect.h"
-#include "SqliteDialect.h"
-#include "StatementCache.h"
+#include "platform/db/CaptureFlag.h"
+#include "platform/db/PostgresDialect.h"
+#include "platform/db/SqliteDialect.h"
+#include "platform/db/StatementCache.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbError.h"
-#include "Dialect.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "DatabaseLock.h"
+#include "platform/db/DatabaseLock.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

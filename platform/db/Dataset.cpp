@@ -1,4 +1,4 @@
-#include "Dataset.h"
+#include "platform/db/Dataset.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // Field values of a dataset: conversion to the field's type on write, typed reads
 // of whatever form the engine delivered (SQLite gives dates as ISO text), and the
 // UK display texts a grid shows.
-#include "Dataset.h"
+#include "platform/db/Dataset.h"
 
-#include "UKFormat.h"
+#include "platform/text/UKFormat.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CaptureTrigger.h"
-#include "DatabaseLock.h"
-#include "LiveStructure.h"
+#include "platform/db/CaptureTrigger.h"
+#include "platform/db/DatabaseLock.h"
+#include "platform/db/LiveStructure.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "FilterCriteria.h"
+#include "platform/db/FilterCriteria.h"
 
-#include "Dialect.h"
-#include "Sql.h"
-#include "SqlDataset.h"
-#include "UKFormat.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/text/UKFormat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

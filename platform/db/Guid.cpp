@@ -1,4 +1,4 @@
-#include "Guid.h"
+#include "platform/db/Guid.h"
 
 namespace hlm {
 

@@ -1,4 +1,4 @@
-#include "LiveStructure.h"
+#include "platform/db/LiveStructure.h"
 
 #include <algorithm>
 

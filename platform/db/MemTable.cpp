@@ -1,4 +1,4 @@
-#include "MemTable.h"
+#include "platform/db/MemTable.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "PgCursor.h"
+#include "platform/db/PgCursor.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "Sql.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDBWithSession.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

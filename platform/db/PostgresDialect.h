@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialect.h"
+#include "platform/db/Dialect.h"
 
 namespace hlm {
 

@@ -1,8 +1,8 @@
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
-#include "Database.h"
-#include "Money.h"
-#include "StatementCache.h"
+#include "platform/db/Database.h"
+#include "platform/core/Money.h"
+#include "platform/db/StatementCache.h"
 #include "TableNameList.h"
 
 #include <QDate>

@@ -1,13 +1,13 @@
-#include "SqlDataset.h"
+#include "platform/db/SqlDataset.h"
 
-#include "PgCursor.h"
+#include "platform/db/PgCursor.h"
 
-#include "Database.h"
-#include "Dialect.h"
-#include "FilterCriteria.h"
-#include "Guid.h"
-#include "Sql.h"
-#include "SqliteStatement.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/FilterCriteria.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqliteStatement.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>

@@ -1,9 +1,9 @@
-#include "SqliteDialect.h"
+#include "platform/db/SqliteDialect.h"
 
-#include "CaptureFlag.h"
-#include "ColumnConversion.h"
-#include "Database.h"
-#include "Sql.h"
+#include "platform/db/CaptureFlag.h"
+#include "platform/db/ColumnConversion.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
 
 #include <QDir>
 #include <QFile>

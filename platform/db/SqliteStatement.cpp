@@ -1,7 +1,7 @@
-#include "SqliteStatement.h"
+#include "platform/db/SqliteStatement.h"
 
-#include "DbError.h"
-#include "Sql.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Sql.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
-#include "StatementCache.h"
+#include "platform/db/StatementCache.h"
 
-#include "Database.h"
+#include "platform/db/Database.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "TDBWithSession.h"
+#include "platform/db/TDBWithSession.h"
 
-#include "CaptureFlag.h"
-#include "Database.h"
-#include "Sql.h"
+#include "platform/db/CaptureFlag.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

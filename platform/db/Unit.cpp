@@ -1,6 +1,6 @@
-#include "Unit.h"
+#include "platform/db/Unit.h"
 
-#include "DbError.h"
+#include "platform/db/DbError.h"
 
 namespace hlm::db {
 

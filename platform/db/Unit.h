@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QSqlDatabase>
 #include <optional>

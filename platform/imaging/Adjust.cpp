@@ -1,4 +1,4 @@
-#include "Adjust.h"
+#include "platform/imaging/Adjust.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "Fill.h"
+#include "platform/imaging/Fill.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ImageFile.h"
+#include "platform/imaging/ImageFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

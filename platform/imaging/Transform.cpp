@@ -1,4 +1,4 @@
-#include "Transform.h"
+#include "platform/imaging/Transform.h"
 
 #include <QTransform>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Background.h"
+#include "platform/map/Background.h"
 
 #include <QThreadPool>
 

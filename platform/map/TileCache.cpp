@@ -1,4 +1,4 @@
-#include "TileCache.h"
+#include "platform/map/TileCache.h"
 
 #include <QDateTime>
 #include <QDir>

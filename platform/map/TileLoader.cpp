@@ -1,8 +1,8 @@
-#include "TileLoader.h"
+#include "platform/map/TileLoader.h"
 
-#include "Background.h"
-#include "HttpClient.h"
-#include "InstallSettings.h"
+#include "platform/map/Background.h"
+#include "platform/net/HttpClient.h"
+#include "platform/security/InstallSettings.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

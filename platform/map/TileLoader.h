@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TileCache.h"
+#include "platform/map/TileCache.h"
 
 #include <QHash>
 #include <QImage>

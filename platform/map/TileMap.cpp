@@ -1,4 +1,4 @@
-#include "TileMap.h"
+#include "platform/map/TileMap.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TileLoader.h"
-#include "TileMath.h"
+#include "platform/map/TileLoader.h"
+#include "platform/map/TileMath.h"
 
 #include <QCache>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "TileMath.h"
+#include "platform/map/TileMath.h"
 
 #include <QList>
 #include <algorithm>

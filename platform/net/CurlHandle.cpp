@@ -1,4 +1,4 @@
-#include "CurlHandle.h"
+#include "platform/net/CurlHandle.h"
 
 #include <mutex>
 

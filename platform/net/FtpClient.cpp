@@ -1,6 +1,6 @@
-#include "FtpClient.h"
+#include "platform/net/FtpClient.h"
 
-#include "CurlHandle.h"
+#include "platform/net/CurlHandle.h"
 
 #include <QFile>
 

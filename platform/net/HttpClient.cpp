@@ -1,6 +1,6 @@
-#include "HttpClient.h"
+#include "platform/net/HttpClient.h"
 
-#include "CurlHandle.h"
+#include "platform/net/CurlHandle.h"
 
 #include <QLoggingCategory>
 

@@ -1,4 +1,4 @@
-#include "MailLog.h"
+#include "platform/net/MailLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "MailMessage.h"
+#include "platform/net/MailMessage.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -1,7 +1,7 @@
-#include "SmtpClient.h"
+#include "platform/net/SmtpClient.h"
 
-#include "CurlHandle.h"
-#include "Secrets.h"
+#include "platform/net/CurlHandle.h"
+#include "platform/security/Secrets.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MailLog.h"
-#include "MailMessage.h"
+#include "platform/net/MailLog.h"
+#include "platform/net/MailMessage.h"
 
 #include <QList>
 #include <QString>

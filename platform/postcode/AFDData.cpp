@@ -1,6 +1,6 @@
-#include "AFDData.h"
+#include "platform/postcode/AFDData.h"
 
-#include "AddressDataFile.h"
+#include "platform/postcode/AddressDataFile.h"
 
 #include <QDir>
 #include <QHash>

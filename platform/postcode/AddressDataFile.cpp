@@ -1,4 +1,4 @@
-#include "AddressDataFile.h"
+#include "platform/postcode/AddressDataFile.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "AddressImport.h"
+#include "platform/postcode/AddressImport.h"
 
-#include "AddressDataFile.h"
-#include "CsvReader.h"
+#include "platform/postcode/AddressDataFile.h"
+#include "platform/text/CsvReader.h"
 
 #include <QByteArrayList>
 #include <QFile>

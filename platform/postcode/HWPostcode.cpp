@@ -1,6 +1,6 @@
-#include "HWPostcode.h"
+#include "platform/postcode/HWPostcode.h"
 
-#include "HWText.h"
+#include "platform/text/HWText.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Grid.h"
-#include "GridExport.h"
-#include "GridReport.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridExport.h"
+#include "platform/report/GridReport.h"
 
 namespace hlm::report {
 

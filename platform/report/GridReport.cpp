@@ -1,4 +1,4 @@
-#include "GridReport.h"
+#include "platform/report/GridReport.h"
 
 namespace hlm::report {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MemTable.h"
-#include "Report.h"
+#include "platform/db/MemTable.h"
+#include "platform/report/Report.h"
 
 #include <QColor>
 #include <QHash>

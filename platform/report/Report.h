@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportPage.h"
-#include "ReportTemplate.h"
+#include "platform/report/ReportPage.h"
+#include "platform/report/ReportTemplate.h"
 
 #include <QDateTime>
 #include <QImage>

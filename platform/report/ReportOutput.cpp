@@ -1,6 +1,6 @@
-#include "ReportOutput.h"
+#include "platform/report/ReportOutput.h"
 
-#include "DialogRunner.h"
+#include "platform/widgets/DialogRunner.h"
 
 #include <QFile>
 #include <QPageLayout>

@@ -1,4 +1,4 @@
-#include "ReportPage.h"
+#include "platform/report/ReportPage.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "Report.h"
+#include "platform/report/Report.h"
 
-#include "Clock.h"
-#include "Dataset.h"
-#include "UKFormat.h"
+#include "platform/system/Clock.h"
+#include "platform/db/Dataset.h"
+#include "platform/text/UKFormat.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "ReportViewer.h"
+#include "platform/report/ReportViewer.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "CredentialStore.h"
+#include "platform/security/CredentialStore.h"
 
-#include "Secrets.h"
+#include "platform/security/Secrets.h"
 
 namespace hlm {
 

@@ -1,6 +1,6 @@
-#include "InstallSettings.h"
+#include "platform/security/InstallSettings.h"
 
-#include "Secrets.h"
+#include "platform/security/Secrets.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "platform/security/PasswordHash.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "Secrets.h"
+#include "platform/security/Secrets.h"
 
 #include <QDir>
 #include <QFile>

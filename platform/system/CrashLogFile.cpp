@@ -1,4 +1,4 @@
-#include "CrashLogFile.h"
+#include "platform/system/CrashLogFile.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,9 +1,9 @@
-#include "CrashReporter.h"
+#include "platform/system/CrashReporter.h"
 
-#include "CrashLogFile.h"
-#include "Dataset.h"
-#include "DbError.h"
-#include "ThrowTrace.h"
+#include "platform/system/CrashLogFile.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/DbError.h"
+#include "platform/system/ThrowTrace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

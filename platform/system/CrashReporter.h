@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SmtpClient.h"
+#include "platform/net/SmtpClient.h"
 
 #include <QString>
 #include <exception>

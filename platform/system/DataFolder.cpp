@@ -1,4 +1,4 @@
-#include "DataFolder.h"
+#include "platform/system/DataFolder.h"
 
 #include <QDir>
 #include <QFile>

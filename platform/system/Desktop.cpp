@@ -1,6 +1,6 @@
-#include "Desktop.h"
+#include "platform/system/Desktop.h"
 
-#include "MailMessage.h"
+#include "platform/net/MailMessage.h"
 
 #include <QDesktopServices>
 #include <QFile>

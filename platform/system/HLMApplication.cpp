@@ -1,6 +1,6 @@
-#include "HLMApplication.h"
+#include "platform/system/HLMApplication.h"
 
-#include "CrashReporter.h"
+#include "platform/system/CrashReporter.h"
 
 #include <QEvent>
 #include <QMetaEnum>

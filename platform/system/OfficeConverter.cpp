@@ -1,4 +1,4 @@
-#include "OfficeConverter.h"
+#include "platform/system/OfficeConverter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "TempFiles.h"
+#include "platform/system/TempFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

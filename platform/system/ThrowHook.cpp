@@ -1,6 +1,6 @@
 // The throw hook: linked only into the programs that report crashes (see
 // ThrowTrace.h), never into the platform library every program links.
-#include "ThrowTrace.h"
+#include "platform/system/ThrowTrace.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ThrowTrace.h"
+#include "platform/system/ThrowTrace.h"
 
 namespace hlm {
 

@@ -1,4 +1,4 @@
-#include "CsvReader.h"
+#include "platform/text/CsvReader.h"
 
 namespace hlm {
 

@@ -1,6 +1,6 @@
-#include "HWText.h"
+#include "platform/text/HWText.h"
 
-#include "UKFormat.h"
+#include "platform/text/UKFormat.h"
 
 #include <QLocale>
 #include <QTextDocument>

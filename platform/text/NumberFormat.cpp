@@ -1,4 +1,4 @@
-#include "NumberFormat.h"
+#include "platform/text/NumberFormat.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "SimpleHTML.h"
+#include "platform/text/SimpleHTML.h"
 
-#include "HttpClient.h"
+#include "platform/net/HttpClient.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

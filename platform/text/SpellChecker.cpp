@@ -1,4 +1,4 @@
-#include "SpellChecker.h"
+#include "platform/text/SpellChecker.h"
 
 #include <QDir>
 #include <QFile>

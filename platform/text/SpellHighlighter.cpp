@@ -1,6 +1,6 @@
-#include "SpellHighlighter.h"
+#include "platform/text/SpellHighlighter.h"
 
-#include "SpellChecker.h"
+#include "platform/text/SpellChecker.h"
 
 #include <QAction>
 #include <QMenu>

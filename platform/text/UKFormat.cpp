@@ -1,4 +1,4 @@
-#include "UKFormat.h"
+#include "platform/text/UKFormat.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "DialogRunner.h"
+#include "platform/widgets/DialogRunner.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

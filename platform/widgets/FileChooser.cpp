@@ -1,4 +1,4 @@
-#include "FileChooser.h"
+#include "platform/widgets/FileChooser.h"
 
 #include <QFileDialog>
 

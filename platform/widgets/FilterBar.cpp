@@ -1,4 +1,4 @@
-#include "FilterBar.h"
+#include "platform/widgets/FilterBar.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "FilterEditor.h"
+#include "platform/widgets/FilterEditor.h"
 
-#include "Clock.h"
-#include "HWMisc.h"
+#include "platform/system/Clock.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,7 +1,7 @@
-#include "Grid.h"
+#include "platform/widgets/Grid.h"
 
-#include "GridView.h"
-#include "HWMisc.h"
+#include "platform/widgets/GridView.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QApplication>
 #include <QHeaderView>

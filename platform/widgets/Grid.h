@@ -1,12 +1,12 @@
 #pragma once
 
-#include "FilterBar.h"
-#include "FilterCriteria.h"
-#include "GridExport.h"
-#include "GridColumn.h"
-#include "GridLayout.h"
-#include "GridModel.h"
-#include "GridView.h"
+#include "platform/widgets/FilterBar.h"
+#include "platform/db/FilterCriteria.h"
+#include "platform/widgets/GridExport.h"
+#include "platform/widgets/GridColumn.h"
+#include "platform/widgets/GridLayout.h"
+#include "platform/widgets/GridModel.h"
+#include "platform/widgets/GridView.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "GridExport.h"
+#include "platform/widgets/GridExport.h"
 
-#include "CsvReader.h"
+#include "platform/text/CsvReader.h"
 
-#include "DatasetModel.h"
+#include "platform/db/DatasetModel.h"
 
 #include <QAbstractItemModel>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 // The grid's filter (criteria, filter bar, filter editor) and its exports.
-#include "Grid.h"
+#include "platform/widgets/Grid.h"
 
-#include "DialogRunner.h"
-#include "FilterEditor.h"
-#include "HWMisc.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/FilterEditor.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QHeaderView>
 

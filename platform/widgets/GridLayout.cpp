@@ -1,4 +1,4 @@
-#include "GridLayout.h"
+#include "platform/widgets/GridLayout.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "GridModel.h"
+#include "platform/widgets/GridModel.h"
 
-#include "NumberFormat.h"
-#include "SqlDataset.h"
-#include "UKFormat.h"
+#include "platform/text/NumberFormat.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/text/UKFormat.h"
 
 #include <QFont>
 #include <QLocale>

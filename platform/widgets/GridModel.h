@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DatasetModel.h"
-#include "GridColumn.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/widgets/GridColumn.h"
 
 #include <QAbstractItemModel>
 #include <QHash>

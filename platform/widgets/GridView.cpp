@@ -1,7 +1,7 @@
-#include "GridView.h"
+#include "platform/widgets/GridView.h"
 
-#include "Grid.h"
-#include "GridColumn.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridColumn.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "HLMMessageFrm.h"
-#include "Clock.h"
+#include "platform/widgets/HLMMessageFrm.h"
+#include "platform/system/Clock.h"
 
-#include "DialogRunner.h"
-#include "UKFormat.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/text/UKFormat.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HWMisc.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QDialog>
 #include <QPointer>

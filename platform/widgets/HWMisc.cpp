@@ -1,8 +1,8 @@
-#include "HWMisc.h"
+#include "platform/widgets/HWMisc.h"
 
-#include "DialogRunner.h"
-#include "HLMMessageFrm.h"
-#include "WarningDlgOkFrm.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HLMMessageFrm.h"
+#include "platform/widgets/WarningDlgOkFrm.h"
 
 #include <QApplication>
 #include <QMainWindow>

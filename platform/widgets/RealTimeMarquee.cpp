@@ -1,7 +1,7 @@
-#include "RealTimeMarquee.h"
+#include "platform/widgets/RealTimeMarquee.h"
 
-#include "Desktop.h"
-#include "ImageFile.h"
+#include "platform/system/Desktop.h"
+#include "platform/imaging/ImageFile.h"
 
 #include <QDir>
 #include <QFileInfo>

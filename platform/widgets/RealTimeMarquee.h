@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimpleHTML.h"
+#include "platform/text/SimpleHTML.h"
 
 #include <QImage>
 #include <QWidget>

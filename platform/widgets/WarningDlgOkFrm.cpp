@@ -1,6 +1,6 @@
-#include "WarningDlgOkFrm.h"
+#include "platform/widgets/WarningDlgOkFrm.h"
 
-#include "HWMisc.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "CarouselAdverts.h"
+#include "property/display/CarouselAdverts.h"
 
-#include "ImageFile.h"
+#include "platform/imaging/ImageFile.h"
 
 #include <QFileInfo>
 #include <algorithm>

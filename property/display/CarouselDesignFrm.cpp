@@ -1,11 +1,11 @@
-#include "CarouselDesignFrm.h"
+#include "property/display/CarouselDesignFrm.h"
 
-#include "CarouselFrm.h"
-#include "DialogRunner.h"
-#include "FileChooser.h"
-#include "HWMisc.h"
-#include "ImageFile.h"
-#include "TDBWithSession.h"
+#include "property/display/CarouselFrm.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/FileChooser.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/imaging/ImageFile.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CarouselAdverts.h"
-#include "CarouselRules.h"
+#include "property/display/CarouselAdverts.h"
+#include "property/display/CarouselRules.h"
 
 #include <QDialog>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "CarouselPaint.h"
+#include "property/display/CarouselPaint.h"
 
-#include "RealTimeMarquee.h"
+#include "platform/widgets/RealTimeMarquee.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CarouselRules.h"
+#include "property/display/CarouselRules.h"
 
 #include <QImage>
 #include <QPolygonF>

@@ -1,9 +1,9 @@
-#include "CarouselRules.h"
+#include "property/display/CarouselRules.h"
 
-#include "Clock.h"
-#include "Guid.h"
-#include "HWText.h"
-#include "Sql.h"
+#include "platform/system/Clock.h"
+#include "platform/db/Guid.h"
+#include "platform/text/HWText.h"
+#include "platform/db/Sql.h"
 
 #include <QFont>
 #include <QFontMetrics>

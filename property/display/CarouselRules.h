@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Money.h"
+#include "platform/core/Money.h"
 
 #include <QColor>
 #include <QDateTime>

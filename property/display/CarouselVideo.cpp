@@ -1,4 +1,4 @@
-#include "CarouselVideo.h"
+#include "property/display/CarouselVideo.h"
 
 #include <QMediaPlayer>
 #include <QUrl>

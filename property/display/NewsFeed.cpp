@@ -1,6 +1,6 @@
-#include "NewsFeed.h"
+#include "property/display/NewsFeed.h"
 
-#include "SimpleHTML.h"
+#include "platform/text/SimpleHTML.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
-#include "BookmarkedFrm.h"
+#include "property/map/BookmarkedFrm.h"
 
-#include "Grid.h"
-#include "GridColumn.h"
-#include "GridModel.h"
-#include "GridRows.h"
-#include "GridView.h"
-#include "HWMisc.h"
-#include "RepMailshotFrm.h"
-#include "Sql.h"
-#include "SqlDataset.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridColumn.h"
+#include "platform/widgets/GridModel.h"
+#include "property/record/GridRows.h"
+#include "platform/widgets/GridView.h"
+#include "platform/widgets/HWMisc.h"
+#include "reports/RepMailshotFrm.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,16 +1,16 @@
-#include "GoogleMapsFrm.h"
+#include "property/map/GoogleMapsFrm.h"
 
-#include "Background.h"
-#include "Clock.h"
-#include "DataModule.h"
-#include "DbError.h"
-#include "Geocode.h"
-#include "HWMisc.h"
-#include "InstallSettings.h"
-#include "Ribbon.h"
-#include "TDBWithSession.h"
-#include "TileMap.h"
-#include "WaitCursor.h"
+#include "platform/map/Background.h"
+#include "platform/system/Clock.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/DbError.h"
+#include "platform/net/Geocode.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/security/InstallSettings.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/db/TDBWithSession.h"
+#include "platform/map/TileMap.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QCloseEvent>

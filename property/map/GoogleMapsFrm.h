@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MapRules.h"
+#include "property/map/MapRules.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "MapRules.h"
+#include "property/map/MapRules.h"
 
-#include "Guid.h"
-#include "ImageFile.h"
-#include "ImageStore.h"
-#include "Sql.h"
+#include "platform/db/Guid.h"
+#include "platform/imaging/ImageFile.h"
+#include "property/media/ImageStore.h"
+#include "platform/db/Sql.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
-#include "PortfolioRules.h"
+#include "property/map/PortfolioRules.h"
 
-#include "HWText.h"
-#include "Sql.h"
+#include "platform/text/HWText.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlQuery>
 

@@ -2,7 +2,7 @@
 // bookmarks and outline viewings marked on the way, and the lists it hands on.
 #pragma once
 
-#include "Money.h"
+#include "platform/core/Money.h"
 
 #include <QByteArray>
 #include <QList>

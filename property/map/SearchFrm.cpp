@@ -1,8 +1,8 @@
-#include "SearchFrm.h"
+#include "property/map/SearchFrm.h"
 
-#include "DataModule.h"
-#include "HWMisc.h"
-#include "DialogRunner.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/widgets/DialogRunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>

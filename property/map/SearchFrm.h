@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortfolioRules.h"
+#include "property/map/PortfolioRules.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureRules.h"
-#include "GalleryRules.h"
+#include "property/media/CaptureRules.h"
+#include "property/media/GalleryRules.h"
 
 #include <QListWidget>
 #include <QPointer>

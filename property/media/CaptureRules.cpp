@@ -1,9 +1,9 @@
-#include "CaptureRules.h"
+#include "property/media/CaptureRules.h"
 
-#include "Guid.h"
-#include "ImageFile.h"
-#include "Sql.h"
-#include "TempFiles.h"
+#include "platform/db/Guid.h"
+#include "platform/imaging/ImageFile.h"
+#include "platform/db/Sql.h"
+#include "platform/system/TempFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // a picture, reading the stored images and saving them.
 #pragma once
 
-#include "ImageStore.h"
+#include "property/media/ImageStore.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,16 +1,16 @@
-#include "GalleryLoadFrm.h"
+#include "property/media/GalleryLoadFrm.h"
 
-#include "DataModule.h"
-#include "DialogRunner.h"
-#include "GalleryRules.h"
-#include "Grid.h"
-#include "GridView.h"
-#include "HWMisc.h"
-#include "Ribbon.h"
-#include "SqlDataset.h"
-#include "TDBWithSession.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
+#include "property/media/GalleryRules.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridView.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/db/TDBWithSession.h"
 #include "TableNames.h"
-#include "WaitCursor.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "GalleryRules.h"
+#include "property/media/GalleryRules.h"
 
-#include "Guid.h"
-#include "ImageFile.h"
-#include "Sql.h"
+#include "platform/db/Guid.h"
+#include "platform/imaging/ImageFile.h"
+#include "platform/db/Sql.h"
 #include "TableNames.h"
 
 #include <QFileInfo>

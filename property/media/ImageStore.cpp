@@ -1,9 +1,9 @@
-#include "ImageStore.h"
+#include "property/media/ImageStore.h"
 
-#include "Guid.h"
-#include "ImageFile.h"
-#include "Resample.h"
-#include "Sql.h"
+#include "platform/db/Guid.h"
+#include "platform/imaging/ImageFile.h"
+#include "platform/imaging/Resample.h"
+#include "platform/db/Sql.h"
 
 namespace hlm {
 

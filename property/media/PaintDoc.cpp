@@ -1,8 +1,8 @@
-#include "PaintDoc.h"
+#include "property/media/PaintDoc.h"
 
-#include "Fill.h"
-#include "ImageFile.h"
-#include "Transform.h"
+#include "platform/imaging/Fill.h"
+#include "platform/imaging/ImageFile.h"
+#include "platform/imaging/Transform.h"
 
 #include <QPainter>
 #include <QTemporaryFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PaintObjects.h"
-#include "Resample.h"
+#include "property/media/PaintObjects.h"
+#include "platform/imaging/Resample.h"
 
 #include <QImage>
 #include <QList>

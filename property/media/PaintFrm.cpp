@@ -1,12 +1,12 @@
-#include "PaintFrm.h"
+#include "property/media/PaintFrm.h"
 
-#include "Adjust.h"
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "ImageFile.h"
-#include "PaintView.h"
-#include "PictureView.h"
-#include "Ribbon.h"
+#include "platform/imaging/Adjust.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/imaging/ImageFile.h"
+#include "property/media/PaintView.h"
+#include "property/media/PictureView.h"
+#include "platform/widgets/Ribbon.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PaintDoc.h"
-#include "Previews.h"
+#include "property/media/PaintDoc.h"
+#include "property/media/Previews.h"
 
 #include <QColor>
 #include <QDialog>

@@ -1,17 +1,17 @@
 // The photo editor's handlers: tools, selections, objects, transforms, zoom
 // and files.
-#include "PaintFrm.h"
+#include "property/media/PaintFrm.h"
 
-#include "DialogRunner.h"
-#include "FileChooser.h"
-#include "HWMisc.h"
-#include "ImageFile.h"
-#include "PaintView.h"
-#include "PictureView.h"
-#include "ReSampleFrm.h"
-#include "Rotate.h"
-#include "Transform.h"
-#include "WaitCursor.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/FileChooser.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/imaging/ImageFile.h"
+#include "property/media/PaintView.h"
+#include "property/media/PictureView.h"
+#include "property/media/ReSampleFrm.h"
+#include "property/media/Rotate.h"
+#include "platform/imaging/Transform.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QActionGroup>

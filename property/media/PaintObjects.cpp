@@ -1,4 +1,4 @@
-#include "PaintObjects.h"
+#include "property/media/PaintObjects.h"
 
 #include <QPainter>
 #include <QPainterPath>

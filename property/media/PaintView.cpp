@@ -1,7 +1,7 @@
-#include "PaintView.h"
+#include "property/media/PaintView.h"
 
-#include "PaintDoc.h"
-#include "PictureView.h"
+#include "property/media/PaintDoc.h"
+#include "property/media/PictureView.h"
 
 #include <QBitmap>
 #include <QKeyEvent>

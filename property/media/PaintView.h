@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaintObjects.h"
+#include "property/media/PaintObjects.h"
 
 #include <QAbstractScrollArea>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "PictureView.h"
+#include "property/media/PictureView.h"
 
 #include <QPainter>
 

@@ -1,11 +1,11 @@
-#include "Previews.h"
+#include "property/media/Previews.h"
 
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "PictureView.h"
-#include "ReSampleFrm.h"
-#include "Resample.h"
-#include "Ribbon.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "property/media/PictureView.h"
+#include "property/media/ReSampleFrm.h"
+#include "platform/imaging/Resample.h"
+#include "platform/widgets/Ribbon.h"
 
 #include <QAction>
 #include <QApplication>

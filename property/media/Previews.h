@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Adjust.h"
+#include "platform/imaging/Adjust.h"
 
 #include <QDialog>
 #include <QImage>

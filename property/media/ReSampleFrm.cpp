@@ -1,8 +1,8 @@
-#include "ReSampleFrm.h"
+#include "property/media/ReSampleFrm.h"
 
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "Ribbon.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/widgets/Ribbon.h"
 
 #include <QAction>
 #include <QCheckBox>

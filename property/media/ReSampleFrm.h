@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Resample.h"
+#include "platform/imaging/Resample.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "Rotate.h"
+#include "property/media/Rotate.h"
 
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "PictureView.h"
-#include "Ribbon.h"
-#include "Transform.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "property/media/PictureView.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/imaging/Transform.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "AppointmentPlan.h"
+#include "property/record/AppointmentPlan.h"
 
-#include "ClientNames.h"
-#include "DataModule.h"
+#include "shell/data/ClientNames.h"
+#include "shell/data/DataModule.h"
 
 namespace hlm {
 

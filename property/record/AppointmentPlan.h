@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DiaryAppointments.h"
+#include "shell/main/DiaryAppointments.h"
 
 #include <QDateTime>
 #include <QString>

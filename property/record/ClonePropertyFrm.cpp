@@ -1,15 +1,15 @@
-#include "ClonePropertyFrm.h"
+#include "property/record/ClonePropertyFrm.h"
 
-#include "AddressFrm.h"
-#include "ClientFrm.h"
-#include "ClientNames.h"
-#include "DialogRunner.h"
-#include "FieldLinks.h"
-#include "HouseClone.h"
-#include "HouseRules.h"
-#include "HWCurrencyEdit.h"
-#include "MemTable.h"
-#include "PickLists.h"
+#include "shell/record/AddressFrm.h"
+#include "contacts/ClientFrm.h"
+#include "shell/data/ClientNames.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/record/FieldLinks.h"
+#include "property/record/HouseClone.h"
+#include "property/record/HouseRules.h"
+#include "shell/common/HWCurrencyEdit.h"
+#include "platform/db/MemTable.h"
+#include "shell/common/PickLists.h"
 
 #include <QCheckBox>
 #include <QComboBox>

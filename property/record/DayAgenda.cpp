@@ -1,10 +1,10 @@
-#include "DayAgenda.h"
+#include "property/record/DayAgenda.h"
 
-#include "Clock.h"
-#include "DataModule.h"
-#include "DiaryAppointments.h"
-#include "Grid.h"
-#include "SqlDataset.h"
+#include "platform/system/Clock.h"
+#include "shell/data/DataModule.h"
+#include "shell/main/DiaryAppointments.h"
+#include "platform/widgets/Grid.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
-#include "GridRows.h"
+#include "property/record/GridRows.h"
 
-#include "Grid.h"
-#include "GridModel.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridModel.h"
 
 namespace hlm {
 

@@ -1,14 +1,14 @@
-#include "HouseArchive.h"
+#include "property/record/HouseArchive.h"
 
-#include "ClientNames.h"
-#include "DataModule.h"
-#include "DbError.h"
-#include "GuidParam.h"
-#include "RecordUtils.h"
-#include "Settings.h"
-#include "Sql.h"
-#include "SyncQueue.h"
-#include "UKFormat.h"
+#include "shell/data/ClientNames.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/DbError.h"
+#include "shell/data/GuidParam.h"
+#include "shell/data/RecordUtils.h"
+#include "shell/data/Settings.h"
+#include "platform/db/Sql.h"
+#include "shell/exchange/SyncQueue.h"
+#include "platform/text/UKFormat.h"
 
 #include <QSqlQuery>
 

@@ -1,12 +1,12 @@
-#include "HouseClone.h"
+#include "property/record/HouseClone.h"
 
-#include "Catalogue.h"
-#include "DbError.h"
-#include "Guid.h"
-#include "GuidParam.h"
-#include "HouseRules.h"
-#include "RefNumbers.h"
-#include "Sql.h"
+#include "schema/Catalogue.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Guid.h"
+#include "shell/data/GuidParam.h"
+#include "property/record/HouseRules.h"
+#include "shell/data/RefNumbers.h"
+#include "platform/db/Sql.h"
 
 namespace hlm {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Money.h"
-#include "Unit.h"
+#include "platform/core/Money.h"
+#include "platform/db/Unit.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "HouseCommandRules.h"
+#include "property/record/HouseCommandRules.h"
 
-#include "ModuleRegistry.h"
-#include "Sql.h"
+#include "shell/common/ModuleRegistry.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlQuery>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HouseCommandRules.h"
-#include "HouseNotes.h"
-#include "ModuleRegistry.h"
+#include "property/record/HouseCommandRules.h"
+#include "property/record/HouseNotes.h"
+#include "shell/common/ModuleRegistry.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ClientFrm.h"
-#include "HouseFilterFrm.h"
-#include "HouseList.h"
-#include "Money.h"
-#include "RecordForm.h"
+#include "contacts/ClientFrm.h"
+#include "property/record/HouseFilterFrm.h"
+#include "property/record/HouseList.h"
+#include "platform/core/Money.h"
+#include "shell/record/RecordForm.h"
 
 #include <QDateTime>
 #include <QHash>

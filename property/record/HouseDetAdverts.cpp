@@ -1,11 +1,11 @@
 // The advertising, advert log and particulars windows as the modules the
 // property window's commands open.
-#include "AdvertsEntryFrm.h"
-#include "DataModule.h"
-#include "HouseAdvertising.h"
-#include "HouseDet.h"
-#include "HouseParticulars.h"
-#include "ModuleRegistry.h"
+#include "property/subwindows/AdvertsEntryFrm.h"
+#include "shell/data/DataModule.h"
+#include "property/subwindows/HouseAdvertising.h"
+#include "property/record/HouseDet.h"
+#include "property/subwindows/HouseParticulars.h"
+#include "shell/common/ModuleRegistry.h"
 
 namespace hlm {
 

@@ -1,12 +1,12 @@
 // The property window's filter: the filter window in front of its list and the
 // user's default filter.
-#include "HouseDet.h"
+#include "property/record/HouseDet.h"
 
-#include "DataModule.h"
-#include "Grid.h"
-#include "HouseFilterFrm.h"
-#include "SavedFilters.h"
-#include "TDBWithSession.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/Grid.h"
+#include "property/record/HouseFilterFrm.h"
+#include "shell/data/SavedFilters.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QPushButton>
 #include <QRadioButton>

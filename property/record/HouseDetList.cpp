@@ -1,17 +1,17 @@
 // The property window's list panel: its columns, keying tabs, colours, the
 // check before the focus leaves a row, refreshing and the status legend.
-#include "HouseDet.h"
+#include "property/record/HouseDet.h"
 
-#include "DataModule.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "HouseMedia.h"
-#include "ImageLists.h"
-#include "MemTable.h"
-#include "Ribbon.h"
-#include "SqlDataset.h"
-#include "StatusLegendFrm.h"
-#include "WaitCursor.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "property/record/HouseMedia.h"
+#include "shell/common/ImageLists.h"
+#include "platform/db/MemTable.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/db/SqlDataset.h"
+#include "shell/main/StatusLegendFrm.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QSplitter>

@@ -1,10 +1,10 @@
 // The property window's map commands.
-#include "GoogleMapsFrm.h"
-#include "GridRows.h"
-#include "HouseDet.h"
-#include "Main.h"
-#include "MemTable.h"
-#include "SqlDataset.h"
+#include "property/map/GoogleMapsFrm.h"
+#include "property/record/GridRows.h"
+#include "property/record/HouseDet.h"
+#include "shell/main/Main.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QAction>
 

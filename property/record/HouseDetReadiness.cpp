@@ -1,10 +1,10 @@
-#include "HouseDet.h"
+#include "property/record/HouseDet.h"
 
-#include "DataModule.h"
-#include "HouseReadiness.h"
-#include "HWMisc.h"
-#include "MemTable.h"
-#include "SqlDataset.h"
+#include "shell/data/DataModule.h"
+#include "property/record/HouseReadiness.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QAction>
 #include <QPainter>

@@ -1,12 +1,12 @@
-#include "HouseDet.h"
+#include "property/record/HouseDet.h"
 
-#include "DataModule.h"
-#include "HWMisc.h"
-#include "HouseLease.h"
-#include "HouseSurveys.h"
-#include "HouseValuation.h"
-#include "MemTable.h"
-#include "SqlDataset.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/HWMisc.h"
+#include "property/subwindows/HouseLease.h"
+#include "property/subwindows/HouseSurveys.h"
+#include "property/subwindows/HouseValuation.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,11 @@
-#include "HouseExpenses.h"
+#include "property/record/HouseExpenses.h"
 
-#include "Clock.h"
-#include "DataModule.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "ImageLists.h"
-#include "SqlDataset.h"
+#include "platform/system/Clock.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/ImageLists.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QAction>
 #include <QToolBar>

@@ -1,8 +1,8 @@
-#include "HouseFilter.h"
+#include "property/record/HouseFilter.h"
 
-#include "PickLists.h"
-#include "Settings.h"
-#include "UKFormat.h"
+#include "shell/common/PickLists.h"
+#include "shell/data/Settings.h"
+#include "platform/text/UKFormat.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FilterCriteria.h"
-#include "Money.h"
+#include "platform/db/FilterCriteria.h"
+#include "platform/core/Money.h"
 
 #include <QList>
 #include <QMap>

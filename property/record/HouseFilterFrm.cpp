@@ -1,14 +1,14 @@
-#include "HouseFilterFrm.h"
+#include "property/record/HouseFilterFrm.h"
 
-#include "DataModule.h"
-#include "DbError.h"
-#include "DialogRunner.h"
-#include "FilterEditor.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "SaveFilterFrm.h"
-#include "SavedFilters.h"
-#include "TDBWithSession.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/DbError.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/FilterEditor.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "property/record/SaveFilterFrm.h"
+#include "shell/data/SavedFilters.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QAction>
 #include <QCheckBox>

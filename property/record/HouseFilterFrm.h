@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Grid.h"
-#include "HouseFilter.h"
+#include "platform/widgets/Grid.h"
+#include "property/record/HouseFilter.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "HouseList.h"
+#include "property/record/HouseList.h"
 
-#include "MemTable.h"
-#include "SqlDataset.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/SqlDataset.h"
 
 namespace hlm {
 

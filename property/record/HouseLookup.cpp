@@ -1,6 +1,6 @@
-#include "HouseLookup.h"
+#include "property/record/HouseLookup.h"
 
-#include "Dialect.h"
+#include "platform/db/Dialect.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FilterCriteria.h"
+#include "platform/db/FilterCriteria.h"
 
 #include <QDate>
 #include <QList>

@@ -1,13 +1,13 @@
-#include "HouseLookupFrm.h"
+#include "property/record/HouseLookupFrm.h"
 
-#include "DataModule.h"
-#include "Dialect.h"
-#include "DialogRunner.h"
-#include "Grid.h"
-#include "GridReport.h"
-#include "HWMisc.h"
-#include "ImageLists.h"
-#include "SqlDataset.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/Dialect.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
+#include "platform/report/GridReport.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/ImageLists.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HouseLookup.h"
+#include "property/record/HouseLookup.h"
 
 #include <QDialog>
 #include <QStringList>

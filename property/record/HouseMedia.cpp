@@ -1,13 +1,13 @@
-#include "HouseMedia.h"
+#include "property/record/HouseMedia.h"
 
-#include "DbError.h"
-#include "FileChooser.h"
-#include "Guid.h"
-#include "HWFiles.h"
-#include "HWMisc.h"
-#include "ImageLists.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "platform/db/DbError.h"
+#include "platform/widgets/FileChooser.h"
+#include "platform/db/Guid.h"
+#include "shell/data/HWFiles.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/ImageLists.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "HouseNotesRules.h"
+#include "property/record/HouseNotesRules.h"
 
-#include "Guid.h"
-#include "Sql.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
 
 namespace hlm {
 

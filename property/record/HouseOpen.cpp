@@ -1,8 +1,8 @@
-#include "HouseOpen.h"
+#include "property/record/HouseOpen.h"
 
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "Main.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/main/Main.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModuleRegistry.h"
+#include "shell/common/ModuleRegistry.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "HouseReadiness.h"
+#include "property/record/HouseReadiness.h"
 
-#include "HWPostcode.h"
+#include "platform/postcode/HWPostcode.h"
 
 #include <QTextDocument>
 

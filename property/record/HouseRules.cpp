@@ -1,10 +1,10 @@
-#include "HouseRules.h"
+#include "property/record/HouseRules.h"
 
-#include "DataModule.h"
-#include "HWText.h"
-#include "Sql.h"
-#include "UKFormat.h"
-#include "VendorRules.h"
+#include "shell/data/DataModule.h"
+#include "platform/text/HWText.h"
+#include "platform/db/Sql.h"
+#include "platform/text/UKFormat.h"
+#include "property/record/VendorRules.h"
 
 namespace hlm {
 

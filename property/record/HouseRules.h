@@ -1,10 +1,10 @@
 #pragma once
 
-#include "LogParams.h"
-#include "Money.h"
-#include "ReviewDates.h"
-#include "Settings.h"
-#include "Unit.h"
+#include "shell/data/LogParams.h"
+#include "platform/core/Money.h"
+#include "shell/data/ReviewDates.h"
+#include "shell/data/Settings.h"
+#include "platform/db/Unit.h"
 
 #include <QDate>
 #include <QDateTime>

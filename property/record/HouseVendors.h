@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VendorRules.h"
+#include "property/record/VendorRules.h"
 
 #include <QHash>
 #include <QObject>

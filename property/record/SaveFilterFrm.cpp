@@ -1,7 +1,7 @@
-#include "SaveFilterFrm.h"
+#include "property/record/SaveFilterFrm.h"
 
-#include "HWMisc.h"
-#include "SavedFilters.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/data/SavedFilters.h"
 
 #include <QApplication>
 #include <QComboBox>

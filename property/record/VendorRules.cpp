@@ -1,11 +1,11 @@
-#include "VendorRules.h"
+#include "property/record/VendorRules.h"
 
-#include "ContactEntries.h"
-#include "DataModule.h"
-#include "Dataset.h"
-#include "Guid.h"
-#include "RefNumbers.h"
-#include "Sql.h"
+#include "contacts/ContactEntries.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Guid.h"
+#include "shell/data/RefNumbers.h"
+#include "platform/db/Sql.h"
 
 #include <QHash>
 #include <QSqlQuery>

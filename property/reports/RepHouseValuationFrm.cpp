@@ -1,7 +1,7 @@
-#include "RepHouseValuationFrm.h"
+#include "property/reports/RepHouseValuationFrm.h"
 
-#include "RepVendorFrm.h"
-#include "repPriceChangeFrm.h"
+#include "property/reports/RepVendorFrm.h"
+#include "property/reports/repPriceChangeFrm.h"
 
 #include <QTextDocument>
 

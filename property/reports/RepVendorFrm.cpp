@@ -1,7 +1,7 @@
-#include "RepVendorFrm.h"
+#include "property/reports/RepVendorFrm.h"
 
-#include "DataModule.h"
-#include "repPriceChangeFrm.h"
+#include "shell/data/DataModule.h"
+#include "property/reports/repPriceChangeFrm.h"
 
 namespace hlm {
 

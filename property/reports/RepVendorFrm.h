@@ -1,6 +1,6 @@
 #pragma once
 
-#include "repPriceChangeFrm.h"
+#include "property/reports/repPriceChangeFrm.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "repPriceChangeFrm.h"
+#include "property/reports/repPriceChangeFrm.h"
 
-#include "DataModule.h"
+#include "shell/data/DataModule.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
-#include "AdvertRules.h"
+#include "property/subwindows/AdvertRules.h"
 
-#include "DataModule.h"
-#include "Dataset.h"
-#include "HLMTypes.h"
-#include "Sql.h"
-#include "Unit.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/Dataset.h"
+#include "shell/data/HLMTypes.h"
+#include "platform/db/Sql.h"
+#include "platform/db/Unit.h"
 
 #include <QRegularExpression>
 

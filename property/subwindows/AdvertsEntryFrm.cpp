@@ -1,13 +1,13 @@
-#include "AdvertsEntryFrm.h"
+#include "property/subwindows/AdvertsEntryFrm.h"
 
-#include "DataModule.h"
-#include "DialogRunner.h"
-#include "FilterCriteria.h"
-#include "Grid.h"
-#include "GridReport.h"
-#include "HLMTypes.h"
-#include "HWMisc.h"
-#include "SqlDataset.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/db/FilterCriteria.h"
+#include "platform/widgets/Grid.h"
+#include "platform/report/GridReport.h"
+#include "shell/data/HLMTypes.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QAction>
 #include <QCloseEvent>

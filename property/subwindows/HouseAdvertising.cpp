@@ -1,16 +1,16 @@
-#include "HouseAdvertising.h"
+#include "property/subwindows/HouseAdvertising.h"
 
-#include "DataModule.h"
-#include "FieldLinks.h"
-#include "HWMisc.h"
-#include "HWRichEdit.h"
-#include "HWText.h"
-#include "PDFViewerInternalFrm.h"
-#include "PropertyTextEdit.h"
-#include "Ribbon.h"
-#include "SpellHighlighter.h"
-#include "Sql.h"
-#include "SqlDataset.h"
+#include "shell/data/DataModule.h"
+#include "shell/record/FieldLinks.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/HWRichEdit.h"
+#include "platform/text/HWText.h"
+#include "shell/data/PDFViewerInternalFrm.h"
+#include "property/subwindows/PropertyTextEdit.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/text/SpellHighlighter.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QAction>
 #include <QCheckBox>

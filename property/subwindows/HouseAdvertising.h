@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AdvertRules.h"
-#include "HouseRowForm.h"
+#include "property/subwindows/AdvertRules.h"
+#include "property/HouseRowForm.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HouseEPCRules.h"
+#include "property/subwindows/HouseEPCRules.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "HouseEPCRules.h"
+#include "property/subwindows/HouseEPCRules.h"
 
-#include "Sql.h"
-#include "VQKEPC.h"
+#include "platform/db/Sql.h"
+#include "property/subwindows/VQKEPC.h"
 
 #include <QFontMetrics>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HouseRowForm.h"
+#include "property/HouseRowForm.h"
 
 class QComboBox;
 class QToolButton;

@@ -1,6 +1,6 @@
-#include "HouseLeaseRules.h"
+#include "property/subwindows/HouseLeaseRules.h"
 
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlQuery>
 #include <QStringList>

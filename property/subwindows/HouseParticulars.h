@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HouseRowForm.h"
-#include "ParticularsRules.h"
+#include "property/HouseRowForm.h"
+#include "property/subwindows/ParticularsRules.h"
 
 #include <QPointer>
 #include <QWidget>

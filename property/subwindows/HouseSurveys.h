@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HouseSurveysRules.h"
+#include "property/subwindows/HouseSurveysRules.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "HouseSurveysRules.h"
+#include "property/subwindows/HouseSurveysRules.h"
 
-#include "Dataset.h"
-#include "Sql.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlQuery>
 

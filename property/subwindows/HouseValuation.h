@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HouseRowForm.h"
+#include "property/HouseRowForm.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,6 +1,6 @@
-#include "HouseValuationRules.h"
+#include "property/subwindows/HouseValuationRules.h"
 
-#include "Dataset.h"
+#include "platform/db/Dataset.h"
 
 namespace hlm {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppointmentPlan.h"
-#include "LogParams.h"
+#include "property/record/AppointmentPlan.h"
+#include "shell/data/LogParams.h"
 
 #include <QDate>
 #include <QList>

@@ -1,14 +1,14 @@
-#include "ParticularsRules.h"
+#include "property/subwindows/ParticularsRules.h"
 
-#include "DataModule.h"
-#include "Dataset.h"
-#include "DocConvert.h"
-#include "HLMTypes.h"
-#include "ImageFile.h"
-#include "PropertyTextEdit.h"
-#include "Sql.h"
-#include "UKFormat.h"
-#include "Unit.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/Dataset.h"
+#include "shell/data/DocConvert.h"
+#include "shell/data/HLMTypes.h"
+#include "platform/imaging/ImageFile.h"
+#include "property/subwindows/PropertyTextEdit.h"
+#include "platform/db/Sql.h"
+#include "platform/text/UKFormat.h"
+#include "platform/db/Unit.h"
 
 #include <QFile>
 #include <QTemporaryDir>

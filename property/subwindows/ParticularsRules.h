@@ -3,7 +3,7 @@
 // document of a property (its text and main picture) made into a PDF.
 #pragma once
 
-#include "Money.h"
+#include "platform/core/Money.h"
 
 #include <QByteArray>
 #include <QDate>

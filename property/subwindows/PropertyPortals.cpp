@@ -1,7 +1,7 @@
-#include "PropertyPortals.h"
+#include "property/subwindows/PropertyPortals.h"
 
-#include "MemTable.h"
-#include "Sql.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Sql.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -1,14 +1,14 @@
-#include "PropertyPortalsFrm.h"
+#include "property/subwindows/PropertyPortalsFrm.h"
 
-#include "DataModule.h"
-#include "Grid.h"
-#include "GridReport.h"
-#include "HWMisc.h"
-#include "ImageLists.h"
-#include "MemTable.h"
-#include "ModuleRegistry.h"
-#include "Ribbon.h"
-#include "Sql.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/Grid.h"
+#include "platform/report/GridReport.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/ImageLists.h"
+#include "platform/db/MemTable.h"
+#include "shell/common/ModuleRegistry.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/db/Sql.h"
 
 #include <QAction>
 #include <QPainter>

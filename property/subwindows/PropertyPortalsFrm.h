@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PropertyPortals.h"
+#include "property/subwindows/PropertyPortals.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,13 +1,13 @@
-#include "PropertyTextEdit.h"
+#include "property/subwindows/PropertyTextEdit.h"
 
-#include "Dataset.h"
-#include "HWRichEdit.h"
-#include "HouseRowForm.h"
-#include "Settings.h"
-#include "Sql.h"
-#include "SpellChecker.h"
-#include "HWText.h"
-#include "SpellHighlighter.h"
+#include "platform/db/Dataset.h"
+#include "shell/common/HWRichEdit.h"
+#include "property/HouseRowForm.h"
+#include "shell/data/Settings.h"
+#include "platform/db/Sql.h"
+#include "platform/text/SpellChecker.h"
+#include "platform/text/HWText.h"
+#include "platform/text/SpellHighlighter.h"
 
 #include <QContextMenuEvent>
 #include <QGroupBox>

@@ -4,7 +4,7 @@
 // bullets and standard phrases. Also how such a text is kept in its column.
 #pragma once
 
-#include "SpellChecker.h"
+#include "platform/text/SpellChecker.h"
 
 #include <QByteArray>
 #include <QList>

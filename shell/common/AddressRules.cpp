@@ -1,8 +1,8 @@
-#include "AddressRules.h"
+#include "shell/common/AddressRules.h"
 
-#include "AFDData.h"
-#include "HWPostcode.h"
-#include "Sql.h"
+#include "platform/postcode/AFDData.h"
+#include "platform/postcode/HWPostcode.h"
+#include "platform/db/Sql.h"
 
 namespace hlm {
 

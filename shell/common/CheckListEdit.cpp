@@ -1,4 +1,4 @@
-#include "CheckListEdit.h"
+#include "shell/common/CheckListEdit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
-#include "ColourEdit.h"
+#include "shell/common/ColourEdit.h"
 
-#include "DialogRunner.h"
-#include "HWColour.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/common/HWColour.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
-#include "EditorDefs.h"
+#include "shell/common/EditorDefs.h"
 
-#include "Clock.h"
-#include "GridColumn.h"
-#include "SpellHighlighter.h"
-#include "UKFormat.h"
+#include "platform/system/Clock.h"
+#include "platform/widgets/GridColumn.h"
+#include "platform/text/SpellHighlighter.h"
+#include "platform/text/UKFormat.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpellChecker.h"
+#include "platform/text/SpellChecker.h"
 
 #include <QAbstractButton>
 #include <QDate>

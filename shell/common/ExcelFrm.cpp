@@ -1,8 +1,8 @@
-#include "ExcelFrm.h"
+#include "shell/common/ExcelFrm.h"
 
-#include "CsvReader.h"
-#include "DialogRunner.h"
-#include "HWMisc.h"
+#include "platform/text/CsvReader.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QAction>
 #include <QBuffer>

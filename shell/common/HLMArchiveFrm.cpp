@@ -1,6 +1,6 @@
-#include "HLMArchiveFrm.h"
+#include "shell/common/HLMArchiveFrm.h"
 
-#include "HWMisc.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "HLMVersionInfo.h"
+#include "shell/common/HLMVersionInfo.h"
 
 #include <QByteArrayView>
 #include <QFile>

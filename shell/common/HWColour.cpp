@@ -1,4 +1,4 @@
-#include "HWColour.h"
+#include "shell/common/HWColour.h"
 
 #include <algorithm>
 #include <cmath>

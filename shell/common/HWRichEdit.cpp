@@ -1,9 +1,9 @@
-#include "HWRichEdit.h"
+#include "shell/common/HWRichEdit.h"
 
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
-#include "ImageLists.h"
+#include "shell/common/ImageLists.h"
 
-#include "PickLists.h"
+#include "shell/common/PickLists.h"
 
 #include <QPainter>
 #include <QPainterPath>

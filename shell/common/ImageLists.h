@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GridColumn.h"
+#include "platform/widgets/GridColumn.h"
 
 #include <QIcon>
 #include <QMap>

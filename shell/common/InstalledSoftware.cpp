@@ -1,4 +1,4 @@
-#include "InstalledSoftware.h"
+#include "shell/common/InstalledSoftware.h"
 
 #include <QStandardPaths>
 

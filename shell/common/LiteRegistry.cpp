@@ -1,6 +1,6 @@
-#include "LiteRegistry.h"
+#include "shell/common/LiteRegistry.h"
 
-#include "GridLayout.h"
+#include "platform/widgets/GridLayout.h"
 
 #include <QSettings>
 #include <QStringList>

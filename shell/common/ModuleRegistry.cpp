@@ -1,4 +1,4 @@
-#include "ModuleRegistry.h"
+#include "shell/common/ModuleRegistry.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PropertyHandOver.h"
+#include "shell/common/PropertyHandOver.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "NetDir.h"
+#include "shell/common/NetDir.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "PickLists.h"
+#include "shell/common/PickLists.h"
 
 #include <QMetaType>
 

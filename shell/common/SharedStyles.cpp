@@ -1,6 +1,6 @@
-#include "SharedStyles.h"
+#include "shell/common/SharedStyles.h"
 
-#include "HWColour.h"
+#include "shell/common/HWColour.h"
 
 #include <QBrush>
 

@@ -1,8 +1,8 @@
-#include "Skins.h"
+#include "shell/common/Skins.h"
 
-#include "HWColour.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "shell/common/HWColour.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QApplication>
 #include <QStyle>

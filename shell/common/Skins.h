@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ribbon.h"
+#include "platform/widgets/Ribbon.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "VYRTWordToPDFFrm.h"
+#include "shell/common/VYRTWordToPDFFrm.h"
 
 #include <QCloseEvent>
 #include <QLabel>

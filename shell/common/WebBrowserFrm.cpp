@@ -1,8 +1,8 @@
-#include "WebBrowserFrm.h"
+#include "shell/common/WebBrowserFrm.h"
 
-#include "Desktop.h"
-#include "DialogRunner.h"
-#include "HWMisc.h"
+#include "platform/system/Desktop.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "ClientNames.h"
+#include "shell/data/ClientNames.h"
 
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QSqlQuery>
 

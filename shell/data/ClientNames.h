@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqlFragments.h"
+#include "shell/data/SqlFragments.h"
 
 #include <QSqlDatabase>
 #include <QString>

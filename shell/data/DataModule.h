@@ -1,19 +1,19 @@
 #pragma once
 
-#include "Database.h"
-#include "EditorDefs.h"
-#include "HLMTypes.h"
-#include "HWColour.h"
-#include "LogParams.h"
-#include "Money.h"
-#include "PickLists.h"
-#include "Settings.h"
-#include "SharedStyles.h"
-#include "SpellChecker.h"
-#include "SqlDataset.h"
-#include "StartupTimings.h"
-#include "TDBWithSession.h"
-#include "Unit.h"
+#include "platform/db/Database.h"
+#include "shell/common/EditorDefs.h"
+#include "shell/data/HLMTypes.h"
+#include "shell/common/HWColour.h"
+#include "shell/data/LogParams.h"
+#include "platform/core/Money.h"
+#include "shell/common/PickLists.h"
+#include "shell/data/Settings.h"
+#include "shell/common/SharedStyles.h"
+#include "platform/text/SpellChecker.h"
+#include "platform/db/SqlDataset.h"
+#include "shell/data/StartupTimings.h"
+#include "platform/db/TDBWithSession.h"
+#include "platform/db/Unit.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 // The classifications: user-defined pick lists of classes and their values,
 // loaded into memory and into the shared pick lists.
 
-#include "DataModule.h"
+#include "shell/data/DataModule.h"
 
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlQuery>
 #include <algorithm>

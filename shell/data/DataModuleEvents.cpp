@@ -1,9 +1,9 @@
-#include "DataModule.h"
+#include "shell/data/DataModule.h"
 
-#include "ClientNames.h"
-#include "Clock.h"
-#include "GuidParam.h"
-#include "Sql.h"
+#include "shell/data/ClientNames.h"
+#include "platform/system/Clock.h"
+#include "shell/data/GuidParam.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlQuery>
 

@@ -1,13 +1,13 @@
 // The settings loaders: what every window reads from the data module instead of
 // querying the settings tables.
 
-#include "DataModule.h"
+#include "shell/data/DataModule.h"
 
-#include "CredentialStore.h"
-#include "NetDir.h"
-#include "RecordValues.h"
-#include "Sql.h"
-#include "UKFormat.h"
+#include "platform/security/CredentialStore.h"
+#include "shell/common/NetDir.h"
+#include "shell/data/RecordValues.h"
+#include "platform/db/Sql.h"
+#include "platform/text/UKFormat.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "DataModule.h"
+#include "shell/data/DataModule.h"
 
-#include "Clock.h"
-#include "MailLog.h"
+#include "platform/system/Clock.h"
+#include "platform/net/MailLog.h"
 
 namespace hlm {
 

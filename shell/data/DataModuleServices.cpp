@@ -1,9 +1,9 @@
-#include "DataModule.h"
+#include "shell/data/DataModule.h"
 
-#include "Clock.h"
-#include "GuidParam.h"
-#include "HWMisc.h"
-#include "Sql.h"
+#include "platform/system/Clock.h"
+#include "shell/data/GuidParam.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlQuery>
 

@@ -1,11 +1,11 @@
 // The data module's spell checker, thesaurus, shared editors and styles.
-#include "DataModule.h"
+#include "shell/data/DataModule.h"
 
-#include "Clock.h"
-#include "HWMisc.h"
-#include "HWText.h"
-#include "LiteRegistry.h"
-#include "SpellHighlighter.h"
+#include "platform/system/Clock.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/text/HWText.h"
+#include "shell/common/LiteRegistry.h"
+#include "platform/text/SpellHighlighter.h"
 
 #include <QDir>
 #include <QThread>

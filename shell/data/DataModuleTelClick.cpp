@@ -1,7 +1,7 @@
-#include "DataModule.h"
+#include "shell/data/DataModule.h"
 
-#include "Desktop.h"
-#include "TelClick.h"
+#include "platform/system/Desktop.h"
+#include "shell/common/TelClick.h"
 
 #include <QApplication>
 #include <QClipboard>

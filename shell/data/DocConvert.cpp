@@ -1,12 +1,12 @@
-#include "DocConvert.h"
+#include "shell/data/DocConvert.h"
 
-#include "HWFiles.h"
-#include "HWMisc.h"
-#include "InstalledSoftware.h"
-#include "OfficeConverter.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
-#include "VYRTWordToPDFFrm.h"
+#include "shell/data/HWFiles.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/InstalledSoftware.h"
+#include "platform/system/OfficeConverter.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
+#include "shell/common/VYRTWordToPDFFrm.h"
 
 #include <QApplication>
 #include <QFile>

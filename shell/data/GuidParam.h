@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbError.h"
-#include "Guid.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Guid.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,14 +1,14 @@
-#include "HWFiles.h"
+#include "shell/data/HWFiles.h"
 
-#include "DataModule.h"
-#include "Desktop.h"
-#include "ExcelFrm.h"
-#include "HWMisc.h"
-#include "PDFViewerInternalFrm.h"
-#include "Settings.h"
-#include "SmtpClient.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "shell/data/DataModule.h"
+#include "platform/system/Desktop.h"
+#include "shell/common/ExcelFrm.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/data/PDFViewerInternalFrm.h"
+#include "shell/data/Settings.h"
+#include "platform/net/SmtpClient.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "TempFiles.h"
+#include "platform/system/TempFiles.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HLMTypes.h"
-#include "Money.h"
+#include "shell/data/HLMTypes.h"
+#include "platform/core/Money.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "LoginDlgFrm.h"
+#include "shell/data/LoginDlgFrm.h"
 
-#include "HWMisc.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QAction>
 #include <QApplication>

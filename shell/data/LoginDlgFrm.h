@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoginRules.h"
+#include "shell/data/LoginRules.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "LoginLock.h"
+#include "shell/data/LoginLock.h"
 
 #include <QCryptographicHash>
 

@@ -1,9 +1,9 @@
-#include "LoginRules.h"
+#include "shell/data/LoginRules.h"
 
-#include "HWMisc.h"
-#include "PasswordHash.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/security/PasswordHash.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QSqlQuery>
 #include <QtGlobal>

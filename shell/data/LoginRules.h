@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HWMisc.h"
-#include "LoginLock.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/data/LoginLock.h"
 
 #include <QString>
 #include <memory>

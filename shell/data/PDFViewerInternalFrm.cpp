@@ -1,10 +1,10 @@
-#include "PDFViewerInternalFrm.h"
+#include "shell/data/PDFViewerInternalFrm.h"
 
-#include "DialogRunner.h"
-#include "FileChooser.h"
-#include "HWFiles.h"
-#include "HWMisc.h"
-#include "ModuleRegistry.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/FileChooser.h"
+#include "shell/data/HWFiles.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/ModuleRegistry.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,11 +1,11 @@
-#include "RecordUtils.h"
+#include "shell/data/RecordUtils.h"
 
-#include "Catalogue.h"
-#include "GuidParam.h"
-#include "MemTable.h"
-#include "Sql.h"
-#include "SqlDataset.h"
-#include "TDBWithSession.h"
+#include "schema/Catalogue.h"
+#include "shell/data/GuidParam.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/db/TDBWithSession.h"
 #include "TableNames.h"
 
 #include <QProgressBar>

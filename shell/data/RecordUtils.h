@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dataset.h"
-#include "Unit.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Unit.h"
 
 #include <QDate>
 #include <QSqlDatabase>

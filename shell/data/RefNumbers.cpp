@@ -1,9 +1,9 @@
-#include "RefNumbers.h"
+#include "shell/data/RefNumbers.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "Sql.h"
-#include "StoredRoutines.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Sql.h"
+#include "schema/StoredRoutines.h"
 
 #include <QSqlQuery>
 #include <array>

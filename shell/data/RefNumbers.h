@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Unit.h"
+#include "platform/db/Unit.h"
 
 #include <QString>
 

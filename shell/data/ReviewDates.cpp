@@ -1,9 +1,9 @@
-#include "ReviewDates.h"
+#include "shell/data/ReviewDates.h"
 
-#include "DbError.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
-#include "UKFormat.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
+#include "platform/text/UKFormat.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Clock.h"
-#include "Unit.h"
+#include "platform/system/Clock.h"
+#include "platform/db/Unit.h"
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "SavedFilters.h"
+#include "shell/data/SavedFilters.h"
 
-#include "Sql.h"
+#include "platform/db/Sql.h"
 #include "TableNames.h"
 
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "shell/data/Settings.h"
 
 namespace hlm {
 

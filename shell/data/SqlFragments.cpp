@@ -1,11 +1,11 @@
-#include "SqlFragments.h"
+#include "shell/data/SqlFragments.h"
 
-#include "Database.h"
-#include "Dataset.h"
-#include "DbError.h"
-#include "PickLists.h"
-#include "Settings.h"
-#include "Sql.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/DbError.h"
+#include "shell/common/PickLists.h"
+#include "shell/data/Settings.h"
+#include "platform/db/Sql.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "StartupTimings.h"
+#include "shell/data/StartupTimings.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "ActionFiles.h"
+#include "shell/exchange/ActionFiles.h"
 
-#include "Sql.h"
-#include "SyncQueue.h"
+#include "platform/db/Sql.h"
+#include "shell/exchange/SyncQueue.h"
 
 #include <QRegularExpression>
 

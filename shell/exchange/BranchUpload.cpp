@@ -1,16 +1,16 @@
-#include "BranchUpload.h"
+#include "shell/exchange/BranchUpload.h"
 
-#include "ActionFiles.h"
-#include "ChangeArchive.h"
-#include "Clock.h"
-#include "DbError.h"
-#include "HWMisc.h"
-#include "InstallSettings.h"
-#include "Settings.h"
-#include "Sql.h"
-#include "SyncDataUp.h"
-#include "TDBWithSession.h"
-#include "UKFormat.h"
+#include "shell/exchange/ActionFiles.h"
+#include "shell/exchange/ChangeArchive.h"
+#include "platform/system/Clock.h"
+#include "platform/db/DbError.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/security/InstallSettings.h"
+#include "shell/data/Settings.h"
+#include "platform/db/Sql.h"
+#include "shell/exchange/SyncDataUp.h"
+#include "platform/db/TDBWithSession.h"
+#include "platform/text/UKFormat.h"
 
 #include <QDir>
 #include <QFile>

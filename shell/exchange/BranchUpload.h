@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FtpClient.h"
+#include "platform/net/FtpClient.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "ChangeArchive.h"
+#include "shell/exchange/ChangeArchive.h"
 
-#include "Catalogue.h"
-#include "DbError.h"
-#include "Money.h"
-#include "Sql.h"
-#include "SyncDataUp.h"
+#include "schema/Catalogue.h"
+#include "platform/db/DbError.h"
+#include "platform/core/Money.h"
+#include "platform/db/Sql.h"
+#include "shell/exchange/SyncDataUp.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "SyncDataUp.h"
+#include "shell/exchange/SyncDataUp.h"
 
-#include "DbError.h"
-#include "Money.h"
-#include "Sql.h"
-#include "Triggers.h"
-#include "UKFormat.h"
+#include "platform/db/DbError.h"
+#include "platform/core/Money.h"
+#include "platform/db/Sql.h"
+#include "schema/Triggers.h"
+#include "platform/text/UKFormat.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,9 +1,9 @@
-#include "SyncQueue.h"
+#include "shell/exchange/SyncQueue.h"
 
-#include "ClientNames.h"
-#include "GuidParam.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "shell/data/ClientNames.h"
+#include "shell/data/GuidParam.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
-#include "UploadFrm.h"
+#include "shell/exchange/UploadFrm.h"
 
-#include "DataModule.h"
-#include "InstallSettings.h"
-#include "ModuleRegistry.h"
+#include "shell/data/DataModule.h"
+#include "platform/security/InstallSettings.h"
+#include "shell/common/ModuleRegistry.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BranchUpload.h"
+#include "shell/exchange/BranchUpload.h"
 
 #include <QDialog>
 #include <memory>

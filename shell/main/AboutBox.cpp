@@ -1,9 +1,9 @@
-#include "AboutBox.h"
+#include "shell/main/AboutBox.h"
 
-#include "Desktop.h"
-#include "HLMVersion.h"
-#include "HLMVersionInfo.h"
-#include "MainIcons.h"
+#include "platform/system/Desktop.h"
+#include "shell/main/HLMVersion.h"
+#include "shell/common/HLMVersionInfo.h"
+#include "shell/main/MainIcons.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "DiaryAppointments.h"
+#include "shell/main/DiaryAppointments.h"
 
-#include "Guid.h"
-#include "Sql.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
 
 #include <QPointer>
 #include <QSqlRecord>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DiaryResources.h"
-#include "SqlFragments.h"
-#include "Unit.h"
+#include "platform/calendar/DiaryResources.h"
+#include "shell/data/SqlFragments.h"
+#include "platform/db/Unit.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

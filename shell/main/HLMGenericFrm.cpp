@@ -1,4 +1,4 @@
-#include "HLMGenericFrm.h"
+#include "shell/main/HLMGenericFrm.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

@@ -1,15 +1,15 @@
-#include "HLMProgram.h"
+#include "shell/main/HLMProgram.h"
 
-#include "AFDData.h"
-#include "CrashReporter.h"
-#include "DataFolder.h"
-#include "HLMApplication.h"
-#include "HLMVersion.h"
-#include "HWMisc.h"
-#include "Main.h"
-#include "SingleInstance.h"
-#include "StartUp.h"
-#include "DataModule.h"
+#include "platform/postcode/AFDData.h"
+#include "platform/system/CrashReporter.h"
+#include "platform/system/DataFolder.h"
+#include "platform/system/HLMApplication.h"
+#include "shell/main/HLMVersion.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/main/Main.h"
+#include "shell/main/SingleInstance.h"
+#include "shell/main/StartUp.h"
+#include "shell/data/DataModule.h"
 
 #include <QElapsedTimer>
 #include <QLocale>

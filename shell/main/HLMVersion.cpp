@@ -1,4 +1,4 @@
-#include "HLMVersion.h"
+#include "shell/main/HLMVersion.h"
 
 namespace hlm {
 

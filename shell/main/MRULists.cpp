@@ -1,7 +1,7 @@
-#include "MRULists.h"
+#include "shell/main/MRULists.h"
 
-#include "LiteRegistry.h"
-#include "Sql.h"
+#include "shell/common/LiteRegistry.h"
+#include "platform/db/Sql.h"
 
 #include <QHash>
 #include <QSettings>

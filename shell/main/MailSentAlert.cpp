@@ -1,4 +1,4 @@
-#include "MailSentAlert.h"
+#include "shell/main/MailSentAlert.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

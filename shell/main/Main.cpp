@@ -1,12 +1,12 @@
-#include "Main.h"
-#include "Clock.h"
+#include "shell/main/Main.h"
+#include "platform/system/Clock.h"
 
-#include "Desktop.h"
-#include "InstallSettings.h"
-#include "MRULists.h"
-#include "Ribbon.h"
-#include "Skins.h"
-#include "UKFormat.h"
+#include "platform/system/Desktop.h"
+#include "platform/security/InstallSettings.h"
+#include "shell/main/MRULists.h"
+#include "platform/widgets/Ribbon.h"
+#include "shell/common/Skins.h"
+#include "platform/text/UKFormat.h"
 
 #include <QAction>
 #include <QApplication>

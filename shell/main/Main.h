@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CrashReporter.h"
-#include "LogParams.h"
-#include "MailSentAlert.h"
-#include "ModuleRegistry.h"
-#include "Settings.h"
-#include "SupportFrm.h"
+#include "platform/system/CrashReporter.h"
+#include "shell/data/LogParams.h"
+#include "shell/main/MailSentAlert.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/data/Settings.h"
+#include "shell/main/SupportFrm.h"
 
 #include <QDateTime>
 #include <QHash>

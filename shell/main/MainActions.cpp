@@ -1,14 +1,14 @@
-#include "Main.h"
+#include "shell/main/Main.h"
 
-#include "AboutBox.h"
-#include "DbError.h"
-#include "Desktop.h"
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "MainIcons.h"
-#include "MainQueries.h"
-#include "Ribbon.h"
-#include "TDBWithSession.h"
+#include "shell/main/AboutBox.h"
+#include "platform/db/DbError.h"
+#include "platform/system/Desktop.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/main/MainIcons.h"
+#include "shell/main/MainQueries.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QAction>
 #include <QApplication>

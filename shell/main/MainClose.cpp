@@ -1,7 +1,7 @@
-#include "Main.h"
+#include "shell/main/Main.h"
 
-#include "HWMisc.h"
-#include "LiteRegistry.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/LiteRegistry.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,13 +1,13 @@
-#include "Main.h"
+#include "shell/main/Main.h"
 
-#include "ClientNames.h"
-#include "DiaryAppointments.h"
-#include "DbError.h"
-#include "DialogRunner.h"
-#include "MainQueries.h"
-#include "TDBWithSession.h"
-#include "HWMisc.h"
-#include "Ribbon.h"
+#include "shell/data/ClientNames.h"
+#include "shell/main/DiaryAppointments.h"
+#include "platform/db/DbError.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/main/MainQueries.h"
+#include "platform/db/TDBWithSession.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/widgets/Ribbon.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "MainIcons.h"
+#include "shell/main/MainIcons.h"
 
 #include <QFont>
 #include <QHash>

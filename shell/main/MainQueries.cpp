@@ -1,6 +1,6 @@
-#include "MainQueries.h"
+#include "shell/main/MainQueries.h"
 
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QStringList>
 

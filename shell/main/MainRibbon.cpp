@@ -1,11 +1,11 @@
-#include "Main.h"
+#include "shell/main/Main.h"
 
-#include "DbError.h"
-#include "MRULists.h"
-#include "MainIcons.h"
-#include "Ribbon.h"
-#include "Skins.h"
-#include "TDBWithSession.h"
+#include "platform/db/DbError.h"
+#include "shell/main/MRULists.h"
+#include "shell/main/MainIcons.h"
+#include "platform/widgets/Ribbon.h"
+#include "shell/common/Skins.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,13 +1,13 @@
-#include "MandatoryFrm.h"
+#include "shell/main/MandatoryFrm.h"
 
-#include "DataModule.h"
-#include "DialogRunner.h"
-#include "Geocode.h"
-#include "Guid.h"
-#include "HWMisc.h"
-#include "RefNumbers.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/net/Geocode.h"
+#include "platform/db/Guid.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/data/RefNumbers.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QApplication>
 #include <QFormLayout>

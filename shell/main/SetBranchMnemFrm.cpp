@@ -1,8 +1,8 @@
-#include "SetBranchMnemFrm.h"
+#include "shell/main/SetBranchMnemFrm.h"
 
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "PickLists.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/PickLists.h"
 
 #include <QApplication>
 #include <QComboBox>

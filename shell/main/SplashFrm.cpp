@@ -1,6 +1,6 @@
-#include "SplashFrm.h"
+#include "shell/main/SplashFrm.h"
 
-#include "StartupTimings.h"
+#include "shell/data/StartupTimings.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "StatusLegendFrm.h"
+#include "shell/main/StatusLegendFrm.h"
 
-#include "Settings.h"
+#include "shell/data/Settings.h"
 
-#include "HWMisc.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

@@ -1,14 +1,14 @@
-#include "SupportFrm.h"
+#include "shell/main/SupportFrm.h"
 
-#include "HWFiles.h"
-#include "Clock.h"
+#include "shell/data/HWFiles.h"
+#include "platform/system/Clock.h"
 
-#include "DbError.h"
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "MailLog.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "platform/db/DbError.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/net/MailLog.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QApplication>
 #include <QComboBox>

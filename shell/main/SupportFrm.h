@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Settings.h"
-#include "SmtpClient.h"
+#include "shell/data/Settings.h"
+#include "platform/net/SmtpClient.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -1,13 +1,13 @@
-#include "AddressFrm.h"
+#include "shell/record/AddressFrm.h"
 
-#include "AFDData.h"
-#include "DataModule.h"
-#include "Dataset.h"
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "HWPostcode.h"
-#include "PickLists.h"
-#include "TDBWithSession.h"
+#include "platform/postcode/AFDData.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/Dataset.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/postcode/HWPostcode.h"
+#include "shell/common/PickLists.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AddressRules.h"
+#include "shell/common/AddressRules.h"
 
 #include <QDialog>
 #include <QString>

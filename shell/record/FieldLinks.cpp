@@ -1,8 +1,8 @@
-#include "FieldLinks.h"
+#include "shell/record/FieldLinks.h"
 
-#include "HWText.h"
-#include "PickLists.h"
-#include "UKFormat.h"
+#include "platform/text/HWText.h"
+#include "shell/common/PickLists.h"
+#include "platform/text/UKFormat.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

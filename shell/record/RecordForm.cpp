@@ -1,8 +1,8 @@
-#include "RecordForm.h"
+#include "shell/record/RecordForm.h"
 
-#include "Grid.h"
-#include "HWMisc.h"
-#include "Ribbon.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/widgets/Ribbon.h"
 
 #include <QAction>
 #include <QCloseEvent>

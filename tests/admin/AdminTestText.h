@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DialogRunner.h"
-#include "Sql.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

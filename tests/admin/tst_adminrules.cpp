@@ -1,11 +1,11 @@
-#include "ClassesRules.h"
-#include "DbError.h"
-#include "EdBranchRules.h"
-#include "MemTable.h"
-#include "PasswordHash.h"
+#include "admin/ClassesRules.h"
+#include "platform/db/DbError.h"
+#include "admin/EdBranchRules.h"
+#include "platform/db/MemTable.h"
+#include "platform/security/PasswordHash.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "UserAdminRules.h"
+#include "platform/db/Sql.h"
+#include "admin/UserAdminRules.h"
 
 #include <QtTest>
 

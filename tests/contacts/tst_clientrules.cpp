@@ -1,13 +1,13 @@
-#include "ClientLookup.h"
-#include "ClientRecord.h"
-#include "ClientRules.h"
-#include "Clock.h"
-#include "DataModule.h"
-#include "Database.h"
-#include "DialogRunner.h"
-#include "HWMisc.h"
+#include "contacts/ClientLookup.h"
+#include "contacts/ClientRecord.h"
+#include "contacts/ClientRules.h"
+#include "platform/system/Clock.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/Database.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,8 +1,8 @@
-#include "ClientRecord.h"
-#include "DbError.h"
-#include "Professionals.h"
+#include "contacts/ClientRecord.h"
+#include "platform/db/DbError.h"
+#include "contacts/Professionals.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,15 +1,15 @@
 // The settings pages' editors against the Admin row: every setting goes to
 // the database as entered and comes back into its editor.
-#include "CheckListEdit.h"
-#include "ColourEdit.h"
-#include "CredentialStore.h"
-#include "DataModule.h"
-#include "FieldLinks.h"
+#include "shell/common/CheckListEdit.h"
+#include "shell/common/ColourEdit.h"
+#include "platform/security/CredentialStore.h"
+#include "shell/data/DataModule.h"
+#include "shell/record/FieldLinks.h"
 #include "OffscreenScreen.h"
-#include "PictureEdit.h"
-#include "SettingsPages.h"
+#include "options/PictureEdit.h"
+#include "options/SettingsPages.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "CrashReporter.h"
-#include "Dataset.h"
-#include "DbError.h"
-#include "HLMApplication.h"
-#include "InstallSettings.h"
+#include "platform/system/CrashReporter.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/DbError.h"
+#include "platform/system/HLMApplication.h"
+#include "platform/security/InstallSettings.h"
 
 #include <QDir>
 #include <QProcess>

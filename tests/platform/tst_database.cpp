@@ -1,12 +1,12 @@
-#include "DataFolder.h"
-#include "CaptureFlag.h"
-#include "Database.h"
-#include "Guid.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "platform/system/DataFolder.h"
+#include "platform/db/CaptureFlag.h"
+#include "platform/db/Database.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
-#include "UKFormat.h"
-#include "Unit.h"
+#include "platform/text/UKFormat.h"
+#include "platform/db/Unit.h"
 
 #include <QFile>
 #include <QSqlQuery>

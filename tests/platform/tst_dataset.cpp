@@ -1,11 +1,11 @@
-#include "DatasetModel.h"
-#include "Guid.h"
-#include "MemTable.h"
-#include "Sql.h"
-#include "SqlDataset.h"
-#include "TDBWithSession.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/Guid.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
-#include "UKFormat.h"
+#include "platform/text/UKFormat.h"
 
 #include <QSet>
 #include <QtTest>

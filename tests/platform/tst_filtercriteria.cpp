@@ -1,9 +1,9 @@
-#include "FilterCriteria.h"
-#include "Guid.h"
-#include "MemTable.h"
-#include "Sql.h"
-#include "SqlDataset.h"
-#include "TDBWithSession.h"
+#include "platform/db/FilterCriteria.h"
+#include "platform/db/Guid.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
 
 #include <QtTest>

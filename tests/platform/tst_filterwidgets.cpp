@@ -1,7 +1,7 @@
-#include "DialogRunner.h"
-#include "FilterBar.h"
-#include "FilterEditor.h"
-#include "HWMisc.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/FilterBar.h"
+#include "platform/widgets/FilterEditor.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QCheckBox>
 #include <QComboBox>

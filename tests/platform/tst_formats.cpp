@@ -1,6 +1,6 @@
-#include "Guid.h"
-#include "Money.h"
-#include "UKFormat.h"
+#include "platform/db/Guid.h"
+#include "platform/core/Money.h"
+#include "platform/text/UKFormat.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
-#include "DatasetModel.h"
-#include "FilterCriteria.h"
-#include "GridExport.h"
-#include "Guid.h"
-#include "Sql.h"
-#include "SqlDataset.h"
-#include "TDBWithSession.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/db/FilterCriteria.h"
+#include "platform/widgets/GridExport.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
 
 #include <QApplication>

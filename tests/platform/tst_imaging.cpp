@@ -1,8 +1,8 @@
-#include "Adjust.h"
-#include "Fill.h"
-#include "ImageFile.h"
-#include "Resample.h"
-#include "Transform.h"
+#include "platform/imaging/Adjust.h"
+#include "platform/imaging/Fill.h"
+#include "platform/imaging/ImageFile.h"
+#include "platform/imaging/Resample.h"
+#include "platform/imaging/Transform.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

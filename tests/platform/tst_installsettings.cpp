@@ -1,4 +1,4 @@
-#include "InstallSettings.h"
+#include "platform/security/InstallSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "Desktop.h"
-#include "RealTimeMarquee.h"
+#include "platform/system/Desktop.h"
+#include "platform/widgets/RealTimeMarquee.h"
 
 #include <QPainter>
 #include <QtTest>

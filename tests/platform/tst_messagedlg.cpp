@@ -1,8 +1,8 @@
-#include "DialogRunner.h"
-#include "HLMMessageFrm.h"
-#include "HWMisc.h"
-#include "UKFormat.h"
-#include "WarningDlgOkFrm.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HLMMessageFrm.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/text/UKFormat.h"
+#include "platform/widgets/WarningDlgOkFrm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "PgCursor.h"
-#include "Sql.h"
-#include "SqlDataset.h"
-#include "TDBWithSession.h"
+#include "platform/db/PgCursor.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
 
 #include <QtTest>

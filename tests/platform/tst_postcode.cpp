@@ -1,6 +1,6 @@
-#include "AFDData.h"
-#include "AddressDataFile.h"
-#include "AddressImport.h"
+#include "platform/postcode/AFDData.h"
+#include "platform/postcode/AddressDataFile.h"
+#include "platform/postcode/AddressImport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "Recurrence.h"
+#include "platform/calendar/Recurrence.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
-#include "DialogRunner.h"
-#include "Grid.h"
-#include "GridReport.h"
-#include "MemTable.h"
-#include "Money.h"
-#include "Report.h"
-#include "ReportOutput.h"
-#include "UKFormat.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
+#include "platform/report/GridReport.h"
+#include "platform/db/MemTable.h"
+#include "platform/core/Money.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportOutput.h"
+#include "platform/text/UKFormat.h"
 
 #include <QDialog>
 #include <QPrinter>

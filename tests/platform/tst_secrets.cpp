@@ -1,5 +1,5 @@
-#include "InstallSettings.h"
-#include "Secrets.h"
+#include "platform/security/InstallSettings.h"
+#include "platform/security/Secrets.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "RealTimeMarquee.h"
-#include "SimpleHTML.h"
+#include "platform/widgets/RealTimeMarquee.h"
+#include "platform/text/SimpleHTML.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

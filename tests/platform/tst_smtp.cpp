@@ -1,6 +1,6 @@
-#include "MailLog.h"
-#include "MailMessage.h"
-#include "SmtpClient.h"
+#include "platform/net/MailLog.h"
+#include "platform/net/MailMessage.h"
+#include "platform/net/SmtpClient.h"
 #include "SmtpStub.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "SpellChecker.h"
-#include "SpellHighlighter.h"
+#include "platform/text/SpellChecker.h"
+#include "platform/text/SpellHighlighter.h"
 
 #include <QAction>
 #include <QFile>

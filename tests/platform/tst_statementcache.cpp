@@ -1,7 +1,7 @@
-#include "Database.h"
-#include "Sql.h"
-#include "StatementCache.h"
-#include "TDBWithSession.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
+#include "platform/db/StatementCache.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
 
 #include <QtTest>

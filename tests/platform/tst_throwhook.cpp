@@ -1,5 +1,5 @@
-#include "CrashReporter.h"
-#include "ThrowTrace.h"
+#include "platform/system/CrashReporter.h"
+#include "platform/system/ThrowTrace.h"
 
 #include <QtTest>
 #include <dlfcn.h>

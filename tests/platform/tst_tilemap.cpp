@@ -1,7 +1,7 @@
-#include "TileCache.h"
-#include "TileLoader.h"
-#include "TileMap.h"
-#include "TileMath.h"
+#include "platform/map/TileCache.h"
+#include "platform/map/TileLoader.h"
+#include "platform/map/TileMap.h"
+#include "platform/map/TileMath.h"
 #include "TileStub.h"
 
 #include <QDir>

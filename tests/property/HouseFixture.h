@@ -3,13 +3,13 @@
 // A database with one branch and a logged-in user, a data module loaded from it,
 // and quick ways to add properties with their vendors: what the property
 // windows' tests start from.
-#include "Clock.h"
-#include "DataModule.h"
-#include "HouseRules.h"
+#include "platform/system/Clock.h"
+#include "shell/data/DataModule.h"
+#include "property/record/HouseRules.h"
 #include "PropertyWindowFixture.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "UKFormat.h"
+#include "platform/db/Sql.h"
+#include "platform/text/UKFormat.h"
 
 #include <QtTest>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "HouseWindowFixture.h"
 
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 namespace hlm::test {
 

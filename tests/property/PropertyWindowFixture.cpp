@@ -1,8 +1,8 @@
 #include "PropertyWindowFixture.h"
 
-#include "ClientRules.h"
-#include "HouseRules.h"
-#include "Sql.h"
+#include "contacts/ClientRules.h"
+#include "property/record/HouseRules.h"
+#include "platform/db/Sql.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Clock.h"
-#include "DataModule.h"
-#include "HouseDet.h"
+#include "platform/system/Clock.h"
+#include "shell/data/DataModule.h"
+#include "property/record/HouseDet.h"
 #include "ShellFixture.h"
 
 #include <QSqlDatabase>

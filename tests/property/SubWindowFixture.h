@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ClientFrm.h"
-#include "ClientRecord.h"
-#include "ClientRules.h"
-#include "DataModule.h"
-#include "DialogRunner.h"
+#include "contacts/ClientFrm.h"
+#include "contacts/ClientRecord.h"
+#include "contacts/ClientRules.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,12 +1,12 @@
-#include "CaptureFrm.h"
-#include "Clock.h"
-#include "DataModule.h"
-#include "DialogRunner.h"
-#include "FileChooser.h"
-#include "HWMisc.h"
-#include "ImageFile.h"
+#include "property/media/CaptureFrm.h"
+#include "platform/system/Clock.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/FileChooser.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/imaging/ImageFile.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QAction>
 #include <QApplication>

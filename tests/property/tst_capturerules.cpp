@@ -1,7 +1,7 @@
-#include "CaptureRules.h"
-#include "ImageFile.h"
+#include "property/media/CaptureRules.h"
+#include "platform/imaging/ImageFile.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "DialogRunner.h"
-#include "GalleryLoadFrm.h"
-#include "GalleryRules.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "ImageFile.h"
+#include "platform/widgets/DialogRunner.h"
+#include "property/media/GalleryLoadFrm.h"
+#include "property/media/GalleryRules.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/imaging/ImageFile.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "SqlDataset.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QAction>
 #include <QPlainTextEdit>

@@ -1,11 +1,11 @@
-#include "ClientFrm.h"
-#include "DialogRunner.h"
-#include "Grid.h"
-#include "HouseCommands.h"
+#include "contacts/ClientFrm.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
+#include "property/record/HouseCommands.h"
 #include "HouseWindowFixture.h"
-#include "HWMisc.h"
-#include "MemTable.h"
-#include "Sql.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Sql.h"
 
 #include <QAction>
 #include <QLabel>

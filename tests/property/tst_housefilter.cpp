@@ -1,9 +1,9 @@
-#include "Database.h"
-#include "Dialect.h"
-#include "HouseFilter.h"
-#include "PickLists.h"
-#include "Settings.h"
-#include "Sql.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
+#include "property/record/HouseFilter.h"
+#include "shell/common/PickLists.h"
+#include "shell/data/Settings.h"
+#include "platform/db/Sql.h"
 #include "TestDb.h"
 
 #include <QSqlQuery>

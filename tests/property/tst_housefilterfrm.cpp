@@ -1,13 +1,13 @@
-#include "Database.h"
-#include "DialogRunner.h"
-#include "FilterEditor.h"
-#include "Grid.h"
-#include "HouseFilterFrm.h"
-#include "MemTable.h"
-#include "SaveFilterFrm.h"
-#include "SavedFilters.h"
+#include "platform/db/Database.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/FilterEditor.h"
+#include "platform/widgets/Grid.h"
+#include "property/record/HouseFilterFrm.h"
+#include "platform/db/MemTable.h"
+#include "property/record/SaveFilterFrm.h"
+#include "shell/data/SavedFilters.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,14 +1,14 @@
-#include "Clock.h"
-#include "DataModule.h"
-#include "DialogRunner.h"
-#include "Grid.h"
-#include "HouseLease.h"
-#include "HouseLeaseRules.h"
-#include "Money.h"
+#include "platform/system/Clock.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
+#include "property/subwindows/HouseLease.h"
+#include "property/subwindows/HouseLeaseRules.h"
+#include "platform/core/Money.h"
 #include "ShellFixture.h"
 #include "SubWindowFixture.h"
-#include "Sql.h"
-#include "SqlDataset.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QAction>
 #include <QCheckBox>

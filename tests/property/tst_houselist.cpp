@@ -1,13 +1,13 @@
-#include "DialogRunner.h"
-#include "Grid.h"
-#include "HouseDet.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
+#include "property/record/HouseDet.h"
 #include "HouseFixture.h"
-#include "HouseList.h"
-#include "HWMisc.h"
-#include "MemTable.h"
-#include "Money.h"
-#include "SavedFilters.h"
-#include "StatusLegendFrm.h"
+#include "property/record/HouseList.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/MemTable.h"
+#include "platform/core/Money.h"
+#include "shell/data/SavedFilters.h"
+#include "shell/main/StatusLegendFrm.h"
 
 #include <QAction>
 #include <QComboBox>

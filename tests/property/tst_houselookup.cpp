@@ -1,8 +1,8 @@
-#include "DialogRunner.h"
-#include "Grid.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
 #include "HouseFixture.h"
-#include "HouseLookupFrm.h"
-#include "SqlDataset.h"
+#include "property/record/HouseLookupFrm.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QPushButton>
 #include <QtTest>

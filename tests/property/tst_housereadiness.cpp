@@ -1,4 +1,4 @@
-#include "HouseReadiness.h"
+#include "property/record/HouseReadiness.h"
 
 #include <QtTest>
 #include <functional>

@@ -1,12 +1,12 @@
-#include "Clock.h"
-#include "UKFormat.h"
+#include "platform/system/Clock.h"
+#include "platform/text/UKFormat.h"
 #include <QSqlField>
-#include "DataModule.h"
-#include "HouseRules.h"
-#include "Money.h"
+#include "shell/data/DataModule.h"
+#include "property/record/HouseRules.h"
+#include "platform/core/Money.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "SqlDataset.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "Adjust.h"
-#include "DialogRunner.h"
-#include "PictureView.h"
-#include "Previews.h"
-#include "ReSampleFrm.h"
-#include "Rotate.h"
+#include "platform/imaging/Adjust.h"
+#include "platform/widgets/DialogRunner.h"
+#include "property/media/PictureView.h"
+#include "property/media/Previews.h"
+#include "property/media/ReSampleFrm.h"
+#include "property/media/Rotate.h"
 
 #include <QAction>
 #include <QCheckBox>

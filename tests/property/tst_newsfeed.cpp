@@ -1,5 +1,5 @@
 #include "LoopbackStub.h"
-#include "NewsFeed.h"
+#include "property/display/NewsFeed.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

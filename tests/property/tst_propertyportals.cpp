@@ -1,12 +1,12 @@
-#include "DialogRunner.h"
-#include "Grid.h"
-#include "GridView.h"
-#include "HouseDet.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridView.h"
+#include "property/record/HouseDet.h"
 #include "HouseFixture.h"
-#include "HWMisc.h"
-#include "MemTable.h"
-#include "ModuleRegistry.h"
-#include "PropertyPortalsFrm.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/MemTable.h"
+#include "shell/common/ModuleRegistry.h"
+#include "property/subwindows/PropertyPortalsFrm.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "Money.h"
-#include "RepVendorFrm.h"
-#include "ReportOutput.h"
+#include "platform/core/Money.h"
+#include "property/reports/RepVendorFrm.h"
+#include "platform/report/ReportOutput.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "repPriceChangeFrm.h"
+#include "platform/db/Sql.h"
+#include "property/reports/repPriceChangeFrm.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,13 +1,13 @@
-#include "Clock.h"
-#include "DataModule.h"
-#include "Dataset.h"
-#include "HouseRules.h"
-#include "RefNumbers.h"
+#include "platform/system/Clock.h"
+#include "shell/data/DataModule.h"
+#include "platform/db/Dataset.h"
+#include "property/record/HouseRules.h"
+#include "shell/data/RefNumbers.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "SqlDataset.h"
-#include "UKFormat.h"
-#include "VendorRules.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/text/UKFormat.h"
+#include "property/record/VendorRules.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "VQKEPC.h"
+#include "property/subwindows/VQKEPC.h"
 
 #include <QDir>
 #include <QSignalSpy>

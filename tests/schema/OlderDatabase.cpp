@@ -1,10 +1,10 @@
 #include "OlderDatabase.h"
 
-#include "Catalogue.h"
-#include "CreateDB.h"
-#include "Database.h"
-#include "Sql.h"
-#include "UpdateProgress.h"
+#include "schema/Catalogue.h"
+#include "schema/CreateDB.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sql.h"
+#include "schema/UpdateProgress.h"
 
 #include <QDate>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpdateProgress.h"
+#include "schema/UpdateProgress.h"
 
 #include <QList>
 #include <QPair>

@@ -1,7 +1,7 @@
-#include "Catalogue.h"
-#include "CreateDB.h"
-#include "Database.h"
-#include "TableDDL.h"
+#include "schema/Catalogue.h"
+#include "schema/CreateDB.h"
+#include "platform/db/Database.h"
+#include "schema/TableDDL.h"
 
 #include <QtTest>
 

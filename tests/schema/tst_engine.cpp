@@ -1,10 +1,10 @@
-#include "CreateDB.h"
-#include "Database.h"
-#include "DeliveredTables.h"
-#include "Restructure.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
-#include "TableStructure.h"
+#include "schema/CreateDB.h"
+#include "platform/db/Database.h"
+#include "schema/DeliveredTables.h"
+#include "schema/Restructure.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
+#include "schema/TableStructure.h"
 #include "TestDb.h"
 
 #include <QDate>

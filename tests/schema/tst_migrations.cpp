@@ -1,13 +1,13 @@
-#include "Catalogue.h"
-#include "CreateDB.h"
-#include "Database.h"
-#include "DefaultClasses.h"
-#include "Migrations.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "schema/Catalogue.h"
+#include "schema/CreateDB.h"
+#include "platform/db/Database.h"
+#include "schema/DefaultClasses.h"
+#include "schema/Migrations.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
 #include "OlderDatabase.h"
-#include "UKFormat.h"
+#include "platform/text/UKFormat.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

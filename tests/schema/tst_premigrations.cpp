@@ -1,11 +1,11 @@
-#include "Catalogue.h"
-#include "CreateDB.h"
-#include "Database.h"
-#include "Migrations.h"
+#include "schema/Catalogue.h"
+#include "schema/CreateDB.h"
+#include "platform/db/Database.h"
+#include "schema/Migrations.h"
 #include "OlderDatabase.h"
-#include "PreMigrations.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "schema/PreMigrations.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
 
 #include <QtTest>

@@ -1,16 +1,16 @@
 #include "ShellFixture.h"
 
-#include "Catalogue.h"
-#include "CreateDB.h"
-#include "DataFolder.h"
-#include "DataModule.h"
-#include "DeliveredTables.h"
-#include "Guid.h"
-#include "PasswordHash.h"
-#include "ScreenSize.h"
-#include "Sql.h"
-#include "Triggers.h"
-#include "UpdateProgress.h"
+#include "schema/Catalogue.h"
+#include "schema/CreateDB.h"
+#include "platform/system/DataFolder.h"
+#include "shell/data/DataModule.h"
+#include "schema/DeliveredTables.h"
+#include "platform/db/Guid.h"
+#include "platform/security/PasswordHash.h"
+#include "schema/ScreenSize.h"
+#include "platform/db/Sql.h"
+#include "schema/Triggers.h"
+#include "schema/UpdateProgress.h"
 
 #include <QSettings>
 #include <QTest>

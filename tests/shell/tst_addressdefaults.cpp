@@ -1,7 +1,7 @@
-#include "AddressFrm.h"
-#include "PickLists.h"
+#include "shell/record/AddressFrm.h"
+#include "shell/common/PickLists.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QComboBox>
 #include <QLineEdit>

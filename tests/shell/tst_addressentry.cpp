@@ -1,10 +1,10 @@
-#include "AFDData.h"
-#include "AddressFrm.h"
-#include "AddressImport.h"
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "MemTable.h"
-#include "PickLists.h"
+#include "platform/postcode/AFDData.h"
+#include "shell/record/AddressFrm.h"
+#include "platform/postcode/AddressImport.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/MemTable.h"
+#include "shell/common/PickLists.h"
 
 #include <QComboBox>
 #include <QLineEdit>

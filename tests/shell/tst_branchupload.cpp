@@ -1,14 +1,14 @@
-#include "BranchUpload.h"
-#include "CaptureFlag.h"
-#include "ChangeArchive.h"
-#include "Clock.h"
-#include "DialogRunner.h"
+#include "shell/exchange/BranchUpload.h"
+#include "platform/db/CaptureFlag.h"
+#include "shell/exchange/ChangeArchive.h"
+#include "platform/system/Clock.h"
+#include "platform/widgets/DialogRunner.h"
 #include "FtpStub.h"
-#include "HWMisc.h"
+#include "platform/widgets/HWMisc.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "UKFormat.h"
-#include "UploadFrm.h"
+#include "platform/db/Sql.h"
+#include "platform/text/UKFormat.h"
+#include "shell/exchange/UploadFrm.h"
 
 #include <QAction>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "ClientNames.h"
-#include "Guid.h"
+#include "shell/data/ClientNames.h"
+#include "platform/db/Guid.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

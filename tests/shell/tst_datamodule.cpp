@@ -1,11 +1,11 @@
-#include "CredentialStore.h"
-#include "DataFolder.h"
-#include "DataModule.h"
-#include "DialogRunner.h"
-#include "NetDir.h"
+#include "platform/security/CredentialStore.h"
+#include "platform/system/DataFolder.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/common/NetDir.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

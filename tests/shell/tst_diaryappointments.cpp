@@ -1,7 +1,7 @@
-#include "DiaryAppointments.h"
+#include "shell/main/DiaryAppointments.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "SqlDataset.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
 
 #include <QtTest>
 

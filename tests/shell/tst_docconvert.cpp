@@ -1,10 +1,10 @@
-#include "DialogRunner.h"
-#include "DocConvert.h"
-#include "HWFiles.h"
-#include "InstalledSoftware.h"
-#include "OfficeConverter.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/data/DocConvert.h"
+#include "shell/data/HWFiles.h"
+#include "shell/common/InstalledSoftware.h"
+#include "platform/system/OfficeConverter.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QProcess>
 #include <QStandardPaths>

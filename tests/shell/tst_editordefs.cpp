@@ -1,13 +1,13 @@
-#include "Clock.h"
-#include "DataModule.h"
-#include "DialogRunner.h"
-#include "EditorDefs.h"
-#include "Grid.h"
-#include "HWMisc.h"
-#include "ImageLists.h"
-#include "MemTable.h"
-#include "SharedStyles.h"
-#include "SpellHighlighter.h"
+#include "platform/system/Clock.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/common/EditorDefs.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/ImageLists.h"
+#include "platform/db/MemTable.h"
+#include "shell/common/SharedStyles.h"
+#include "platform/text/SpellHighlighter.h"
 
 #include <QAction>
 #include <QDateEdit>

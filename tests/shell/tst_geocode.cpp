@@ -1,6 +1,6 @@
-#include "Geocode.h"
+#include "platform/net/Geocode.h"
 #include "HttpsStub.h"
-#include "InstallSettings.h"
+#include "platform/security/InstallSettings.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Desktop.h"
-#include "DialogRunner.h"
-#include "HelpFile.h"
-#include "MandatoryFrm.h"
+#include "platform/system/Desktop.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/common/HelpFile.h"
+#include "shell/main/MandatoryFrm.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "DialogRunner.h"
-#include "HLMGenericFrm.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/main/HLMGenericFrm.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

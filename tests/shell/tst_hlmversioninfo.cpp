@@ -1,5 +1,5 @@
-#include "HLMVersion.h"
-#include "HLMVersionInfo.h"
+#include "shell/main/HLMVersion.h"
+#include "shell/common/HLMVersionInfo.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "HWCurrencyEdit.h"
+#include "shell/common/HWCurrencyEdit.h"
 
 #include <QDoubleSpinBox>
 #include <QLineEdit>

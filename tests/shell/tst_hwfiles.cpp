@@ -1,13 +1,13 @@
-#include "Desktop.h"
-#include "DialogRunner.h"
-#include "ExcelFrm.h"
-#include "HWFiles.h"
-#include "HWMisc.h"
-#include "Settings.h"
+#include "platform/system/Desktop.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/common/ExcelFrm.h"
+#include "shell/data/HWFiles.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/data/Settings.h"
 #include "ShellFixture.h"
-#include "SmtpClient.h"
+#include "platform/net/SmtpClient.h"
 #include "SmtpStub.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QDir>
 #include <QJsonArray>

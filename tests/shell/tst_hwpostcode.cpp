@@ -1,4 +1,4 @@
-#include "HWPostcode.h"
+#include "platform/postcode/HWPostcode.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "DialogRunner.h"
-#include "HWRichEdit.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/common/HWRichEdit.h"
 
 #include <QDialog>
 #include <QMap>

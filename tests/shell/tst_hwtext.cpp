@@ -1,4 +1,4 @@
-#include "HWText.h"
+#include "platform/text/HWText.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "GridLayout.h"
-#include "LiteRegistry.h"
+#include "platform/widgets/GridLayout.h"
+#include "shell/common/LiteRegistry.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
-#include "DataModule.h"
-#include "DialogRunner.h"
-#include "LoginDlgFrm.h"
-#include "LoginLock.h"
-#include "LoginRules.h"
-#include "PasswordHash.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/data/LoginDlgFrm.h"
+#include "shell/data/LoginLock.h"
+#include "shell/data/LoginRules.h"
+#include "platform/security/PasswordHash.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
-#include "DataModule.h"
-#include "DialogRunner.h"
-#include "HWMisc.h"
-#include "MandatoryFrm.h"
+#include "shell/data/DataModule.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/main/MandatoryFrm.h"
 #include "OffscreenScreen.h"
-#include "PickLists.h"
-#include "SetBranchMnemFrm.h"
+#include "shell/common/PickLists.h"
+#include "shell/main/SetBranchMnemFrm.h"
 #include "ShellFixture.h"
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QComboBox>
 #include <QLineEdit>

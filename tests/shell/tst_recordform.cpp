@@ -1,8 +1,8 @@
-#include "DialogRunner.h"
-#include "FieldLinks.h"
-#include "HWMisc.h"
-#include "MemTable.h"
-#include "RecordForm.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/record/FieldLinks.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/db/MemTable.h"
+#include "shell/record/RecordForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "Guid.h"
-#include "MemTable.h"
-#include "RecordUtils.h"
+#include "platform/db/Guid.h"
+#include "platform/db/MemTable.h"
+#include "shell/data/RecordUtils.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "SqlDataset.h"
-#include "UKFormat.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/text/UKFormat.h"
 
 #include <QProgressBar>
 #include <QSqlQuery>

@@ -1,10 +1,10 @@
-#include "CreateDB.h"
-#include "DataFolder.h"
-#include "RefNumbers.h"
+#include "schema/CreateDB.h"
+#include "platform/system/DataFolder.h"
+#include "shell/data/RefNumbers.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "StoredRoutines.h"
-#include "TDBWithSession.h"
+#include "platform/db/Sql.h"
+#include "schema/StoredRoutines.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
 
 #include <QProcess>

@@ -1,8 +1,8 @@
-#include "Guid.h"
-#include "ReviewDates.h"
+#include "platform/db/Guid.h"
+#include "shell/data/ReviewDates.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "UKFormat.h"
+#include "platform/db/Sql.h"
+#include "platform/text/UKFormat.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,11 +1,11 @@
-#include "DbError.h"
-#include "MemTable.h"
-#include "PickLists.h"
-#include "Settings.h"
+#include "platform/db/DbError.h"
+#include "platform/db/MemTable.h"
+#include "shell/common/PickLists.h"
+#include "shell/data/Settings.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "SqlFragments.h"
-#include "UKFormat.h"
+#include "platform/db/Sql.h"
+#include "shell/data/SqlFragments.h"
+#include "platform/text/UKFormat.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,5 +1,5 @@
-#include "Settings.h"
-#include "StatusLegendFrm.h"
+#include "shell/data/Settings.h"
+#include "shell/main/StatusLegendFrm.h"
 
 #include <QHeaderView>
 #include <QPointer>

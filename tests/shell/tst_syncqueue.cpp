@@ -1,10 +1,10 @@
-#include "ActionFiles.h"
-#include "CaptureFlag.h"
-#include "Guid.h"
+#include "shell/exchange/ActionFiles.h"
+#include "platform/db/CaptureFlag.h"
+#include "platform/db/Guid.h"
 #include "ShellFixture.h"
-#include "Sql.h"
-#include "SyncDataUp.h"
-#include "SyncQueue.h"
+#include "platform/db/Sql.h"
+#include "shell/exchange/SyncDataUp.h"
+#include "shell/exchange/SyncQueue.h"
 
 #include <QSqlQuery>
 #include <QtTest>

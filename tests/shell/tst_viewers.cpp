@@ -1,13 +1,13 @@
-#include "Desktop.h"
-#include "DialogRunner.h"
-#include "ExcelFrm.h"
-#include "FileChooser.h"
-#include "HWFiles.h"
-#include "HWMisc.h"
-#include "ModuleRegistry.h"
-#include "PDFViewerInternalFrm.h"
-#include "VYRTWordToPDFFrm.h"
-#include "WebBrowserFrm.h"
+#include "platform/system/Desktop.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/common/ExcelFrm.h"
+#include "platform/widgets/FileChooser.h"
+#include "shell/data/HWFiles.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/data/PDFViewerInternalFrm.h"
+#include "shell/common/VYRTWordToPDFFrm.h"
+#include "shell/common/WebBrowserFrm.h"
 
 #include <QAction>
 #include <QBuffer>

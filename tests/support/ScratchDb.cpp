@@ -1,6 +1,6 @@
 #include "ScratchDb.h"
 
-#include "Sql.h"
+#include "platform/db/Sql.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -1,14 +1,14 @@
-#include "AddressUpgrade.h"
-#include "Catalogue.h"
-#include "CreateDB.h"
-#include "Geocode.h"
+#include "update/AddressUpgrade.h"
+#include "schema/Catalogue.h"
+#include "schema/CreateDB.h"
+#include "platform/net/Geocode.h"
 #include "HttpsStub.h"
 #include "OlderDatabase.h"
-#include "Sql.h"
-#include "StoredGeocoding.h"
-#include "TDBWithSession.h"
+#include "platform/db/Sql.h"
+#include "update/StoredGeocoding.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
-#include "UpgradeSteps.h"
+#include "update/UpgradeSteps.h"
 
 #include <QtTest>
 

@@ -1,13 +1,13 @@
-#include "DataFolder.h"
-#include "DbError.h"
-#include "Database.h"
-#include "FolderCleanUp.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "platform/system/DataFolder.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Database.h"
+#include "update/FolderCleanUp.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
-#include "UpdateLog.h"
-#include "UpdateRun.h"
-#include "Unit1.h"
+#include "update/UpdateLog.h"
+#include "update/UpdateRun.h"
+#include "update/Unit1.h"
 
 #include <QCloseEvent>
 #include <QLabel>

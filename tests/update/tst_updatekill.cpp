@@ -1,12 +1,12 @@
-#include "Catalogue.h"
-#include "DataFolder.h"
-#include "Database.h"
+#include "schema/Catalogue.h"
+#include "platform/system/DataFolder.h"
+#include "platform/db/Database.h"
 #include "OlderDatabase.h"
-#include "PasswordHash.h"
-#include "Sql.h"
-#include "TDBWithSession.h"
+#include "platform/security/PasswordHash.h"
+#include "platform/db/Sql.h"
+#include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
-#include "Triggers.h"
+#include "schema/Triggers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
