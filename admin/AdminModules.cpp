@@ -1,4 +1,4 @@
-#include "admin/AdminModules.h"
+#include "admin/api/AdminModules.h"
 
 #include "admin/AdminPMFrm.h"
 #include "admin/AdminTargetsFrm.h"

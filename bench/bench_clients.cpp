@@ -5,7 +5,7 @@
 // each engine's plan, which must name the upper-case surname index, and
 // lookup/raw (goal: at most 1.5).
 #include "BenchDb.h"
-#include "contacts/ClientLookup.h"
+#include "shell/clients/ClientLookup.h"
 #include "platform/db/Database.h"
 #include "platform/db/PgCursor.h"
 #include "platform/db/Sql.h"

@@ -1,11 +1,11 @@
 #include "contacts/ClientFrm.h"
 
 #include "shell/record/AddressFrm.h"
-#include "contacts/ClientLookup.h"
+#include "shell/clients/ClientLookup.h"
 #include "contacts/ClientLookupFrm.h"
 #include "shell/data/ClientNames.h"
-#include "contacts/ClientRules.h"
-#include "contacts/ContactEntries.h"
+#include "shell/clients/ClientRules.h"
+#include "shell/clients/ContactEntries.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/DialogRunner.h"
@@ -14,7 +14,7 @@
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/ImageLists.h"
 #include "shell/common/ModuleRegistry.h"
-#include "contacts/Professionals.h"
+#include "shell/clients/Professionals.h"
 #include "contacts/ProfessionalsFrm.h"
 #include "shell/data/RefNumbers.h"
 #include "shell/main/SetBranchMnemFrm.h"
@@ -189,17 +189,18 @@ std::function<QString(QWidget*)>& TClientForm::FileChooser()
     return chooser;
 }
 
-TClientForm::TClientForm(QWidget* owner, QWidget* ownForm, QWidget* comp, const QString& cGUID, int cat,
-                         bool createRec, bool addAppOrVend, bool showDD)
-    : QDialog(owner)
-    , ClientGUID(cGUID)
-    , OwningForm(ownForm)
-    , Category(cat)
-    , CompToUpdate(comp)
-    , CreateRecord(createRec)
-    , AdditionalAppOrVendor(addAppOrVend)
-    , ShowSurnameDropDown(showDD)
+TClientForm::TClientForm(const TClientRequest& request)
+    : QDialog(request.owner)
+    , ClientGUID(request.clientGUID)
+    , OwningForm(request.owningForm)
+    , Category(request.category)
+    , CompToUpdate(request.addressView)
+    , CreateRecord(request.createProfessionalLink)
+    , AdditionalAppOrVendor(request.additional)
+    , ShowSurnameDropDown(request.surnameLookup)
 {
+    const QString& cGUID = request.clientGUID;
+    const int cat = request.category;
     setObjectName(QStringLiteral("ClientForm"));
     m_record = std::make_unique<TClientRecord>(HWDataModule->dbHollowmere(), settingsFor(cat));
     m_binder = std::make_unique<TClientFormBinder>(*m_record);
@@ -227,6 +228,12 @@ TClientForm::TClientForm(QWidget* owner, QWidget* ownForm, QWidget* comp, const 
     if (!Inserting && !m_record->Editing() && m_record->NeedsCompleting())
         m_record->EnsureEditing();
     updateActions();
+    if (!request.banner.isEmpty())
+        lblBanner->setText(request.banner);
+    if (!request.caption.isEmpty())
+        setWindowTitle(request.caption);
+    if (request.startEditing)
+        m_record->EnsureEditing();
 }
 
 TClientForm::~TClientForm() = default;
@@ -910,7 +917,8 @@ void TClientForm::CloneClient()
 
 void TClientForm::newProfessionalFromPicker(int category)
 {
-    const QString link = NewProfessionalFromPicker(this, category);
+    const QString link =
+        ProfessionalLinkOf(HWDataModule->dbHollowmere(), category, RunClientForm(NewProfessionalRequest(this, category)));
     fillPickers();
     if (link.isEmpty()) {
         m_binder->load();
@@ -924,16 +932,17 @@ void TClientForm::newProfessionalFromPicker(int category)
     updateActions();
 }
 
-bool EditClientRecord(QWidget* owner, const QString& cGUID, int cat, bool createRec, QString* clientGUID,
-                      bool* goToInstead)
+TClientOutcome RunClientForm(const TClientRequest& request)
 {
-    TClientForm form(owner, owner, nullptr, cGUID, cat, createRec, false, false);
-    const bool ok = RunModal(form) == QDialog::Accepted;
-    if (clientGUID)
-        *clientGUID = form.ClientGUID;
-    if (goToInstead)
-        *goToInstead = form.GoToInstead;
-    return ok || form.GoToInstead;
+    TClientForm form(request);
+    TClientOutcome outcome;
+    outcome.accepted = RunModal(form) == QDialog::Accepted;
+    outcome.clientGUID = form.ClientGUID;
+    outcome.goToInstead = form.GoToInstead;
+    outcome.lookedUp = form.LookedUp;
+    outcome.archived = form.IsArchived;
+    outcome.newClientRef = form.NewClientRef;
+    return outcome;
 }
 
 // --- contact entries -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "contacts/ClientRecord.h"
+#include "contacts/api/ClientWindow.h"
+#include "shell/clients/ClientRecord.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -24,34 +25,15 @@ namespace hlm {
 class TGrid;
 class TClientFormBinder;
 
-// What the window that opens a client record is, as far as the record cares: the
-// duplicate check's outcome and the refresh after a save depend on it.
-enum class TClientOwnerKind { Other, Applicant, Property, Professionals, Lettings, Chain };
-
-// Implemented by the windows that open client records and want to hear of a save of
-// an existing client (their list row and detail take the client's new texts).
-class TClientFormOwner {
-public:
-    virtual ~TClientFormOwner() = default;
-    virtual TClientOwnerKind ClientOwnerKind() const = 0;
-    // After a save of an existing client; errors of the refresh are the owner's.
-    virtual void ClientSaved(const QString& clientGUID) { Q_UNUSED(clientGUID); }
-};
-
 // The client record: the one window in which a client is created, edited or swapped
 // for an existing one. Modal; the caller reads back ClientGUID, GoToInstead,
 // LookedUp, IsArchived, NewClientRef and the saved row in qClient().
 class TClientForm : public QDialog {
     Q_OBJECT
 public:
-    // ownForm: the window that opened this one (a TClientFormOwner, or none); comp: a
-    // memo (QPlainTextEdit, QTextEdit or QLineEdit) that shows the client's address
-    // block after a save, or none; cGUID: the client, empty for a new one; cat: the
-    // client category; createRec: a new estate agent, solicitor or surveyor also gets
-    // its link row; addAppOrVend: an additional applicant or vendor; showDD: the
-    // surname editor gets a button that opens the client look-up.
-    TClientForm(QWidget* owner, QWidget* ownForm, QWidget* comp, const QString& cGUID, int cat, bool createRec,
-                bool addAppOrVend, bool showDD);
+    // Built as the request says; the window that opened it is request.owningForm
+    // (a TClientFormOwner, or none).
+    explicit TClientForm(const TClientRequest& request);
     ~TClientForm() override;
 
     QString ClientGUID;
@@ -161,9 +143,7 @@ private:
     bool m_checkingSurname = false;
 };
 
-// Opens the client record modally for the callers that only need the outcome:
-// true when it ended with OK or with GoToInstead; clientGUID then holds the client.
-bool EditClientRecord(QWidget* owner, const QString& cGUID, int cat, bool createRec, QString* clientGUID,
-                      bool* goToInstead = nullptr);
+// Runs the client record modally as the request says.
+TClientOutcome RunClientForm(const TClientRequest& request);
 
 } // namespace hlm

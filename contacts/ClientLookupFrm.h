@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/ClientLookup.h"
+#include "shell/clients/ClientLookup.h"
 
 #include <QDialog>
 #include <QStringList>

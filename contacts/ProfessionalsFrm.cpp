@@ -1,15 +1,15 @@
 #include "contacts/ProfessionalsFrm.h"
 
 #include "shell/data/ClientNames.h"
-#include "contacts/ClientRules.h"
-#include "contacts/ContactEntries.h"
+#include "shell/clients/ClientRules.h"
+#include "shell/clients/ContactEntries.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/ImageLists.h"
-#include "contacts/Professionals.h"
+#include "shell/clients/Professionals.h"
 #include "shell/data/RefNumbers.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
@@ -176,7 +176,8 @@ void TProfessionalsForm::focusedChanged()
 
 void TProfessionalsForm::AddClick()
 {
-    TClientForm form(this, this, edClient, QString(), Category, true, false, false);
+    TClientForm form({.owner = this, .owningForm = this, .addressView = edClient, .category = Category,
+                      .createProfessionalLink = true});
     form.lblBanner->setText(QStringLiteral("Either choose an existing %1 or enter the new details")
                                 .arg(ProfessionalNoun(Category)));
     const bool ok = RunModal(form) == QDialog::Accepted;
@@ -194,7 +195,7 @@ void TProfessionalsForm::EditClick()
                        mtError, {mbOK}, 2277);
         return;
     }
-    TClientForm form(this, this, edClient, client, Category, false, false, false);
+    TClientForm form({.owner = this, .owningForm = this, .addressView = edClient, .clientGUID = client, .category = Category});
     form.lblBanner->setText(QStringLiteral("Editing existing %1").arg(ProfessionalNoun(Category)));
     RunModal(form);
     reload(client);
@@ -270,23 +271,6 @@ void TProfessionalsForm::CancelClick()
     if (ShowMessageDlg(this, QStringLiteral("Are you sure you want to discard changes?"), mtConfirmation, {mbYes, mbNo},
                        0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes)
         m_list->Cancel();
-}
-
-void FillProfessionalPicker(QComboBox* combo, QSqlDatabase& db, int category)
-{
-    combo->clear();
-    combo->addItem(QString(), QVariant());
-    for (const TProfessionalName& n : LoadProfessionalPicks(db, category))
-        combo->addItem(n.ClientName, n.LinkGUID);
-}
-
-QString NewProfessionalFromPicker(QWidget* owner, int category)
-{
-    QString guid;
-    bool goToInstead = false;
-    if (!EditClientRecord(owner, QString(), category, true, &guid, &goToInstead) || guid.isEmpty())
-        return {};
-    return FindProfessionalLink(HWDataModule->dbHollowmere(), category, guid);
 }
 
 } // namespace hlm

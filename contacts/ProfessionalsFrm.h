@@ -56,11 +56,4 @@ private:
     std::unique_ptr<TQuery> m_telephones;
 };
 
-// A picker of the professionals of a category (1 estate agents, 2 solicitors, 3
-// surveyors): a blank item, then the link rows by name, each holding its GUID.
-void FillProfessionalPicker(QComboBox* combo, QSqlDatabase& db, int category);
-// The client record for a new professional of the category, with its link row;
-// the new link row's GUID, or empty when none was made.
-QString NewProfessionalFromPicker(QWidget* owner, int category);
-
 } // namespace hlm

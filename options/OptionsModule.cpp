@@ -1,4 +1,4 @@
-#include "options/OptionsModule.h"
+#include "options/api/OptionsModule.h"
 
 #include "shell/common/ModuleRegistry.h"
 #include "options/PreferencesFrm.h"

@@ -1,6 +1,6 @@
 #include "options/OptionsNav.h"
 
-#include "admin/AdminModules.h"
+#include "admin/api/AdminModules.h"
 #include "shell/common/ModuleRegistry.h"
 
 namespace hlm {

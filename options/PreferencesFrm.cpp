@@ -1,6 +1,6 @@
 #include "options/PreferencesFrm.h"
 
-#include "admin/AdminModules.h"
+#include "admin/api/AdminModules.h"
 #include "admin/ClassesFrm.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"

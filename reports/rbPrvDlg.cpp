@@ -1,4 +1,5 @@
 #include "reports/rbPrvDlg.h"
+#include "reports/api/ReportForms.h"
 
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"

@@ -61,9 +61,4 @@ private:
     bool m_activated = false;
 };
 
-// Makes the preview the window of every report printed to the screen; at the
-// program's end the registration is taken back.
-void RegisterReportForms();
-void UnregisterReportForms();
-
 } // namespace hlm

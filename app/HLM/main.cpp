@@ -1,11 +1,10 @@
-#include "admin/AdminModules.h"
-#include "property/display/CarouselFrm.h"
-#include "contacts/ContactsModules.h"
-#include "shell/main/HLMProgram.h"
-#include "property/record/HouseDet.h"
-#include "options/OptionsModule.h"
+#include "admin/api/AdminModules.h"
+#include "contacts/api/ContactsModules.h"
+#include "options/api/OptionsModule.h"
+#include "property/api/PropertyWindows.h"
+#include "reports/api/ReportForms.h"
 #include "shell/exchange/UploadFrm.h"
-#include "reports/rbPrvDlg.h"
+#include "shell/main/HLMProgram.h"
 
 int main(int argc, char* argv[])
 {

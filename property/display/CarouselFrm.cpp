@@ -1,4 +1,5 @@
 #include "property/display/CarouselFrm.h"
+#include "property/api/PropertyWindows.h"
 
 #include "property/display/CarouselDesignFrm.h"
 #include "property/display/CarouselPaint.h"

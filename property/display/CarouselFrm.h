@@ -163,7 +163,4 @@ private:
     friend class TCarouselDesignForm;
 };
 
-// Registers the window with the main window's module list.
-void RegisterCarouselWindow();
-
 } // namespace hlm

@@ -1,7 +1,7 @@
 #include "property/record/ClonePropertyFrm.h"
 
 #include "shell/record/AddressFrm.h"
-#include "contacts/ClientFrm.h"
+#include "contacts/api/ClientWindow.h"
 #include "shell/data/ClientNames.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/record/FieldLinks.h"
@@ -161,15 +161,15 @@ void TClonePropertyForm::EditAddress()
 
 void TClonePropertyForm::ChooseVendor()
 {
-    TClientForm client(this, nullptr, nullptr, QString(), 0, false, false, true);
-    client.lblBanner->setText(QStringLiteral("Cloning Property"));
-    if (RunModal(client) != QDialog::Accepted || client.ClientGUID.isEmpty())
+    const TClientOutcome client = ModuleRegistry::instance().open(TClientRequest{
+        .owner = this, .surnameLookup = true, .banner = QStringLiteral("Cloning Property")});
+    if (!client.accepted || client.clientGUID.isEmpty())
         return;
     TMemTable& t = *m_memTblAddress;
     if (t.State() == dsBrowse)
         t.Edit();
-    t.FieldByName(QStringLiteral("ClientGUID")).SetValue(client.ClientGUID);
-    edNewVendor->setPlainText(GetClientAddressBlock(client.ClientGUID, true, false, false, false));
+    t.FieldByName(QStringLiteral("ClientGUID")).SetValue(client.clientGUID);
+    edNewVendor->setPlainText(GetClientAddressBlock(client.clientGUID, true, false, false, false));
     updateActions();
 }
 

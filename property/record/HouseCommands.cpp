@@ -1,6 +1,6 @@
 #include "property/record/HouseCommands.h"
 
-#include "contacts/ClientFrm.h"
+#include "contacts/api/ClientWindow.h"
 #include "shell/data/ClientNames.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
@@ -263,9 +263,8 @@ void THouseCommands::Execute(THouseCmd cmd)
         const QString client = SolicitorClient(db, guid);
         if (client.isEmpty())
             return;
-        TClientForm form(&m_form, &m_form, nullptr, client, 2, false, false, false);
-        form.lblBanner->setText(QStringLiteral("Editing existing solicitor"));
-        RunModal(form);
+        ModuleRegistry::instance().open(TClientRequest{.owner = &m_form, .owningForm = &m_form, .clientGUID = client, .category = 2,
+                                                    .banner = QStringLiteral("Editing existing solicitor")});
         return;
     }
     case C::Purchaser: {

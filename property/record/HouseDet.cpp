@@ -1,4 +1,5 @@
 #include "property/record/HouseDet.h"
+#include "property/api/PropertyWindows.h"
 
 #include "shell/record/AddressFrm.h"
 #include "property/media/CaptureFrm.h"
@@ -663,25 +664,24 @@ void THouseDetailsForm::aTBAddExecute()
     ListGrid()->SetFindText(QString());
     if (IsEditing() && !(ValidateBeforeSave() && SaveRecord()))
         return;
-    TClientForm client(this, this, nullptr, QString(), 0, false, false, false);
-    client.lblBanner->setText(
-        QStringLiteral("Either choose an existing client as the vendor or enter the new details"));
-    const int result = RunModal(client);
-    if (result == QDialog::Accepted && !client.ClientGUID.isEmpty()) {
+    const TClientOutcome client = ModuleRegistry::instance().open(TClientRequest{
+        .owner = this, .owningForm = this,
+        .banner = QStringLiteral("Either choose an existing client as the vendor or enter the new details")});
+    if (client.accepted && !client.clientGUID.isEmpty()) {
         MainPageControl->setCurrentIndex(0);
-        ClientGUIDToInsert = client.ClientGUID;
-        ClientBranchToInsert = client.NewClientRef.left(3);
+        ClientGUIDToInsert = client.clientGUID;
+        ClientBranchToInsert = client.newClientRef.left(3);
         NameAndAddressStringToInsert =
             sql::scalar(m_dm.dbHollowmere(), QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"),
-                        {client.ClientGUID})
+                        {client.clientGUID})
                 .toString();
         AddNewProperty();
         return;
     }
-    if (!client.GoToInstead || client.ClientGUID.isEmpty())
+    if (!client.goToInstead || client.clientGUID.isEmpty())
         return;
-    const QString clientGUID = client.ClientGUID;
-    if (client.IsArchived) {
+    const QString clientGUID = client.clientGUID;
+    if (client.archived) {
         if (ShowMessageDlg(this, QStringLiteral("This property is archived. Do you wish to restore it?"),
                            mtConfirmation, {mbYes, mbNo}, 0,
                            {QStringLiteral("Restore"), QStringLiteral("Don't Restore")}) != mrYes)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/ClientFrm.h"
+#include "contacts/api/ClientWindow.h"
 #include "property/record/HouseFilterFrm.h"
 #include "property/record/HouseList.h"
 #include "platform/core/Money.h"
@@ -267,9 +267,6 @@ private:
     int m_listKey = 0;
 };
 
-// Makes the property window the Properties module of the main window (the
-// Properties and Archived Properties actions).
-void RegisterPropertyWindows();
 // Makes the advertising, advert log and particulars windows the modules the
 // property window's commands open (HouseDetAdverts.cpp).
 void RegisterAdvertWindows();

@@ -1,6 +1,6 @@
 #include "property/record/HouseDet.h"
 
-#include "contacts/ClientFrm.h"
+#include "contacts/api/ClientWindow.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
@@ -31,9 +31,7 @@ THollowmere* mainOf(QWidget* owner)
 // Runs the client window on a client, with a banner saying why it opened.
 void editClient(QWidget* owner, const QString& clientGUID, const QString& banner)
 {
-    TClientForm client(owner, owner, nullptr, clientGUID, 0, false, false, false);
-    client.lblBanner->setText(banner);
-    RunModal(client);
+    ModuleRegistry::instance().open(TClientRequest{.owner = owner, .owningForm = owner, .clientGUID = clientGUID, .banner = banner});
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "property/record/HouseVendors.h"
 
-#include "contacts/ClientFrm.h"
-#include "contacts/ClientLookupFrm.h"
+#include "contacts/api/ClientWindow.h"
+#include "contacts/api/ClientLookupWindow.h"
 #include "shell/data/ClientNames.h"
-#include "contacts/ClientRules.h"
+#include "shell/clients/ClientRules.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/DialogRunner.h"
@@ -13,7 +13,7 @@
 #include "shell/main/Main.h"
 #include "platform/db/MemTable.h"
 #include "shell/common/ModuleRegistry.h"
-#include "contacts/ProfessionalsFrm.h"
+#include "shell/clients/Professionals.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
 
@@ -76,10 +76,10 @@ void THouseVendorPage::aChangeVendorExecute()
     if (!v.Active() || v.RecNo() <= 0 || v.State() != dsBrowse || !v.CanModify())
         return;
     const QString previous = m_form.memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString();
-    TClientLookupForm lookup(&m_form, {}, {}, 0, {});
-    if (RunModal(lookup) != QDialog::Accepted || !lookup.ClientList || lookup.ClientList->isEmpty())
+    const std::optional<QStringList> chosenList = ModuleRegistry::instance().open(TClientLookupRequest{.owner = &m_form});
+    if (!chosenList || chosenList->isEmpty())
         return;
-    const QString chosen = lookup.ClientList->first();
+    const QString chosen = chosenList->first();
     TTable& h = m_form.tblHouses();
     const bool houseWasEditing = h.State() != dsBrowse;
     const bool was = m_form.Starting;
@@ -134,12 +134,12 @@ void THouseVendorPage::aAVAddExecute()
 {
     if (!aAVAdd->isEnabled() || !PostPendingAddVendor())
         return;
-    TClientForm client(&m_form, &m_form, nullptr, QString(), ccClient, false, true, false);
-    client.lblBanner->setText(
-        QStringLiteral("Either choose an existing client as the additional vendor or enter new details"));
-    if (RunModal(client) != QDialog::Accepted || client.ClientGUID.isEmpty())
+    const TClientOutcome client = ModuleRegistry::instance().open(TClientRequest{
+        .owner = &m_form, .owningForm = &m_form, .category = ccClient, .additional = true,
+        .banner = QStringLiteral("Either choose an existing client as the additional vendor or enter new details")});
+    if (!client.accepted || client.clientGUID.isEmpty())
         return;
-    const QString guid = client.ClientGUID;
+    const QString guid = client.clientGUID;
     const QString name = sql::scalar(m_dm.dbHollowmere(),
                                      QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"),
                                      {guid})
@@ -172,12 +172,11 @@ void THouseVendorPage::aAVAddSameExecute()
     RecordLoaded(m_house);
     if (m_addVendors->Locate(QStringLiteral("GUID"), copy->addVendorGUID, loCaseInsensitive))
         addVendorScrolled();
-    {
-        TClientForm client(&m_form, &m_form, edAddVClient, copy->clientGUID, ccClient, true, false, false);
-        client.lblBanner->setText(QStringLiteral("Editing existing additional vendor"));
-        client.record().EnsureEditing();
-        RunModal(client);
-    }
+    ModuleRegistry::instance().open(TClientRequest{.owner = &m_form, .owningForm = &m_form, .addressView = edAddVClient,
+                                                .clientGUID = copy->clientGUID, .category = ccClient,
+                                                .createProfessionalLink = true,
+                                                .banner = QStringLiteral("Editing existing additional vendor"),
+                                                .startEditing = true});
     RecordLoaded(m_house);
     m_addVendors->Locate(QStringLiteral("GUID"), copy->addVendorGUID, loCaseInsensitive);
     addVendorScrolled();
@@ -228,10 +227,10 @@ void THouseVendorPage::EditVendorClient()
     const QString client = vendorClientGUID();
     if (client.isEmpty())
         return;
-    TClientForm form(&m_form, &m_form, m_form.edClient, client, ccClient, false, false, false);
-    form.setWindowTitle(m_form.windowTitle());
-    form.lblBanner->setText(QStringLiteral("Editing existing vendor"));
-    RunModal(form);
+    ModuleRegistry::instance().open(TClientRequest{.owner = &m_form, .owningForm = &m_form, .addressView = m_form.edClient,
+                                                .clientGUID = client, .category = ccClient,
+                                                .banner = QStringLiteral("Editing existing vendor"),
+                                                .caption = m_form.windowTitle()});
 }
 
 void THouseVendorPage::EditAddVendorClient()
@@ -241,11 +240,10 @@ void THouseVendorPage::EditAddVendorClient()
     const QString client = m_addVendors->FieldByName(QStringLiteral("ClientGUID")).AsString();
     if (client.isEmpty())
         return;
-    {
-        TClientForm form(&m_form, &m_form, edAddVClient, client, ccClient, true, false, false);
-        form.lblBanner->setText(QStringLiteral("Editing existing additional vendor"));
-        RunModal(form);
-    }
+    ModuleRegistry::instance().open(TClientRequest{.owner = &m_form, .owningForm = &m_form, .addressView = edAddVClient,
+                                                .clientGUID = client, .category = ccClient,
+                                                .createProfessionalLink = true,
+                                                .banner = QStringLiteral("Editing existing additional vendor")});
     m_names.insert(client.toUpper(),
                    sql::scalar(m_dm.dbHollowmere(),
                                QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"), {client})
@@ -258,7 +256,7 @@ void THouseVendorPage::NewSolicitor()
 {
     if (m_dm.Session.AdminAccessRights < 1)
         return;
-    const QString link = NewProfessionalFromPicker(&m_form, ccSolicitor);
+    const QString link = NewProfessionalFromPicker(&m_form, m_dm.dbHollowmere(), ccSolicitor);
     fillSolicitors();
     TTable& v = m_form.tblVendors();
     if (link.isEmpty() || !v.Active() || v.RecNo() <= 0 || !v.CanModify())

@@ -1,6 +1,6 @@
 #include "property/record/VendorRules.h"
 
-#include "contacts/ContactEntries.h"
+#include "shell/clients/ContactEntries.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Guid.h"

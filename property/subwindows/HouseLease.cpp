@@ -1,10 +1,10 @@
 #include "property/subwindows/HouseLease.h"
 
-#include "contacts/ClientFrm.h"
+#include "contacts/api/ClientWindow.h"
 #include "shell/data/ClientNames.h"
-#include "contacts/ClientRecord.h"
-#include "contacts/ClientRules.h"
-#include "contacts/ContactEntries.h"
+#include "shell/clients/ClientRecord.h"
+#include "shell/clients/ClientRules.h"
+#include "shell/clients/ContactEntries.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/record/FieldLinks.h"
@@ -167,11 +167,12 @@ void THouseLeaseForm::AgentChanged()
 
 void THouseLeaseForm::NewAgentButtonClick()
 {
-    TClientForm form(this, nullptr, nullptr, QString(), ccEstateAgent, true, false, false);
-    form.lblBanner->setText(QStringLiteral("Either choose an existing estate agent or enter the new details"));
-    if (RunModal(form) != QDialog::Accepted)
+    const TClientOutcome form = ModuleRegistry::instance().open(TClientRequest{
+        .owner = this, .category = ccEstateAgent, .createProfessionalLink = true,
+        .banner = QStringLiteral("Either choose an existing estate agent or enter the new details")});
+    if (!form.accepted)
         return;
-    const QString agent = ProfessionalOfClient(dm().dbHollowmere(), ccEstateAgent, form.ClientGUID);
+    const QString agent = ProfessionalOfClient(dm().dbHollowmere(), ccEstateAgent, form.clientGUID);
     ReloadAgents();
     if (agent.isEmpty())
         return;

@@ -1,11 +1,11 @@
 #include "property/subwindows/HouseSurveys.h"
 
-#include "contacts/ClientFrm.h"
+#include "contacts/api/ClientWindow.h"
 #include "shell/data/ClientNames.h"
-#include "contacts/ClientRecord.h"
-#include "contacts/ClientRules.h"
+#include "shell/clients/ClientRecord.h"
+#include "shell/clients/ClientRules.h"
 #include "platform/system/Clock.h"
-#include "contacts/ContactEntries.h"
+#include "shell/clients/ContactEntries.h"
 #include "shell/data/DataModule.h"
 #include "property/record/DayAgenda.h"
 #include "platform/db/DbError.h"
@@ -403,11 +403,11 @@ void THouseSurveysForm::aSurveysDeleteExecute()
 
 void THouseSurveysForm::NewSurveyorButtonClick()
 {
-    TClientForm form(this, nullptr, nullptr, QString(), ccSurveyor, true, false, false);
-    form.lblBanner->setText(QStringLiteral("Either choose an existing surveyor or enter the new details"));
-    const bool ok = RunModal(form) == QDialog::Accepted;
-    if (ok || (form.GoToInstead && !form.ClientGUID.isEmpty())) {
-        const QString firm = ProfessionalOfClient(m_dm.dbHollowmere(), ccSurveyor, form.ClientGUID);
+    const TClientOutcome form = ModuleRegistry::instance().open(TClientRequest{
+        .owner = this, .category = ccSurveyor, .createProfessionalLink = true,
+        .banner = QStringLiteral("Either choose an existing surveyor or enter the new details")});
+    if (form.accepted || (form.goToInstead && !form.clientGUID.isEmpty())) {
+        const QString firm = ProfessionalOfClient(m_dm.dbHollowmere(), ccSurveyor, form.clientGUID);
         reloadFirms();
         if (!firm.isEmpty() && editing()) {
             m_qSurveys->FieldByName(QStringLiteral("SurveyorGUID")).SetAsString(firm);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
+#include <typeindex>
 
 class QWidget;
 
@@ -119,12 +121,50 @@ public:
     // The new window, or nullptr when the module is missing or declines.
     QWidget* create(const QString& name, const ModuleRequest& request) const;
 
+    // Windows opened by the type of their request. The request struct lives in
+    // the face of the subsystem that owns the window and names what opening it
+    // gives back (its Result: the window made, or what a modal window ended
+    // with). The subsystem adds its factory at start-up; callers open the
+    // window without linking the subsystem, and enable the action that opens
+    // it only while has<Request>() holds.
+    template <class Request>
+    using Factory = std::function<typename Request::Result(const Request&)>;
+
+    // Replaces an earlier factory of the same request.
+    template <class Request>
+    void add(Factory<Request> factory)
+    {
+        m_typed[std::type_index(typeid(Request))] = std::make_shared<Factory<Request>>(std::move(factory));
+        emit modulesChanged();
+    }
+    template <class Request>
+    void remove()
+    {
+        if (m_typed.erase(std::type_index(typeid(Request))) > 0)
+            emit modulesChanged();
+    }
+    template <class Request>
+    bool has() const
+    {
+        return m_typed.count(std::type_index(typeid(Request))) > 0;
+    }
+    // What the factory gives back; the Result's default when none is added.
+    template <class Request>
+    typename Request::Result open(const Request& request) const
+    {
+        const auto it = m_typed.find(std::type_index(typeid(Request)));
+        if (it == m_typed.end())
+            return typename Request::Result{};
+        return (*std::static_pointer_cast<Factory<Request>>(it->second))(request);
+    }
+
 signals:
     void modulesChanged();
 
 private:
     ModuleRegistry() = default;
     std::map<QString, ModuleFactory> m_factories;
+    std::map<std::type_index, std::shared_ptr<void>> m_typed;
 };
 
 // Module names.

@@ -1,6 +1,6 @@
 #include "admin/AdminListBar.h"
 #include "AdminTestText.h"
-#include "admin/AdminModules.h"
+#include "admin/api/AdminModules.h"
 #include "admin/ClassesFrm.h"
 #include "admin/ClassesRules.h"
 #include "shell/common/CheckListEdit.h"

@@ -2,7 +2,7 @@
 #include "contacts/ClientFrm.h"
 #include "contacts/ClientLookupFrm.h"
 #include "platform/system/Clock.h"
-#include "contacts/ContactsModules.h"
+#include "contacts/api/ContactsModules.h"
 #include "shell/data/DataModule.h"
 #include "platform/system/Desktop.h"
 #include "platform/widgets/DialogRunner.h"
@@ -169,7 +169,7 @@ void TstClientForm::complete(TClientForm& form)
 void TstClientForm::newClientTypedAndSaved()
 {
     ScriptedDialogRunner dialogs;
-    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    TClientForm form(TClientRequest{});
     form.show();
     QVERIFY(form.Inserting);
     QCOMPARE(form.windowTitle(), QString("Client"));
@@ -201,7 +201,7 @@ void TstClientForm::newClientTypedAndSaved()
              QString("01234 567890"));
 
     // Opened again: captioned with its text, nothing asked.
-    TClientForm again(nullptr, nullptr, nullptr, form.ClientGUID, 0, false, false, false);
+    TClientForm again({.clientGUID = form.ClientGUID});
     again.show();
     QCOMPARE(again.windowTitle(), QString("John Smith Ann,1 High Street, Hollowmere"));
     QCOMPARE(again.qClient().State(), dsBrowse);
@@ -212,7 +212,7 @@ void TstClientForm::newClientTypedAndSaved()
 void TstClientForm::validationMarksTheEditor()
 {
     ScriptedDialogRunner dialogs;
-    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    TClientForm form(TClientRequest{});
     form.show();
     complete(form);
     dialogs.answer(mrOk);
@@ -274,7 +274,7 @@ void TstClientForm::addressThroughTheAddressEntry()
         entry.Changed = true;
         entry.Save();
     });
-    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    TClientForm form(TClientRequest{});
     form.show();
     complete(form);
     form.qClient().FieldByName("Address").Clear();
@@ -302,7 +302,7 @@ void TstClientForm::chainOwnerSkipsTheLongChecks()
     addClient("Chainer", 0);
     OwnerWindow chain(TClientOwnerKind::Chain);
     ScriptedDialogRunner dialogs;
-    TClientForm form(nullptr, &chain, nullptr, QString(), 0, false, false, false);
+    TClientForm form({.owningForm = &chain});
     form.show();
     QVERIFY(!form.aUseExisting->isEnabled());
     form.edSurname->setText("Chainer");
@@ -338,7 +338,7 @@ void TstClientForm::duplicateSurnameGoesToTheExisting()
             if (b->text() == "Use Selected")
                 b->click();
     });
-    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    TClientForm form(TClientRequest{});
     form.show();
     form.edSurname->setText("smith");
     form.CheckDuplicateSurname();
@@ -351,7 +351,7 @@ void TstClientForm::duplicateSurnameGoesToTheExisting()
 
     // "Skip & Continue Adding" leaves the new client as it was.
     dialogs.click("Skip && Continue Adding");
-    TClientForm second(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    TClientForm second(TClientRequest{});
     second.show();
     second.edSurname->setText("Smith");
     second.CheckDuplicateSurname();
@@ -380,7 +380,7 @@ void TstClientForm::propertyOwnerQuestion()
     ScriptedDialogRunner dialogs;
     dialogs.expect(pickFirstRow("Use Selected"));
     dialogs.click(answer);
-    TClientForm form(nullptr, &owner, nullptr, QString(), 0, false, false, false);
+    TClientForm form({.owningForm = &owner});
     form.show();
     form.edSurname->setText("EVANS");
     form.CheckDuplicateSurname();
@@ -404,7 +404,7 @@ void TstClientForm::incompleteClientAsksToSave()
 {
     const QString guid = addClient("Bare", 0, {{"Salutation", "Mr"}, {"FirstNames", "Ben"}, {"UserCategory", 1}});
     ScriptedDialogRunner dialogs;
-    TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
+    TClientForm form({.clientGUID = guid});
     form.show();
     QCOMPARE(form.qClient().State(), dsEdit);
     dialogs.click("Cancel");
@@ -426,7 +426,7 @@ void TstClientForm::cloneThenCancelLeavesNothing()
     InsertRow(db(), "Telephones", {{"ClientGUID", source}, {"DeviceType", 1}, {"Address", "0123"}, {"Default", true}});
     ScriptedDialogRunner dialogs;
     dialogs.expect(pickFirstRow("Select"));
-    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    TClientForm form(TClientRequest{});
     form.show();
     form.CloneClient();
     QCOMPARE(form.record().Text("Company"), QString("Acme Ltd"));
@@ -455,7 +455,7 @@ void TstClientForm::newSolicitorFromThePicker()
         complete(nested);
         nested.SaveAndExit();
     });
-    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    TClientForm form(TClientRequest{});
     form.show();
     auto* add = form.findChild<QToolButton*>("btnNewSolicitor");
     QVERIFY(add);
@@ -480,7 +480,7 @@ void TstClientForm::contactClicksReachOnlySafeAddresses()
     RecordingDesktopLauncher desktop;
     ScriptedDialogRunner dialogs;
     dialogs.answer(mrNo); // the close question
-    TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
+    TClientForm form({.clientGUID = guid});
     form.show();
     QAbstractItemView* view = form.gTelephones->View();
     for (int row = 0; row < 3; ++row) {
@@ -507,7 +507,7 @@ void TstClientForm::documentsAddAndDelete()
     const auto previous = TClientForm::FileChooser();
     TClientForm::FileChooser() = [&](QWidget*) { return file.fileName(); };
     ScriptedDialogRunner dialogs;
-    TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
+    TClientForm form({.clientGUID = guid});
     form.AddDocument();
     QCOMPARE(form.gDocs->count(), 1);
     QCOMPARE(form.gDocs->item(0)->text(), QString("terms.pdf"));

@@ -1,6 +1,6 @@
-#include "contacts/ClientRecord.h"
+#include "shell/clients/ClientRecord.h"
 #include "platform/db/DbError.h"
-#include "contacts/Professionals.h"
+#include "shell/clients/Professionals.h"
 #include "ShellFixture.h"
 #include "platform/db/Sql.h"
 

@@ -2,7 +2,7 @@
 // saving and the closing question, the exchange account and its test against
 // a loopback FTP server, and the upkeep buttons of its pages.
 #include "admin/AdminListBar.h"
-#include "admin/AdminModules.h"
+#include "admin/api/AdminModules.h"
 #include "../admin/AdminTestText.h"
 #include "admin/ClassesFrm.h"
 #include "platform/system/Clock.h"
@@ -18,7 +18,7 @@
 #include "shell/common/InstalledSoftware.h"
 #include "shell/common/ModuleRegistry.h"
 #include "OffscreenScreen.h"
-#include "options/OptionsModule.h"
+#include "options/api/OptionsModule.h"
 #include "options/OptionsRules.h"
 #include "shell/common/PickLists.h"
 #include "options/PictureEdit.h"

@@ -1,6 +1,6 @@
 #include "PropertyWindowFixture.h"
 
-#include "contacts/ClientRules.h"
+#include "shell/clients/ClientRules.h"
 #include "property/record/HouseRules.h"
 #include "platform/db/Sql.h"
 

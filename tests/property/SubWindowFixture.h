@@ -1,8 +1,9 @@
 #pragma once
 
+#include "contacts/api/ContactsModules.h"
 #include "contacts/ClientFrm.h"
-#include "contacts/ClientRecord.h"
-#include "contacts/ClientRules.h"
+#include "shell/clients/ClientRecord.h"
+#include "shell/clients/ClientRules.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "ShellFixture.h"
@@ -76,6 +77,7 @@ inline void AdministratorRows()
 inline ScriptedDialogRunner::Step NewFirmStep(const QString& surname, const QString& company, QString* banner)
 {
     ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    RegisterClientWindows();
     return [=](QDialog& d) {
         auto& form = dynamic_cast<TClientForm&>(d);
         *banner = form.lblBanner->text();

@@ -1,3 +1,4 @@
+#include "contacts/api/ContactsModules.h"
 #include "contacts/ClientFrm.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
@@ -513,6 +514,7 @@ void TstHouseCommands::solicitorAndPurchaserCaptions()
     QCOMPARE(pur->text(), QStringLiteral("Purchaser"));
     // The solicitor's client record opens on the firm.
     QVERIFY(w->memTblHouses().Locate(QStringLiteral("GUID"), withBoth));
+    RegisterClientWindows();
     ScriptedDialogRunner runner;
     runner.expect([firm](QDialog& d) {
         auto& client = dynamic_cast<TClientForm&>(d);

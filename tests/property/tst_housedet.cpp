@@ -1,7 +1,9 @@
+#include "contacts/api/ContactsModules.h"
+#include "property/api/PropertyWindows.h"
 #include "shell/record/AddressFrm.h"
 #include "contacts/ClientFrm.h"
 #include "shell/data/ClientNames.h"
-#include "contacts/ClientRules.h"
+#include "shell/clients/ClientRules.h"
 #include "platform/system/Clock.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
@@ -152,6 +154,7 @@ private:
 
 void TstHouseDet::initTestCase()
 {
+    RegisterClientWindows();
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     test::WriteConnectionSettings(*m_tdb);
     // The client window locates postcodes; here it finds none.

@@ -1,6 +1,7 @@
+#include "contacts/api/ContactsModules.h"
 #include "contacts/ClientFrm.h"
 #include "contacts/ClientLookupFrm.h"
-#include "contacts/ClientRules.h"
+#include "shell/clients/ClientRules.h"
 #include "platform/system/Clock.h"
 #include "shell/data/DataModule.h"
 #include "platform/system/Desktop.h"
@@ -127,6 +128,7 @@ private:
 
 void TstHouseVendors::initTestCase()
 {
+    RegisterClientWindows();
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     test::WriteConnectionSettings(*m_tdb);
     ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };

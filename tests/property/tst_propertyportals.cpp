@@ -1,3 +1,4 @@
+#include "property/api/PropertyWindows.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/GridView.h"

@@ -1,3 +1,4 @@
+#include "reports/api/ReportForms.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/db/MemTable.h"

@@ -1,6 +1,6 @@
-#include "contacts/ClientLookup.h"
+#include "shell/clients/ClientLookup.h"
 
-#include "contacts/ClientRules.h"
+#include "shell/clients/ClientRules.h"
 #include "platform/db/Database.h"
 #include "platform/db/Sql.h"
 #include "platform/db/StatementCache.h"

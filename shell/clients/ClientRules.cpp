@@ -1,4 +1,4 @@
-#include "contacts/ClientRules.h"
+#include "shell/clients/ClientRules.h"
 
 #include "schema/Catalogue.h"
 #include "shell/data/ClientNames.h"

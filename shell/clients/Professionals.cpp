@@ -1,13 +1,15 @@
-#include "contacts/Professionals.h"
+#include "shell/clients/Professionals.h"
 
-#include "contacts/ClientLookup.h"
-#include "contacts/ClientRecord.h"
-#include "contacts/ClientRules.h"
-#include "contacts/ContactEntries.h"
+#include "shell/clients/ClientLookup.h"
+#include "shell/clients/ClientRecord.h"
+#include "shell/clients/ClientRules.h"
+#include "shell/clients/ContactEntries.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Guid.h"
 #include "platform/db/Sql.h"
 #include "TableNames.h"
+
+#include <QComboBox>
 
 #include <QSqlQuery>
 
@@ -155,6 +157,14 @@ QList<TProfessionalName> LoadProfessionalPicks(QSqlDatabase& db, int category)
                            "ORDER BY CASE WHEN C.Important THEN 0 ELSE 1 END, C.NameAndAddressString")
                 .arg(linkTable(category)));
     return readNames(q);
+}
+
+void FillProfessionalPicker(QComboBox* combo, QSqlDatabase& db, int category)
+{
+    combo->clear();
+    combo->addItem(QString(), QVariant());
+    for (const TProfessionalName& n : LoadProfessionalPicks(db, category))
+        combo->addItem(n.ClientName, n.LinkGUID);
 }
 
 } // namespace hlm

@@ -1,9 +1,9 @@
-#include "contacts/ClientRecord.h"
+#include "shell/clients/ClientRecord.h"
 
 #include "platform/system/Clock.h"
 #include "shell/data/DataModule.h"
-#include "contacts/ContactEntries.h"
-#include "contacts/Professionals.h"
+#include "shell/clients/ContactEntries.h"
+#include "shell/clients/Professionals.h"
 #include "platform/db/Guid.h"
 #include "platform/text/HWText.h"
 #include "platform/db/Sql.h"

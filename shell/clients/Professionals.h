@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class QComboBox;
+
 namespace hlm {
 
 // The lists of outside professionals: a link row of EstateAgents, Solicitors or
@@ -51,5 +53,9 @@ QList<TProfessionalName> LoadProfessionalNames(QSqlDatabase& db, int category);
 // The pickers' list: the link rows with their clients' name-and-address text, the
 // important ones first, then by that text.
 QList<TProfessionalName> LoadProfessionalPicks(QSqlDatabase& db, int category);
+
+// A picker of the professionals of a category (1 estate agents, 2 solicitors, 3
+// surveyors): a blank item, then the link rows by name, each holding its GUID.
+void FillProfessionalPicker(QComboBox* combo, QSqlDatabase& db, int category);
 
 } // namespace hlm

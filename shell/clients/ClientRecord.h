@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/ClientRules.h"
+#include "shell/clients/ClientRules.h"
 #include "platform/db/SqlDataset.h"
 
 #include <QDate>

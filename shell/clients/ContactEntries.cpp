@@ -1,4 +1,4 @@
-#include "contacts/ContactEntries.h"
+#include "shell/clients/ContactEntries.h"
 
 #include "shell/data/DataModule.h"
 #include "shell/data/ClientNames.h"

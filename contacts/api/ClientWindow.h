@@ -1,0 +1,84 @@
+#pragma once
+
+#include "shell/clients/Professionals.h"
+#include "shell/common/ModuleRegistry.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+class QWidget;
+
+namespace hlm {
+
+// What the window that opens a client record is, as far as the record cares: the
+// duplicate check's outcome and the refresh after a save depend on it.
+enum class TClientOwnerKind { Other, Applicant, Property, Professionals, Lettings, Chain };
+
+// Implemented by the windows that open client records and want to hear of a save of
+// an existing client (their list row and detail take the client's new texts).
+class TClientFormOwner {
+public:
+    virtual ~TClientFormOwner() = default;
+    virtual TClientOwnerKind ClientOwnerKind() const = 0;
+    // After a save of an existing client; errors of the refresh are the owner's.
+    virtual void ClientSaved(const QString& clientGUID) { Q_UNUSED(clientGUID); }
+};
+
+// How the client record ended.
+struct TClientOutcome {
+    bool accepted = false;    // closed with OK
+    QString clientGUID;       // the client it ended on (with OK or GoToInstead)
+    bool goToInstead = false; // the user chose to go to an existing client's record instead
+    bool lookedUp = false;    // the client was picked from the look-up
+    bool archived = false;    // that client's record is archived
+    QString newClientRef;     // the reference number a new client was given
+};
+
+// The client record: the one window in which a client is created, edited or
+// swapped for an existing one, shown modally over owner.
+struct TClientRequest {
+    using Result = TClientOutcome;
+
+    QWidget* owner = nullptr;
+    // The window told of a save (a TClientFormOwner), or none.
+    QWidget* owningForm = nullptr;
+    // A memo (QPlainTextEdit, QTextEdit or QLineEdit) that shows the client's
+    // address block after a save, or none.
+    QWidget* addressView = nullptr;
+    QString clientGUID; // empty: a new client
+    int category = 0;   // the client category
+    // A new estate agent, solicitor or surveyor also gets its link row.
+    bool createProfessionalLink = false;
+    // An additional applicant or vendor.
+    bool additional = false;
+    // The surname editor gets a button that opens the client look-up.
+    bool surnameLookup = false;
+    // The banner saying why the window opened; empty keeps its own.
+    QString banner;
+    // The window's caption; empty keeps its own.
+    QString caption;
+    // The record starts in edit mode.
+    bool startEditing = false;
+};
+
+// The client record for a new professional of the category, with its link row.
+inline TClientRequest NewProfessionalRequest(QWidget* owner, int category)
+{
+    return {.owner = owner, .owningForm = owner, .category = category, .createProfessionalLink = true};
+}
+// The link row's GUID of the professional a client record ended on (with OK or
+// by going to an existing client), or empty when none.
+inline QString ProfessionalLinkOf(QSqlDatabase& db, int category, const TClientOutcome& outcome)
+{
+    if (!(outcome.accepted || outcome.goToInstead) || outcome.clientGUID.isEmpty())
+        return {};
+    return FindProfessionalLink(db, category, outcome.clientGUID);
+}
+// The client record for a new professional, opened through the module registry:
+// the new link row's GUID, or empty when none was made.
+inline QString NewProfessionalFromPicker(QWidget* owner, QSqlDatabase& db, int category)
+{
+    return ProfessionalLinkOf(db, category, ModuleRegistry::instance().open(NewProfessionalRequest(owner, category)));
+}
+
+} // namespace hlm

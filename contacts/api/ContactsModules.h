@@ -1,0 +1,14 @@
+#pragma once
+
+namespace hlm {
+
+// Registers the windows of the contacts subsystem with the main window's module
+// registry: the client windows below and the professionals lists of the Estate
+// agents, Solicitors and Surveyors actions. The program calls it once before the
+// main window opens.
+void RegisterContactsModules();
+// Only the client record and the client look-up (ClientWindow.h,
+// ClientLookupWindow.h), as the record windows of other subsystems open them.
+void RegisterClientWindows();
+
+} // namespace hlm

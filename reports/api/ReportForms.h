@@ -1,0 +1,10 @@
+#pragma once
+
+namespace hlm {
+
+// Makes the program's report preview the window of every report printed to the
+// screen; at the program's end the registration is taken back.
+void RegisterReportForms();
+void UnregisterReportForms();
+
+} // namespace hlm
