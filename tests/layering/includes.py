@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Reads every include of the tree and fails on one against the layering.
+
+Folders depend one way: platform <- schema <- shell <- the subsystem folders
+<- app, with update beside shell on platform and schema. A subsystem folder is
+used by others only through its face (its api/ sub-folder), and a face uses
+no internals of its own folder. Inside platform/ and shell/ the sub-folders
+form one order too: a sub-folder includes only those before it. Includes of
+the tree's own files name their path from the top ("platform/db/Sql.h");
+only tests and benchmarks include their own helpers by name.
+
+Usage: includes.py [ROOT]   (the repository's top folder; default: two up)
+"""
+import os
+import re
+import sys
+
+# Rank of each top folder: a folder includes only folders of a lower rank.
+LAYERS = {
+    "platform": 0,
+    "schema": 1,
+    "shell": 2, "update": 2,
+    "admin": 3, "options": 3, "property": 3, "applicants": 3, "letters": 3,
+    "sales": 3, "contacts": 3, "reports": 3, "lettings": 3,
+    "app": 4,
+}
+# Folders that meet the others only through their face.
+SUBSYSTEMS = {name for name, rank in LAYERS.items() if rank == 3}
+# The order of the sub-folders, lowest first.
+SUBFOLDER_ORDER = {
+    "platform": ["core", "security", "net", "text", "db", "system", "imaging", "calendar",
+                 "postcode", "widgets", "report", "map"],
+    "shell": ["common", "data", "clients", "record", "exchange", "main"],
+}
+FACE = "api"
+# Includes against the layering that are known and still to be mended, as
+# (file, include). Each is reported; one that no longer occurs fails the check
+# until it leaves this list, so the list only shrinks.
+STILL_TO_MEND = {
+    # The options window embeds administration windows and calls them directly.
+    ("options/OptionsAddresses.cpp", "admin/AdminListBar.h"),
+    ("options/OptionsSync.cpp", "admin/AdminListBar.h"),
+    ("options/OptionsSync.cpp", "admin/AdminListFrm.h"),
+    ("options/PreferencesFrm.cpp", "admin/ClassesFrm.h"),
+    ("options/PreferencesFrm.cpp", "admin/EdBranchFrm.h"),
+    ("options/PreferencesFrm.cpp", "admin/RefreshFrm.h"),
+    ("options/PreferencesFrm.cpp", "admin/SearchDefFrm.h"),
+    ("tests/options/tst_optionswindow.cpp", "admin/AdminListBar.h"),
+    ("tests/options/tst_optionswindow.cpp", "admin/ClassesFrm.h"),
+    ("tests/options/tst_optionswindow.cpp", "admin/RefreshFrm.h"),
+    ("tests/options/tst_optionswindow.cpp", "admin/SearchDefFrm.h"),
+    ("tests/options/tst_optionswindow.cpp", "admin/UserAdminFrm.h"),
+    # The property windows print the mail-shot and store documents with the
+    # reports' own units.
+    ("property/map/BookmarkedFrm.cpp", "reports/RepMailshotFrm.h"),
+    ("property/subwindows/HouseParticulars.cpp", "reports/StoredDocs.h"),
+    ("tests/reports/tst_rbprvdlg.cpp", "property/reports/repPriceChangeFrm.h"),
+    # The property tests answer the real client window's dialogs.
+    ("tests/property/SubWindowFixture.h", "contacts/ClientFrm.h"),
+    ("tests/property/tst_housecommands.cpp", "contacts/ClientFrm.h"),
+    ("tests/property/tst_housedet.cpp", "contacts/ClientFrm.h"),
+    ("tests/property/tst_housevendors.cpp", "contacts/ClientFrm.h"),
+    ("tests/property/tst_housevendors.cpp", "contacts/ClientLookupFrm.h"),
+}
+SOURCES = (".h", ".cpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def tree_files(root):
+    found = []
+    for top in list(LAYERS) + ["tests", "bench"]:
+        for folder, dirs, names in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(names):
+                if name.endswith(SOURCES):
+                    found.append(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def parts(path):
+    return path.replace(os.sep, "/").split("/")
+
+
+def is_face(path):
+    p = parts(path)
+    return len(p) > 2 and p[0] in SUBSYSTEMS and p[1] == FACE
+
+
+def subfolder_rank(path):
+    p = parts(path)
+    order = SUBFOLDER_ORDER.get(p[0])
+    if order is None or len(p) < 3:
+        return None
+    if p[1] not in order:
+        return -1
+    return order.index(p[1])
+
+
+def judge(source, target):
+    """Why source may not include target, or None when it may."""
+    s, t = parts(source), parts(target)
+    if s[0] in ("tests", "bench"):
+        if t[0] in ("tests", "bench"):
+            return None
+        if t[0] in SUBSYSTEMS and not is_face(target) and s[0] == "tests" and s[1] != t[0]:
+            return f"a test of {s[1]}/ uses the internals of {t[0]}/"
+        return None
+    if s[0] != t[0]:
+        if t[0] not in LAYERS:
+            return f"{t[0]}/ is no layer"
+        if t[0] in SUBSYSTEMS and not is_face(target):
+            return f"uses the internals of {t[0]}/ (only {t[0]}/{FACE}/ is its face)"
+        if LAYERS[t[0]] > LAYERS[s[0]] or (LAYERS[t[0]] == LAYERS[s[0]] and t[0] not in SUBSYSTEMS):
+            return f"{s[0]}/ may not depend on {t[0]}/"
+        return None
+    if is_face(source) and not is_face(target):
+        return f"a face includes the internals of {s[0]}/"
+    rs, rt = subfolder_rank(source), subfolder_rank(target)
+    if rs is not None and rt is not None:
+        if rs < 0 or rt < 0:
+            bad = source if rs < 0 else target
+            return f"{'/'.join(parts(bad)[:2])} has no place in the order of {s[0]}/"
+        if rt > rs:
+            return f"{s[0]}/{s[1]} may not depend on {t[0]}/{t[1]}, which comes after it"
+    return None
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                           os.path.join(os.path.dirname(__file__), "..", ".."))
+    files = tree_files(root)
+    known = set(files)
+    by_name = {}
+    for f in files:
+        by_name.setdefault(os.path.basename(f), []).append(f)
+    support = os.path.join("tests", "support")
+    faults = []
+    pending = set()
+    for source in files:
+        here = os.path.dirname(source)
+        with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:
+            for number, line in enumerate(text, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                name = m.group(1)
+                where = f"{source}:{number}: \"{name}\""
+                target = os.path.normpath(name)
+                if target not in known:
+                    local = os.path.normpath(os.path.join(here, name))
+                    in_tests = parts(source)[0] in ("tests", "bench")
+                    helpers = by_name.get(os.path.basename(name), [])
+                    if in_tests and (local in known or os.path.join(support, name) in known
+                                     or (helpers and all(parts(h)[0] in ("tests", "bench") for h in helpers))):
+                        continue
+                    if os.path.basename(name) in by_name:
+                        faults.append(f"{where}: name the file by its path from the top "
+                                      f"({' or '.join(by_name[os.path.basename(name)])})")
+                    continue
+                why = judge(source, target)
+                if why and (source, target) in STILL_TO_MEND:
+                    pending.add((source, target))
+                    print(f"{where}: still to mend: {why}")
+                elif why:
+                    faults.append(f"{where}: {why}")
+    for source, target in sorted(STILL_TO_MEND - pending):
+        faults.append(f"{source}: \"{target}\" is mended or gone: take it off the list still to mend")
+    for fault in faults:
+        print(fault)
+    print(f"{len(files)} files read, {len(pending)} includes still to mend, "
+          f"{len(faults)} faults against the layering")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
