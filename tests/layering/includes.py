@@ -9,7 +9,8 @@ form one order too: a sub-folder includes only those before it. Includes of
 the tree's own files name their path from the top ("platform/db/Sql.h");
 only tests and benchmarks include their own helpers by name.
 
-Usage: includes.py [ROOT]   (the repository's top folder; default: two up)
+Usage: includes.py [--quiet] [ROOT]   (the repository's top folder; default: two up)
+--quiet prints only the faults (the build runs it so).
 """
 import os
 import re
@@ -126,8 +127,9 @@ def judge(source, target):
 
 
 def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
-                           os.path.join(os.path.dirname(__file__), "..", ".."))
+    args = [a for a in sys.argv[1:] if a != "--quiet"]
+    quiet = len(args) < len(sys.argv) - 1
+    root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), "..", ".."))
     files = tree_files(root)
     known = set(files)
     by_name = {}
@@ -160,15 +162,17 @@ def main():
                 why = judge(source, target)
                 if why and (source, target) in STILL_TO_MEND:
                     pending.add((source, target))
-                    print(f"{where}: still to mend: {why}")
+                    if not quiet:
+                        print(f"{where}: still to mend: {why}")
                 elif why:
                     faults.append(f"{where}: {why}")
     for source, target in sorted(STILL_TO_MEND - pending):
         faults.append(f"{source}: \"{target}\" is mended or gone: take it off the list still to mend")
     for fault in faults:
         print(fault)
-    print(f"{len(files)} files read, {len(pending)} includes still to mend, "
-          f"{len(faults)} faults against the layering")
+    if not quiet or faults:
+        print(f"{len(files)} files read, {len(pending)} includes still to mend, "
+              f"{len(faults)} faults against the layering")
     return 1 if faults else 0
 
 
