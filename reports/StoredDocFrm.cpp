@@ -1,7 +1,7 @@
 #include "reports/StoredDocFrm.h"
 
 #include "platform/widgets/HWMisc.h"
-#include "reports/StoredDocs.h"
+#include "shell/data/StoredDocs.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "platform/report/ReportViewer.h"
 #include "platform/widgets/Ribbon.h"
 #include "reports/StoredDocFrm.h"
-#include "reports/StoredDocs.h"
+#include "shell/data/StoredDocs.h"
 #include "platform/db/TDBWithSession.h"
 #include "platform/system/TempFiles.h"
 #include "platform/db/Unit.h"

@@ -14,7 +14,7 @@
 #include "platform/widgets/Ribbon.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
-#include "reports/StoredDocs.h"
+#include "shell/data/StoredDocs.h"
 #include "platform/db/Unit.h"
 #include "platform/widgets/WaitCursor.h"
 

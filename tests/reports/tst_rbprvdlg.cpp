@@ -8,7 +8,7 @@
 #include "ShellFixture.h"
 #include "platform/db/Sql.h"
 #include "reports/StoredDocFrm.h"
-#include "reports/StoredDocs.h"
+#include "shell/data/StoredDocs.h"
 #include "platform/widgets/Ribbon.h"
 #include "platform/db/Unit.h"
 #include "reports/rbPrvDlg.h"

@@ -1,4 +1,4 @@
-#include "reports/StoredDocs.h"
+#include "shell/data/StoredDocs.h"
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Sql.h"
