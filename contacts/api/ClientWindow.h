@@ -1,9 +1,5 @@
 #pragma once
 
-#include "shell/clients/Professionals.h"
-#include "shell/common/ModuleRegistry.h"
-
-#include <QSqlDatabase>
 #include <QString>
 
 class QWidget;
@@ -60,25 +56,5 @@ struct TClientRequest {
     // The record starts in edit mode.
     bool startEditing = false;
 };
-
-// The client record for a new professional of the category, with its link row.
-inline TClientRequest NewProfessionalRequest(QWidget* owner, int category)
-{
-    return {.owner = owner, .owningForm = owner, .category = category, .createProfessionalLink = true};
-}
-// The link row's GUID of the professional a client record ended on (with OK or
-// by going to an existing client), or empty when none.
-inline QString ProfessionalLinkOf(QSqlDatabase& db, int category, const TClientOutcome& outcome)
-{
-    if (!(outcome.accepted || outcome.goToInstead) || outcome.clientGUID.isEmpty())
-        return {};
-    return FindProfessionalLink(db, category, outcome.clientGUID);
-}
-// The client record for a new professional, opened through the module registry:
-// the new link row's GUID, or empty when none was made.
-inline QString NewProfessionalFromPicker(QWidget* owner, QSqlDatabase& db, int category)
-{
-    return ProfessionalLinkOf(db, category, ModuleRegistry::instance().open(NewProfessionalRequest(owner, category)));
-}
 
 } // namespace hlm

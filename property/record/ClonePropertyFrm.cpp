@@ -10,6 +10,7 @@
 #include "shell/common/HWCurrencyEdit.h"
 #include "platform/db/MemTable.h"
 #include "shell/common/PickLists.h"
+#include "shell/common/ModuleRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -18,6 +18,7 @@
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/WaitCursor.h"
 #include "property/reports/repPriceChangeFrm.h"
+#include "shell/common/ModuleRegistry.h"
 
 #include <QAction>
 #include <QApplication>

@@ -12,6 +12,7 @@
 #include "shell/common/HWCurrencyEdit.h"
 #include "property/subwindows/HouseLeaseRules.h"
 #include "platform/db/SqlDataset.h"
+#include "shell/common/ModuleRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

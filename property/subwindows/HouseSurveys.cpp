@@ -19,6 +19,7 @@
 #include "property/HouseRowForm.h"
 #include "platform/widgets/Ribbon.h"
 #include "platform/db/SqlDataset.h"
+#include "shell/common/ModuleRegistry.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,6 +5,7 @@
 #include "shell/clients/ClientRules.h"
 #include "shell/clients/ContactEntries.h"
 #include "platform/db/DbError.h"
+#include "shell/common/ModuleRegistry.h"
 #include "platform/db/Guid.h"
 #include "platform/db/Sql.h"
 #include "TableNames.h"
@@ -165,6 +166,23 @@ void FillProfessionalPicker(QComboBox* combo, QSqlDatabase& db, int category)
     combo->addItem(QString(), QVariant());
     for (const TProfessionalName& n : LoadProfessionalPicks(db, category))
         combo->addItem(n.ClientName, n.LinkGUID);
+}
+
+TClientRequest NewProfessionalRequest(QWidget* owner, int category)
+{
+    return {.owner = owner, .owningForm = owner, .category = category, .createProfessionalLink = true};
+}
+
+QString ProfessionalLinkOf(QSqlDatabase& db, int category, const TClientOutcome& outcome)
+{
+    if (!(outcome.accepted || outcome.goToInstead) || outcome.clientGUID.isEmpty())
+        return {};
+    return FindProfessionalLink(db, category, outcome.clientGUID);
+}
+
+QString NewProfessionalFromPicker(QWidget* owner, QSqlDatabase& db, int category)
+{
+    return ProfessionalLinkOf(db, category, ModuleRegistry::instance().open(NewProfessionalRequest(owner, category)));
 }
 
 } // namespace hlm

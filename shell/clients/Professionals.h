@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/api/ClientWindow.h"
 #include "platform/db/Unit.h"
 
 #include <QList>
@@ -57,5 +58,14 @@ QList<TProfessionalName> LoadProfessionalPicks(QSqlDatabase& db, int category);
 // A picker of the professionals of a category (1 estate agents, 2 solicitors, 3
 // surveyors): a blank item, then the link rows by name, each holding its GUID.
 void FillProfessionalPicker(QComboBox* combo, QSqlDatabase& db, int category);
+
+// The client record for a new professional of the category, with its link row.
+TClientRequest NewProfessionalRequest(QWidget* owner, int category);
+// The link row's GUID of the professional a client record ended on (with OK or
+// by going to an existing client), or empty when none.
+QString ProfessionalLinkOf(QSqlDatabase& db, int category, const TClientOutcome& outcome);
+// The client record for a new professional, opened through the module registry:
+// the new link row's GUID, or empty when none was made.
+QString NewProfessionalFromPicker(QWidget* owner, QSqlDatabase& db, int category);
 
 } // namespace hlm

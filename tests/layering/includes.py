@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Reads every include of the tree and fails on one against the layering.
 
-Folders depend one way: platform <- schema <- shell <- the subsystem folders
-<- app, with update beside shell on platform and schema. A subsystem folder is
-used by others only through its face (its api/ sub-folder), and a face uses
-no internals of its own folder. Inside platform/ and shell/ the sub-folders
+Folders depend one way: platform <- schema <- faces <- shell <- the subsystem
+folders <- app, with update beside shell on platform and schema. A subsystem
+folder is used by others only through its face (its api/ sub-folder): the
+request structs and services it declares, which the shell and the other
+subsystems may name. A face is declarations over platform and schema only: it
+uses no shell and no internals, not even its own folder's. Inside platform/ and shell/ the sub-folders
 form one order too: a sub-folder includes only those before it. Includes of
 the tree's own files name their path from the top ("platform/db/Sql.h");
 only tests and benchmarks include their own helpers by name.
@@ -95,6 +97,14 @@ def subfolder_rank(path):
     return order.index(p[1])
 
 
+# Faces lie between schema and shell.
+FACE_RANK = 1.5
+
+
+def rank(path):
+    return FACE_RANK if is_face(path) else LAYERS[parts(path)[0]]
+
+
 def judge(source, target):
     """Why source may not include target, or None when it may."""
     s, t = parts(source), parts(target)
@@ -104,16 +114,20 @@ def judge(source, target):
         if t[0] in SUBSYSTEMS and not is_face(target) and s[0] == "tests" and s[1] != t[0]:
             return f"a test of {s[1]}/ uses the internals of {t[0]}/"
         return None
+    if t[0] not in LAYERS:
+        return f"{t[0]}/ is no layer"
+    if is_face(source) and not is_face(target):
+        if t[0] == s[0]:
+            return f"a face includes the internals of {s[0]}/"
+        if rank(target) > rank(source):
+            return f"a face may not depend on {t[0]}/"
+        return None
     if s[0] != t[0]:
-        if t[0] not in LAYERS:
-            return f"{t[0]}/ is no layer"
         if t[0] in SUBSYSTEMS and not is_face(target):
             return f"uses the internals of {t[0]}/ (only {t[0]}/{FACE}/ is its face)"
-        if LAYERS[t[0]] > LAYERS[s[0]] or (LAYERS[t[0]] == LAYERS[s[0]] and t[0] not in SUBSYSTEMS):
+        if rank(target) > rank(source) or (rank(target) == rank(source) and not is_face(target)):
             return f"{s[0]}/ may not depend on {t[0]}/"
         return None
-    if is_face(source) and not is_face(target):
-        return f"a face includes the internals of {s[0]}/"
     rs, rt = subfolder_rank(source), subfolder_rank(target)
     if rs is not None and rt is not None:
         if rs < 0 or rt < 0:
