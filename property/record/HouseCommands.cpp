@@ -5,7 +5,7 @@
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/DialogRunner.h"
-#include "shell/main/DiaryWindow.h"
+#include "sales/api/DiaryWindow.h"
 #include "platform/widgets/Grid.h"
 #include "property/record/HouseDet.h"
 #include "property/record/HouseOpen.h"

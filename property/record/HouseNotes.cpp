@@ -2,7 +2,7 @@
 
 #include "shell/data/ClientNames.h"
 #include "shell/data/DataModule.h"
-#include "shell/main/DiaryWindow.h"
+#include "sales/api/DiaryWindow.h"
 #include "platform/widgets/Grid.h"
 #include "property/record/HouseNotesRules.h"
 #include "property/record/VendorRules.h"

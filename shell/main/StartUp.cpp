@@ -9,7 +9,7 @@
 #include "shell/data/DataModule.h"
 #include "platform/system/Desktop.h"
 #include "platform/widgets/DialogRunner.h"
-#include "shell/main/DiaryWindow.h"
+#include "sales/api/DiaryWindow.h"
 #include "shell/main/HLMVersion.h"
 #include "shell/common/HelpFile.h"
 #include "shell/common/HLMVersionInfo.h"

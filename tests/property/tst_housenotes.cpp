@@ -1,4 +1,4 @@
-#include "shell/main/DiaryWindow.h"
+#include "sales/api/DiaryWindow.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
 #include "property/record/HouseCommands.h"

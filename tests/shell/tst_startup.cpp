@@ -1,5 +1,5 @@
 #include "shell/data/DataModule.h"
-#include "shell/main/DiaryWindow.h"
+#include "sales/api/DiaryWindow.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/net/Geocode.h"
 #include "shell/main/HLMProgram.h"
