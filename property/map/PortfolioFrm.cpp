@@ -6,7 +6,7 @@
 #include "platform/widgets/DialogRunner.h"
 #include "property/map/GoogleMapsFrm.h"
 #include "platform/widgets/HWMisc.h"
-#include "shell/main/Main.h"
+#include "shell/main/Frame.h"
 #include "shell/common/ModuleRegistry.h"
 #include "platform/widgets/Ribbon.h"
 #include "property/map/SearchFrm.h"
@@ -359,7 +359,7 @@ void TPortfolioForm::ListExecute()
 QWidget* TPortfolioForm::mainWindow() const
 {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (qobject_cast<THollowmere*>(w))
+        if (AsFrame(w))
             return w;
     }
     return nullptr;
@@ -375,8 +375,8 @@ void TPortfolioForm::MapExecute()
     for (const TPortfolioHouse& row : m_houses)
         inOrder.append(row.GUID);
     auto* map = new TGoogleMapsForm(this, this, PortfolioMapList(h->GUID, inOrder), QString(), m_dm);
-    if (auto* main = qobject_cast<THollowmere*>(mainWindow())) {
-        main->addDocument(map);
+    if (auto* main = AsFrame(mainWindow())) {
+        main->showDocument(map);
         return;
     }
     map->setWindowFlag(Qt::Window);
@@ -389,8 +389,8 @@ void TPortfolioForm::DetailsExecute()
     const TPortfolioHouse* h = Current();
     if (!h)
         return;
-    if (auto* main = qobject_cast<THollowmere*>(mainWindow())) {
-        main->OpenDocument(modules::Properties, ModuleRequest(main, h->GUID));
+    if (auto* main = AsFrame(mainWindow())) {
+        main->openDocument(modules::Properties, ModuleRequest(nullptr, h->GUID));
         return;
     }
     if (QWidget* w = ModuleRegistry::instance().create(modules::Properties, ModuleRequest(this, h->GUID))) {

@@ -10,7 +10,7 @@
 #include "property/record/HouseDet.h"
 #include "property/record/HouseOpen.h"
 #include "platform/widgets/HWMisc.h"
-#include "shell/main/Main.h"
+#include "shell/main/Frame.h"
 #include "platform/db/MemTable.h"
 #include "shell/data/RecordUtils.h"
 #include "property/reports/RepVendorFrm.h"
@@ -20,6 +20,7 @@
 #include "property/reports/repPriceChangeFrm.h"
 #include "shell/common/ModuleRegistry.h"
 
+#include <QDialog>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -60,8 +61,8 @@ THouseCommands::THouseCommands(THouseDetailsForm& form, const MakeAction& make) 
         connect(a, &QAction::triggered, this, [this, c = cmd] { Execute(c); });
     }
     ApplicantsExist = [this] {
-        const THollowmere* main = HostMainWindow(&m_form);
-        return main && main->ApplicantsExist();
+        const IFrame* main = FrameOf(&m_form);
+        return main && main->applicantsExist();
     };
     connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &THouseCommands::updateActions);
 }
@@ -373,8 +374,8 @@ TDatedNotesContext DatedNotesContextOf(THouseDetailsForm& form)
     if (h.Active() && h.RecNo() > 0)
         c.purchaserGUID = h.FieldByName(QStringLiteral("ProspGUID")).AsString();
     c.archive = form.UseArchive;
-    if (const THollowmere* main = HostMainWindow(&form))
-        c.diary = main->DiaryForm();
+    if (const IFrame* main = FrameOf(&form))
+        c.diary = main->diaryWindow();
     return c;
 }
 

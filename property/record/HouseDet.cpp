@@ -19,7 +19,7 @@
 #include "property/record/HouseRules.h"
 #include "property/record/HouseVendors.h"
 #include "platform/widgets/HWMisc.h"
-#include "shell/main/Main.h"
+#include "shell/main/Frame.h"
 #include "platform/db/MemTable.h"
 #include "shell/common/ModuleRegistry.h"
 #include "property/subwindows/PropertyPortalsFrm.h"
@@ -56,9 +56,9 @@ QString two(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-THollowmere* mainWindow(QWidget* owner)
+IFrame* mainWindow(QWidget* owner)
 {
-    return qobject_cast<THollowmere*>(owner);
+    return AsFrame(owner);
 }
 
 // The modal note shown when the user moves to a property that carries one.
@@ -609,8 +609,8 @@ void THouseDetailsForm::tblHousesAfterPost()
     }
     Starting = was;
     const QString guid = currentGUID();
-    if (THollowmere* main = mainWindow(m_owner)) {
-        main->AddToMRUList(QStringLiteral("H"), guid);
+    if (IFrame* main = mainWindow(m_owner)) {
+        main->addRecentRecord(QStringLiteral("H"), guid);
         main->setPropertiesExist(true);
     }
     LastGUID.clear();
@@ -815,8 +815,8 @@ void THouseDetailsForm::aTBDeleteExecute()
         m_memTblHouses->Cancel();
         Starting = false;
     } else {
-        if (THollowmere* main = mainWindow(m_owner); main && !guid.isEmpty())
-            main->RemoveFromMRUList(QStringLiteral("H"), guid);
+        if (IFrame* main = mainWindow(m_owner); main && !guid.isEmpty())
+            main->removeRecentRecord(QStringLiteral("H"), guid);
         m_tblVendors->Cancel();
         m_tblHouses->Cancel();
         VendorPage->CancelAddVendor();
@@ -834,7 +834,7 @@ void THouseDetailsForm::aTBDeleteExecute()
         Starting = false;
     }
     if (m_memTblHouses->IsEmpty()) {
-        if (THollowmere* main = mainWindow(m_owner))
+        if (IFrame* main = mainWindow(m_owner))
             main->setPropertiesExist(false);
     }
     LastGUID.clear();
@@ -957,8 +957,8 @@ void THouseDetailsForm::FormClose()
     VendorPage->PostPendingAddVendor();
     if (UseArchive)
         return;
-    if (THollowmere* main = mainWindow(m_owner))
-        main->LastPropGUID = currentGUID();
+    if (IFrame* main = mainWindow(m_owner))
+        main->setLastProperty(currentGUID());
 }
 
 void RegisterPropertyWindows()

@@ -7,7 +7,7 @@
 #include "shell/common/HLMArchiveFrm.h"
 #include "property/record/HouseArchive.h"
 #include "platform/widgets/HWMisc.h"
-#include "shell/main/Main.h"
+#include "shell/main/Frame.h"
 #include "platform/db/MemTable.h"
 #include "shell/common/ModuleRegistry.h"
 #include "platform/widgets/Ribbon.h"
@@ -23,9 +23,9 @@ namespace hlm {
 
 namespace {
 
-THollowmere* mainOf(QWidget* owner)
+IFrame* mainOf(QWidget* owner)
 {
-    return qobject_cast<THollowmere*>(owner);
+    return AsFrame(owner);
 }
 
 // Runs the client window on a client, with a banner saying why it opened.
@@ -94,7 +94,7 @@ void THouseDetailsForm::removeListRow()
     ListGrid()->EndUpdate();
     Starting = was;
     if (m_memTblHouses->IsEmpty()) {
-        if (THollowmere* main = mainOf(m_owner))
+        if (IFrame* main = mainOf(m_owner))
             main->setPropertiesExist(false);
     }
     LastGUID.clear();
@@ -115,8 +115,8 @@ void THouseDetailsForm::ArchiveCurrentProperty()
         return;
     const bool editAfter = ask.cbEditClient->isChecked();
     const bool withPurchaser = hasPurchaser && ask.cbArchiveProsp->isChecked();
-    if (THollowmere* main = mainOf(m_owner))
-        main->RemoveFromMRUList(QStringLiteral("H"), guid);
+    if (IFrame* main = mainOf(m_owner))
+        main->removeRecentRecord(QStringLiteral("H"), guid);
     TArchiveOutcome done;
     {
         TWaitCursor wait;
@@ -154,8 +154,8 @@ void THouseDetailsForm::aArchiveRestoreExecute()
     if (ShowMessageDlg(this, RestoredQuestion(address), mtInformation, {mbYes, mbNo}, 0,
                        {QStringLiteral("View"), QStringLiteral("Don't View")}) != mrYes)
         return;
-    if (THollowmere* main = mainOf(m_owner)) {
-        main->OpenDocument(modules::Properties, ModuleRequest(main, guid, false));
+    if (IFrame* main = mainOf(m_owner)) {
+        main->openDocument(modules::Properties, ModuleRequest(nullptr, guid, false));
         return;
     }
     auto* view = new THouseDetailsForm(m_owner, guid, false);
@@ -201,8 +201,8 @@ void THouseDetailsForm::aArchiveDeleteExecute()
         }
         hideBar();
     }
-    if (THollowmere* main = mainOf(m_owner))
-        main->RemoveFromMRUList(QStringLiteral("H"), guid);
+    if (IFrame* main = mainOf(m_owner))
+        main->removeRecentRecord(QStringLiteral("H"), guid);
     removeListRow();
 }
 

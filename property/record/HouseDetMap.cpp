@@ -2,7 +2,7 @@
 #include "property/map/GoogleMapsFrm.h"
 #include "property/record/GridRows.h"
 #include "property/record/HouseDet.h"
-#include "shell/main/Main.h"
+#include "shell/main/Frame.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/SqlDataset.h"
 
@@ -47,8 +47,8 @@ void THouseDetailsForm::openMap(const QStringList& houseGUIDs)
             self->reloadHouseRow();
     };
     // A tabbed document of the main window; a window of its own without one.
-    if (auto* main = qobject_cast<THollowmere*>(m_owner.data())) {
-        main->addDocument(form);
+    if (auto* main = AsFrame(m_owner.data())) {
+        main->showDocument(form);
         return;
     }
     form->setWindowFlag(Qt::Window);

@@ -2,26 +2,17 @@
 
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
-#include "shell/main/Main.h"
+#include "shell/main/Frame.h"
 
 #include <QDialog>
 #include <memory>
 
 namespace hlm {
 
-THollowmere* HostMainWindow(QWidget* from)
-{
-    for (QObject* o = from; o; o = o->parent()) {
-        if (auto* main = qobject_cast<THollowmere*>(o))
-            return main;
-    }
-    return nullptr;
-}
-
 QWidget* OpenModuleWindow(QWidget* from, const QString& module, ModuleRequest request)
 {
-    if (THollowmere* main = HostMainWindow(from))
-        return main->OpenDocument(module, std::move(request));
+    if (IFrame* main = FrameOf(from))
+        return main->openDocument(module, std::move(request));
     if (!request.owner)
         request.owner = from;
     QWidget* window = ModuleRegistry::instance().create(module, request);

@@ -6,12 +6,6 @@
 
 namespace hlm {
 
-class THollowmere;
-
-// The main window a window sits in (as a tabbed document or owned by it); null
-// when there is none, as for a window tested on its own.
-THollowmere* HostMainWindow(QWidget* from);
-
 // A registered module's window, shown as a tabbed document of the main window
 // (a window of its own where there is none); null when the module is missing or
 // declines.

@@ -10,7 +10,7 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
 #include "property/record/HouseDet.h"
-#include "shell/main/Main.h"
+#include "shell/main/Frame.h"
 #include "platform/db/MemTable.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/clients/Professionals.h"
@@ -42,8 +42,8 @@ QWidget* THouseVendorPage::createModule(const QString& module, const ModuleReque
 
 QWidget* THouseVendorPage::showDocument(const QString& module, const ModuleRequest& request) const
 {
-    if (auto* main = qobject_cast<THollowmere*>(m_form.m_owner.data()))
-        return main->OpenDocument(module, request);
+    if (auto* main = AsFrame(m_form.m_owner.data()))
+        return main->openDocument(module, request);
     // Without the main window (a window of its own): shown on its own.
     ModuleRequest r = request;
     r.owner = &m_form;
@@ -58,8 +58,8 @@ QWidget* THouseVendorPage::showDocument(const QString& module, const ModuleReque
 
 int THouseVendorPage::showModal(const QString& module, const ModuleRequest& request) const
 {
-    if (auto* main = qobject_cast<THollowmere*>(m_form.m_owner.data()))
-        return main->OpenModal(module, request);
+    if (auto* main = AsFrame(m_form.m_owner.data()))
+        return main->openModal(module, request);
     ModuleRequest r = request;
     r.owner = &m_form;
     std::unique_ptr<QWidget> window(createModule(module, r));
@@ -296,16 +296,16 @@ void THouseVendorPage::aRegisterAsLandlordExecute()
 {
     if (!aRegisterAsLandlord->isEnabled() || !saveFirst())
         return;
-    auto* main = qobject_cast<THollowmere*>(m_form.m_owner.data());
+    auto* main = AsFrame(m_form.m_owner.data());
     if (main)
-        main->DontMerge = true;
+        main->setDontMerge(true);
     ModuleRequest r(&m_form);
     r.landlord.clientGUIDToInsert = vendorClientGUID();
     r.landlord.nameAndAddressStringToInsert = GetPartyNameAndAddress(QStringLiteral("V"), m_house);
     r.landlord.houseGUID = m_house;
     showModal(modules::Lettings, r);
     if (main)
-        main->DontMerge = false;
+        main->setDontMerge(false);
     // The landlord window linked the property: its row is read again.
     if (!m_form.IsEditing()) {
         m_form.LastGUID.clear();

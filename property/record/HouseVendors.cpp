@@ -17,7 +17,7 @@
 #include "property/record/HouseExpenses.h"
 #include "property/record/HouseMedia.h"
 #include "property/record/HouseRules.h"
-#include "shell/main/Main.h"
+#include "shell/main/Frame.h"
 #include "platform/db/MemTable.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/clients/Professionals.h"
@@ -875,8 +875,8 @@ void THouseVendorPage::updateActions()
     edAddVClient->setEnabled(avRow);
     edAddVendorsNotes->setEnabled(avRow);
 
-    auto* main = qobject_cast<THollowmere*>(m_form.m_owner.data());
-    const bool applicantsExist = main ? main->ApplicantsExist() : true;
+    auto* main = AsFrame(m_form.m_owner.data());
+    const bool applicantsExist = main ? main->applicantsExist() : true;
     aRegister->setEnabled(current && rows);
     aRegisterAsApp->setEnabled(current && rows && SellingThruUsCount == 0 && applicantsExist &&
                                modules.has(modules::Applicants) && !vendorClientGUID().isEmpty());

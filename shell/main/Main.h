@@ -4,6 +4,7 @@
 #include "shell/data/LogParams.h"
 #include "shell/main/MailSentAlert.h"
 #include "shell/common/ModuleRegistry.h"
+#include "shell/main/Frame.h"
 #include "shell/data/Settings.h"
 #include "shell/main/SupportFrm.h"
 
@@ -53,7 +54,7 @@ enum class TOpenMode { Document, Modal };
 // setBannerDocument, setBugTestVisible, ApplyUserSkin, RestoreWindowPlacement,
 // setSupportSettingsProvider and startClock. Subsystems register their windows
 // in ModuleRegistry; their actions are enabled from then on.
-class THollowmere : public QMainWindow {
+class THollowmere : public QMainWindow, public IFrame {
     Q_OBJECT
 
 public:
@@ -86,7 +87,7 @@ public:
 
     bool PropertiesExist() const { return m_propertiesExist; }
     bool ApplicantsExist() const { return m_applicantsExist; }
-    void setPropertiesExist(bool exist);
+    void setPropertiesExist(bool exist) override;
     void setApplicantsExist(bool exist);
     int UnSentEmailCount() const { return m_unsentEmails; }
     void setUnSentEmailCount(int count);
@@ -148,6 +149,17 @@ public:
     // A property record window exposes its record as the property "HouseGUID".
     bool IsHousesFormOpen(const QString& houseGUID) const;
     bool cascaded() const;
+
+    // --- what windows may ask of it (IFrame) -------------------------------------
+    void showDocument(QWidget* window) override;
+    QWidget* openDocument(const QString& module, ModuleRequest request) override;
+    int openModal(const QString& module, ModuleRequest request) override;
+    void addRecentRecord(const QString& kind, const QString& guid) override;
+    void removeRecentRecord(const QString& kind, const QString& guid) override;
+    void setLastProperty(const QString& guid) override;
+    bool applicantsExist() const override;
+    void setDontMerge(bool dontMerge) override;
+    QWidget* diaryWindow() const override;
 
     // --- mail-sent alerts ------------------------------------------------------
     // The letters subsystem's "Email Sent" alert for a mail it has sent.

@@ -36,6 +36,10 @@ SUBFOLDER_ORDER = {
     "shell": ["common", "data", "clients", "record", "exchange", "main"],
 }
 FACE = "api"
+# The main window's class; a subsystem asks the main window for things only
+# through the frame interface beside it.
+MAIN_WINDOW = "shell/main/Main.h"
+FRAME = "shell/main/Frame.h"
 # Includes against the layering that are known and still to be mended, as
 # (file, include). Each is reported; one that no longer occurs fails the check
 # until it leaves this list, so the list only shrinks.
@@ -122,6 +126,8 @@ def judge(source, target):
         if rank(target) > rank(source):
             return f"a face may not depend on {t[0]}/"
         return None
+    if s[0] in SUBSYSTEMS and "/".join(t) == MAIN_WINDOW:
+        return f"a subsystem reaches the main window only through {FRAME}"
     if s[0] != t[0]:
         if t[0] in SUBSYSTEMS and not is_face(target):
             return f"uses the internals of {t[0]}/ (only {t[0]}/{FACE}/ is its face)"

@@ -1,0 +1,52 @@
+#include "shell/main/Main.h"
+
+// What windows may ask of the main window (IFrame).
+
+namespace hlm {
+
+void THollowmere::showDocument(QWidget* window)
+{
+    addDocument(window);
+}
+
+QWidget* THollowmere::openDocument(const QString& module, ModuleRequest request)
+{
+    return OpenDocument(module, std::move(request));
+}
+
+int THollowmere::openModal(const QString& module, ModuleRequest request)
+{
+    return OpenModal(module, std::move(request));
+}
+
+void THollowmere::addRecentRecord(const QString& kind, const QString& guid)
+{
+    AddToMRUList(kind, guid);
+}
+
+void THollowmere::removeRecentRecord(const QString& kind, const QString& guid)
+{
+    RemoveFromMRUList(kind, guid);
+}
+
+void THollowmere::setLastProperty(const QString& guid)
+{
+    LastPropGUID = guid;
+}
+
+bool THollowmere::applicantsExist() const
+{
+    return ApplicantsExist();
+}
+
+void THollowmere::setDontMerge(bool dontMerge)
+{
+    DontMerge = dontMerge;
+}
+
+QWidget* THollowmere::diaryWindow() const
+{
+    return DiaryForm();
+}
+
+} // namespace hlm
