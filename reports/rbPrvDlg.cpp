@@ -13,6 +13,8 @@
 #include "platform/db/TDBWithSession.h"
 #include "platform/system/TempFiles.h"
 #include "platform/db/Unit.h"
+#include "reports/api/ReportWindows.h"
+#include "reports/RepMailshotFrm.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -309,6 +311,22 @@ void RegisterReportForms()
     report::RegisterPreviewer([](report::TReport& r, QWidget* owner) {
         TMyPreviewPlugin preview(r, owner);
         RunModal(preview);
+    });
+    RegisterReportWindows();
+}
+
+void RegisterReportWindows()
+{
+    ModuleRegistry::instance().add<TMailShotRequest>([](const TMailShotRequest& request) {
+        TReportMailShotForm report(request.owner, request.useLargeImages);
+        if (!request.header.trimmed().isEmpty())
+            report.AddPortfolioHeaderLine(request.header);
+        if (!request.pdfFile.isEmpty()) {
+            report.reportMailshot.DeviceType = report::TDeviceType::PDF;
+            report.reportMailshot.OutputFileName = request.pdfFile;
+        }
+        report.GenerateReport(request.showBanner, request.houseGUIDs);
+        return true;
     });
 }
 

@@ -6,7 +6,8 @@
 #include "property/record/GridRows.h"
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/HWMisc.h"
-#include "reports/RepMailshotFrm.h"
+#include "reports/api/ReportWindows.h"
+#include "shell/common/ModuleRegistry.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
 
@@ -55,14 +56,8 @@ private:
 
 void PrintPortfolioMailShot(QWidget* owner, const QString& header, const QStringList& guids, const QString& pdfFile)
 {
-    TReportMailShotForm report(owner, false);
-    if (!header.trimmed().isEmpty())
-        report.AddPortfolioHeaderLine(header);
-    if (!pdfFile.isEmpty()) {
-        report.reportMailshot.DeviceType = report::TDeviceType::PDF;
-        report.reportMailshot.OutputFileName = pdfFile;
-    }
-    report.GenerateReport(true, guids);
+    ModuleRegistry::instance().open(
+        TMailShotRequest{.owner = owner, .houseGUIDs = guids, .header = header, .pdfFile = pdfFile});
 }
 
 TBookMarkedForm::TBookMarkedForm(QWidget* owner, const QStringList& guids, const QString& header)

@@ -6,5 +6,8 @@ namespace hlm {
 // screen; at the program's end the registration is taken back.
 void RegisterReportForms();
 void UnregisterReportForms();
+// The reports other subsystems print (ReportWindows.h); RegisterReportForms
+// registers them too.
+void RegisterReportWindows();
 
 } // namespace hlm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -27,5 +28,20 @@ inline const QString StoredDocuments = QStringLiteral("StoredDocuments");
 // TRepClientIDForm: prints the identification report of the client ModuleRequest::guid.
 inline const QString ClientIDReport = QStringLiteral("ClientIDReport");
 } // namespace modules
+
+// The mini-details mail-shot of a list of properties in the order given, one
+// picture each, printed through the report engine: to the PDF file when one
+// is named, else to the report's own device (the preview). False when the
+// reports are not registered.
+struct TMailShotRequest {
+    using Result = bool;
+
+    QWidget* owner = nullptr;
+    QStringList houseGUIDs;
+    bool useLargeImages = false; // the large main picture of each property, else its thumbnail
+    bool showBanner = true;      // the administrator's banner picture at the head
+    QString header;              // a line under the banner; empty for none
+    QString pdfFile;
+};
 
 } // namespace hlm

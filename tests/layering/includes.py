@@ -57,8 +57,6 @@ STILL_TO_MEND = {
     ("tests/options/tst_optionswindow.cpp", "admin/RefreshFrm.h"),
     ("tests/options/tst_optionswindow.cpp", "admin/SearchDefFrm.h"),
     ("tests/options/tst_optionswindow.cpp", "admin/UserAdminFrm.h"),
-    # The portfolio prints its bookmarks with the reports' mail-shot.
-    ("property/map/BookmarkedFrm.cpp", "reports/RepMailshotFrm.h"),
     ("tests/reports/tst_rbprvdlg.cpp", "property/reports/repPriceChangeFrm.h"),
     # The property tests answer the real client window's dialogs.
     ("tests/property/SubWindowFixture.h", "contacts/ClientFrm.h"),

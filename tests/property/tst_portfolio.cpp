@@ -1,3 +1,4 @@
+#include "reports/api/ReportForms.h"
 #include "property/map/BookmarkedFrm.h"
 #include "platform/system/Clock.h"
 #include "shell/data/DataModule.h"
@@ -341,6 +342,7 @@ void TstPortfolio::mailShotOfThreeProperties()
         form->aBookmark->trigger();
     }
     form->ActiveRepHeader = "Homes for Mrs Buyer";
+    RegisterReportWindows();
     QStringList printed;
     ScriptedDialogRunner runner;
     runner.expect([&](QDialog& d) {
