@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/api/AdminModules.h"
 #include "platform/db/SqlDataset.h"
 
 #include <QWidget>
@@ -18,7 +19,7 @@ class TGrid;
 // the classes of a ClassID range and their values. Deleting a class or a value
 // clears the records that refer to it. The loaded classifications of the data
 // module are kept in step, as the next free numbers come from them.
-class TNewClassesForm : public QWidget {
+class TNewClassesForm : public QWidget, public IClassificationsWindow {
     Q_OBJECT
 public:
     explicit TNewClassesForm(QWidget* owner = nullptr);
@@ -27,7 +28,7 @@ public:
     // Prepares the columns for the range, opens the classes and values of the
     // ClassIDs from RStart to REnd and, for a single classification, makes its
     // class row (named CName) when it is missing.
-    void OpenTables(int RStart, int REnd, const QString& CName);
+    void OpenTables(int RStart, int REnd, const QString& CName) override;
 
     // The host's Save: posts a class being edited or added, telling the user
     // when another user changed it meanwhile.

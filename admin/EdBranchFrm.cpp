@@ -310,6 +310,11 @@ bool TEdBranchForm::LocateBranch(const QString& guid)
     return found;
 }
 
+void TEdBranchForm::LocateBranchByName(const QString& branchName)
+{
+    tblBranch().Locate(QStringLiteral("BranchName"), branchName);
+}
+
 void TEdBranchForm::tblBranchAfterScroll()
 {
     links->Reload();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/api/AdminModules.h"
 #include "platform/db/SqlDataset.h"
 
 #include <QWidget>
@@ -18,7 +19,7 @@ class TGrid;
 // "Branch Details": the agency's branches (identity, address, default rates,
 // contact details, the mail server) and each branch's commission bands by price.
 // Only one branch is this branch; a mnemonic that references carry is frozen.
-class TEdBranchForm : public QWidget {
+class TEdBranchForm : public QWidget, public IBranchDetailsWindow {
     Q_OBJECT
 public:
     explicit TEdBranchForm(QWidget* owner = nullptr);
@@ -34,6 +35,7 @@ public:
     QList<QGroupBox*> groups;
 
     TTable& tblBranch() { return *m_branch; }
+    void LocateBranchByName(const QString& branchName) override;
     TTable& tblComm() { return *m_comm; }
 
     // Positions the window on a branch (by GUID); false when there is none.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/api/AdminModules.h"
 #include "platform/db/MemTable.h"
 
 #include <QSqlDatabase>
@@ -37,7 +38,7 @@ QString RefreshedText(bool isHouses, int count);
 
 // The refresh list: the administrator picks properties or applicants whose
 // whole records are to be sent again to the other branches.
-class TRefreshForm : public QWidget {
+class TRefreshForm : public QWidget, public IRefreshWindow {
     Q_OBJECT
 public:
     TRefreshForm(QWidget* owner, bool isH);
@@ -54,6 +55,8 @@ public:
     QAction* aSave = nullptr;
     TMemTable& memSource() { return m_source; }
     TMemTable& memRefresh() { return m_refresh; }
+    bool HasRefreshRows() override { return m_refresh.Active() && m_refresh.RecordCount() > 0; }
+    void SaveRefresh() override { aSaveExecute(); }
 
     void PopulateProperties();
     void PopulateApplicants();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/api/AdminModules.h"
 #include "admin/AdminListFrm.h"
 
 class QCheckBox;
@@ -10,13 +11,14 @@ namespace hlm {
 // "Advanced Matching": the matching definitions (search areas) of sales
 // ("Sales", SearchDef) and of lettings ("Lettings", SearchDefLettings), and the
 // switch "Use advanced matching" of the agency's settings.
-class TSearchDefForm : public TAdminListForm {
+class TSearchDefForm : public TAdminListForm, public IAdvancedMatchingWindow {
     Q_OBJECT
 public:
     explicit TSearchDefForm(QWidget* parent = nullptr);
 
     QTabBar* cxTabControl1 = nullptr;
     QCheckBox* cbUseAdvancedMatching = nullptr;
+    QCheckBox* AdvancedMatchingSwitch() override { return cbUseAdvancedMatching; }
     // Points the list at the tab's table and reopens it.
     void cxTabControl1Change();
 };

@@ -3,7 +3,6 @@
 #include "options/PreferencesFrm.h"
 
 #include "admin/AdminListBar.h"
-#include "admin/AdminListFrm.h"
 #include "shell/exchange/BranchUpload.h"
 #include "platform/security/CredentialStore.h"
 #include "shell/data/DataModule.h"

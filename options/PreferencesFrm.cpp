@@ -1,17 +1,13 @@
 #include "options/PreferencesFrm.h"
 
 #include "admin/api/AdminModules.h"
-#include "admin/ClassesFrm.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
-#include "admin/EdBranchFrm.h"
 #include "shell/record/FieldLinks.h"
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/common/NetDir.h"
 #include "options/OptionsRules.h"
-#include "admin/RefreshFrm.h"
-#include "admin/SearchDefFrm.h"
 #include "platform/widgets/Ribbon.h"
 #include "options/SettingsPages.h"
 #include "platform/db/Sql.h"
@@ -349,14 +345,14 @@ bool TPreferencesForm::LeavePage(const TNavItem& item)
 
 bool TPreferencesForm::embeddedRefreshHasRows() const
 {
-    auto* refresh = qobject_cast<TRefreshForm*>(CurrentForm.data());
-    return refresh && refresh->memRefresh().Active() && refresh->memRefresh().RecordCount() > 0;
+    auto* refresh = dynamic_cast<IRefreshWindow*>(CurrentForm.data());
+    return refresh && refresh->HasRefreshRows();
 }
 
 void TPreferencesForm::saveEmbeddedRefresh()
 {
-    if (auto* refresh = qobject_cast<TRefreshForm*>(CurrentForm.data()))
-        refresh->aSaveExecute();
+    if (auto* refresh = dynamic_cast<IRefreshWindow*>(CurrentForm.data()))
+        refresh->SaveRefresh();
 }
 
 void TPreferencesForm::freeEmbedded()
@@ -387,13 +383,13 @@ QWidget* TPreferencesForm::ShowEmbeddedForm(const QString& module, const TNavIte
     w->setParent(m_host, Qt::Widget);
     m_host->layout()->addWidget(w);
     CurrentForm = w;
-    if (auto* branches = qobject_cast<TEdBranchForm*>(w))
-        branches->tblBranch().Locate(QStringLiteral("BranchName"), HWDataModule->Branch.ThisBranch);
+    if (auto* branches = dynamic_cast<IBranchDetailsWindow*>(w))
+        branches->LocateBranchByName(HWDataModule->Branch.ThisBranch);
     // The advanced-matching switch is a setting of this window's Admin row,
     // saved with the others rather than on its own.
-    if (auto* matching = qobject_cast<TSearchDefForm*>(w)) {
-        matching->cbUseAdvancedMatching->disconnect(matching);
-        m_adminLinks->Link(matching->cbUseAdvancedMatching, QStringLiteral("UseAdvancedMatching"));
+    if (auto* matching = dynamic_cast<IAdvancedMatchingWindow*>(w)) {
+        matching->AdvancedMatchingSwitch()->disconnect(w);
+        m_adminLinks->Link(matching->AdvancedMatchingSwitch(), QStringLiteral("UseAdvancedMatching"));
     }
     w->show();
     ShowPage(QStringLiteral("General"));
@@ -405,7 +401,7 @@ QWidget* TPreferencesForm::ShowEmbeddedForm(const QString& module, const TNavIte
 void TPreferencesForm::ShowClasses(int rStart, int rEnd, const QString& cName)
 {
     QWidget* w = ShowEmbeddedForm(modules::Classifications);
-    if (auto* classes = qobject_cast<TNewClassesForm*>(w))
+    if (auto* classes = dynamic_cast<IClassificationsWindow*>(w))
         classes->OpenTables(rStart, rEnd, cName);
 }
 

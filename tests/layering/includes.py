@@ -44,14 +44,10 @@ FRAME = "shell/main/Frame.h"
 # (file, include). Each is reported; one that no longer occurs fails the check
 # until it leaves this list, so the list only shrinks.
 STILL_TO_MEND = {
-    # The options window embeds administration windows and calls them directly.
+    # The options window builds its lists with the administration's list bar.
+    # The options window's test looks into the administration windows it hosts.
     ("options/OptionsAddresses.cpp", "admin/AdminListBar.h"),
     ("options/OptionsSync.cpp", "admin/AdminListBar.h"),
-    ("options/OptionsSync.cpp", "admin/AdminListFrm.h"),
-    ("options/PreferencesFrm.cpp", "admin/ClassesFrm.h"),
-    ("options/PreferencesFrm.cpp", "admin/EdBranchFrm.h"),
-    ("options/PreferencesFrm.cpp", "admin/RefreshFrm.h"),
-    ("options/PreferencesFrm.cpp", "admin/SearchDefFrm.h"),
     ("tests/options/tst_optionswindow.cpp", "admin/AdminListBar.h"),
     ("tests/options/tst_optionswindow.cpp", "admin/ClassesFrm.h"),
     ("tests/options/tst_optionswindow.cpp", "admin/RefreshFrm.h"),
