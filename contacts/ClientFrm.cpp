@@ -1034,7 +1034,7 @@ void TClientForm::loadDocuments()
                             {ClientGUID});
     while (q.next()) {
         const QString name = q.value(1).toString();
-        auto* item = new QListWidgetItem(ImageList().Icon(FileExtImageIndex(QLatin1Char('.') + QFileInfo(name).suffix())),
+        auto* item = new QListWidgetItem(FileTypeImageList().Icon(FileExtImageIndex(QLatin1Char('.') + QFileInfo(name).suffix())),
                                          name, gDocs);
         item->setData(Qt::UserRole, q.value(0));
     }

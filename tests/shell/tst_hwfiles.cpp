@@ -1,7 +1,10 @@
 #include "Desktop.h"
 #include "DialogRunner.h"
 #include "ExcelFrm.h"
+#include "AttachmentEdit.h"
 #include "HWFiles.h"
+#include "InstalledSoftware.h"
+#include "OfficeConverter.h"
 #include "HWMisc.h"
 #include "Settings.h"
 #include "ShellFixture.h"
@@ -58,6 +61,8 @@ private slots:
     void openAttachment();
     void spreadsheetAttachment_data();
     void spreadsheetAttachment();
+    void officeEditComesBack_data();
+    void officeEditComesBack();
     void unattendedEmail();
     void unattendedEmailTls();
 
@@ -227,6 +232,76 @@ void TstHWFiles::openAttachment()
                  | QFileDevice::WriteUser | QFileDevice::ExeUser);
     if (opened)
         QCOMPARE(desktop.opened.first().toLocalFile(), MyTempFolder() + "Attachment0001.txt");
+}
+
+void TstHWFiles::officeEditComesBack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("source"); // what the edit is made from; empty: closed without saving
+    QTest::addColumn<QByteArray>("sourceText");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("word document") << "Offer letter.docx" << "edit.html"
+                                   << QByteArray("<html><body><p>Offer accepted at 250,000</p></body></html>") << "docx";
+    QTest::newRow("spreadsheet") << "prices.xlsx" << "edit.csv" << QByteArray("Room,Price\r\nKitchen,1200\r\n")
+                                 << "xlsx";
+    QTest::newRow("old word document") << "terms.doc" << "edit.html"
+                                       << QByteArray("<html><body><p>Terms</p></body></html>") << "doc";
+    QTest::newRow("closed without saving") << "notes.docx" << "" << QByteArray() << "";
+}
+
+void TstHWFiles::officeEditComesBack()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, source);
+    QFETCH(QByteArray, sourceText);
+    QFETCH(QString, format);
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty())
+        QSKIP("LibreOffice is not installed");
+    const QByteArray original("stored before the edit");
+    const QString guid = addAttachment(name, original);
+    // A headless conversion stands in for the user's edit and save in the suite.
+    struct Restore {
+        TOfficeEditor kept = OfficeEditor();
+        ~Restore() { OfficeEditor() = kept; }
+    } restore;
+    QString edited;
+    QByteArray saved;
+    OfficeEditor() = [&](const QString& path, std::function<void()> finished) {
+        edited = path;
+        QFile copy(path);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), original);
+        copy.close();
+        if (!source.isEmpty()) {
+            QFile in(m_dir->filePath(source));
+            QVERIFY(in.open(QIODevice::WriteOnly));
+            in.write(sourceText);
+            in.close();
+            const QString out = m_dir->filePath(QStringLiteral("out.") + format);
+            QString error;
+            QVERIFY2(ConvertWithOfficeTo(office, in.fileName(), out, format, OfficeConversionTimeoutMs, &error),
+                     qPrintable(error));
+            QFile made(out);
+            QVERIFY(made.open(QIODevice::ReadOnly));
+            saved = made.readAll();
+            QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            copy.write(saved);
+            copy.close();
+        }
+        finished();
+    };
+    RecordingDesktopLauncher desktop;
+    OpenLetterAttachment(nullptr, guid, MyTempFolder() + name);
+    QVERIFY(desktop.opened.isEmpty());
+    QVERIFY(edited.startsWith(MyTempFolder()));
+    QVERIFY(!QFile::exists(edited)); // the temporary copy is gone
+    const QByteArray stored =
+        sql::scalar(m_session->db(), QStringLiteral("SELECT Attachment FROM CustomerLettersAtt WHERE \"GUID\" = ?"),
+                    {guid})
+            .toByteArray();
+    QCOMPARE(stored, source.isEmpty() ? original : saved);
+    QVERIFY(stored.size() > 100 || source.isEmpty());
 }
 
 void TstHWFiles::spreadsheetAttachment_data()
