@@ -27,6 +27,11 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QBuffer>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace hlm;
@@ -96,6 +101,7 @@ private slots:
     void newSolicitorFromThePicker();
     void contactClicksReachOnlySafeAddresses();
     void documentsAddAndDelete();
+    void evidencePictureShownAndEnlarged();
     void lookupListAndShowAll();
     void professionalsAddDeleteAndRegister();
 
@@ -524,6 +530,61 @@ void TstClientForm::documentsAddAndDelete()
     QCOMPARE(form.gDocs->count(), 0);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustomerLettersAtt"), 0);
     TClientForm::FileChooser() = previous;
+    form.qClient().Cancel();
+}
+
+void TstClientForm::evidencePictureShownAndEnlarged()
+{
+    const QString guid = addClient("Evidence", 0);
+    QImage passport(300, 200, QImage::Format_RGB32);
+    passport.fill(qRgb(30, 60, 150));
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    QVERIFY(passport.save(&bytes, "JPG"));
+    InsertRow(db(), "ClientsIDs", {{"ClientGUID", guid}, {"IDPrimaryType", 1}, {"IDType", 6}});
+    InsertRow(db(), "ClientsIDs", {{"ClientGUID", guid}, {"IDPrimaryType", 2}, {"IDType", 1},
+                                   {"IDImage", bytes.data()}});
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
+    form.resize(1100, 760);
+    form.show();
+    QVERIFY(form.grpIDImage && form.imgIDImage);
+    // The picture follows the focused evidence row.
+    TDataSet& ids = form.record().qIDs();
+    auto focus = [&](int idType) {
+        for (int row = 0; row < ids.RecordCount(); ++row) {
+            ids.SetRecNo(row + 1);
+            if (ids.FieldByName("IDType").AsInteger() == idType)
+                break;
+        }
+        form.gIDs->FocusRow(ids.RecNo() - 1);
+        form.ShowIDImage();
+    };
+    focus(1);
+    QVERIFY(!form.imgIDImage->pixmap().isNull());
+    const QSize small = form.imgIDImage->pixmap().size();
+    focus(6);
+    QVERIFY(form.imgIDImage->pixmap().isNull());
+    QCOMPARE(form.imgIDImage->text(), QStringLiteral("<No image>"));
+    focus(1);
+    // The group's corner button shows it enlarged, larger than on the page.
+    auto* enlarge = form.grpIDImage->findChild<QToolButton*>("btnEnlargegrpIDImage");
+    QVERIFY(enlarge);
+    QSize large;
+    dialogs.expect([&](QDialog& d) {
+        QVERIFY(d.inherits("hlm::THLMGenericForm"));
+        d.resize(1000, 700);
+        QCoreApplication::processEvents();
+        auto* shown = d.findChild<QLabel*>("imgIDImage");
+        QVERIFY(shown);
+        large = shown->pixmap().size();
+        d.reject();
+    });
+    enlarge->click();
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY2(large.width() > small.width(), qPrintable(QStringLiteral("%1 / %2").arg(large.width()).arg(small.width())));
+    // Back on the page afterwards.
+    QCOMPARE(form.imgIDImage->parentWidget(), form.grpIDImage);
     form.qClient().Cancel();
 }
 
