@@ -485,7 +485,13 @@ QWidget* TClientForm::buildGeneralTab()
     time.Width = 130;
     gTelephones->SetColumns({kind, type, number, pref, detail, time});
     gTelephones->SetKeyField(QStringLiteral("GUID"));
-    gTelephones->SetPostHandler([this](TDataSet&) { PostContactEntry(); });
+    // A new entry is posted once its number is typed: choosing its type first
+    // must not drop it for want of one.
+    gTelephones->SetPostHandler([this](TDataSet& t) {
+        if (t.State() == dsInsert && t.FieldByName(QStringLiteral("Address")).AsString().trimmed().isEmpty())
+            return;
+        PostContactEntry();
+    });
     gTelephones->SetDataSet(&m_record->qTelephones());
     // A click on the kind picture dials, writes or browses; a right click copies the number.
     ConnectContactClicks(gTelephones, this, [this] { return static_cast<TDataSet*>(&m_record->qTelephones()); });

@@ -7,6 +7,7 @@
 #include "Desktop.h"
 #include "DialogRunner.h"
 #include "Grid.h"
+#include "GridModel.h"
 #include "HWMisc.h"
 #include "ModuleRegistry.h"
 #include "OffscreenScreen.h"
@@ -102,6 +103,7 @@ private slots:
     void contactClicksReachOnlySafeAddresses();
     void documentsAddAndDelete();
     void evidencePictureShownAndEnlarged();
+    void contactEntryTypedInTheGrid();
     void lookupListAndShowAll();
     void professionalsAddDeleteAndRegister();
 
@@ -530,6 +532,27 @@ void TstClientForm::documentsAddAndDelete()
     QCOMPARE(form.gDocs->count(), 0);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustomerLettersAtt"), 0);
     TClientForm::FileChooser() = previous;
+    form.qClient().Cancel();
+}
+
+void TstClientForm::contactEntryTypedInTheGrid()
+{
+    // As a user types a new entry into the grid: the type first, then the number.
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    form.AddContactEntry();
+    TGridModel* model = form.gTelephones->Model();
+    const QModelIndex type = model->index(0, model->columnIndex("DeviceType"));
+    QVERIFY(model->setData(type, 2, Qt::EditRole));
+    TDataSet& t = form.record().qTelephones();
+    QCOMPARE(t.State(), dsInsert); // kept until the number comes
+    QCOMPARE(t.RecordCount(), 1);
+    QVERIFY(model->setData(model->index(0, model->columnIndex("Address")), "07700 900123", Qt::EditRole));
+    QCOMPARE(t.State(), dsBrowse);
+    QCOMPARE(t.RecordCount(), 1);
+    QCOMPARE(t.FieldByName("DeviceType").AsInteger(), 2);
+    QCOMPARE(dialogs.faults(), 0);
     form.qClient().Cancel();
 }
 
