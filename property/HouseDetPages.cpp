@@ -113,17 +113,19 @@ void THouseDetailsForm::buildRibbon()
     aTBFilter = addRibbonAction(QStringLiteral("List"), QStringLiteral("aTBFilter"), QStringLiteral("Filter"));
     connect(aTBFilter, &QAction::triggered, this, &THouseDetailsForm::aTBFilterExecute);
     const QString propertyGroup = QStringLiteral("Property");
-    aImages = addRibbonAction(propertyGroup, QStringLiteral("aImages"), QStringLiteral("Images"));
-    aEPC = addRibbonAction(propertyGroup, QStringLiteral("aEPC"), QStringLiteral("EPC"));
+    // The tab holds many commands: all but the record's own are small buttons, three to a column.
+    aImages = addRibbonAction(propertyGroup, QStringLiteral("aImages"), QStringLiteral("Images"), false);
+    aEPC = addRibbonAction(propertyGroup, QStringLiteral("aEPC"), QStringLiteral("EPC"), false);
     connect(aImages, &QAction::triggered, this, &THouseDetailsForm::aImagesExecute);
     connect(aEPC, &QAction::triggered, this, &THouseDetailsForm::aEPCExecute);
-    aGoogleMapSelected = addRibbonAction(propertyGroup, QStringLiteral("aGoogleMapSelected"), QStringLiteral("Map"));
-    aGoogleMaps = addRibbonAction(propertyGroup, QStringLiteral("aGoogleMaps"), QStringLiteral("Map All"));
+    aGoogleMapSelected =
+        addRibbonAction(propertyGroup, QStringLiteral("aGoogleMapSelected"), QStringLiteral("Map"), false);
+    aGoogleMaps = addRibbonAction(propertyGroup, QStringLiteral("aGoogleMaps"), QStringLiteral("Map All"), false);
     connect(aGoogleMapSelected, &QAction::triggered, this, &THouseDetailsForm::aGoogleMapSelectedExecute);
     connect(aGoogleMaps, &QAction::triggered, this, &THouseDetailsForm::aGoogleMapsExecute);
     buildSubRecordActions();
     Commands = new THouseCommands(*this, [this](const QString& group, const QString& name, const QString& caption) {
-        return addRibbonAction(group, name, caption);
+        return addRibbonAction(group, name, caption, false);
     });
     // The archive's own group is shown only in archive mode.
     RibbonGroup* archive = ribbonGroup(QStringLiteral("Archive"));

@@ -18,9 +18,9 @@ namespace hlm {
 void THouseDetailsForm::buildSubRecordActions()
 {
     const QString group = QStringLiteral("Property");
-    aValuation = addRibbonAction(group, QStringLiteral("aValuation"), QStringLiteral("Valuation"));
-    aSurveys = addRibbonAction(group, QStringLiteral("aSurveys"), QStringLiteral("Surveys"));
-    aLease = addRibbonAction(group, QStringLiteral("aLease"), QStringLiteral("Lease"));
+    aValuation = addRibbonAction(group, QStringLiteral("aValuation"), QStringLiteral("Valuation"), false);
+    aSurveys = addRibbonAction(group, QStringLiteral("aSurveys"), QStringLiteral("Surveys"), false);
+    aLease = addRibbonAction(group, QStringLiteral("aLease"), QStringLiteral("Lease"), false);
     connect(aValuation, &QAction::triggered, this, &THouseDetailsForm::aValuationExecute);
     connect(aSurveys, &QAction::triggered, this, &THouseDetailsForm::aSurveysExecute);
     connect(aLease, &QAction::triggered, this, &THouseDetailsForm::aLeaseExecute);

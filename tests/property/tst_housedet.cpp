@@ -15,7 +15,9 @@
 #include "HouseSurveys.h"
 #include "HouseValuation.h"
 #include "HouseFilterFrm.h"
+#include "HouseCommands.h"
 #include "HouseMedia.h"
+#include "HouseParticulars.h"
 #include "HouseReadiness.h"
 #include "HouseRules.h"
 #include "HWMisc.h"
@@ -134,6 +136,7 @@ private slots:
     void subRecordWindows_data();
     void subRecordWindows();
     void subWindowsAreTabbedDocuments();
+    void savedParticularsLeaveThePropertyShown();
     void portalClassMakesItUploadable();
     void pageEditorsStoreTheirColumns();
     void screenshot();
@@ -757,6 +760,30 @@ void TstHouseDet::subWindowsAreTabbedDocuments()
     main.TabManager()->closeAllSubWindows();
     QCoreApplication::processEvents();
     ModuleRegistry::instance().unregisterModule(modules::Properties);
+}
+
+void TstHouseDet::savedParticularsLeaveThePropertyShown()
+{
+    const QString guid = addProperty(QStringLiteral("7 Summary Street\r\nHollowmere"));
+    RegisterAdvertWindows();
+    auto w = openWindow(guid);
+    QAction* particulars = w->Commands->action(THouseCmd::Particulars);
+    QVERIFY(particulars->isEnabled());
+    particulars->trigger();
+    auto* form = w->findChild<THouseParticularsForm*>();
+    QVERIFY(form && form->OnSaved);
+    sql::exec(db(), QStringLiteral("UPDATE Houses SET Overview = ? WHERE \"GUID\" = ?"),
+              {QByteArray("Near the park"), guid});
+    form->OnSaved(); // as its save and exit do
+    QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("GUID")).AsString(), guid);
+    QCOMPARE(w->tblHouses().RecNo(), 1);
+    QCOMPARE(w->edHouseAddress->toPlainText(), QStringLiteral("7 Summary Street\nHollowmere"));
+    QCOMPARE(QString::fromUtf8(w->tblHouses().FieldByName(QStringLiteral("Overview")).AsBytes()),
+             QStringLiteral("Near the park"));
+    form->close();
+    ModuleRegistry::instance().unregisterModule(modules::HouseParticulars);
+    ModuleRegistry::instance().unregisterModule(modules::HouseAdvertising);
+    ModuleRegistry::instance().unregisterModule(modules::AdvertLog);
 }
 
 void TstHouseDet::portalClassMakesItUploadable()
