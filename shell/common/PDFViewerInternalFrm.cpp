@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
+#include <QPalette>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPdfBookmarkModel>
@@ -26,6 +27,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -135,7 +137,13 @@ TPDFViewerInternalForm::TPDFViewerInternalForm(QWidget* owner, const QByteArray&
     RotatedView->setWidgetResizable(true);
     RotatedView->setAlignment(Qt::AlignHCenter);
     m_rotatedPages = new QWidget;
+    // Pages on a grey ground, as the upright view shows them.
+    QPalette ground = m_rotatedPages->palette();
+    ground.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    m_rotatedPages->setPalette(ground);
+    m_rotatedPages->setAutoFillBackground(true);
     m_rotatedLayout = new QVBoxLayout(m_rotatedPages);
+    m_rotatedLayout->setSpacing(8);
     m_rotatedLayout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     RotatedView->setWidget(m_rotatedPages);
     m_views = new QStackedWidget;
@@ -217,9 +225,12 @@ void TPDFViewerInternalForm::GoToPage(int page)
 
 void TPDFViewerInternalForm::SetRotation(int quarterTurns)
 {
+    const int page = PDFViewer->pageNavigator()->currentPage();
     m_quarterTurns = ((quarterTurns % 4) + 4) % 4;
     renderRotated();
     m_views->setCurrentWidget(m_quarterTurns == 0 ? static_cast<QWidget*>(PDFViewer) : RotatedView);
+    // The page shown stays in view once the turned pages are laid out.
+    QTimer::singleShot(0, this, [this, page] { GoToPage(page); });
 }
 
 void TPDFViewerInternalForm::zoomBy(qreal factor)
