@@ -264,7 +264,13 @@ void TPDFViewerInternalForm::renderRotated()
         const QSize shown = (size * (width / qMax(1.0, size.width()))).toSize();
         auto* label = new QLabel;
         label->setObjectName(QStringLiteral("RotatedPage%1").arg(page + 1));
-        label->setPixmap(QPixmap::fromImage(m_document->render(page, shown, options)));
+        // The renderer leaves the paper clear: it is white here.
+        QPixmap paper(shown);
+        paper.fill(Qt::white);
+        QPainter painter(&paper);
+        painter.drawImage(QPoint(0, 0), m_document->render(page, shown, options));
+        painter.end();
+        label->setPixmap(paper);
         m_rotatedLayout->addWidget(label);
     }
 }
