@@ -63,8 +63,9 @@ TOfficeEditor& OfficeEditor()
 
 QStringList OfficeEditArguments(const QString& path, const QString& profileFolder)
 {
+    // "-o": the file (always one of this program's generated names) is opened for editing.
     return {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileFolder).toString(),
-            QStringLiteral("--nologo"), QStringLiteral("--norestore"), QStringLiteral("--"), path};
+            QStringLiteral("--nologo"), QStringLiteral("--norestore"), QStringLiteral("-o"), path};
 }
 
 bool StoreEditedAttachment(QSqlDatabase& db, const QString& attachmentGUID, const QString& path,

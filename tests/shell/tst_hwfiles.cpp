@@ -13,6 +13,7 @@
 #include "Sql.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QJsonArray>
 #include <QPdfWriter>
 #include <QPainter>
@@ -63,6 +64,7 @@ private slots:
     void spreadsheetAttachment();
     void officeEditComesBack_data();
     void officeEditComesBack();
+    void officeEditArgumentsAreTaken();
     void unattendedEmail();
     void unattendedEmailTls();
 
@@ -302,6 +304,27 @@ void TstHWFiles::officeEditComesBack()
             .toByteArray();
     QCOMPARE(stored, source.isEmpty() ? original : saved);
     QVERIFY(stored.size() > 100 || source.isEmpty());
+}
+
+void TstHWFiles::officeEditArgumentsAreTaken()
+{
+    // The suite takes the command line the editor gives it (it refuses unknown
+    // options at once); here it stops as soon as it has started.
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty())
+        QSKIP("LibreOffice is not installed");
+    QFile doc(m_dir->filePath(QStringLiteral("Attachment0001.rtf")));
+    QVERIFY(doc.open(QIODevice::WriteOnly));
+    doc.write("{\\rtf1 Terms}");
+    doc.close();
+    QProcess suite;
+    suite.setProgram(office);
+    suite.setArguments(QStringList{QStringLiteral("--headless"), QStringLiteral("--terminate_after_init")}
+                       + OfficeEditArguments(doc.fileName(), m_dir->filePath(QStringLiteral("profile"))));
+    suite.start();
+    QVERIFY(suite.waitForFinished(OfficeConversionTimeoutMs));
+    QCOMPARE(suite.exitCode(), 0);
+    QVERIFY2(!suite.readAllStandardOutput().contains("Error in option"), "an option the suite does not know");
 }
 
 void TstHWFiles::spreadsheetAttachment_data()
