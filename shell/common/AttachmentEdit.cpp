@@ -7,7 +7,9 @@
 #include "TDBWithSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -46,7 +48,7 @@ void runLibreOffice(const QString& program, const QString& path, std::function<v
 TOfficeEditor defaultEditor()
 {
     const QString program = LibreOfficeProgram();
-    if (program.isEmpty())
+    if (program.isEmpty() || !OfficeCanShowWindows(program))
         return {};
     return [program](const QString& path, std::function<void()> finished) {
         runLibreOffice(program, path, std::move(finished));
@@ -59,6 +61,14 @@ TOfficeEditor& OfficeEditor()
 {
     static TOfficeEditor editor = defaultEditor();
     return editor;
+}
+
+bool OfficeCanShowWindows(const QString& program)
+{
+    const QString real = QFileInfo(program).canonicalFilePath();
+    if (real.isEmpty())
+        return false;
+    return !QFileInfo(real).dir().entryList({QStringLiteral("libvclplug_*")}, QDir::Files).isEmpty();
 }
 
 QStringList OfficeEditArguments(const QString& path, const QString& profileFolder)
@@ -103,6 +113,9 @@ bool EditAttachmentInOffice(const QString& attachmentGUID, const QString& receiv
             return;
         }
         QFile::remove(copy);
+        // The suite's lock of the copy, left behind when it did not end normally.
+        const QFileInfo info(copy);
+        QFile::remove(info.dir().filePath(QStringLiteral(".~lock.") + info.fileName() + QLatin1Char('#')));
     });
     return true;
 }

@@ -16,9 +16,13 @@ namespace hlm {
 // Opens the file for the user to edit and calls finished once the editing has
 // ended. The default runs LibreOffice on a profile of its own, so that it is a
 // process of its own to wait for even when the suite is already open; it is
-// empty when the suite is missing. Tests put their own in.
+// empty when the suite is missing or cannot show windows. Tests put their own in.
 using TOfficeEditor = std::function<void(const QString& path, std::function<void()> finished)>;
 TOfficeEditor& OfficeEditor();
+
+// Whether the office program can show windows to edit in: a build of the suite
+// made for conversions only (no window system plug-in beside it) cannot.
+bool OfficeCanShowWindows(const QString& program);
 
 // The office program's arguments for editing the file on the profile folder.
 QStringList OfficeEditArguments(const QString& path, const QString& profileFolder);

@@ -65,6 +65,8 @@ private slots:
     void officeEditComesBack_data();
     void officeEditComesBack();
     void officeEditArgumentsAreTaken();
+    void officeWithoutWindowsEditsNothing_data();
+    void officeWithoutWindowsEditsNothing();
     void unattendedEmail();
     void unattendedEmailTls();
 
@@ -325,6 +327,31 @@ void TstHWFiles::officeEditArgumentsAreTaken()
     QVERIFY(suite.waitForFinished(OfficeConversionTimeoutMs));
     QCOMPARE(suite.exitCode(), 0);
     QVERIFY2(!suite.readAllStandardOutput().contains("Error in option"), "an option the suite does not know");
+}
+
+void TstHWFiles::officeWithoutWindowsEditsNothing_data()
+{
+    QTest::addColumn<QStringList>("beside");
+    QTest::addColumn<bool>("windows");
+    QTest::newRow("desktop build") << QStringList{"libvclplug_gtk3lo.so", "libmergedlo.so"} << true;
+    QTest::newRow("conversions only") << QStringList{"libmergedlo.so"} << false;
+}
+
+void TstHWFiles::officeWithoutWindowsEditsNothing()
+{
+    // The program is found through a link on the search path, as Debian installs it.
+    QFETCH(QStringList, beside);
+    QFETCH(bool, windows);
+    QDir dir(m_dir->path());
+    dir.mkpath(QStringLiteral("program"));
+    dir.mkpath(QStringLiteral("bin"));
+    for (const QString& name : beside + QStringList{QStringLiteral("soffice")}) {
+        QFile f(dir.filePath(QStringLiteral("program/") + name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("program/soffice")), dir.filePath(QStringLiteral("bin/soffice"))));
+    QCOMPARE(OfficeCanShowWindows(dir.filePath(QStringLiteral("bin/soffice"))), windows);
+    QVERIFY(!OfficeCanShowWindows(dir.filePath(QStringLiteral("bin/missing"))));
 }
 
 void TstHWFiles::spreadsheetAttachment_data()
