@@ -544,7 +544,6 @@ QWidget* TClientForm::buildIdentificationTab()
             ShowMessageDlg(this, QStringLiteral("Are you sure you want to discard changes?"), mtConfirmation,
                            {mbYes, mbNo}, 0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes) {
             ids.Cancel();
-            ShowIDImage();
         }
     });
     connect(idBar->addAction(QStringLiteral("Delete")), &QAction::triggered, this, [this, &ids] {
@@ -556,6 +555,8 @@ QWidget* TClientForm::buildIdentificationTab()
     connect(idBar->addAction(QStringLiteral("Load Image")), &QAction::triggered, this, &TClientForm::LoadIDImage);
     ids.BeforeEdit = [this](TDataSet&) { m_record->EnsureEditing(); };
     ids.BeforeInsert = [this](TDataSet&) { m_record->EnsureEditing(); };
+    // The picture follows the evidence row shown, also when its edit is dropped.
+    ids.AfterScroll = ids.AfterCancel = ids.AfterOpen = [this](TDataSet&) { ShowIDImage(); };
     gIDs = new TGrid(page);
     gIDs->setObjectName(QStringLiteral("gIDs"));
     TGridColumn type = TGridColumn::Field(QStringLiteral("IDPrimaryType"), QStringLiteral("IDPrimaryType"),
@@ -612,7 +613,6 @@ QWidget* TClientForm::buildIdentificationTab()
     AddEnlargeButton(this, grpIDImage);
     // The enlarged group shows the picture at the size it is given.
     imgIDImage->installEventFilter(this);
-    connect(gIDs, &TGrid::FocusedRowChanged, this, &TClientForm::ShowIDImage);
 
     auto* lower = new QHBoxLayout;
     lower->addLayout(dobRow, 1);

@@ -581,7 +581,6 @@ void TstClientForm::evidencePictureShownAndEnlarged()
                 break;
         }
         form.gIDs->FocusRow(ids.RecNo() - 1);
-        form.ShowIDImage();
     };
     focus(1);
     QVERIFY(!form.imgIDImage->pixmap().isNull());
@@ -608,7 +607,26 @@ void TstClientForm::evidencePictureShownAndEnlarged()
     QVERIFY2(large.width() > small.width(), qPrintable(QStringLiteral("%1 / %2").arg(large.width()).arg(small.width())));
     // Back on the page afterwards.
     QCOMPARE(form.imgIDImage->parentWidget(), form.grpIDImage);
-    form.qClient().Cancel();
+
+    // A picture loaded for the other row is stored with it when the client is saved.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bill.png");
+    QVERIFY(passport.save(file, "PNG"));
+    const auto previous = TClientForm::FileChooser();
+    TClientForm::FileChooser() = [&](QWidget*) { return file; };
+    focus(6);
+    form.btnLoadIDImage->click();
+    TClientForm::FileChooser() = previous;
+    QVERIFY(!form.imgIDImage->pixmap().isNull());
+    QTest::keyClicks(form.edFirstNames, "ann");
+    form.cbTitle->setFocus();
+    QTest::keyClicks(form.cbTitle->lineEdit(), "mrs");
+    complete(form);
+    form.SaveAndExit();
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY(!sql::scalar(db(), "SELECT IDImage FROM ClientsIDs WHERE ClientGUID = ? AND IDType = 6", {guid})
+                 .toByteArray()
+                 .isEmpty());
 }
 
 void TstClientForm::lookupListAndShowAll()
