@@ -555,8 +555,10 @@ QWidget* TClientForm::buildIdentificationTab()
     connect(idBar->addAction(QStringLiteral("Load Image")), &QAction::triggered, this, &TClientForm::LoadIDImage);
     ids.BeforeEdit = [this](TDataSet&) { m_record->EnsureEditing(); };
     ids.BeforeInsert = [this](TDataSet&) { m_record->EnsureEditing(); };
-    // The picture follows the evidence row shown, also when its edit is dropped.
+    // The picture follows the evidence row shown, also when its edit is dropped;
+    // an edit of a row makes the client's Save && Exit available.
     ids.AfterScroll = ids.AfterCancel = ids.AfterOpen = [this](TDataSet&) { ShowIDImage(); };
+    ids.AfterEdit = ids.AfterInsert = [this](TDataSet&) { updateActions(); };
     gIDs = new TGrid(page);
     gIDs->setObjectName(QStringLiteral("gIDs"));
     TGridColumn type = TGridColumn::Field(QStringLiteral("IDPrimaryType"), QStringLiteral("IDPrimaryType"),

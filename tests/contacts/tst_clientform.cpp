@@ -618,6 +618,7 @@ void TstClientForm::evidencePictureShownAndEnlarged()
     form.btnLoadIDImage->click();
     TClientForm::FileChooser() = previous;
     QVERIFY(!form.imgIDImage->pixmap().isNull());
+    QVERIFY(form.aSaveExit->isEnabled()); // the client is now being edited
     QTest::keyClicks(form.edFirstNames, "ann");
     form.cbTitle->setFocus();
     QTest::keyClicks(form.cbTitle->lineEdit(), "mrs");
