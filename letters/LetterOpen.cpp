@@ -1,6 +1,7 @@
 #include "LetterOpen.h"
 
 #include "DocConvert.h"
+#include "HWText.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,16 +25,9 @@ QString RTFPlainText(const QByteArray& rtf)
         QStringLiteral("\\{\\\\(\\*|fonttbl|colortbl|stylesheet|info|pict|listtable|listoverridetable)[^{}]*(\\{[^{}]*\\}[^{}]*)*\\}"));
     text.remove(hidden);
     static const QRegularExpression hexChar(QStringLiteral("\\\\'([0-9a-fA-F]{2})"));
-    QString out;
-    qsizetype from = 0;
-    auto it = hexChar.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += text.mid(from, m.capturedStart(0) - from);
-        out += QChar(m.captured(1).toInt(nullptr, 16));
-        from = m.capturedEnd(0);
-    }
-    out += text.mid(from);
+    QString out = ReplaceMatches(text, hexChar, [](const QRegularExpressionMatch& m) -> std::optional<QString> {
+        return QString(QChar(m.captured(1).toInt(nullptr, 16)));
+    });
     static const QRegularExpression lineBreak(QStringLiteral("\\\\(par|line)\\b ?"));
     out.replace(lineBreak, QStringLiteral("\n"));
     static const QRegularExpression control(QStringLiteral("\\\\[a-zA-Z]+-?\\d* ?"));

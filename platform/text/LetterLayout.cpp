@@ -1,5 +1,6 @@
 #include "LetterLayout.h"
 
+#include "HWText.h"
 #include "LetterDocument.h"
 #include "PrinterRunner.h"
 
@@ -23,22 +24,14 @@ constexpr double TwipsPerInch = 1440.0;
 // The gap between the body and the header or footer.
 constexpr int HeaderGapTwips = 144;
 
-QString withPageNumbers(QString html, int page, int pages)
+QString withPageNumbers(const QString& html, int page, int pages)
 {
     static const QRegularExpression field(
         QStringLiteral("<a\\s+href=\"pagefield:(page|pages)\"[^>]*>.*?</a>"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    QString out;
-    qsizetype from = 0;
-    auto it = field.globalMatch(html);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += html.mid(from, m.capturedStart(0) - from);
-        out += QString::number(m.captured(1).compare(QLatin1String("page"), Qt::CaseInsensitive) == 0 ? page : pages);
-        from = m.capturedEnd(0);
-    }
-    out += html.mid(from);
-    return out;
+    return ReplaceMatches(html, field, [&](const QRegularExpressionMatch& m) -> std::optional<QString> {
+        return QString::number(m.captured(1).compare(QLatin1String("page"), Qt::CaseInsensitive) == 0 ? page : pages);
+    });
 }
 
 std::unique_ptr<QTextDocument> prepared(const QTextDocument& source, QPaintDevice& device, double width)
