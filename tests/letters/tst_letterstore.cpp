@@ -5,6 +5,9 @@
 #include "LetterDocument.h"
 #include "LetterMerge.h"
 #include "LetterStore.h"
+#include "LettersModules.h"
+#include "ModuleRegistry.h"
+#include "TelClick.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "UKFormat.h"
@@ -53,6 +56,7 @@ private slots:
     void attachments();
     void failureAfterTheRowLeavesNothing();
     void unreadableAttachmentLeavesNothing();
+    void contactClickStoresItsText();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -284,6 +288,30 @@ void TstLetterStore::unreadableAttachmentLeavesNothing()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, StoreCustomerLetter(item));
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM CustomerLetters")).toInt(), 0);
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM Events")).toInt(), 0);
+}
+
+void TstLetterStore::contactClickStoresItsText()
+{
+    RegisterLettersModules();
+    QVERIFY(ModuleRegistry::instance().has(modules::TextMessage));
+    QVERIFY(TelClickLetters().SendTextMessage);
+    TTextMessageLetter sms;
+    sms.ClientGUID = m_client;
+    sms.HouseGUID = m_house;
+    sms.Text = QStringLiteral("Viewing at 10am");
+    sms.Number = QStringLiteral("07700900123");
+    TelClickLetters().StoreTextMessage(sms);
+    QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT ClientGUID, CustGUID, Method, \"Desc\", Letter, EmailAddress "
+                                                 "FROM CustomerLetters"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), m_client);
+    QCOMPARE(q.value(1).toString(), m_house);
+    QCOMPARE(q.value(2).toInt(), 3);
+    QCOMPARE(q.value(3).toString(), QStringLiteral("SMS Text Message"));
+    QCOMPARE(QString::fromUtf8(q.value(4).toByteArray()), QStringLiteral("Viewing at 10am"));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("07700900123"));
+    QCOMPARE(value(QStringLiteral("SELECT Comments FROM Events WHERE EventType = 60 AND HouseGUID = ?"), {m_house}).toString(),
+             QStringLiteral("Text 'SMS Text Message' Sent \"Viewing at 10am\""));
 }
 
 QTEST_MAIN(TstLetterStore)
