@@ -525,7 +525,8 @@ int WordTemplate::merge(const TTemplateValues& values)
                 if (jpeg.isEmpty() || !probe.loadFromData(jpeg))
                     continue;
                 const QString id = addPicture(m_package, partName, jpeg);
-                place.parent->insert(place.index, inlinePictureRun(id, jpeg, f.instruction.argument, 9000 + replaced));
+                place.parent->insert(place.index,
+                                     inlinePictureRun(id, jpeg, QStringLiteral("Picture %1").arg(9000 + replaced), 9000 + replaced));
             }
         }
         for (const Drawing& d : findDrawings(*top, m_package, partName)) {
@@ -540,6 +541,9 @@ int WordTemplate::merge(const TTemplateValues& values)
                 for (int i = int(d.blip->attributes.size()) - 1; i >= 0; --i)
                     if (d.blip->attributes.at(i).first == QLatin1String("r:link"))
                         d.blip->attributes.removeAt(i);
+                // As a picture put in its place would be: no longer a placeholder.
+                if (d.docPr)
+                    d.docPr->setAttribute(QStringLiteral("name"), QStringLiteral("Picture %1").arg(pictureCount));
                 ++replaced;
             } else if (d.docPr) {
                 // No such picture: the sample stays, marked as handled.

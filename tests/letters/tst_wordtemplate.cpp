@@ -248,14 +248,17 @@ void TstWordTemplate::merge()
     QVERIFY(!paragraphs.join('|').contains(QStringLiteral("PRICE ASKING")));
 
     // Pictures: each replaced drawing its own new part; the shared original untouched.
+    // The drawings in document order: Image 3, Image12, MainImage, Floorplan 1, the included picture.
+    QList<QJsonObject> list;
+    for (const QJsonValue& d : after.value("drawings").toArray())
+        list << d.toObject();
+    QCOMPARE(list.size(), 5);
     QMap<QString, QJsonObject> drawings;
-    int drawingCount = 0;
-    for (const QJsonValue& d : after.value("drawings").toArray()) {
-        drawings.insert(d.toObject().value("name").toString(), d.toObject());
-        ++drawingCount;
-    }
-    QCOMPARE(drawingCount, 5); // four drawings and the included picture
-    const QJsonObject image3 = drawings.value("Image 3"), main = drawings.value("MainImage");
+    for (const QJsonObject& d : list)
+        drawings.insert(d.value("name").toString(), d);
+    const QJsonObject image3 = list.at(0), main = list.at(2);
+    QCOMPARE(image3.value("name").toString(), QStringLiteral("Picture 1"));
+    QCOMPARE(main.value("name").toString(), QStringLiteral("Picture 3"));
     QVERIFY(image3.value("target").toString() != main.value("target").toString());
     QVERIFY(image3.value("target").toString() != QLatin1String("media/image1.jpeg"));
     QCOMPARE(QByteArray::fromBase64(image3.value("bytes").toString().toLatin1()), red);
@@ -264,7 +267,7 @@ void TstWordTemplate::merge()
     QCOMPARE(drawings.value("Image12").value("target").toString(), QStringLiteral("media/image2.jpeg"));
     QVERIFY(drawings.contains(QStringLiteral("Pct 4 1")));
     QVERIFY(!drawings.contains(QStringLiteral("Floorplan 1")));
-    QCOMPARE(QByteArray::fromBase64(drawings.value("Image 3").value("bytes").toString().toLatin1()), red);
+    QCOMPARE(QByteArray::fromBase64(list.at(4).value("bytes").toString().toLatin1()), red);
     // The root's namespaces, those named only in mc:Ignorable too, are as they were.
     QCOMPARE(after.value("rootNamespaces").toArray(), before.value("rootNamespaces").toArray());
     QCOMPARE(after.value("ignorable").toString(), QStringLiteral("w14 wp14"));
@@ -274,8 +277,7 @@ void TstWordTemplate::merge()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const std::optional<WordTemplate> again = WordTemplate::fromBytes(f.readAll());
     QVERIFY(again);
-    for (const TTemplatePlaceholder& p : again->placeholders())
-        QCOMPARE(int(p.kind), int(TTemplatePlaceholder::Kind::Picture)); // only the placeholders filled stay named
+    QVERIFY(again->placeholders().isEmpty());
     QCOMPARE(again->docVariable(QStringLiteral("Houses.AskPrice")).value_or(QString()), QStringLiteral("\u00A3250,000"));
 }
 
