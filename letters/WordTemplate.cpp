@@ -3,9 +3,11 @@
 #include "OoxmlParts.h"
 #include "XmlTree.h"
 
-#include <QImage>
+#include <QBuffer>
+#include <QImageReader>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 
 namespace hlm::letters {
@@ -252,12 +254,26 @@ QString addPicture(OoxmlPackage& package, const QString& partName, const QByteAr
     return ooxml::addRelationship(package, partName, QLatin1String(ooxml::RelImage), media);
 }
 
+// The size of a picture read from its header alone; nothing when it is no picture.
+std::optional<QSize> pictureSize(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid())
+        return std::nullopt;
+    return size;
+}
+
 std::unique_ptr<XmlNode> inlinePictureRun(const QString& relationshipId, const QByteArray& jpeg, const QString& name, int id)
 {
-    QImage image;
-    image.loadFromData(jpeg);
-    const QString cx = QString::number(qMax(1, image.width()) * EmuPerPixel);
-    const QString cy = QString::number(qMax(1, image.height()) * EmuPerPixel);
+    const QSize size = pictureSize(jpeg).value_or(QSize(1, 1));
+    const QString cx = QString::number(qMax(1, size.width()) * EmuPerPixel);
+    const QString cy = QString::number(qMax(1, size.height()) * EmuPerPixel);
     const QString xml = QStringLiteral(
         "<w:r xmlns:w=\"%1\" xmlns:r=\"%2\" xmlns:wp=\"%3\"><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
         "<wp:extent cx=\"%4\" cy=\"%5\"/><wp:docPr id=\"%6\" name=\"%7\"/>"
@@ -279,8 +295,11 @@ std::unique_ptr<XmlNode> inlinePictureRun(const QString& relationshipId, const Q
     return run;
 }
 
-void setDocVariable(OoxmlPackage& package, const QString& name, const QString& value)
+// Sets the document variables, all in one writing of the settings part.
+void setDocVariables(OoxmlPackage& package, const QList<QPair<QString, QString>>& variables)
 {
+    if (variables.isEmpty())
+        return;
     std::optional<XmlTree> settings = readPart(package, kSettingsPart);
     if (!settings)
         return;
@@ -303,13 +322,16 @@ void setDocVariable(OoxmlPackage& package, const QString& name, const QString& v
             }
         vars = top->insert(at, XmlNode::element(QStringLiteral("w:docVars")));
     }
-    for (auto& v : vars->children)
-        if (v->is(QStringLiteral("w:docVar")) && v->attribute(QStringLiteral("w:name")) == name) {
-            v->setAttribute(QStringLiteral("w:val"), value);
-            writePart(package, kSettingsPart, *settings);
-            return;
-        }
-    vars->append(XmlNode::element(QStringLiteral("w:docVar"), {{QStringLiteral("w:name"), name}, {QStringLiteral("w:val"), value}}));
+    for (const auto& [name, value] : variables) {
+        XmlNode* found = nullptr;
+        for (auto& v : vars->children)
+            if (v->is(QStringLiteral("w:docVar")) && v->attribute(QStringLiteral("w:name")) == name)
+                found = v.get();
+        if (found)
+            found->setAttribute(QStringLiteral("w:val"), value);
+        else
+            vars->append(XmlNode::element(QStringLiteral("w:docVar"), {{QStringLiteral("w:name"), name}, {QStringLiteral("w:val"), value}}));
+    }
     writePart(package, kSettingsPart, *settings);
 }
 
@@ -469,6 +491,7 @@ int WordTemplate::merge(const TTemplateValues& values)
     const QString header = firstHeaderPart(*topElement(*main), m_package, m_mainPart);
     int replaced = 0;
     int pictureCount = 0;
+    QList<QPair<QString, QString>> variables;
     auto mergePart = [&](const QString& partName) {
         std::optional<XmlTree> tree = partName == m_mainPart ? std::move(main) : readPart(m_package, partName);
         if (!tree || !topElement(*tree))
@@ -492,7 +515,7 @@ int WordTemplate::merge(const TTemplateValues& values)
                 const QString table = dot < 0 ? QString() : full.left(dot);
                 const QString column = dot < 0 ? full : full.mid(dot + 1);
                 const QString value = values.fieldValue ? values.fieldValue(table, column) : QString();
-                setDocVariable(m_package, full, value);
+                variables.append({full, value});
                 place.parent->insert(place.index, textRun(value, format.get()));
             } else if (*kind == TTemplatePlaceholder::Kind::IncludeText) {
                 const std::optional<QStringList> text =
@@ -521,8 +544,7 @@ int WordTemplate::merge(const TTemplateValues& values)
                         previous->append(paragraph->takeChild(place.index + 1));
             } else if (*kind == TTemplatePlaceholder::Kind::IncludePicture) {
                 const QByteArray jpeg = values.picture ? values.picture(f.instruction.argument) : QByteArray();
-                QImage probe;
-                if (jpeg.isEmpty() || !probe.loadFromData(jpeg))
+                if (!pictureSize(jpeg))
                     continue;
                 const QString id = addPicture(m_package, partName, jpeg);
                 place.parent->insert(place.index,
@@ -534,8 +556,7 @@ int WordTemplate::merge(const TTemplateValues& values)
             if (d.name.isEmpty())
                 continue;
             const QByteArray jpeg = values.picture ? values.picture(d.name) : QByteArray();
-            QImage probe;
-            if (!jpeg.isEmpty() && probe.loadFromData(jpeg) && d.blip) {
+            if (pictureSize(jpeg) && d.blip) {
                 d.blip->setAttribute(QStringLiteral("r:embed"), addPicture(m_package, partName, jpeg));
                 // A linked picture becomes an embedded one.
                 for (int i = int(d.blip->attributes.size()) - 1; i >= 0; --i)
@@ -558,6 +579,9 @@ int WordTemplate::merge(const TTemplateValues& values)
     mergePart(m_mainPart);
     if (!header.isEmpty())
         mergePart(header);
+    // In document order, as the fields were met.
+    std::reverse(variables.begin(), variables.end());
+    setDocVariables(m_package, variables);
     return replaced;
 }
 
