@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "TestHelpers.h"
+
 #include <QtTest>
 
 using namespace hlm;
@@ -19,21 +21,10 @@ namespace {
 
 const QString Fixture = QStringLiteral(HLM_TEST_FIXTURES "/docx_fixture.py");
 
-QByteArray jpeg(const QColor& colour)
-{
-    QImage image(30, 20, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
 // A JPEG carrying a placeholder's name in its comment segment.
 QByteArray jpegNamed(const QString& comment)
 {
-    const QByteArray plain = jpeg(Qt::gray);
+    const QByteArray plain = test::Jpeg(Qt::gray);
     const QByteArray text = comment.toUtf8();
     QByteArray segment("\xFF\xFE", 2);
     segment.append(char((text.size() + 2) >> 8)).append(char((text.size() + 2) & 0xFF)).append(text);
@@ -116,7 +107,7 @@ void TstWordTemplate::placeholderInJpegComment()
     QCOMPARE(PlaceholderNameInJpeg(jpegNamed(QStringLiteral("HLM-Placeholder: Image 3"))), QStringLiteral("Image 3"));
     QCOMPARE(PlaceholderNameInJpeg(jpegNamed(QStringLiteral("HLM-Placeholder: Nonsense"))), QString());
     QCOMPARE(PlaceholderNameInJpeg(jpegNamed(QStringLiteral("Made by a camera"))), QString());
-    QCOMPARE(PlaceholderNameInJpeg(jpeg(Qt::red)), QString());
+    QCOMPARE(PlaceholderNameInJpeg(test::Jpeg(Qt::red)), QString());
     QCOMPARE(PlaceholderNameInJpeg(QByteArray("\xFF\xD8\xFF\xFE\xFF\xFF", 6)), QString()); // a length past the end
 }
 
@@ -194,7 +185,7 @@ void TstWordTemplate::merge()
     std::optional<WordTemplate> t = WordTemplate::fromBytes(makeTemplate(dir));
     QVERIFY(t);
     const QJsonObject before = inspect(source);
-    const QByteArray red = jpeg(Qt::red), blue = jpeg(Qt::blue);
+    const QByteArray red = test::Jpeg(Qt::red), blue = test::Jpeg(Qt::blue);
     QStringList asked;
     TTemplateValues values;
     values.fieldValue = [&](const QString& table, const QString& column) {

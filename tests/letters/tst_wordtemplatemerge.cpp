@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "TestHelpers.h"
+
 #include <QtTest>
 
 using namespace hlm;
@@ -16,18 +18,9 @@ using namespace hlm::letters;
 
 namespace {
 
-bool officeRequired()
-{
-    const QByteArray asked = qgetenv("HLM_TEST_OFFICE_REQUIRED");
-    if (!asked.isEmpty())
-        return asked != "0" && asked.toLower() != "false";
-    const QByteArray ci = qgetenv("CI");
-    return !ci.isEmpty() && ci != "0" && ci.toLower() != "false";
-}
-
 #define REQUIRE_OFFICE()                                                   \
     if (LibreOfficeProgram().isEmpty()) {                                  \
-        if (officeRequired())                                              \
+        if (test::OfficeRequired())                                              \
             QFAIL("LibreOffice is needed for this test");                  \
         QSKIP("LibreOffice is not installed");                             \
     }

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "TestHelpers.h"
+
 #include <QtTest>
 
 using namespace hlm;
@@ -19,17 +21,6 @@ using namespace hlm::letters;
 using hlm::test::InsertRow;
 
 namespace {
-
-QByteArray jpeg(const QColor& colour, int width = 20)
-{
-    QImage image(width, 10, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
 
 const QString Marker = QStringLiteral("SECRET-MARKER-42");
 
@@ -97,7 +88,7 @@ void TstWordTemplateValues::initTestCase()
                                                       {3, 2, "From above", Qt::yellow}})
         InsertRow(db(), QStringLiteral("NewImages"),
                   {{"HouseGUID", m_house}, {"ImageType", type}, {"Order", order}, {"Caption", caption},
-                   {"LargeImage", jpeg(colour, 40)}, {"SmallImage", jpeg(colour, 10)}});
+                   {"LargeImage", test::Jpeg(colour, 40, 10)}, {"SmallImage", test::Jpeg(colour, 10, 10)}});
     m_classes.memTblSubClasses = {{1, 3, QStringLiteral("Detached"), false, 0}, {1, 4, QStringLiteral("Terraced"), false, 0}};
 }
 
