@@ -4,6 +4,7 @@
 #include "shell/clients/ClientRecord.h"
 
 #include <QDialog>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -13,6 +14,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -93,6 +95,11 @@ public:
     QTabWidget* tabs = nullptr;
     TGrid* gTelephones = nullptr;
     TGrid* gIDs = nullptr;
+    // The focused evidence row's picture; its group's corner button shows it enlarged.
+    QGroupBox* grpIDImage = nullptr;
+    QLabel* imgIDImage = nullptr;
+    QToolButton* btnLoadIDImage = nullptr;
+    void ShowIDImage();
     QListWidget* gDocs = nullptr;
     QAction* aSaveExit = nullptr;
     QAction* aCancelExit = nullptr;
@@ -118,6 +125,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPixmap m_idPicture;
     TClientOwnerKind ownerKind() const;
     TClientRecordSettings settingsFor(int cat) const;
     void buildWindow();

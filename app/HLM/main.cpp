@@ -1,5 +1,6 @@
 #include "admin/api/AdminModules.h"
 #include "contacts/api/ContactsModules.h"
+#include "letters/api/LettersModules.h"
 #include "options/api/OptionsModule.h"
 #include "property/api/PropertyWindows.h"
 #include "reports/api/ReportForms.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
     hlm::RegisterOptionsModule();
     // The client records and the professionals lists.
     hlm::RegisterContactsModules();
+    // The text-message window and the letter store of contact clicks.
+    hlm::RegisterLettersModules();
     // The branch-exchange upload.
     hlm::RegisterUploadForm();
     // The property record window.

@@ -31,7 +31,7 @@ LAYERS = {
 SUBSYSTEMS = {name for name, rank in LAYERS.items() if rank == 3}
 # The order of the sub-folders, lowest first.
 SUBFOLDER_ORDER = {
-    "platform": ["core", "security", "net", "text", "db", "system", "imaging", "calendar",
+    "platform": ["core", "security", "net", "text", "db", "system", "office", "imaging", "calendar",
                  "postcode", "widgets", "report", "map"],
     "shell": ["common", "data", "clients", "record", "exchange", "main"],
 }
