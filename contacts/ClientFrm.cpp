@@ -795,7 +795,10 @@ bool TClientForm::askToSave()
 
 void TClientForm::CancelAndExit()
 {
-    m_record->CancelNew();
+    // A client being edited is asked about first (reject): its contact
+    // entries go only with a "Don't Save".
+    if (!m_record->Editing())
+        m_record->CancelNew();
     reject();
 }
 

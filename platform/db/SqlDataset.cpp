@@ -729,6 +729,34 @@ QString TSqlDataSet::keyWhere() const
     return parts.join(QStringLiteral(" AND "));
 }
 
+QString TSqlDataSet::rowWhere(const TRow& row, QVariantList& values, int skip) const
+{
+    if (!m_keyNotUnique) {
+        values += keyValues(row);
+        return keyWhere();
+    }
+    const WriteInfo& w = *m_write;
+    QStringList parts;
+    for (int i = 0; i < dataColumnCount(); ++i) {
+        const TFieldType type = Fields(i).DataType();
+        // Values an engine may give back a little changed are no help in finding the row.
+        if (i == skip || !w.writable[size_t(i)] || type == ftBlob || type == ftFloat || type == ftMoney)
+            continue;
+        const QVariant v = row.at(i);
+        if (v.isNull() || !v.isValid()) {
+            parts << columnSql(Fields(i).FieldName()) + QStringLiteral(" IS NULL");
+        } else {
+            parts << columnSql(Fields(i).FieldName()) + QStringLiteral(" = ?");
+            // As read, a value may be in the engine's own form (a boolean as 0 or 1).
+            values << coerceToFieldType(type, v, Fields(i).FieldName());
+        }
+    }
+    // One row of those alike, by the engine's identity of a row.
+    const QString id = isSqlite() ? QStringLiteral("rowid") : QStringLiteral("ctid");
+    return QStringLiteral("%1 = (SELECT %1 FROM %2 WHERE %3 LIMIT 1)")
+        .arg(id, w.table, parts.isEmpty() ? QStringLiteral("1=1") : parts.join(QStringLiteral(" AND ")));
+}
+
 void TSqlDataSet::raiseConflict(const TRow& row)
 {
     const WriteInfo& w = *m_write;
@@ -747,9 +775,11 @@ void TSqlDataSet::rereadRecRv(TRow& row)
     const WriteInfo& w = *m_write;
     if (w.recRv < 0)
         return;
+    QVariantList values;
+    const QString where = rowWhere(row, values, w.recRv);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                            .arg(columnSql(Fields(w.recRv).FieldName()), w.table, keyWhere());
-    row[w.recRv] = sql::scalar(m_db, sql, keyValues(row));
+                            .arg(columnSql(Fields(w.recRv).FieldName()), w.table, where);
+    row[w.recRv] = sql::scalar(m_db, sql, values);
 }
 
 void TSqlDataSet::writeInsert(TRow& row)
@@ -797,9 +827,8 @@ void TSqlDataSet::writeUpdate(const TRow& oldRow, TRow& row, const std::vector<i
     }
     if (sets.isEmpty())
         return;
-    QString where = keyWhere();
-    values += keyValues(oldRow);
-    if (w.recRv >= 0) {
+    QString where = rowWhere(oldRow, values);
+    if (w.recRv >= 0 && !m_keyNotUnique) {
         where += QStringLiteral(" AND %1 = ?").arg(columnSql(Fields(w.recRv).FieldName()));
         values << oldRow.at(w.recRv);
     }
@@ -814,9 +843,9 @@ void TSqlDataSet::writeDelete(const TRow& row)
     const WriteInfo& w = writeInfo();
     if (w.keys.isEmpty())
         fail(QStringLiteral("The rows of %1 cannot be deleted: they have no key.").arg(m_updateTable));
-    QString where = keyWhere();
-    QVariantList values = keyValues(row);
-    if (w.recRv >= 0) {
+    QVariantList values;
+    QString where = rowWhere(row, values);
+    if (w.recRv >= 0 && !m_keyNotUnique) {
         where += QStringLiteral(" AND %1 = ?").arg(columnSql(Fields(w.recRv).FieldName()));
         values << row.at(w.recRv);
     }

@@ -52,6 +52,11 @@ public:
     void SetUpdateTable(const QString& table, const QString& keyFields = QStringLiteral("GUID"));
     QString UpdateTable() const { return m_updateTable; }
     QStringList KeyFields() const { return m_keyFields; }
+    // For a table without a key of its own, where two rows may share the key
+    // fields' values (a list of names, say): an update or a delete then finds
+    // its row by every value it was read with and writes that one row alone,
+    // by the engine's own identity of the row, never every row alike.
+    void SetKeyNotUnique(bool notUnique) { m_keyNotUnique = notUnique; }
     bool CanModify() const override;
     // True when posts check the row version (the rows have a RecRv column).
     bool UsesRecRv();
@@ -124,6 +129,10 @@ private:
     void closeReader();
     QVariantList keyValues(const TRow& row) const;
     QString keyWhere() const;
+    // The condition that finds one row by its key, or (key not unique) by all
+    // the values it was read with and the row's identity; its values appended.
+    // skip: a column left out (the row version, when it has just moved on).
+    QString rowWhere(const TRow& row, QVariantList& values, int skip = -1) const;
     [[noreturn]] void raiseConflict(const TRow& row);
     void rereadRecRv(TRow& row);
 
@@ -143,6 +152,7 @@ private:
     std::vector<char> m_dateColumns; // per column: a date, kept as QDate
     QString m_updateTable;
     QStringList m_keyFields;
+    bool m_keyNotUnique = false;
     QString m_sqlFilter;
     QVariantList m_sqlFilterParams;
     QString m_order; // ORDER BY list of the sort fields

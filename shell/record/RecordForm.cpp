@@ -1,5 +1,6 @@
 #include "RecordForm.h"
 
+#include "Dataset.h"
 #include "Grid.h"
 #include "HWMisc.h"
 #include "Ribbon.h"
@@ -56,21 +57,33 @@ TRecordForm::TRecordForm(bool useArchive, const QString& ribbonCaption, QWidget*
 
 TRecordForm::~TRecordForm() = default;
 
+bool TRecordForm::checkAndSave()
+{
+    try {
+        return ValidateBeforeSave() && SaveRecord();
+    } catch (const EAbort&) {
+        return false; // refused, the user told why: the record stays as typed
+    }
+}
+
 bool TRecordForm::CanLeaveRecord()
 {
     if (Starting || !IsEditing())
         return true;
-    return ValidateBeforeSave() && SaveRecord();
+    return checkAndSave();
 }
 
 bool TRecordForm::CloseQuery()
 {
+    // The windows this one opened are asked first, each with its own question.
+    if (!CloseOwnedWindows(this))
+        return false;
     if (!IsEditing())
         return true;
     const int answer = ShowMessageDlg(this, QStringLiteral("Save changes?"), mtConfirmation, {mbYes, mbNo, mbCancel},
                                       0, {QStringLiteral("Save"), QStringLiteral("Don't Save")});
     if (answer == mrYes)
-        return ValidateBeforeSave() && SaveRecord();
+        return checkAndSave();
     if (answer == mrNo) {
         Starting = true;
         DiscardRecord();

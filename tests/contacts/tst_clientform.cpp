@@ -93,6 +93,8 @@ private slots:
     void propertyOwnerQuestion();
     void incompleteClientAsksToSave();
     void cloneThenCancelLeavesNothing();
+    void cancelAndExitKeepsEntriesUntilAnswered_data();
+    void cancelAndExitKeepsEntriesUntilAnswered();
     void newSolicitorFromThePicker();
     void contactClicksReachOnlySafeAddresses();
     void documentsAddAndDelete();
@@ -440,6 +442,43 @@ void TstClientForm::cloneThenCancelLeavesNothing()
     QCOMPARE(dialogs.faults(), 0);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ?", {form.ClientGUID}), 0);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), 1);
+}
+
+void TstClientForm::cancelAndExitKeepsEntriesUntilAnswered_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("save at the question") << "Save" << 1 << 1;
+    QTest::newRow("don't save at the question") << "Don't Save" << 0 << 0;
+}
+
+// "Cancel & Exit" on a new client with a contact entry asks first; what the
+// answer keeps is what the list showed, and after a cancel the list shows
+// what is stored.
+void TstClientForm::cancelAndExitKeepsEntriesUntilAnswered()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, clients);
+    QFETCH(int, entries);
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    QTest::keyClicks(form.edSurname, "jones");
+    QTest::keyClicks(form.edFirstNames, "tom");
+    QTest::keyClicks(form.edInitials, "t");
+    form.cbTitle->setFocus();
+    QTest::keyClicks(form.cbTitle->lineEdit(), "mr");
+    complete(form);
+    QCOMPARE(form.record().qTelephones().RecordCount(), 1);
+    dialogs.click(answer);
+    form.CancelAndExit();
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY(dialogs.seen().first().text.contains("Do you wish to save changes?"));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), clients);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ?", {form.ClientGUID}), entries);
+    QCOMPARE(form.record().qTelephones().RecordCount(), entries);
 }
 
 // An administrator makes a new solicitor from the client's picker; the client then

@@ -122,12 +122,15 @@ private slots:
     void nodeNameOnlyWhenTheUserChanges_data();
     void nodeNameOnlyWhenTheUserChanges();
     void homePortalFollowsTheId();
+    void homePortalIdOfAnotherPortalIsRefused();
     void resyncQueuesBranchRecords();
     void gdprClearingIsAskedFirst();
     void addressListsKeepOneDefault();
+    void addressRowsAlikeAreEditedOneAtATime();
     void headerImportAndExportThroughOffice();
     void templateListAndImport();
     void templateEditedInTheOfficeSuiteComesBack();
+    void templateSavedAfterTheWindowClosedComesBack();
     void screenshot();
 
 private:
@@ -542,6 +545,35 @@ void TstOptionsWindow::homePortalFollowsTheId()
     QCOMPARE(runner.faults(), 0);
 }
 
+// The agency's own ID may not be another portal's: the two rows would become
+// one, and the next change would rename the other portal too.
+void TstOptionsWindow::homePortalIdOfAnotherPortalIsRefused()
+{
+    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 91, 92)");
+    sql::exec(db(), "INSERT INTO Portals (CUID, CUName) VALUES (0, 'Our Website')");
+    sql::exec(db(), "INSERT INTO Portals (CUID, CUName) VALUES (91, 'Rightmove')");
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("Modules", "Synchronisation"));
+    QWidget* page = w->Page("System Synchronisation");
+    page->findChild<QLineEdit*>("HomeCUID")->setText("91");
+    page->findChild<QLineEdit*>("HomeCUName")->setText("Acme Homes");
+    runner.answer(mrOk);
+    QVERIFY_THROWS_EXCEPTION(EAbort, w->aSaveExecute());
+    QCOMPARE(shown(runner.seen().value(0)), MsgPortalIdTaken("91", "Rightmove"));
+    QCOMPARE(sql::firstColumn(db(), "SELECT CUName FROM Portals WHERE CUID = 91"), QStringList{"Rightmove"});
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Portals WHERE CUID = 0"), 1);
+    // Still being edited: another ID is saved.
+    page->findChild<QLineEdit*>("HomeCUID")->setText("92");
+    w->aSaveExecute();
+    QCOMPARE(sql::firstColumn(db(), "SELECT CUName FROM Portals WHERE CUID IN (91, 92) ORDER BY CUID"),
+             QStringList({"Rightmove", "Acme Homes"}));
+    QCOMPARE(PortalWithId(db(), "92", "91"), QStringLiteral("Rightmove"));
+    QCOMPARE(PortalWithId(db(), "92", "92"), QString());
+    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 91, 92)");
+    QCOMPARE(runner.faults(), 0);
+}
+
 void TstOptionsWindow::resyncQueuesBranchRecords()
 {
     const QString mine = InsertRow(db(), "Clients", {{"ClientRef", "HOL0000001"}});
@@ -624,6 +656,33 @@ void TstOptionsWindow::addressListsKeepOneDefault()
     // Leaving the page closes the list.
     QVERIFY(w->ChooseItem("General", "Options"));
     QVERIFY(!q.Active());
+    QCOMPARE(runner.faults(), 0);
+}
+
+// Two rows of one name are two rows: renaming or deleting one leaves the other.
+void TstOptionsWindow::addressRowsAlikeAreEditedOneAtATime()
+{
+    sql::exec(db(), "DELETE FROM DefAddresses");
+    for (int i = 0; i < 2; ++i)
+        sql::exec(db(), "INSERT INTO DefAddresses (AddressType, IsDefault, DefAddress) VALUES (1, ?, 'Bath')", {false});
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("General", "Addresses"));
+    TQuery& q = w->qDefAddresses();
+    q.First();
+    q.Edit();
+    q.FieldByName("DefAddress").SetAsString("Wells");
+    QVERIFY(w->barAddresses->SaveExecute());
+    QCOMPARE(sql::firstColumn(db(), "SELECT DefAddress FROM DefAddresses ORDER BY DefAddress"),
+             QStringList({"Bath", "Wells"}));
+    sql::exec(db(), "INSERT INTO DefAddresses (AddressType, IsDefault, DefAddress) VALUES (1, ?, 'Wells')", {false});
+    q.Refresh();
+    QVERIFY(q.Locate("DefAddress", "Wells"));
+    runner.click("Delete");
+    w->barAddresses->DeleteExecute();
+    QCOMPARE(sql::firstColumn(db(), "SELECT DefAddress FROM DefAddresses ORDER BY DefAddress"),
+             QStringList({"Bath", "Wells"}));
+    sql::exec(db(), "DELETE FROM DefAddresses");
     QCOMPARE(runner.faults(), 0);
 }
 
@@ -725,6 +784,33 @@ void TstOptionsWindow::templateEditedInTheOfficeSuiteComesBack()
         sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE Name = 'Lettings particulars'").toByteArray();
     QVERIFY(made.startsWith("PK")); // a .docx is a ZIP
     QCOMPARE(desktop.opened.size(), 2);
+}
+
+// The suite may save long after the window that opened the template closed:
+// what it saves is still stored.
+void TstOptionsWindow::templateSavedAfterTheWindowClosedComesBack()
+{
+    const QString guid = InsertRow(db(), "WordTemp", {{"Name", "Brochure"}, {"Type", 2}, {"Doc", QByteArray("old")}});
+    QTemporaryDir temp;
+    m_dm->Session.MyTempFolder = temp.path() + "/";
+    ScriptedDialogRunner runner;
+    RecordingDesktopLauncher desktop;
+    auto w = openWindow();
+    w->cbTemplates->setCurrentIndex(w->cbTemplates->findData(guid));
+    w->buttons.value("Edit Template")->click();
+    QCOMPARE(desktop.opened.size(), 1);
+    const QString path = desktop.opened.first().toLocalFile();
+    w->close();
+    w.reset();
+    for (const QByteArray& saved : {QByteArray("first save"), QByteArray("second save")}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(saved);
+        file.close();
+        QTRY_COMPARE(sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE \"GUID\" = ?", {guid}).toByteArray(), saved);
+    }
+    QCOMPARE(runner.faults(), 0);
+    sql::exec(db(), "DELETE FROM WordTemp WHERE \"GUID\" = ?", {guid});
 }
 
 void TstOptionsWindow::screenshot()

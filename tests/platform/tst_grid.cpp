@@ -514,9 +514,33 @@ void TestGrid::offscreenKeysSearchAndFocus()
     grid.View()->setCurrentIndex(grid.Model()->index(2, 0));
     QCOMPARE(m.RecNo(), 1);
     QCOMPARE(grid.FocusedRow(), 0);
+    // A click refused so leaves the highlight with the row the dataset is on,
+    // also once the click has made its own selection.
+    auto highlighted = [&grid] {
+        QList<int> rows;
+        for (const QModelIndex& i : grid.View()->selectionModel()->selectedRows())
+            rows << i.row();
+        return rows;
+    };
+    const QRect third = grid.View()->visualRect(grid.Model()->index(3, 0));
+    QTest::mouseClick(grid.View()->viewport(), Qt::LeftButton, {}, third.center());
+    QCoreApplication::processEvents();
+    QCOMPARE(m.RecNo(), 1);
+    QCOMPARE(grid.FocusedRow(), 0);
+    QCOMPARE(highlighted(), QList<int>{0});
     allow = true;
     QTest::keyClick(grid.View(), Qt::Key_Down);
     QCOMPARE(m.RecNo(), 2);
+
+    // A text cell's editor holds no more than the field does.
+    const QModelIndex address = grid.Model()->index(1, 0);
+    grid.View()->edit(address);
+    auto* editor = grid.View()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->maxLength(), 50);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    if (m.State() != dsBrowse)
+        m.Cancel();
 
     // Editing a cell posts into the dataset.
     const QModelIndex beds = grid.Model()->index(1, 1);
