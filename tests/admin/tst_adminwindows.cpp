@@ -22,6 +22,7 @@
 #include "PasswordHash.h"
 #include "SetPasswordDlg.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "SmtpStub.h"
 #include "Sql.h"
 #include "UserAdminFrm.h"
@@ -48,15 +49,6 @@ using hlm::test::shown;
 namespace {
 
 // Offscreen pictures of the windows, when the run names a folder for them.
-void shoot(QWidget& w, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 // Types a new password into the password dialog and presses OK.
 ScriptedDialogRunner::Step typePassword(const QString& password)
 {
@@ -299,7 +291,7 @@ void TstAdminWindows::signatureStoredAsJpeg()
     QVERIFY(shown(runner.seen().last()).startsWith("The picture could not be read"));
     QCOMPARE(sql::scalar(db(), "SELECT Signature FROM Users WHERE UserName = 'signer'").toByteArray(), stored);
     form.resize(1100, 700);
-    shoot(form, "useradmin");
+    test::Shoot(form, "useradmin");
 }
 
 void TstAdminWindows::testEmailReachesTheServer()
@@ -393,7 +385,7 @@ void TstAdminWindows::secondThisBranchClearsTheFirst()
     QVERIFY(qobject_cast<QLineEdit*>(form.links->Editor("Mnem"))->isReadOnly());
     QVERIFY(form.LocateBranch(m_thisBranch));
     QVERIFY(!qobject_cast<QLineEdit*>(form.links->Editor("Mnem"))->isReadOnly());
-    shoot(form, "branchdetails");
+    test::Shoot(form, "branchdetails");
 }
 
 void TstAdminWindows::bandsAtMostTenAndChecked()
@@ -499,7 +491,7 @@ void TstAdminWindows::classLimitsAndSingleLists()
     }
     QVERIFY(!form.barClasses->aAdd->isEnabled());
     QCOMPARE(form.gClasses->Model()->index(0, 0).data().toString(), QStringLiteral("1"));
-    shoot(form, "classifications");
+    test::Shoot(form, "classifications");
 
     // Deleting class -13 clears the applicants' column and frees the number.
     const QString app = InsertRow(db(), "Prospects", {{"ProspVal03", 4}});

@@ -12,6 +12,7 @@
 #include "OffscreenScreen.h"
 #include "ProfessionalsFrm.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 
 #include <QCheckBox>
@@ -64,15 +65,6 @@ int count(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
 }
 
 // Offscreen pictures of the windows, when the run names a folder for them.
-void shoot(QWidget& w, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 } // namespace
 
 class TstClientForm : public QObject {
@@ -187,7 +179,7 @@ void TstClientForm::newClientTypedAndSaved()
     QCOMPARE(form.edInitials->text(), QString("AB"));
     complete(form);
     form.lblBanner->setText("Either choose an existing client or enter the new details");
-    shoot(form, "client-new");
+    test::Shoot(form, "client-new");
     form.SaveAndExit();
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(dialogs.faults(), 0);
@@ -208,7 +200,7 @@ void TstClientForm::newClientTypedAndSaved()
     QCOMPARE(again.windowTitle(), QString("John Smith Ann,1 High Street, Hollowmere"));
     QCOMPARE(again.qClient().State(), dsBrowse);
     QVERIFY(!again.aSaveExit->isEnabled());
-    shoot(again, "client-edit");
+    test::Shoot(again, "client-edit");
 }
 
 void TstClientForm::validationMarksTheEditor()
@@ -335,7 +327,7 @@ void TstClientForm::duplicateSurnameGoesToTheExisting()
         QCOMPARE(lookup.qLUClients().RecordCount(), 2); // a surname lists every category
         lookup.qLUClients().Locate("GUID", landlord);
         lookup.grid()->FocusRow(lookup.qLUClients().RecNo() - 1);
-        shoot(lookup, "client-lookup");
+        test::Shoot(lookup, "client-lookup");
         for (QPushButton* b : lookup.findChildren<QPushButton*>())
             if (b->text() == "Use Selected")
                 b->click();

@@ -27,6 +27,7 @@
 #include "RefreshFrm.h"
 #include "SearchDefFrm.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "UserAdminFrm.h"
 
@@ -815,30 +816,27 @@ void TstOptionsWindow::templateSavedAfterTheWindowClosedComesBack()
 
 void TstOptionsWindow::screenshot()
 {
-    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (folder.isEmpty())
-        return; // pictures only when a run asks for them
     ScriptedDialogRunner runner;
     auto w = openWindow();
-    QVERIFY(w->ChooseItem("Property/Vendor", "Options"));
-    QDir().mkpath(folder);
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-property.png"));
-    QVERIFY(w->ChooseItem("Modules", "Synchronisation"));
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-sync.png"));
+    // Each page as it shows: its heading in the page, then the picture.
+    const QList<std::tuple<const char*, const char*, const char*, const char*>> pages{
+        {"Property/Vendor", "Options", "Property Options", "options-property"},
+        {"Modules", "Synchronisation", "System Synchronisation", "options-sync"},
+        {"Company", "General", "Company General", "options-company"},
+        {"General", "Standard Letters", nullptr, "options-letters"},
+        {"Property/Vendor", "Templates & Documents", nullptr, "options-templates"},
+    };
+    for (const auto& [group, item, page, picture] : pages) {
+        QVERIFY(w->ChooseItem(group, item));
+        QCoreApplication::processEvents();
+        if (page)
+            QVERIFY(w->Page(page) && w->Page(page)->isVisible());
+        test::Shoot(*w, picture);
+    }
     QVERIFY(w->ChooseItem("Company", "Users"));
     QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-users.png"));
-    QVERIFY(w->ChooseItem("Company", "General"));
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-company.png"));
-    QVERIFY(w->ChooseItem("General", "Standard Letters"));
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-letters.png"));
-    QVERIFY(w->ChooseItem("Property/Vendor", "Templates & Documents"));
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-templates.png"));
+    QVERIFY(w->CurrentForm && w->CurrentForm->isVisible());
+    test::Shoot(*w, "options-users");
 }
 
 HLM_TEST_MAIN_LARGE_SCREEN(TstOptionsWindow)

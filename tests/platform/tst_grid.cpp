@@ -6,6 +6,7 @@
 #include "MemTable.h"
 #include "NumberFormat.h"
 #include "OffscreenScreen.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "TDBWithSession.h"
@@ -860,9 +861,7 @@ void TestGrid::frozenColumnAndLeastWidths()
     QCOMPARE(h->sectionSize(1), 120);
     // The footer of the frozen column is drawn where the column stays.
     QCOMPARE(grid.Footer()->Texts().value(0), QStringLiteral("60 Rows"));
-    const QString folder = qEnvironmentVariable("HLM_GRID_SHOT_DIR");
-    if (!folder.isEmpty())
-        QVERIFY(grid.grab().save(folder + QStringLiteral("/grid-frozen.png")));
+    QVERIFY(test::SaveShot(grid, QStringLiteral("grid-frozen")));
 
     // Without frozen columns the frozen view goes away.
     cols[0].Frozen = false;
@@ -872,10 +871,7 @@ void TestGrid::frozenColumnAndLeastWidths()
 
 void TestGrid::screenshot()
 {
-    // A picture of the grid's parts for the eye: only when a folder is asked for.
-    const QString folder = qEnvironmentVariable("HLM_GRID_SHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("HLM_GRID_SHOT_DIR not set");
+    // A picture of the grid's parts for the eye (where HLM_SHOT_DIR names a folder).
     HLM_REQUIRE_TESTDB(tdb);
     HouseList list(40);
     auto& [s, q, grid] = list;
@@ -898,7 +894,10 @@ void TestGrid::screenshot()
     grid.resize(900, 420);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    QVERIFY(grid.grab().save(folder + QStringLiteral("/grid.png")));
+    QVERIFY(grid.FindPanelShown());
+    QVERIFY(grid.FilterBarWidget()->isVisible());
+    QCOMPARE(grid.Model()->rowCount() > 0, true);
+    QVERIFY(test::SaveShot(grid, QStringLiteral("grid")));
 }
 
 HLM_TEST_MAIN_LARGE_SCREEN(TestGrid)

@@ -1,4 +1,5 @@
 #include "AddressFrm.h"
+#include "CaptureFrm.h"
 #include "ClientFrm.h"
 #include "ClientNames.h"
 #include "ClientRules.h"
@@ -14,6 +15,7 @@
 #include "HouseValuation.h"
 #include "HouseFilterFrm.h"
 #include "HouseMedia.h"
+#include "HouseRowForm.h"
 #include "HouseRules.h"
 #include "HWMisc.h"
 #include "ImageFile.h"
@@ -26,6 +28,7 @@
 #include "SavedFilters.h"
 #include "PropertyWindowFixture.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
@@ -130,6 +133,10 @@ private slots:
     void pictureStripAndPropertyActions();
     void subRecordWindows_data();
     void subRecordWindows();
+    void subWindowSaveKeepsTheRecord_data();
+    void subWindowSaveKeepsTheRecord();
+    void closingAsksTheImageManagerFirst_data();
+    void closingAsksTheImageManagerFirst();
     void screenshot();
 
 private:
@@ -580,6 +587,81 @@ void TstHouseDet::subRecordWindows()
     surveys->close();
 }
 
+void TstHouseDet::subWindowSaveKeepsTheRecord_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("editor"); // an editor of the sub-window to change
+    QTest::newRow("advertising") << "aAdvertising" << "edSaleBoardComments";
+    QTest::newRow("particulars") << "aParticulars" << "edRevisionNo";
+}
+
+// "Save && Exit" in a sub-window leaves the property window on the same
+// property, read again and editable: what is typed there next is saved.
+void TstHouseDet::subWindowSaveKeepsTheRecord()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, editor);
+    RegisterPropertyWindows();
+    addProperty(QStringLiteral("1 Other Road"));
+    const QString guid = addProperty(QStringLiteral("5 Kept Close"), {{"NumBeds", 2}});
+    auto w = openWindow(guid);
+    QCOMPARE(w->LastGUID, guid);
+    QAction* open = w->findChild<QAction*>(command);
+    QVERIFY(open && open->isEnabled());
+    open->trigger();
+    auto* sub = w->findChild<THouseRowForm*>();
+    QVERIFY(sub);
+    QPointer<THouseRowForm> alive(sub);
+    QWidget* changed = sub->findChild<QWidget*>(editor);
+    if (auto* spin = qobject_cast<QSpinBox*>(changed))
+        spin->setValue(spin->value() + 1);
+    else
+        QTest::keyClicks(qobject_cast<QLineEdit*>(changed), QStringLiteral("Board up"));
+    sub->findChild<QAction*>(QStringLiteral("aSave"))->trigger();
+    QTRY_VERIFY(!alive);
+    QCOMPARE(w->LastGUID, guid);
+    QCOMPARE(w->windowTitle().contains(QStringLiteral("5 Kept Close")), true);
+    auto* beds = w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"));
+    QCOMPARE(beds->value(), 2);
+    beds->setValue(6);
+    QVERIFY(w->IsEditing());
+    w->aTBSaveExecute();
+    QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 6);
+}
+
+void TstHouseDet::closingAsksTheImageManagerFirst_data()
+{
+    QTest::addColumn<QString>("answer"); // to the image manager's question
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("cancel keeps both open") << "Cancel" << false;
+    QTest::newRow("don't save closes both") << "Don't Save" << true;
+}
+
+// Closing the property window while its image manager holds unsaved changes
+// asks there first; a Cancel keeps the property window open too.
+void TstHouseDet::closingAsksTheImageManagerFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    sql::exec(db(), QStringLiteral("DELETE FROM NewImages"));
+    const QString guid = addProperty(QStringLiteral("6 Photo Street"));
+    auto w = openWindow(guid);
+    w->aImages->trigger();
+    auto* images = w->findChild<TCaptureForm*>();
+    QVERIFY(images);
+    QPointer<TCaptureForm> alive(images);
+    images->Cards().SetChanged(ikMainImage); // as a card dragged to the main picture
+    QVERIFY(images->Cards().AnyChanged());
+    ScriptedDialogRunner runner;
+    runner.click(answer);
+    QCOMPARE(w->close(), closes);
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(runner.seen().value(0).text.contains(QStringLiteral("Changes have been made to assigned images")));
+    QCOMPARE(bool(alive) && alive->isVisible(), !closes);
+    if (!closes)
+        alive->Cards().ClearChanged();
+}
+
 void TstHouseDet::closeAsksToSave()
 {
     const QString guid = addProperty(QStringLiteral("8 Close Crescent"), {{"SaleStatusInt", 1}});
@@ -714,9 +796,6 @@ void TstHouseDet::filterWindowAndDefaultFilter()
 
 void TstHouseDet::screenshot()
 {
-    const QString dir = qEnvironmentVariable("HLM_SHOTS");
-    if (dir.isEmpty())
-        QSKIP("HLM_SHOTS names no folder for pictures");
     InsertRow(db(), QStringLiteral("NewClasses"), {{"ClassID", 1}, {"ClassName", "Type"}});
     InsertRow(db(), QStringLiteral("SubClasses"), {{"ClassID", 1}, {"SubID", 1}, {"SubName", "Detached"}});
     m_dm->LoadClassifications();
@@ -738,8 +817,8 @@ void TstHouseDet::screenshot()
     auto w = openWindow(guid);
     w->resize(1280, 900);
     QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    QVERIFY(w->grab().save(dir + QStringLiteral("/housedet.png")));
+    QVERIFY(test::ShowsText(*w, QStringLiteral("Walled garden; £2,000 of carpets included")));
+    QVERIFY(test::SaveShot(*w, QStringLiteral("housedet")));
 }
 
 QTEST_MAIN(TstHouseDet)
