@@ -134,6 +134,21 @@ void TstAdminLists::targetTextSavedAtOnce()
     QCOMPARE(sql::scalar(db(), "SELECT Target FROM \"AdminTargets\" WHERE ID = 0").toString(),
              QStringLiteral("Applicants Signed Up"));
     QCOMPARE(form.tblTargets().State(), dsBrowse);
+    // The cell holds what the column holds; a longer text is refused with the program's words.
+    const int width = CatalogueTextWidth(QStringLiteral("AdminTargets"), QStringLiteral("Target"));
+    form.show();
+    form.grid->View()->edit(cell);
+    auto* editor = form.grid->View()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->maxLength(), width);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    QVERIFY(!form.grid->Model()->setData(cell, QString(width + 1, QLatin1Char('w')), Qt::EditRole));
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(shown(runner.seen().value(0)).endsWith(QStringLiteral("at most %1 characters.").arg(width)));
+    QCOMPARE(sql::scalar(db(), "SELECT Target FROM \"AdminTargets\" WHERE ID = 0").toString(),
+             QStringLiteral("Applicants Signed Up"));
     sql::exec(db(), "UPDATE \"AdminTargets\" SET Target = 'Applicants Registered' WHERE ID = 0");
 }
 
