@@ -123,7 +123,6 @@ private slots:
     void nodeNameOnlyWhenTheUserChanges_data();
     void nodeNameOnlyWhenTheUserChanges();
     void homePortalFollowsTheId();
-    void homePortalIdOfAnotherPortalIsRefused();
     void resyncQueuesBranchRecords();
     void gdprClearingIsAskedFirst();
     void addressListsKeepOneDefault();
@@ -521,7 +520,7 @@ void TstOptionsWindow::nodeNameOnlyWhenTheUserChanges()
 
 void TstOptionsWindow::homePortalFollowsTheId()
 {
-    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 77, 78)");
+    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 77, 78, 91, 92)");
     sql::exec(db(), "INSERT INTO Portals (CUID, CUName) VALUES (0, 'Our Website')");
     ScriptedDialogRunner runner;
     auto w = openWindow();
@@ -537,41 +536,28 @@ void TstOptionsWindow::homePortalFollowsTheId()
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Portals WHERE CUID = 77"), 1);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Portals WHERE CUID = 78"), 0);
     QCOMPARE(sql::scalar(db(), "SELECT HomeCUID FROM Admin").toString(), QStringLiteral("78"));
+    // Another portal's ID is refused: the two rows would become one, and the
+    // next change would rename the other portal too.
+    sql::exec(db(), "INSERT INTO Portals (CUID, CUName) VALUES (91, 'Rightmove')");
+    page->findChild<QLineEdit*>("HomeCUID")->setText("91");
+    runner.answer(mrOk);
+    QVERIFY_THROWS_EXCEPTION(EAbort, w->aSaveExecute());
+    QCOMPARE(shown(runner.seen().value(0)), MsgPortalIdTaken("91", "Rightmove"));
+    QCOMPARE(sql::firstColumn(db(), "SELECT CUName FROM Portals WHERE CUID = 91"), QStringList{"Rightmove"});
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Portals WHERE CUID = 77"), 1);
+    QCOMPARE(PortalWithId(db(), "77", "91"), QStringLiteral("Rightmove"));
+    QCOMPARE(PortalWithId(db(), "77", "77"), QString());
+    // Still being edited: another ID is saved.
+    page->findChild<QLineEdit*>("HomeCUID")->setText("92");
+    w->aSaveExecute();
+    QCOMPARE(sql::scalar(db(), "SELECT HomeCUID FROM Admin").toString(), QStringLiteral("92"));
+    QCOMPARE(sql::firstColumn(db(), "SELECT CUName FROM Portals WHERE CUID = 91"), QStringList{"Rightmove"});
     // The ID takes digits only.
     auto* id = page->findChild<QLineEdit*>("HomeCUID");
     id->setText(QString());
     QTest::keyClicks(id, "4a2");
     QCOMPARE(id->text(), QStringLiteral("42"));
-    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 77, 78)");
-    QCOMPARE(runner.faults(), 0);
-}
-
-// The agency's own ID may not be another portal's: the two rows would become
-// one, and the next change would rename the other portal too.
-void TstOptionsWindow::homePortalIdOfAnotherPortalIsRefused()
-{
-    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 91, 92)");
-    sql::exec(db(), "INSERT INTO Portals (CUID, CUName) VALUES (0, 'Our Website')");
-    sql::exec(db(), "INSERT INTO Portals (CUID, CUName) VALUES (91, 'Rightmove')");
-    ScriptedDialogRunner runner;
-    auto w = openWindow();
-    QVERIFY(w->ChooseItem("Modules", "Synchronisation"));
-    QWidget* page = w->Page("System Synchronisation");
-    page->findChild<QLineEdit*>("HomeCUID")->setText("91");
-    page->findChild<QLineEdit*>("HomeCUName")->setText("Acme Homes");
-    runner.answer(mrOk);
-    QVERIFY_THROWS_EXCEPTION(EAbort, w->aSaveExecute());
-    QCOMPARE(shown(runner.seen().value(0)), MsgPortalIdTaken("91", "Rightmove"));
-    QCOMPARE(sql::firstColumn(db(), "SELECT CUName FROM Portals WHERE CUID = 91"), QStringList{"Rightmove"});
-    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Portals WHERE CUID = 0"), 1);
-    // Still being edited: another ID is saved.
-    page->findChild<QLineEdit*>("HomeCUID")->setText("92");
-    w->aSaveExecute();
-    QCOMPARE(sql::firstColumn(db(), "SELECT CUName FROM Portals WHERE CUID IN (91, 92) ORDER BY CUID"),
-             QStringList({"Rightmove", "Acme Homes"}));
-    QCOMPARE(PortalWithId(db(), "92", "91"), QStringLiteral("Rightmove"));
-    QCOMPARE(PortalWithId(db(), "92", "92"), QString());
-    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 91, 92)");
+    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 77, 78, 91, 92)");
     QCOMPARE(runner.faults(), 0);
 }
 
