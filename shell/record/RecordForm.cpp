@@ -4,6 +4,7 @@
 #include "Grid.h"
 #include "HWMisc.h"
 #include "Ribbon.h"
+#include "WheelGuard.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -90,6 +91,13 @@ bool TRecordForm::CloseQuery()
         return true;
     }
     return false;
+}
+
+void TRecordForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Also the editors a window wires up without the field links.
+    GuardWheel(m_pages);
 }
 
 void TRecordForm::closeEvent(QCloseEvent* event)

@@ -70,6 +70,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The pages' combo boxes, spin boxes and date editors take the wheel only with the focus.
+    void showEvent(QShowEvent* event) override;
     // After the window has decided to close (the question was answered).
     virtual void FormClose() {}
     // Makes an action of the window's ribbon tab, in the group of that caption.

@@ -631,21 +631,37 @@ void TstHouseDet::subWindowSaveKeepsTheRecord()
 
 void TstHouseDet::closingAsksTheImageManagerFirst_data()
 {
+    QTest::addColumn<bool>("program");   // the program closes, else the property window
     QTest::addColumn<QString>("answer"); // to the image manager's question
     QTest::addColumn<bool>("closes");
-    QTest::newRow("cancel keeps both open") << "Cancel" << false;
-    QTest::newRow("don't save closes both") << "Don't Save" << true;
+    for (bool program : {false, true}) {
+        const char* what = program ? "program: " : "window: ";
+        QTest::newRow(qPrintable(what + QStringLiteral("cancel keeps it open"))) << program << "Cancel" << false;
+        QTest::newRow(qPrintable(what + QStringLiteral("don't save closes"))) << program << "Don't Save" << true;
+    }
 }
 
 // Closing the property window while its image manager holds unsaved changes
 // asks there first; a Cancel keeps the property window open too.
 void TstHouseDet::closingAsksTheImageManagerFirst()
 {
+    QFETCH(bool, program);
     QFETCH(QString, answer);
     QFETCH(bool, closes);
     sql::exec(db(), QStringLiteral("DELETE FROM NewImages"));
     const QString guid = addProperty(QStringLiteral("6 Photo Street"));
-    auto w = openWindow(guid);
+    RegisterPropertyWindows();
+    THollowmere main;
+    main.setSettings(m_dm->Settings);
+    main.setPropertiesExist(true);
+    main.enableRibbon(true);
+    main.resize(1280, 800);
+    main.show();
+    main.action(QStringLiteral("aProperties"))->trigger();
+    QCoreApplication::processEvents();
+    QPointer<THouseDetailsForm> w = qobject_cast<THouseDetailsForm*>(main.activeDocument());
+    QVERIFY(w);
+    QTRY_COMPARE(w->LastGUID, guid);
     w->aImages->trigger();
     auto* images = w->findChild<TCaptureForm*>();
     QVERIFY(images);
@@ -653,11 +669,14 @@ void TstHouseDet::closingAsksTheImageManagerFirst()
     images->Cards().SetChanged(ikMainImage); // as a card dragged to the main picture
     QVERIFY(images->Cards().AnyChanged());
     ScriptedDialogRunner runner;
+    if (program)
+        runner.click(QStringLiteral("Close")); // "Are you sure you want to close HLM?"
     runner.click(answer);
-    QCOMPARE(w->close(), closes);
+    QCOMPARE(program ? main.close() : w->close(), closes);
     QCOMPARE(runner.faults(), 0);
-    QVERIFY(runner.seen().value(0).text.contains(QStringLiteral("Changes have been made to assigned images")));
+    QVERIFY(runner.seen().value(program ? 1 : 0).text.contains(QStringLiteral("Changes have been made to assigned images")));
     QCOMPARE(bool(alive) && alive->isVisible(), !closes);
+    QCOMPARE(bool(w) && w->isVisible(), !closes);
     if (!closes)
         alive->Cards().ClearChanged();
 }

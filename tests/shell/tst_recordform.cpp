@@ -1,5 +1,6 @@
 #include "DialogRunner.h"
 #include "FieldLinks.h"
+#include "Grid.h"
 #include "HWMisc.h"
 #include "MemTable.h"
 #include "RecordForm.h"
@@ -83,6 +84,7 @@ private slots:
     void textEditorsHoldWhatTheColumnHolds();
     void wheelChangesOnlyAFocusedEditor_data();
     void wheelChangesOnlyAFocusedEditor();
+    void unlinkedPageEditorsIgnoreTheWheelToo();
     void closingAsksTheWindowsItOpened_data();
     void closingAsksTheWindowsItOpened();
 };
@@ -350,6 +352,24 @@ void TstRecordForm::wheelChangesOnlyAFocusedEditor()
     QVERIFY(w->hasFocus());
     turn();
     QCOMPARE(t->State(), dsEdit); // the editor in use takes the wheel
+}
+
+void TstRecordForm::unlinkedPageEditorsIgnoreTheWheelToo()
+{
+    auto t = records();
+    TestRecordForm form(*t);
+    auto* combo = new QComboBox(form.PageArea());
+    combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    form.PageLayout()->addWidget(combo);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ListGrid()->setFocus();
+    const QPoint at = combo->rect().center();
+    QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &wheel);
+    QCOMPARE(combo->currentIndex(), 0);
 }
 
 void TstRecordForm::closingAsksTheWindowsItOpened_data()
