@@ -6,6 +6,7 @@
 #include "CheckListEdit.h"
 #include "ColourEdit.h"
 #include "Clock.h"
+#include "ColumnWidths.h"
 #include "ContactClassesFrm.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
@@ -14,6 +15,7 @@
 #include "EdBranchRules.h"
 #include "FieldLinks.h"
 #include "Grid.h"
+#include "GridModel.h"
 #include "HWMisc.h"
 #include "LoginRules.h"
 #include "ModuleRegistry.h"
@@ -93,6 +95,7 @@ private slots:
     void secondThisBranchClearsTheFirst();
     void bandsAtMostTenAndChecked();
     void classValueDeleteClearsReferences();
+    void classValueNameHoldsItsColumnsWidth();
     void classLimitsAndSingleLists();
     void classValueColourChosenForColourLists();
     void smallListsShareTheBar();
@@ -418,6 +421,41 @@ void TstAdminWindows::bandsAtMostTenAndChecked()
     QVERIFY(!form.gComm->Model()->setData(cell, "abc", Qt::EditRole));
     QVERIFY(!shown(runner.seen().last()).isEmpty());
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Comm WHERE Commission = 1.0"), 1);
+    QCOMPARE(runner.faults(), 0);
+}
+
+// A value's name cell holds what its column holds; a longer name is refused
+// by Save with the program's message, and nothing is written.
+void TstAdminWindows::classValueNameHoldsItsColumnsWidth()
+{
+    ScriptedDialogRunner runner;
+    TNewClassesForm form(nullptr);
+    form.resize(900, 600);
+    form.show();
+    form.OpenTables(-30, -30, "Contact Methods");
+    const int width = CatalogueTextWidth(QStringLiteral("SubClasses"), QStringLiteral("SubName"));
+    QVERIFY(width > 0);
+    const int before = count(db(), "SELECT COUNT(*) FROM SubClasses");
+    form.barSubClasses->AddExecute();
+    TGridModel* model = form.gSubClasses->Model();
+    int column = -1;
+    for (int c = 0; c < model->columns().size(); ++c)
+        if (model->columns().at(c).FieldName == QLatin1String("SubName"))
+            column = c;
+    QVERIFY(column >= 0);
+    const QModelIndex cell = model->indexOfSourceRow(form.tblSubClasses().RecNo() - 1, column);
+    form.gSubClasses->View()->setCurrentIndex(cell);
+    form.gSubClasses->View()->edit(cell);
+    auto* editor = form.gSubClasses->View()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->maxLength(), width);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    form.tblSubClasses().FieldByName("SubName").SetAsString(QString(width + 1, QLatin1Char('w')));
+    runner.answer(mrOk);
+    QVERIFY(!form.barSubClasses->SaveExecute());
+    QVERIFY(shown(runner.seen().last()).endsWith(QStringLiteral("at most %1 characters.").arg(width)));
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM SubClasses"), before);
+    form.barSubClasses->CancelExecute();
     QCOMPARE(runner.faults(), 0);
 }
 
