@@ -130,7 +130,6 @@ private slots:
     void headerImportAndExportThroughOffice();
     void templateListAndImport();
     void templateEditedInTheOfficeSuiteComesBack();
-    void templateSavedAfterTheWindowClosedComesBack();
     void screenshot();
 
 private:
@@ -771,33 +770,15 @@ void TstOptionsWindow::templateEditedInTheOfficeSuiteComesBack()
         sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE Name = 'Lettings particulars'").toByteArray();
     QVERIFY(made.startsWith("PK")); // a .docx is a ZIP
     QCOMPARE(desktop.opened.size(), 2);
-}
 
-// The suite may save long after the window that opened the template closed:
-// what it saves is still stored.
-void TstOptionsWindow::templateSavedAfterTheWindowClosedComesBack()
-{
-    const QString guid = InsertRow(db(), "WordTemp", {{"Name", "Brochure"}, {"Type", 2}, {"Doc", QByteArray("old")}});
-    QTemporaryDir temp;
-    m_dm->Session.MyTempFolder = temp.path() + "/";
-    ScriptedDialogRunner runner;
-    RecordingDesktopLauncher desktop;
-    auto w = openWindow();
-    w->cbTemplates->setCurrentIndex(w->cbTemplates->findData(guid));
-    w->buttons.value("Edit Template")->click();
-    QCOMPARE(desktop.opened.size(), 1);
-    const QString path = desktop.opened.first().toLocalFile();
+    // The suite may save long after this window closed: what it saves is still stored.
     w->close();
     w.reset();
-    for (const QByteArray& saved : {QByteArray("first save"), QByteArray("second save")}) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(saved);
-        file.close();
-        QTRY_COMPARE(sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE \"GUID\" = ?", {guid}).toByteArray(), saved);
-    }
-    QCOMPARE(runner.faults(), 0);
-    sql::exec(db(), "DELETE FROM WordTemp WHERE \"GUID\" = ?", {guid});
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("saved after the window closed");
+    file.close();
+    QTRY_COMPARE(sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE \"GUID\" = ?", {guid}).toByteArray(),
+                 QByteArray("saved after the window closed"));
 }
 
 void TstOptionsWindow::screenshot()

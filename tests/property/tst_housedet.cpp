@@ -144,6 +144,8 @@ private:
     QString addClient(const QString& surname, const QString& address);
     QString addProperty(const QString& address, const QVariantMap& extra = {}, const QVariantMap& vendor = {});
     std::unique_ptr<THouseDetailsForm> openWindow(const QString& guid = {}, bool archive = false);
+    // The main window with the property windows registered, shown.
+    void showMainWindow(THollowmere& main);
     int count(const QString& sql, const QVariantList& params = {})
     {
         return sql::scalar(db(), sql, params).toInt();
@@ -201,6 +203,16 @@ QString TstHouseDet::addClient(const QString& surname, const QString& address)
 QString TstHouseDet::addProperty(const QString& address, const QVariantMap& extra, const QVariantMap& vendor)
 {
     return test::AddTestProperty(db(), address, extra, vendor);
+}
+
+void TstHouseDet::showMainWindow(THollowmere& main)
+{
+    RegisterPropertyWindows();
+    main.setSettings(m_dm->Settings);
+    main.setPropertiesExist(true);
+    main.enableRibbon(true);
+    main.resize(1280, 800);
+    main.show();
 }
 
 std::unique_ptr<THouseDetailsForm> TstHouseDet::openWindow(const QString& guid, bool archive)
@@ -650,13 +662,8 @@ void TstHouseDet::closingAsksTheImageManagerFirst()
     QFETCH(bool, closes);
     sql::exec(db(), QStringLiteral("DELETE FROM NewImages"));
     const QString guid = addProperty(QStringLiteral("6 Photo Street"));
-    RegisterPropertyWindows();
     THollowmere main;
-    main.setSettings(m_dm->Settings);
-    main.setPropertiesExist(true);
-    main.enableRibbon(true);
-    main.resize(1280, 800);
-    main.show();
+    showMainWindow(main);
     main.action(QStringLiteral("aProperties"))->trigger();
     QCoreApplication::processEvents();
     QPointer<THouseDetailsForm> w = qobject_cast<THouseDetailsForm*>(main.activeDocument());
@@ -714,13 +721,8 @@ void TstHouseDet::mainWindowOpensProperties()
 {
     const QString current = addProperty(QStringLiteral("1 Main Street"));
     const QString archived = addProperty(QStringLiteral("Old Road"), {{"Archived", true}});
-    RegisterPropertyWindows();
     THollowmere main;
-    main.setSettings(m_dm->Settings);
-    main.setPropertiesExist(true);
-    main.enableRibbon(true);
-    main.resize(1280, 800);
-    main.show();
+    showMainWindow(main);
     QAction* open = main.action(QStringLiteral("aProperties"));
     QVERIFY(open && open->isEnabled());
     open->trigger();
