@@ -375,6 +375,13 @@ void TAddressForm::addDefault(QComboBox* combo, TPickList* list, int addressType
     const QString text = combo->currentText();
     if (!canAddDefault(combo, addressType == 3))
         return;
+    // The default lists keep shorter names than an address line holds.
+    if (const int width = CatalogueTextWidth(QStringLiteral("DefAddresses"), QStringLiteral("DefAddress"));
+        width > 0 && text.size() > width) {
+        static const QStringList kinds{QStringLiteral("Town"), QStringLiteral("County"), QStringLiteral("Country")};
+        ShowMessageDlg(this, TextTooLongMessage(kinds.value(addressType - 1), width), mtError, {mbOK});
+        return;
+    }
     if (m_settings.StoreDefault)
         m_settings.StoreDefault(addressType, text);
     m_filling = true;
