@@ -7,6 +7,7 @@
 #include "HouseValuation.h"
 #include "HouseWindowFixture.h"
 #include "HWMisc.h"
+#include "MandatoryFrm.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 
@@ -186,6 +187,15 @@ void TstTextLimits::dialogsHoldTheColumnsWidth()
                                                    {client.edCompany, "Company"},
                                                    {client.cbTitle->lineEdit(), "Salutation"}})
         QCOMPARE(line->maxLength(), CatalogueTextWidth(QStringLiteral("Clients"), QLatin1String(column)));
+    TMandatoryForm company(nullptr);
+    for (const auto& [line, table, column] : QList<std::tuple<QLineEdit*, const char*, const char*>>{
+             {company.edCompanyName, "Admin", "CompanyName"},
+             {company.edBranchName, "Branches", "BranchName"},
+             {company.edTelNo, "Branches", "BranchTel"},
+             {company.edEmail, "Branches", "BranchEmail"},
+             {company.edStreet, "Branches", "Address_Street"},
+             {company.edPostcode, "Branches", "Address_PostCode"}})
+        QCOMPARE(line->maxLength(), CatalogueTextWidth(QLatin1String(table), QLatin1String(column)));
 }
 
 QTEST_MAIN(TstTextLimits)
