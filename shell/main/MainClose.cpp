@@ -72,9 +72,11 @@ bool THollowmere::FormCloseQuery()
 bool THollowmere::closeOpenWindows()
 {
     if (m_mdi) {
+        // The latest first: a window opened from another (a property's image
+        // manager) is asked before the one that opened it.
         QList<QPointer<QMdiSubWindow>> open;
-        for (QMdiSubWindow* sub : m_mdi->subWindowList())
-            open << sub;
+        for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+            open.prepend(sub);
         for (const QPointer<QMdiSubWindow>& sub : open) {
             if (sub && !sub->close())
                 return false;
