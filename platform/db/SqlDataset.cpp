@@ -7,6 +7,7 @@
 #include "FilterCriteria.h"
 #include "Guid.h"
 #include "Sql.h"
+#include "SqliteReader.h"
 #include "SqliteStatement.h"
 
 #include <QRegularExpression>
@@ -443,7 +444,11 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
 
     if (isSqlite()) {
         autoInc = autoIncColumns();
-        m_stmt = std::make_unique<SqliteStatement>(sqliteHandle(m_db), sql, params);
+        m_stmt.reset();
+        m_stmt = openOnReader();
+        m_onCaller = !m_stmt;
+        if (!m_stmt)
+            m_stmt = std::make_unique<SqliteStatement>(sqliteHandle(m_db), sql, params);
         m_columns = m_stmt->columnCount();
         m_dateColumns.assign(size_t(m_columns), 0);
         for (int i = 0; i < m_columns; ++i) {
@@ -511,10 +516,7 @@ void TSqlDataSet::closeData()
 
 void TSqlDataSet::closeReader()
 {
-    if (m_readerName.isEmpty())
-        return;
-    Database::closeConnection(m_readerName);
-    m_readerName.clear();
+    m_reader.reset();
 }
 
 // The next row of the statement; false (and the statement ended) when none is left.
@@ -523,6 +525,7 @@ bool TSqlDataSet::readRow(TRow& row)
     if (m_stmt) {
         if (!m_stmt->step()) {
             m_stmt.reset(); // ends the statement, and with it SQLite's read snapshot
+            closeReader();  // free for the next list
             return false;
         }
         ++m_rowsRead;
@@ -615,18 +618,10 @@ bool TSqlDataSet::fetchRows(int max, QList<TRow>& out)
     return m_stmt || m_query || !m_pending.isEmpty();
 }
 
-// Called with the caller's SQLite statement still open after a page: ends it.
+// Called with the caller's SQLite statement still open after a page: the rest
+// is read now, so that no statement of the list holds the caller's connection.
 void TSqlDataSet::leaveCallerConnection()
 {
-    TRow next;
-    if (!readRow(next))
-        return; // that page was all
-    m_pending.append(std::move(next));
-    sqlite3* handle = sqliteHandle(m_db);
-    const bool inTransaction = handle && !sqlite3_get_autocommit(handle);
-    if (!inTransaction && continueOnReader(m_rowsRead))
-        return;
-    // The private connection cannot see these rows: read them all now.
     for (;;) {
         TRow row;
         if (!readRow(row))
@@ -635,30 +630,22 @@ void TSqlDataSet::leaveCallerConnection()
     }
 }
 
-// Runs the same statement on the private read connection, past the rows already
-// read. False when that connection cannot run it.
-bool TSqlDataSet::continueOnReader(int consumed)
+// The list's statement on a private read connection, so that it can stay open
+// between pages; null when it must run on the caller's connection: inside the
+// caller's transaction (whose rows only that connection sees), or when the
+// reader cannot run it (a temporary table of the caller's, say).
+std::unique_ptr<SqliteStatement> TSqlDataSet::openOnReader()
 {
+    sqlite3* handle = sqliteHandle(m_db);
+    if (!handle || !sqlite3_get_autocommit(handle))
+        return nullptr;
     try {
-        if (m_readerName.isEmpty()) {
-            const QString name = Database::uniqueConnectionName(QStringLiteral("reader"));
-            QSqlDatabase reader = QSqlDatabase::cloneDatabase(m_db, name);
-            m_readerName = name;
-            if (!reader.open())
-                throw DbError(reader.lastError().text());
-            dialectFor(Engine::SQLite).prepareConnection(reader);
-        }
-        QSqlDatabase reader = QSqlDatabase::database(m_readerName, false);
-        auto stmt = std::make_unique<SqliteStatement>(sqliteHandle(reader), m_selectSql, m_selectParams);
-        for (int i = 0; i < consumed; ++i)
-            if (!stmt->step())
-                break;
-        m_stmt = std::move(stmt); // ends the statement on the caller's connection
-        m_onCaller = false;
-        return true;
+        if (!m_reader)
+            m_reader = std::make_unique<SqliteReader>(m_db);
+        return std::make_unique<SqliteStatement>(m_reader->handle(), m_selectSql, m_selectParams);
     } catch (const DbError&) {
         closeReader();
-        return false;
+        return nullptr;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "CaptureFlag.h"
 #include "Database.h"
 #include "Sql.h"
+#include "SqliteReader.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -166,6 +167,7 @@ void TDBWithSession::release()
 
 void TDBWithSession::clearPool()
 {
+    SqliteReader::clearPool();
     if (!pooling())
         return;
     for (const Pooled& p : std::as_const(pool()))
