@@ -12,8 +12,6 @@
 #include "Guid.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
-#include "Triggers.h"
-#include "UpdateProgress.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -84,17 +82,12 @@ void BM_Capture(benchmark::State& state)
 {
     const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
     const std::string engineName = engine == Engine::SQLite ? "sqlite" : "postgresql";
-    QString why;
-    const auto tdb = bench::freshDatabase(engine, &why);
-    if (!tdb) {
-        state.SkipWithError(qPrintable(why));
+    const auto tdb = bench::freshDatabase(engine, state);
+    if (!tdb)
         return;
-    }
     TDBWithSession s;
     QSqlDatabase& db = s.db();
-    bench::createAllTables(db);
-    NullUpdateProgress progress;
-    CreateRoutinesAndTriggers(db, false, 2, true, progress);
+    bench::createAgencySchema(db, bench::Branches::OneOfSeveral);
     Keys keys;
     {
         sql::Transaction tx(db);

@@ -618,10 +618,18 @@ bool TSqlDataSet::fetchRows(int max, QList<TRow>& out)
     return m_stmt || m_query || !m_pending.isEmpty();
 }
 
-// Called with the caller's SQLite statement still open after a page: the rest
-// is read now, so that no statement of the list holds the caller's connection.
+// Called with the caller's SQLite statement still open after a page: ends it.
 void TSqlDataSet::leaveCallerConnection()
 {
+    TRow next;
+    if (!readRow(next))
+        return; // that page was all
+    m_pending.append(std::move(next));
+    sqlite3* handle = sqliteHandle(m_db);
+    const bool inTransaction = handle && !sqlite3_get_autocommit(handle);
+    if (!inTransaction && continueOnReader(m_rowsRead))
+        return;
+    // The private connection cannot see these rows: read them all now.
     for (;;) {
         TRow row;
         if (!readRow(row))
@@ -630,22 +638,44 @@ void TSqlDataSet::leaveCallerConnection()
     }
 }
 
-// The list's statement on a private read connection, so that it can stay open
-// between pages; null when it must run on the caller's connection: inside the
-// caller's transaction (whose rows only that connection sees), or when the
-// reader cannot run it (a temporary table of the caller's, say).
+// A list runs its statement on a private reader from the start when one is idle
+// in the pool; otherwise on the caller's connection, and only a list longer than
+// its first page goes on on a reader (continueOnReader), which then stays in the
+// pool for the next. Null when the statement must run on the caller's
+// connection: inside the caller's transaction (whose rows only that connection
+// sees), or when the reader cannot run it (a temporary table of the caller's).
 std::unique_ptr<SqliteStatement> TSqlDataSet::openOnReader()
 {
     sqlite3* handle = sqliteHandle(m_db);
     if (!handle || !sqlite3_get_autocommit(handle))
         return nullptr;
     try {
-        if (!m_reader)
-            m_reader = std::make_unique<SqliteReader>(m_db);
-        return std::make_unique<SqliteStatement>(m_reader->handle(), m_selectSql, m_selectParams);
+        m_reader = SqliteReader::takeIdle(m_db);
+        if (m_reader)
+            return std::make_unique<SqliteStatement>(m_reader->handle(), m_selectSql, m_selectParams);
     } catch (const DbError&) {
         closeReader();
-        return nullptr;
+    }
+    return nullptr;
+}
+
+// Runs the same statement on a private reader, past the rows already read. False
+// when the reader cannot run it.
+bool TSqlDataSet::continueOnReader(int consumed)
+{
+    try {
+        if (!m_reader)
+            m_reader = SqliteReader::take(m_db);
+        auto stmt = std::make_unique<SqliteStatement>(m_reader->handle(), m_selectSql, m_selectParams);
+        for (int i = 0; i < consumed; ++i)
+            if (!stmt->step())
+                break;
+        m_stmt = std::move(stmt); // ends the statement on the caller's connection
+        m_onCaller = false;
+        return true;
+    } catch (const DbError&) {
+        closeReader();
+        return false;
     }
 }
 

@@ -122,6 +122,7 @@ private:
     bool readRow(TRow& row);
     void leaveCallerConnection();
     std::unique_ptr<SqliteStatement> openOnReader();
+    bool continueOnReader(int consumed);
     void closeReader();
     QVariantList keyValues(const TRow& row) const;
     QString keyWhere() const;

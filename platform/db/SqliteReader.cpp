@@ -3,10 +3,8 @@
 #include "Database.h"
 #include "DbError.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSqlError>
-#include <QThread>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -28,14 +26,6 @@ QList<Idle>& pool()
     return p;
 }
 
-// Only the user-interface thread pools: a connection belongs to the thread that
-// made it, and worker threads end with their connections.
-bool pooling()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 // The file as the disk knows it: a file made again under the same name is
 // another database, which a reader opened on the old one would never see.
 QString fileKey(const QString& path)
@@ -48,39 +38,49 @@ QString fileKey(const QString& path)
 
 } // namespace
 
-SqliteReader::SqliteReader(QSqlDatabase& like)
-    : m_key(fileKey(like.databaseName())), m_generation(Database::generation())
+SqliteReader::SqliteReader(const QString& name, const QString& key, sqlite3* handle, quint64 generation)
+    : m_name(name), m_key(key), m_handle(handle), m_generation(generation)
 {
-    if (pooling() && !m_key.isEmpty()) {
-        auto& idle = pool();
-        for (int i = idle.size() - 1; i >= 0; --i) {
-            if (idle.at(i).key != m_key || idle.at(i).generation != m_generation)
-                continue;
-            m_name = idle.takeAt(i).name;
-            QSqlDatabase reader = QSqlDatabase::database(m_name, false);
-            m_handle = reader.isOpen() ? sqliteHandle(reader) : nullptr;
-            if (m_handle)
-                return;
-            Database::closeConnection(m_name);
-            break;
-        }
-    }
-    m_name = Database::uniqueConnectionName(QStringLiteral("reader"));
-    QSqlDatabase reader = QSqlDatabase::cloneDatabase(like, m_name);
-    if (!reader.open()) {
-        const QString error = reader.lastError().text();
+}
+
+std::unique_ptr<SqliteReader> SqliteReader::takeIdle(QSqlDatabase& like)
+{
+    if (!Database::poolsConnections())
+        return nullptr;
+    const QString key = fileKey(like.databaseName());
+    const quint64 generation = Database::generation();
+    auto& idle = pool();
+    for (int i = idle.size() - 1; i >= 0 && !key.isEmpty(); --i) {
+        if (idle.at(i).key != key || idle.at(i).generation != generation)
+            continue;
+        const QString name = idle.takeAt(i).name;
+        QSqlDatabase reader = QSqlDatabase::database(name, false);
+        if (sqlite3* handle = reader.isOpen() ? sqliteHandle(reader) : nullptr)
+            return std::unique_ptr<SqliteReader>(new SqliteReader(name, key, handle, generation));
         reader = QSqlDatabase();
-        Database::closeConnection(m_name);
-        throw DbError(error);
+        Database::closeConnection(name);
+        break;
     }
+    return nullptr;
+}
+
+std::unique_ptr<SqliteReader> SqliteReader::take(QSqlDatabase& like)
+{
+    if (auto pooled = takeIdle(like))
+        return pooled;
+    const QString name = Database::uniqueConnectionName(QStringLiteral("reader"));
+    QSqlDatabase reader = QSqlDatabase::cloneDatabase(like, name);
     try {
+        if (!reader.open())
+            throw DbError(reader.lastError().text());
         dialectFor(Engine::SQLite).prepareConnection(reader);
     } catch (...) {
         reader = QSqlDatabase();
-        Database::closeConnection(m_name);
+        Database::closeConnection(name);
         throw;
     }
-    m_handle = sqliteHandle(reader);
+    return std::unique_ptr<SqliteReader>(
+        new SqliteReader(name, fileKey(like.databaseName()), sqliteHandle(reader), Database::generation()));
 }
 
 SqliteReader::~SqliteReader()
@@ -89,7 +89,7 @@ SqliteReader::~SqliteReader()
     bool reusable = m_handle && sqlite3_get_autocommit(m_handle);
     for (sqlite3_stmt* st = reusable ? sqlite3_next_stmt(m_handle, nullptr) : nullptr; st; st = sqlite3_next_stmt(m_handle, st))
         reusable = reusable && !sqlite3_stmt_busy(st);
-    if (reusable && pooling() && !m_key.isEmpty() && m_generation == Database::generation()) {
+    if (reusable && Database::poolsConnections() && !m_key.isEmpty() && m_generation == Database::generation()) {
         auto& idle = pool();
         if (idle.size() >= MaxPooled)
             Database::closeConnection(idle.takeFirst().name);
@@ -101,7 +101,7 @@ SqliteReader::~SqliteReader()
 
 void SqliteReader::clearPool()
 {
-    if (!pooling())
+    if (!Database::poolsConnections())
         return;
     for (const Idle& r : std::as_const(pool()))
         Database::closeConnection(r.name);

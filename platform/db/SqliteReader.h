@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 struct sqlite3;
 
 namespace hlm {
@@ -18,8 +20,10 @@ namespace hlm {
 // its lease.
 class SqliteReader {
 public:
-    // Takes a pooled reader to like's database or opens one; throws DbError.
-    explicit SqliteReader(QSqlDatabase& like);
+    // A reader to like's database, pooled or new; throws DbError.
+    static std::unique_ptr<SqliteReader> take(QSqlDatabase& like);
+    // A pooled reader to like's database; null when none is idle.
+    static std::unique_ptr<SqliteReader> takeIdle(QSqlDatabase& like);
     // Gives the reader back; every statement on it must be finished by then.
     ~SqliteReader();
     SqliteReader(const SqliteReader&) = delete;
@@ -31,6 +35,8 @@ public:
     static void clearPool();
 
 private:
+    SqliteReader(const QString& name, const QString& key, sqlite3* handle, quint64 generation);
+
     QString m_name;
     QString m_key; // the database file as identified on disk
     sqlite3* m_handle = nullptr;
