@@ -991,13 +991,15 @@ QSet<QString> TTable::autoIncColumns()
         bare = bare.mid(1, bare.size() - 2);
     if (isSqlite()) {
         // An INTEGER PRIMARY KEY is the row id: the engine numbers it.
-        QSqlQuery q = runStatement(Database(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {bare});
+        // Straight from the engine: read through the driver, this look-up cost
+        // a list a tenth of its first page.
+        SqliteStatement q(sqliteHandle(Database()), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {bare});
         QStringList pks;
         bool integer = false;
-        while (q.next()) {
-            if (q.value(2).toInt() > 0) {
-                pks << q.value(0).toString().toLower();
-                integer = q.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        while (q.step()) {
+            if (q.int64(2) > 0) {
+                pks << QString::fromUtf8(q.text(0)).toLower();
+                integer = q.text(1).compare(QByteArrayView("INTEGER"), Qt::CaseInsensitive) == 0;
             }
         }
         if (pks.size() == 1 && integer)
