@@ -3,7 +3,9 @@
 // view shows them), and straight through the SQLite C API as the yardstick. Prints
 // dataset/raw and model/raw at the end. With HLM_TEST_PG_HOST set, the dataset is
 // also timed on PostgreSQL beside libpq reading the same rows. The list lies in an
-// agency's database (every table of the catalogue, with its capture triggers).
+// agency's database (every table of the catalogue, with its capture triggers): of
+// one database for all branches, or with --several-branches of one of several
+// branch databases (every exchanged table captured).
 #include "BenchDb.h"
 #include "Database.h"
 #include "DatasetModel.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -33,6 +36,7 @@ using bench::secondsOf;
 namespace {
 
 int Rows = 100000;
+bench::Branches Layout = bench::Branches::InOneDatabase;
 
 const char* const CreateHouses =
     "CREATE TABLE HouseList (\"GUID\" VARCHAR(38) NOT NULL, HouseRef VARCHAR(10), HouseAddress VARCHAR(200), "
@@ -55,7 +59,7 @@ QSqlDatabase connection(const QString& name)
 
 void fillSqlite(QSqlDatabase& db)
 {
-    bench::createAgencySchema(db);
+    bench::createAgencySchema(db, Layout);
     sql::execBatch(db, {QString::fromLatin1(CreateHouses)});
     static const char* const towns[] = {"Bigtown", "Little Snoring", "Market Harborough", "St Ives", "Ashby-de-la-Zouch"};
     sql::Transaction t(db);
@@ -86,7 +90,7 @@ void fillSqlite(QSqlDatabase& db)
 
 void fillPostgres(QSqlDatabase& db)
 {
-    bench::createAgencySchema(db);
+    bench::createAgencySchema(db, Layout);
     sql::execBatch(db, {QString::fromLatin1(CreateHouses),
                         QStringLiteral("INSERT INTO HouseList SELECT '{' || upper(gen_random_uuid()::text) || '}', "
                                        "'HLM' || lpad(g::text, 7, '0'), (g % 300 + 1) || ' Meadowbank Road, Bigtown', "
@@ -347,6 +351,14 @@ void printRatios(bool withPostgres)
 int main(int argc, char** argv)
 {
     Rows = bench::startRun(&argc, argv, Rows);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--several-branches") == 0) {
+            Layout = bench::Branches::OneOfSeveral;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
     QCoreApplication app(argc, argv);
     sqliteConnection = QStringLiteral("bench-sqlite");
     const auto lite = bench::filledDatabase(Engine::SQLite, sqliteConnection, fillSqlite);
