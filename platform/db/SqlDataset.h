@@ -11,6 +11,7 @@
 namespace hlm {
 
 class PgCursor;
+class SqliteReader;
 class SqliteStatement;
 
 // A dataset over an SQL SELECT on a connection the caller supplies (a
@@ -125,6 +126,7 @@ private:
     WriteInfo& writeInfo();
     bool readRow(TRow& row);
     void leaveCallerConnection();
+    std::unique_ptr<SqliteStatement> openOnReader();
     bool continueOnReader(int consumed);
     void closeReader();
     QVariantList keyValues(const TRow& row) const;
@@ -147,7 +149,7 @@ private:
     QList<TRow> m_pending;    // rows read ahead, not handed out yet
     QString m_selectSql;
     QVariantList m_selectParams;
-    QString m_readerName;     // SQLite: the private read connection, when open
+    std::unique_ptr<SqliteReader> m_reader; // SQLite: the private read connection, when taken
     int m_columns = 0;
     std::vector<char> m_dateColumns; // per column: a date, kept as QDate
     QString m_updateTable;

@@ -131,6 +131,7 @@ private slots:
     void datesAndMoneyRoundTrip_data();
     void datesAndMoneyRoundTrip();
     void pagedQueryLeavesConnectionWritable();
+    void listsReuseTheirReader();
     void modelPagesAndPosts();
 };
 
@@ -856,6 +857,39 @@ void TestDataset::pagedQueryLeavesConnectionWritable()
         sql::exec(mine.db(), QStringLiteral("UPDATE Houses SET NumBeds = 5 WHERE HouseRef = 'HLM0000702'"));
         QCOMPARE(inTx.RecordCount(), 1001);
     }
+}
+
+// Opening lists again and again opens no connection after the first, and a
+// reader kept for later still sees what is there now: rows written since and a
+// table made again.
+void TestDataset::listsReuseTheirReader()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession mine;
+    makeTables(mine.db());
+    addManyHouses(mine.db(), 300);
+    const auto readAll = [&](int pageSize) {
+        TTable list(mine.db(), QStringLiteral("Houses"));
+        list.SetPageSize(pageSize);
+        list.Open();
+        int rows = 0;
+        for (list.First(); !list.Eof(); list.Next())
+            ++rows;
+        return rows;
+    };
+    QCOMPARE(readAll(100), 300);
+    const int connections = QSqlDatabase::connectionNames().size();
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(readAll(i % 2 ? 100 : 1000), 300 + i);
+        addHouse(mine.db(), QStringLiteral("NEW%1").arg(i), {}, QStringLiteral("1"), QDate(2024, 1, 1), 1);
+        QCOMPARE(readAll(100), 301 + i);
+    }
+    QCOMPARE(QSqlDatabase::connectionNames().size(), connections);
+
+    sql::execBatch(mine.db(), {QStringLiteral("DROP TABLE Houses")});
+    sql::execBatch(mine.db(), {QStringLiteral("CREATE TABLE Houses (\"GUID\" VARCHAR(38), HouseRef VARCHAR(10))"),
+                               QStringLiteral("INSERT INTO Houses VALUES ('{A}', 'ONE')")});
+    QCOMPARE(readAll(100), 1);
 }
 
 void TestDataset::modelPagesAndPosts()
