@@ -2,7 +2,6 @@
 // footer (RTF in and out through LibreOffice) and the property templates,
 // which are files edited in the office suite and stored back when saved.
 #include "options/PreferencesFrm.h"
-
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/system/Desktop.h"
@@ -15,11 +14,11 @@
 #include "options/SettingsPages.h"
 #include "platform/db/Sql.h"
 #include "platform/widgets/WaitCursor.h"
+#include "shell/data/HWFiles.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QFormLayout>
@@ -274,15 +273,11 @@ void TPreferencesForm::EditWordTemplate()
         return;
     }
     out.close();
-    // Whatever the suite saves goes back into the template.
-    auto* watcher = new QFileSystemWatcher({path}, this);
-    connect(watcher, &QFileSystemWatcher::fileChanged, this, [guid, path, watcher](const QString&) {
-        QFile saved(path);
-        if (saved.open(QIODevice::ReadOnly) && saved.size() > 0)
+    // Whatever the suite saves goes back into the template, also once this window has closed.
+    WatchFileEdits(path, [guid](const QByteArray& saved) {
+        if (HWDataModule)
             sql::exec(HWDataModule->dbHollowmere(), QStringLiteral("UPDATE WordTemp SET Doc = ? WHERE \"GUID\" = ?"),
-                      {saved.readAll(), guid});
-        if (!watcher->files().contains(path) && QFile::exists(path))
-            watcher->addPath(path);
+                      {saved, guid});
     });
     OpenDocumentFile(path);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/HWMisc.h"
 #include "shell/data/StoredDocs.h"
+#include "shell/data/ColumnWidths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,7 +22,7 @@ TStoredDocForm::TStoredDocForm(QWidget* owner) : QDialog(owner)
     cbStoredDocs->setObjectName(QStringLiteral("cbStoredDocs"));
     cbStoredDocs->setEditable(true);
     cbStoredDocs->setInsertPolicy(QComboBox::NoInsert);
-    cbStoredDocs->lineEdit()->setMaxLength(20);
+    LimitToColumn(cbStoredDocs->lineEdit(), QStringLiteral("StoredDocs"), QStringLiteral("StoredName"));
     cbStoredDocs->setMinimumContentsLength(20);
     label->setBuddy(cbStoredDocs);
     btnSave = new QPushButton(QStringLiteral("Save"), this);

@@ -12,6 +12,7 @@
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
 #include "property/subwindows/VQKEPC.h"
+#include "Shots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -335,8 +336,7 @@ void TstHouseEPC::screenshot()
     auto form = open(house);
     form->resize(1100, 860);
     form->show();
-    QDir().mkpath("/tmp/shots");
-    QVERIFY(form->grab().save("/tmp/shots/epc_window.png"));
+    QVERIFY(test::SaveShot(*form, QStringLiteral("epc_window")));
 }
 
 QTEST_MAIN(TstHouseEPC)

@@ -8,6 +8,7 @@
 #include "platform/core/Money.h"
 #include "shell/data/SavedFilters.h"
 #include "shell/main/StatusLegendFrm.h"
+#include "Shots.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -358,11 +359,9 @@ void TstHouseList::screenshot()
     auto w = openWindow();
     w->cxTabControl1->setCurrentIndex(2);
     QCoreApplication::processEvents();
-    const QString dir = qEnvironmentVariable("HLM_SHOTS");
-    if (dir.isEmpty())
-        QSKIP("HLM_SHOTS names no folder for pictures");
-    QDir().mkpath(dir);
-    QVERIFY(w->grab().save(dir + QStringLiteral("/houselist.png")));
+    QVERIFY(w->ListGrid()->isVisible());
+    QCOMPARE(w->ListGrid()->Model()->rowCount(), 3);
+    QVERIFY(test::SaveShot(*w, QStringLiteral("houselist")));
 }
 
 QTEST_MAIN(TstHouseList)

@@ -13,6 +13,7 @@
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
 #include "platform/map/TileMap.h"
+#include "Shots.h"
 #include "TileStub.h"
 
 #include <QAction>
@@ -438,8 +439,7 @@ void TstPropertyMap::screenshot()
     QTRY_VERIFY(map->Map->tilesShown() > 0 && map->Map->tilesMissing() == 0);
     QCOMPARE(map->Map->markerCount(), 3);
     const QString folder = map->Map->loader().server().tileFolder();
-    QVERIFY(QDir().mkpath("/tmp/shots/map"));
-    QVERIFY(map->grab().save("/tmp/shots/map/property-map.png"));
+    QVERIFY(test::SaveShot(*map, QStringLiteral("map/property-map")));
     map->close();
     QDir(folder).removeRecursively();
 }

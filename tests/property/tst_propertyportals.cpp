@@ -8,6 +8,7 @@
 #include "platform/db/MemTable.h"
 #include "shell/common/ModuleRegistry.h"
 #include "property/subwindows/PropertyPortalsFrm.h"
+#include "Shots.h"
 
 #include <QAction>
 #include <QDir>
@@ -221,9 +222,6 @@ void TstPropertyPortals::notConfigured()
 
 void TstPropertyPortals::screenshot()
 {
-    const QString dir = qEnvironmentVariable("HLM_SHOTS");
-    if (dir.isEmpty())
-        QSKIP("HLM_SHOTS names no folder for pictures");
     setAgencyPortals(QStringLiteral("#0#,#1#,#2#,#3#,"));
     onTheWeb(QStringLiteral("The Old Rectory, Church Lane, Hollowmere"));
     onTheWeb(QStringLiteral("1 High Street, Hollowmere"), QStringLiteral("#1#,"), {{"SaleStatusInt", 4}});
@@ -237,8 +235,9 @@ void TstPropertyPortals::screenshot()
     QVERIFY(QTest::qWaitForWindowExposed(f.get()));
     f->Grid()->View()->horizontalScrollBar()->setValue(f->Grid()->View()->horizontalScrollBar()->maximum());
     QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    QVERIFY(f->grab().save(dir + QStringLiteral("/portals.png")));
+    QVERIFY(f->Grid()->isVisible());
+    QCOMPARE(f->Grid()->Model()->rowCount() > 0, true);
+    QVERIFY(test::SaveShot(*f, QStringLiteral("portals")));
 }
 
 QTEST_MAIN(TstPropertyPortals)

@@ -13,6 +13,7 @@
 #include "platform/db/Unit.h"
 #include "reports/rbPrvDlg.h"
 #include "property/reports/repPriceChangeFrm.h"
+#include "Shots.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -498,8 +499,7 @@ void TstRbPrvDlg::priceHistoryPreview()
         for (int x = 0; x < page.width(); ++x)
             red += page.pixel(x, y) == qRgb(255, 0, 0);
     QVERIFY(red > 100);
-    if (const QString dir = qEnvironmentVariable("HLM_SHOT_DIR"); !dir.isEmpty())
-        preview.grab().save(QDir(dir).filePath("preview-price-history.png"));
+    test::Shoot(preview, QStringLiteral("preview-price-history"));
 }
 
 QTEST_MAIN(TstRbPrvDlg)
