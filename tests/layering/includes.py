@@ -5,11 +5,12 @@ Folders depend one way: platform <- schema <- faces <- shell <- the subsystem
 folders <- app, with update beside shell on platform and schema. A subsystem
 folder is used by others only through its face (its api/ sub-folder): the
 request structs and services it declares, which the shell and the other
-subsystems may name. A face is declarations over platform and schema only: it
-uses no shell and no internals, not even its own folder's. Inside platform/ and shell/ the sub-folders
-form one order too: a sub-folder includes only those before it. Includes of
-the tree's own files name their path from the top ("platform/db/Sql.h");
-only tests and benchmarks include their own helpers by name.
+subsystems may name. A face is declarations over platform and schema only:
+it uses no shell and no internals, not even its own folder's. No subsystem's
+library links another's. Inside platform/ and shell/ the sub-folders form one
+order too: a sub-folder includes only those before it. Includes of the tree's
+own files name their path from the top ("platform/db/Sql.h"); only tests and
+benchmarks include their own helpers by name.
 
 Usage: includes.py [--quiet] [ROOT]   (the repository's top folder; default: two up)
 --quiet prints only the faults (the build runs it so).
@@ -40,11 +41,13 @@ FACE = "api"
 # through the frame interface beside it.
 MAIN_WINDOW = "shell/main/Main.h"
 FRAME = "shell/main/Frame.h"
-# Includes against the layering that are known and still to be mended, as
-# (file, include). Each is reported; one that no longer occurs fails the check
-# until it leaves this list, so the list only shrinks.
+# Includes and links against the layering that are known and still to be
+# mended, as (file, include) or (CMakeLists.txt, library). Each is reported;
+# one that no longer occurs fails the check until it leaves this list, so the
+# list only shrinks.
 STILL_TO_MEND = {
     # The options window builds its lists with the administration's list bar.
+    ("options/CMakeLists.txt", "hlm_admin"),
     # The options window's test looks into the administration windows it hosts.
     ("options/OptionsAddresses.cpp", "admin/AdminListBar.h"),
     ("options/OptionsSync.cpp", "admin/AdminListBar.h"),
@@ -179,12 +182,31 @@ def main():
                         print(f"{where}: still to mend: {why}")
                 elif why:
                     faults.append(f"{where}: {why}")
+    links_pending = set()
+    for folder in sorted(SUBSYSTEMS):
+        cmake = os.path.join(root, folder, "CMakeLists.txt")
+        if not os.path.exists(cmake):
+            continue
+        with open(cmake, encoding="utf-8") as text:
+            listing = text.read()
+        for call in re.findall(r"target_link_libraries\(([^)]*)\)", listing):
+            for other in sorted(SUBSYSTEMS - {folder}):
+                if re.search(rf"\bhlm_{other}(_internals)?\b", call):
+                    where = f"{folder}/CMakeLists.txt: links hlm_{other}"
+                    pair = (f"{folder}/CMakeLists.txt", f"hlm_{other}")
+                    if pair in STILL_TO_MEND:
+                        if not quiet and pair not in links_pending:
+                            print(f"{where}: still to mend")
+                        links_pending.add(pair)
+                    else:
+                        faults.append(f"{where}: a subsystem links no other subsystem's library")
+    pending |= links_pending
     for source, target in sorted(STILL_TO_MEND - pending):
         faults.append(f"{source}: \"{target}\" is mended or gone: take it off the list still to mend")
     for fault in faults:
         print(fault)
     if not quiet or faults:
-        print(f"{len(files)} files read, {len(pending)} includes still to mend, "
+        print(f"{len(files)} files read, {len(pending)} includes and links still to mend, "
               f"{len(faults)} faults against the layering")
     return 1 if faults else 0
 
