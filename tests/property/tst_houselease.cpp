@@ -160,10 +160,8 @@ void TstHouseLease::newAgentIsChosen()
     const QString house = addProperty();
     auto form = open(house);
     QString banner;
-    ScriptedDialogRunner runner;
-    runner.expect(test::NewFirmStep("Lane", "Lane Property Management", &banner));
+    test::AnswerNewFirm("Lane", "Lane Property Management", &banner);
     form->btnNewAgent->click();
-    QCOMPARE(runner.pending(), 0);
     QCOMPARE(banner, QString("Either choose an existing estate agent or enter the new details"));
     QCOMPARE(form->cbLeaseEstateAgentGUID->currentText(), QString("Lane K, Lane Property Management"));
     QVERIFY(form->SaveChanges());

@@ -307,10 +307,8 @@ void TstHouseSurveys::newSurveyorIsChosen()
     auto form = open();
     form->aSurveysAdd->trigger();
     QString banner;
-    ScriptedDialogRunner runner;
-    runner.expect(test::NewFirmStep("Keane", "Keane Surveying", &banner));
+    test::AnswerNewFirm("Keane", "Keane Surveying", &banner);
     form->btnNewSurveyor->click();
-    QCOMPARE(runner.pending(), 0);
     QCOMPARE(banner, QString("Either choose an existing surveyor or enter the new details"));
     const QString firm = sql::scalar(db(), "SELECT S.\"GUID\" FROM Surveyors S JOIN Clients C ON C.\"GUID\" = S.ClientGUID "
                                            "WHERE C.Surname = 'Keane'").toString();

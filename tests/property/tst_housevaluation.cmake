@@ -1,3 +1,3 @@
 hlm_add_test(NAME tst_housevaluation DB LABEL property
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_housevaluation.cpp ${CMAKE_CURRENT_LIST_DIR}/FakeDiary.h
-  LIBS hlm_contacts_internals hlm_property hlm_shellfixture)
+  LIBS hlm_property hlm_shellfixture)
