@@ -1,6 +1,6 @@
-#include "contacts/api/ContactsModules.h"
-#include "contacts/ClientFrm.h"
+#include "contacts/api/ClientWindow.h"
 #include "platform/widgets/DialogRunner.h"
+#include "shell/common/ModuleRegistry.h"
 #include "platform/widgets/Grid.h"
 #include "property/record/HouseCommands.h"
 #include "HouseWindowFixture.h"
@@ -514,19 +514,18 @@ void TstHouseCommands::solicitorAndPurchaserCaptions()
     QCOMPARE(pur->text(), QStringLiteral("Purchaser"));
     // The solicitor's client record opens on the firm.
     QVERIFY(w->memTblHouses().Locate(QStringLiteral("GUID"), withBoth));
-    RegisterClientWindows();
-    ScriptedDialogRunner runner;
-    runner.expect([firm](QDialog& d) {
-        auto& client = dynamic_cast<TClientForm&>(d);
-        QCOMPARE(client.ClientGUID, firm);
-        QCOMPARE(client.Category, 2);
-        QCOMPARE(client.lblBanner->text(), QStringLiteral("Editing existing solicitor"));
-        d.reject();
+    QList<TClientRequest> opened;
+    ModuleRegistry::instance().add<TClientRequest>([&opened](const TClientRequest& request) {
+        opened.append(request);
+        return TClientOutcome{};
     });
-    runner.answer(mrNo); // the client window's own question on leaving
     sol->trigger();
-    QCOMPARE(runner.faults(), 0);
-    QCOMPARE(runner.seen().last().className, QStringLiteral("hlm::TClientForm"));
+    ModuleRegistry::instance().remove<TClientRequest>();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().clientGUID, firm);
+    QCOMPARE(opened.first().category, 2);
+    QCOMPARE(opened.first().banner, QStringLiteral("Editing existing solicitor"));
+    QCOMPARE(opened.first().owner, static_cast<QWidget*>(w.get()));
 }
 
 QTEST_MAIN(TstHouseCommands)
