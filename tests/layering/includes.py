@@ -58,7 +58,6 @@ STILL_TO_MEND = {
     ("tests/options/tst_optionswindow.cpp", "admin/UserAdminFrm.h"),
     ("tests/reports/tst_rbprvdlg.cpp", "property/reports/repPriceChangeFrm.h"),
     # The property tests answer the real client window's dialogs.
-    ("tests/property/tst_housedet.cpp", "contacts/ClientFrm.h"),
     ("tests/property/tst_housevendors.cpp", "contacts/ClientFrm.h"),
     ("tests/property/tst_housevendors.cpp", "contacts/ClientLookupFrm.h"),
     ("tests/property/tst_textlimits.cpp", "contacts/ClientFrm.h"),

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "contacts/api/ClientWindow.h"
-#include "shell/common/ModuleRegistry.h"
-#include "shell/data/RefNumbers.h"
+#include "ClientWindowStandIn.h"
 #include "shell/clients/ClientRecord.h"
 #include "shell/clients/ClientRules.h"
 #include "shell/data/DataModule.h"
@@ -61,38 +59,6 @@ inline void AdministratorRows()
     QTest::addColumn<bool>("shown");
     QTest::newRow("user") << 0 << false;
     QTest::newRow("administrator") << 1 << true;
-}
-
-// Stands in for the client record window opened for a new professional: it
-// keeps the banner it was asked to show, makes a firm of that name with an
-// e-mail entry (and, as asked, its link row) and ends with OK on it.
-inline void AnswerNewFirm(const QString& surname, const QString& company, QString* banner)
-{
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
-    ModuleRegistry::instance().add<TClientRequest>([=](const TClientRequest& request) {
-        *banner = request.banner;
-        TClientRecordSettings settings;
-        settings.Category = request.category;
-        settings.CreateRecord = request.createProfessionalLink;
-        settings.Stamp.ServerDate = QDate::currentDate();
-        TClientRecord firm(HWDataModule->dbHollowmere(), settings);
-        TClientOutcome outcome;
-        outcome.newClientRef = GetNextRefNo(HWDataModule->Branch.ThisBranchRef, QStringLiteral("C"));
-        outcome.clientGUID = firm.OpenNew(outcome.newClientRef);
-        TDataSet& c = firm.qClient();
-        c.FieldByName("Surname").SetValue(surname);
-        c.FieldByName("Company").SetValue(company);
-        c.FieldByName("Salutation").SetValue("Mr");
-        c.FieldByName("Initials").SetValue("K");
-        c.FieldByName("Address").SetValue("1 Firm Street");
-        c.FieldByName("UserCategory").SetValue(1);
-        TDataSet& t = firm.qTelephones();
-        t.Append();
-        t.FieldByName("DeviceType").SetValue(4);
-        t.FieldByName("Address").SetValue("office@firm.example");
-        outcome.accepted = firm.Validate().isNull() && firm.Save();
-        return outcome;
-    });
 }
 
 } // namespace hlm::test

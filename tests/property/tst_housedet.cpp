@@ -1,7 +1,5 @@
-#include "contacts/api/ContactsModules.h"
 #include "property/api/PropertyWindows.h"
 #include "shell/record/AddressFrm.h"
-#include "contacts/ClientFrm.h"
 #include "shell/data/ClientNames.h"
 #include "shell/clients/ClientRules.h"
 #include "platform/system/Clock.h"
@@ -31,6 +29,7 @@
 #include "property/record/HouseCommands.h"
 #include "property/subwindows/HouseParticulars.h"
 #include "property/record/HouseReadiness.h"
+#include "ClientWindowStandIn.h"
 #include "PropertyWindowFixture.h"
 #include "ShellFixture.h"
 #include "platform/db/Sql.h"
@@ -65,32 +64,15 @@ const QString ChangedText = QStringLiteral(
     "Another user has updated the record you were editing. Therefore, unfortunately, your changes have been "
     "lost! To avoid this in future, please be as quick as possible when making any changes!");
 
-// The client window's part when a new vendor is typed in and saved there; the
-// client's GUID is left in *guid.
-ScriptedDialogRunner::Step newClient(const QString& surname, const QString& address, QString* guid)
+// A new vendor made in the client record window (a stand-in here), as the
+// property window's Add opens it.
+test::TNewClient newVendor(const QString& surname, const QString& address)
 {
-    return [=](QDialog& d) {
-        auto& form = dynamic_cast<TClientForm&>(d);
-        QCOMPARE(form.lblBanner->text(),
-                 QStringLiteral("Either choose an existing client as the vendor or enter the new details"));
-        QTest::keyClicks(form.edSurname, surname);
-        QTest::keyClicks(form.edFirstNames, QStringLiteral("ann"));
-        form.cbTitle->setFocus();
-        QTest::keyClicks(form.cbTitle->lineEdit(), QStringLiteral("mrs"));
-        form.record().EnsureEditing();
-        TDataSet& c = form.qClient();
-        c.FieldByName(QStringLiteral("Address")).SetValue(address);
-        c.FieldByName(QStringLiteral("UserCategory")).SetValue(1);
-        form.AddContactEntry();
-        TDataSet& t = form.record().qTelephones();
-        t.FieldByName(QStringLiteral("DeviceType")).SetValue(1);
-        t.FieldByName(QStringLiteral("Address")).SetValue(QStringLiteral("01234 567890"));
-        QVERIFY(form.PostContactEntry());
-        form.RefreshEditors();
-        form.SaveAndExit();
-        *guid = form.ClientGUID;
-    };
+    return {.surname = surname, .firstNames = QStringLiteral("Ann"), .salutation = QStringLiteral("Mrs"),
+            .address = address, .entries = {{1, QStringLiteral("01234 567890")}}};
 }
+
+const QString AddBanner = QStringLiteral("Either choose an existing client as the vendor or enter the new details");
 
 void typeInto(QLineEdit* edit, const QString& text)
 {
@@ -172,7 +154,6 @@ private:
 
 void TstHouseDet::initTestCase()
 {
-    RegisterClientWindows();
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     test::WriteConnectionSettings(*m_tdb);
     // The client window locates postcodes; here it finds none.
@@ -240,10 +221,15 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
         auto w = openWindow();
         QVERIFY(w->aTBAdd->isEnabled());
         QVERIFY(!w->MainPageControl->isVisible()); // nothing to show yet
-        ScriptedDialogRunner runner;
-        runner.expect(newClient(QStringLiteral("o'brien"), address, &client));
+        QList<TClientRequest> opened;
+        test::AnswerNewClient(newVendor(QStringLiteral("O'Brien"), address), &opened);
         w->aTBAdd->trigger();
-        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().banner, AddBanner);
+        client = sql::scalar(db(), QStringLiteral("SELECT \"GUID\" FROM Clients WHERE Surname = ?"),
+                             {QStringLiteral("O'Brien")})
+                     .toString();
+        ScriptedDialogRunner runner;
         QVERIFY(w->IsEditing());
         QVERIFY(w->aTBSave->isEnabled());
         QVERIFY(!client.isEmpty());
@@ -404,9 +390,8 @@ void TstHouseDet::undoGivesTheReferenceBack()
     auto w = openWindow();
     QStringList surnames{QStringLiteral("abbot"), QStringLiteral("baker")};
     auto addOne = [&] {
-        ScriptedDialogRunner runner;
-        QString client;
-        runner.expect(newClient(surnames.takeFirst(), QStringLiteral("5 Undo Road"), &client));
+        QList<TClientRequest> opened;
+        test::AnswerNewClient(newVendor(surnames.takeFirst(), QStringLiteral("5 Undo Road")), &opened);
         w->aTBAdd->trigger();
         return w->memTblHouses().FieldByName(QStringLiteral("HouseRef")).AsString();
     };
