@@ -19,15 +19,15 @@ const QString HighestCharacter = QString::fromUcs4(U"\U0010FFFF");
 
 SqlFragment SurnameEquals(const Dialect& dialect, const QString& column, const QString& surname)
 {
-    return {QStringLiteral("%1 = %2").arg(dialect.upperKey(column), dialect.upperExpr(QStringLiteral("?"))), {surname}};
+    return {QStringLiteral("%1 = %2").arg(dialect.upperKey(column), dialect.upperKey(QStringLiteral("?"))), {surname}};
 }
 
 SqlFragment SurnameStartsWith(const Dialect& dialect, const QString& column, const QString& prefix)
 {
-    // Both bounds go through the engine's own upper-casing, so they fold exactly as
-    // the index keys did.
+    // Both bounds go through the index key's own upper-casing, so they fold exactly
+    // as the index keys did.
     const QString key = dialect.upperKey(column);
-    const QString bound = dialect.upperExpr(QStringLiteral("?"));
+    const QString bound = dialect.upperKey(QStringLiteral("?"));
     return {QStringLiteral("%1 >= %2 AND %1 < %2").arg(key, bound), {prefix, prefix + HighestCharacter}};
 }
 

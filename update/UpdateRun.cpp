@@ -3,6 +3,7 @@
 #include "CreateDB.h"
 #include "DataFolder.h"
 #include "Database.h"
+#include "DatabaseLock.h"
 #include "DeliveredTables.h"
 #include "FolderCleanUp.h"
 #include "Geocode.h"
@@ -116,6 +117,12 @@ bool UpdateRun::Open(QString& error)
         settings.createIfMissing = true;
         Database::configure(settings);
         QSqlDatabase db = Database::openConnection(m_connection);
+        if (!lockDatabase(db, error)) {
+            db = QSqlDatabase();
+            Database::closeConnection(m_connection);
+            m_reporter.WriteLog(error);
+            return false;
+        }
         if (m_upgrading && !Database::dialect().tableExists(db, QStringLiteral("Houses")))
             m_upgrading = false;
         return true;
@@ -126,6 +133,56 @@ bool UpdateRun::Open(QString& error)
         m_reporter.WriteLog(QStringLiteral("Failed to open database (%1) \"%2\"").arg(m_options.dataFolder, error));
     }
     return false;
+}
+
+QString UpdateRun::otherUpdateMessage()
+{
+    return QStringLiteral("Another Update is already running on this database, perhaps on another computer. "
+                          "Wait for it to finish before running Update again.");
+}
+
+QString UpdateRun::usersLoggedInMessage(const QStringList& users)
+{
+    return QStringLiteral("Hollowmere is in use: %1 %2 logged in. Changes made while Update runs would not reach "
+                          "the other branches. Ask every user to close Hollowmere, then run Update again.")
+        .arg(users.join(QStringLiteral(", ")), users.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
+QStringList UpdateRun::LoggedInUsers(QSqlDatabase& db)
+{
+    QStringList names;
+    const Dialect& dialect = Database::dialect();
+    if (!dialect.tableExists(db, QStringLiteral("Users")))
+        return names;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT \"GUID\", UserName FROM Users ORDER BY UserName"));
+    while (q.next()) {
+        const QString guid = q.value(0).toString();
+        if (guid.isEmpty())
+            continue;
+        // A lock this run can take is no one's; it goes again at once.
+        if (!dialect.tryLock(Database::settings(), LoginLockPurpose, loginLockKey(guid), 0))
+            names << q.value(1).toString();
+    }
+    return names;
+}
+
+bool UpdateRun::lockDatabase(QSqlDatabase& db, QString& error)
+{
+    // Held to the end of the run: a second Update and every login wait for it.
+    m_databaseLock = Database::dialect().tryLock(Database::settings(), UpdateLockPurpose, updateLockKey(), 0);
+    if (!m_databaseLock) {
+        error = otherUpdateMessage();
+        return false;
+    }
+    // The triggers are dropped while the tables change: whatever a logged-in
+    // user saved meanwhile would never be captured.
+    const QStringList users = LoggedInUsers(db);
+    if (!users.isEmpty()) {
+        m_databaseLock.reset();
+        error = usersLoggedInMessage(users);
+        return false;
+    }
+    return true;
 }
 
 QString UpdateRun::finalMessage() const
@@ -228,8 +285,9 @@ void UpdateRun::RunUpdate()
     m_reporter.WriteLogAndPanel(m_upgrading ? QStringLiteral("Upgrading existing database")
                                             : QStringLiteral("Installing new database"));
     m_branchCount = 0;
-    if (m_upgrading)
-        readBranchState(db);
+    // INSTALL over a database that already has its branches keeps their capture:
+    // the triggers follow the branches the database has, however it was started.
+    readBranchState(db);
 
     // 8
     m_reporter.WriteLogAndPanel(QStringLiteral("Creating/Updating tables"));

@@ -133,9 +133,36 @@ QString SqliteDialect::localDateExpr() const
     return QStringLiteral("date('now','localtime')");
 }
 
+namespace {
+
+// The accented small letters of the Latin alphabets (Latin-1 and Latin
+// Extended-A) with their capitals, in code order.
+const QList<QPair<QString, QString>>& accentedCapitals()
+{
+    static const QList<QPair<QString, QString>> pairs = [] {
+        QList<QPair<QString, QString>> out;
+        for (char16_t code = 0x00E0; code <= 0x017F; ++code) {
+            const QChar small(code);
+            const QChar capital = small.toUpper();
+            if (capital != small && capital.toLower() == small && QString(small).toUpper().size() == 1)
+                out.append({QString(small), QString(capital)});
+        }
+        return out;
+    }();
+    return pairs;
+}
+
+} // namespace
+
 QString SqliteDialect::upperKey(const QString& column) const
 {
-    return upperExpr(column);
+    // Written with the engine's own functions only: an index on it is read and
+    // written by any tool, not just by connections that register hlm_upper.
+    // SQLite's upper() stops at ASCII, so the accented letters are raised first.
+    QString expr = column;
+    for (const auto& [small, capital] : accentedCapitals())
+        expr = QStringLiteral("replace(%1, '%2', '%3')").arg(expr, small, capital);
+    return QStringLiteral("upper(%1)").arg(expr);
 }
 
 QString SqliteDialect::dateOnlyExpr(const QString& expr) const
@@ -389,7 +416,7 @@ std::unique_ptr<DatabaseLock> SqliteDialect::tryLock(const ConnectionSettings& s
         QDir(folder).filePath(QStringLiteral("%1-%2.lock").arg(purpose, QString::fromLatin1(key.toHex().left(32))));
     QDir().mkpath(folder);
     // Not inherited by programs started from here, which may outlive this one.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         throw DbError(QStringLiteral("The lock file \"%1\" cannot be opened.").arg(file));
     auto lock = std::make_unique<FileLock>(fd);
