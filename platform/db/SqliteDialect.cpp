@@ -133,36 +133,36 @@ QString SqliteDialect::localDateExpr() const
     return QStringLiteral("date('now','localtime')");
 }
 
-namespace {
-
-// The accented small letters of the Latin alphabets (Latin-1 and Latin
-// Extended-A) with their capitals, in code order.
-const QList<QPair<QString, QString>>& accentedCapitals()
-{
-    static const QList<QPair<QString, QString>> pairs = [] {
-        QList<QPair<QString, QString>> out;
-        for (char16_t code = 0x00E0; code <= 0x017F; ++code) {
-            const QChar small(code);
-            const QChar capital = small.toUpper();
-            if (capital != small && capital.toLower() == small && QString(small).toUpper().size() == 1)
-                out.append({QString(small), QString(capital)});
-        }
-        return out;
-    }();
-    return pairs;
-}
-
-} // namespace
-
 QString SqliteDialect::upperKey(const QString& column) const
 {
-    // Written with the engine's own functions only: an index on it is read and
+    // The engine's own upper(), which stops at ASCII: an index on it is read and
     // written by any tool, not just by connections that register hlm_upper.
-    // SQLite's upper() stops at ASCII, so the accented letters are raised first.
-    QString expr = column;
-    for (const auto& [small, capital] : accentedCapitals())
-        expr = QStringLiteral("replace(%1, '%2', '%3')").arg(expr, small, capital);
-    return QStringLiteral("upper(%1)").arg(expr);
+    return QStringLiteral("upper(%1)").arg(column);
+}
+
+QString SqliteDialect::upperKeyMatch(const QString& column, const QString& text, bool prefix, QVariantList& params) const
+{
+    // The index narrows the rows to those that begin with the typed text up to
+    // its first letter beyond ASCII (every such row has that key prefix); the
+    // registered function then compares every letter.
+    QString head = QStringLiteral(""); // bound as text, never as NULL
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 && (c.toUpper() != c || c.toLower() != c))
+            break;
+        head += c.unicode() < 0x80 ? c.toUpper() : c;
+    }
+    const QString key = upperKey(column);
+    const QString full = upperExpr(column);
+    params << head << head + HighestCharacter();
+    QString sql = QStringLiteral("%1 >= ? AND %1 < ?").arg(key);
+    if (prefix) {
+        sql += QStringLiteral(" AND %1 >= %2 AND %1 < %2").arg(full, upperExpr(QStringLiteral("?")));
+        params << text << text + HighestCharacter();
+    } else {
+        sql += QStringLiteral(" AND %1 = %2").arg(full, upperExpr(QStringLiteral("?")));
+        params << text;
+    }
+    return sql;
 }
 
 QString SqliteDialect::dateOnlyExpr(const QString& expr) const
