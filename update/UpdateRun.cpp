@@ -72,6 +72,12 @@ UpdateFailure DescribeUpdateFailure(const std::exception& e)
                                          QRegularExpression::CaseInsensitiveOption);
     if (full.match(detail).hasMatch())
         return {QStringLiteral("The update stopped because the disk holding the database is full.") + again, detail};
+    static const QRegularExpression damaged(QStringLiteral("malformed|file is not a database"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (damaged.match(detail).hasMatch())
+        return {QStringLiteral("The update stopped because the database is damaged. Do not use it: restore it from the "
+                               "latest backup, or contact Technical Support."),
+                detail};
     if (db && db->kind() == DbError::ConnectionLost)
         return {QStringLiteral("The update stopped because the connection to the database was lost.") + again, detail};
     if (db && db->kind() == DbError::RecordLocked)
@@ -154,7 +160,10 @@ QStringList UpdateRun::LoggedInUsers(QSqlDatabase& db)
     const Dialect& dialect = Database::dialect();
     if (!dialect.tableExists(db, QStringLiteral("Users")))
         return names;
-    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT \"GUID\", UserName FROM Users ORDER BY UserName"));
+    // An older layout may name its users otherwise: the key then stands for the name.
+    const bool named = dialect.columnNames(db, QStringLiteral("Users")).contains(QStringLiteral("UserName"), Qt::CaseInsensitive);
+    QSqlQuery q = sql::exec(db, named ? QStringLiteral("SELECT \"GUID\", UserName FROM Users ORDER BY UserName")
+                                      : QStringLiteral("SELECT \"GUID\", \"GUID\" FROM Users"));
     while (q.next()) {
         const QString guid = q.value(0).toString();
         if (guid.isEmpty())
@@ -267,6 +276,15 @@ void UpdateRun::RunUpdate()
     m_reporter.log().remove();
     m_reporter.WriteLogAndPanel(QStringLiteral("Update Started"));
     m_reporter.startOverall(CreateDB::TableCount() + 12);
+
+    // A damaged page anywhere, even in a table this run would not touch, stops
+    // the run before it changes anything.
+    if (m_upgrading) {
+        m_reporter.WriteLogAndPanel(QStringLiteral("Checking the database"));
+        const QString damage = Database::dialect().quickCheck(db);
+        if (!damage.isEmpty())
+            throw DbError(QStringLiteral("database disk image is malformed: ") + damage.left(500));
+    }
 
     // 4. Tables of earlier releases.
     m_reporter.WriteLogAndPanel(QStringLiteral("Deleting unnecessary tables"));

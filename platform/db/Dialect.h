@@ -72,6 +72,9 @@ public:
     // to be answered from it (equality and prefix ranges, whatever the database's
     // collation).
     virtual QString upperKey(const QString& column) const = 0;
+    // The engine's quick check of the whole database: empty when it found nothing
+    // wrong, else what it found. An engine without one finds nothing.
+    virtual QString quickCheck(QSqlDatabase& db) const { (void)db; return {}; }
     // A condition that the column, ignoring case in every letter, equals the text
     // (or starts with it, for prefix), answered from an index on upperKey(column);
     // its values are appended to params in order.

@@ -140,6 +140,15 @@ QString SqliteDialect::upperKey(const QString& column) const
     return QStringLiteral("upper(%1)").arg(column);
 }
 
+QString SqliteDialect::quickCheck(QSqlDatabase& db) const
+{
+    QStringList found;
+    QSqlQuery q = sql::exec(db, QStringLiteral("PRAGMA quick_check"));
+    while (q.next())
+        found << q.value(0).toString();
+    return found == QStringList{QStringLiteral("ok")} ? QString() : found.join(QLatin1Char(' '));
+}
+
 QString SqliteDialect::upperKeyMatch(const QString& column, const QString& text, bool prefix, QVariantList& params) const
 {
     // The index narrows the rows to those that begin with the typed text up to

@@ -126,6 +126,7 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
     try {
         DataFolder = resolveDataFolder(arguments);
         checkDataFolder(DataFolder, false);
+        TightenDataFolder(DataFolder);
         const ConnectionSettings settings = connectionSettingsFor(DataFolder);
         const Dialect& dialect = dialectFor(settings.engine);
         embedded = dialect.keepsDatabaseInFile();
