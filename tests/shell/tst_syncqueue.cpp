@@ -7,6 +7,7 @@
 #include "SyncQueue.h"
 
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QtTest>
 
 using namespace hlm;
@@ -371,6 +372,21 @@ void TstSyncQueue::actionFileQueuesProperties()
     QCOMPARE(logged.size(), 1); // the unknown property
     QCOMPARE(tablesQueued(db()), (QStringList{"Houses", "NewImages"}));
     QCOMPARE(queued(db()).first(), QStringLiteral("Houses:F:") + house);
+
+    // However often a file names it, a property is queued once per file, and a
+    // file of any length is read as a stream.
+    const QStringList once = queued(db());
+    sql::exec(db(), QStringLiteral("DELETE FROM SyncLocal"));
+    QTemporaryFile big;
+    QVERIFY(big.open());
+    big.write("[RECORDS]\n");
+    const QByteArray line = "R=HOUSEREF:ABC0000001\n";
+    for (int i = 0; i < 200000; ++i)
+        big.write(line);
+    big.write(QByteArray(100000, 'x')); // one line longer than any record
+    big.seek(0);
+    QCOMPARE(ProcessActionFile(db(), big), QString());
+    QCOMPARE(queued(db()), once);
 }
 
 QTEST_GUILESS_MAIN(TstSyncQueue)
