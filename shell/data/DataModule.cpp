@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTimer>
 
 namespace hlm {
@@ -63,7 +64,11 @@ QString DatabaseOpenFailureText(const QString& dataFolder, bool found, const QSt
                               "new database over it: ask your administrator to restore it from the latest backup, or "
                               "contact Technical Support.\n\nDetail: %2")
             .arg(folder, error);
-    if (said("disk is full|no space left|database or disk is full|SQLITE_FULL"))
+    // The engine may only say that it could not write (its shared-memory file, say):
+    // a disk with next to no room left is then the cause.
+    const QStorageInfo disk(dataFolder);
+    const bool diskFull = disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 256 * 1024;
+    if (said("disk is full|no space left|database or disk is full|SQLITE_FULL") || diskFull)
         return QStringLiteral("The disk holding the Hollowmere database in %1 is full. Free some space on it, then start "
                               "Hollowmere again.\n\nDetail: %2")
             .arg(folder, error);

@@ -92,6 +92,8 @@ private slots:
 
     void secondProcess_data();
     void secondProcess();
+    void lostLockIsTakenAgain_data();
+    void lostLockIsTakenAgain();
     void passwordsNeverLogged();
     void defaultLoginOfEmptyDatabase_data();
     void defaultLoginOfEmptyDatabase();
@@ -447,6 +449,66 @@ void tst_Login::secondProcess()
     QCOMPARE(third.readLine().trimmed(), QByteArray("BUSY"));
     third.closeWriteChannel();
     QVERIFY(third.waitForFinished(20000));
+}
+
+void tst_Login::lostLockIsTakenAgain_data()
+{
+    QTest::addColumn<bool>("otherCopyFirst");
+    QTest::newRow("taken again") << false;
+    QTest::newRow("another copy took it meanwhile") << true;
+}
+
+// A server lock goes with its connection (a firewall, the server's idle
+// time-out). The watch takes it again, or says that it went to another copy.
+void tst_Login::lostLockIsTakenAgain()
+{
+    QFETCH(bool, otherCopyFirst);
+    const QString ann = m_guid.value(QStringLiteral("Ann"));
+    std::unique_ptr<TLoginLock> held = TLoginLock::Acquire(ann, 0);
+    QVERIFY(held);
+    const bool server = Database::engine() == Engine::PostgreSQL;
+    if (server) {
+        // Every advisory lock of this database that is not this test's own
+        // connection's: the login lock's connection.
+        const int ended = sql::scalar(db(), QStringLiteral(
+            "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_locks WHERE locktype = 'advisory' AND pid <> pg_backend_pid() "
+            "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")).toInt();
+        QCOMPARE(ended, 1);
+    }
+    QProcess other;
+    if (server && otherCopyFirst) {
+        other.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
+        QVERIFY(other.waitForReadyRead(20000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("LOCKED"));
+        QTRY_VERIFY(!held->KeepHeld());
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(20000));
+        return;
+    }
+    QTRY_VERIFY(held->KeepHeld());
+    other.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
+    QVERIFY(other.waitForReadyRead(20000));
+    QCOMPARE(other.readLine().trimmed(), QByteArray("BUSY"));
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(20000));
+
+    if (server) {
+        // A BEGIN on a connection the server has ended is told as a lost connection.
+        const QString name = Database::uniqueConnectionName(QStringLiteral("begin"));
+        {
+            QSqlDatabase conn = Database::openConnection(name);
+            const int pid = sql::scalar(conn, QStringLiteral("SELECT pg_backend_pid()")).toInt();
+            sql::scalar(db(), QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+            QTest::qWait(200);
+            try {
+                sql::Transaction tx(conn);
+                QFAIL("the transaction began on an ended connection");
+            } catch (const DbError& e) {
+                QCOMPARE(int(e.kind()), int(DbError::ConnectionLost));
+            }
+        }
+        Database::closeConnection(name);
+    }
 }
 
 // --- passwords stay out of the logs ------------------------------------------------------
