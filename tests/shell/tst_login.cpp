@@ -102,6 +102,9 @@ private:
     QSqlDatabase& db() { return m_session->db(); }
     void addUsers();
     QStringList lockHolderArgs(const QString& guid) const;
+    // Another copy of the program taking the user's lock: its answer, LOCKED or BUSY.
+    QByteArray startOtherCopy(QProcess& copy, const QString& guid) const;
+    void endOtherCopy(QProcess& copy);
     std::unique_ptr<THWDataModule> dataModule();
 
     std::unique_ptr<TestDb> m_tdb;
@@ -398,6 +401,18 @@ void tst_Login::dialogTimesOut()
 
 // --- the single-login lock across processes ----------------------------------------------
 
+QByteArray tst_Login::startOtherCopy(QProcess& copy, const QString& guid) const
+{
+    copy.start(QCoreApplication::applicationFilePath(), lockHolderArgs(guid));
+    return copy.waitForReadyRead(20000) ? copy.readLine().trimmed() : QByteArray();
+}
+
+void tst_Login::endOtherCopy(QProcess& copy)
+{
+    copy.closeWriteChannel();
+    QVERIFY(copy.waitForFinished(20000));
+}
+
 QStringList tst_Login::lockHolderArgs(const QString& guid) const
 {
     const ConnectionSettings& s = m_tdb->settings();
@@ -419,9 +434,7 @@ void tst_Login::secondProcess()
     QFETCH(bool, killed);
     const QString ann = m_guid.value(QStringLiteral("Ann"));
     QProcess other;
-    other.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
-    QVERIFY(other.waitForReadyRead(20000));
-    QCOMPARE(other.readLine().trimmed(), QByteArray("LOCKED"));
+    QCOMPARE(startOtherCopy(other, ann), QByteArray("LOCKED"));
 
     QVERIFY(!TLoginLock::Acquire(ann, 100));
     TLoginRules rules(false, 100);
@@ -444,11 +457,8 @@ void tst_Login::secondProcess()
     // Now this copy holds it, and a new copy is refused.
     std::unique_ptr<TLoginLock> held = rules.TakeLock();
     QProcess third;
-    third.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
-    QVERIFY(third.waitForReadyRead(20000));
-    QCOMPARE(third.readLine().trimmed(), QByteArray("BUSY"));
-    third.closeWriteChannel();
-    QVERIFY(third.waitForFinished(20000));
+    QCOMPARE(startOtherCopy(third, ann), QByteArray("BUSY"));
+    endOtherCopy(third);
 }
 
 void tst_Login::lostLockIsTakenAgain_data()
@@ -477,20 +487,14 @@ void tst_Login::lostLockIsTakenAgain()
     }
     QProcess other;
     if (server && otherCopyFirst) {
-        other.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
-        QVERIFY(other.waitForReadyRead(20000));
-        QCOMPARE(other.readLine().trimmed(), QByteArray("LOCKED"));
+        QCOMPARE(startOtherCopy(other, ann), QByteArray("LOCKED"));
         QTRY_VERIFY(!held->KeepHeld());
-        other.closeWriteChannel();
-        QVERIFY(other.waitForFinished(20000));
+        endOtherCopy(other);
         return;
     }
     QTRY_VERIFY(held->KeepHeld());
-    other.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
-    QVERIFY(other.waitForReadyRead(20000));
-    QCOMPARE(other.readLine().trimmed(), QByteArray("BUSY"));
-    other.closeWriteChannel();
-    QVERIFY(other.waitForFinished(20000));
+    QCOMPARE(startOtherCopy(other, ann), QByteArray("BUSY"));
+    endOtherCopy(other);
 
     if (server) {
         // A BEGIN on a connection the server has ended is told as a lost connection.

@@ -78,6 +78,13 @@ RunResult runUpdate(const QStringList& args, bool claimDisplay = false)
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
+// A new database made by Update in the test database's folder.
+RunResult installInto(const test::TestDb& tdb)
+{
+    prepareFolder(tdb, tdb.folder());
+    return runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
+}
+
 QStringList logTexts(const QString& folder)
 {
     QFile f(UpdateLogFile::fileName(folder));
@@ -401,8 +408,7 @@ void TstUpdate::existingFilesAreTightened()
 void TstUpdate::loggedInUsersAndUpdateKeepApart()
 {
     HLM_REQUIRE_TESTDB(tdb);
-    prepareFolder(tdb, tdb.folder());
-    RunResult r = runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
+    RunResult r = installInto(tdb);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     tdb.activate();
     {
@@ -447,8 +453,7 @@ void TstUpdate::loggedInUsersAndUpdateKeepApart()
 void TstUpdate::secondUpdateOnTheDatabaseIsRefused()
 {
     HLM_REQUIRE_TESTDB(tdb);
-    prepareFolder(tdb, tdb.folder());
-    RunResult r = runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
+    RunResult r = installInto(tdb);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     tdb.activate();
     {
@@ -468,8 +473,7 @@ void TstUpdate::secondUpdateOnTheDatabaseIsRefused()
 void TstUpdate::damagedDatabaseIsRefused()
 {
     HLM_REQUIRE_TESTDB(tdb);
-    prepareFolder(tdb, tdb.folder());
-    RunResult r = runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
+    RunResult r = installInto(tdb);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     if (tdb.engine() != Engine::SQLite) {
         // The server keeps its own pages whole; its upgrade runs on.
