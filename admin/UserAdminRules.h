@@ -72,10 +72,7 @@ int AddDefaultTargets(QSqlDatabase& db, const QString& userGUID, const QList<int
 inline const QDate DefaultTargetFrom = QDate(2001, 1, 1);
 
 // The test message: subject and text "Test Message", from the user's address to
-// the addresses of the box (separated by ';' or ','). True when sent; otherwise
-// failure says why.
+// the addresses of the box (separated by ';' or ',').
 MailMessage UserTestMessage(const QString& fromAddress, const QString& recipients);
-bool SendUserTestEmail(MailTransport& transport, const MailServerSettings& server, const QString& fromAddress,
-                       const QString& recipients, QString* failure);
 
 } // namespace hlm

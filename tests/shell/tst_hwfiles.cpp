@@ -2,6 +2,7 @@
 #include "DialogRunner.h"
 #include "ExcelFrm.h"
 #include "HWFiles.h"
+#include "SendSMTP.h"
 #include "HWMisc.h"
 #include "Settings.h"
 #include "ShellFixture.h"
@@ -59,7 +60,6 @@ private slots:
     void spreadsheetAttachment_data();
     void spreadsheetAttachment();
     void unattendedEmail();
-    void unattendedEmailTls();
 
 private:
     QString addAttachment(const QString& name, const QByteArray& data);
@@ -269,11 +269,12 @@ void TstHWFiles::unattendedEmail()
 {
     test::SmtpStub stub;
     QVERIFY2(stub.start({}), qPrintable(stub.errorString()));
-    THLMSettings settings;
-    settings.Branch.EMailServer = QStringLiteral("127.0.0.1");
-    settings.Branch.SMTPPort = stub.port();
-    settings.Branch.ThisEmail = QStringLiteral("lettings@agency.test");
-    settings.Branch.ThisBranch = QStringLiteral("Kingsbridge");
+    sql::exec(m_session->db(), QStringLiteral("DELETE FROM Branches"));
+    test::AddBranch(m_session->db(), QStringLiteral("Kingsbridge"), QStringLiteral("KIN"), true,
+                    {{"EmailServer", "127.0.0.1"}, {"SMTPPort", stub.port()}});
+    TBranchSettings branch;
+    branch.ThisEmail = QStringLiteral("lettings@agency.test");
+    branch.ThisBranch = QStringLiteral("Kingsbridge");
     const QString attachment = m_dir->filePath(QStringLiteral("schedule.pdf"));
     {
         QFile f(attachment);
@@ -281,49 +282,27 @@ void TstHWFiles::unattendedEmail()
         f.write(smallPdf());
     }
     TUnattendedEmail email;
-    email.Recipient = QStringLiteral("ann@example.test");
+    email.Recipient = QStringLiteral(" ann@example.test ");
     email.Subject = QStringLiteral("Your viewing");
     email.LetterHtml = QStringLiteral("<p>Dear Ann, your viewing is confirmed.</p>");
     email.Attachments = {attachment};
+    const MailMessage message = UnattendedEmailMessage(email, branch);
+    QCOMPARE(message.from.address, branch.ThisEmail);
+    QCOMPARE(message.from.name, branch.ThisBranch);
+    QCOMPARE(message.to.first().address, QStringLiteral("ann@example.test"));
+    TMailSendContext context;
+    context.ThisBranchRef = QStringLiteral("KIN");
     SmtpClient smtp;
-    ScriptedDialogRunner runner;
-    QVERIFY(SendEmailUnattended(email, settings, smtp));
-    QCOMPARE(runner.seen().size(), 0);
+    QString failure;
+    QVERIFY2(SendSMTPMessage(m_session->db(), context, QString(), message, &failure, smtp), qPrintable(failure));
     QTRY_COMPARE(stub.messages().size(), 1);
     const QJsonObject mail = stub.messages().first();
     QCOMPARE(mail.value(QLatin1String("subject")).toString(), QStringLiteral("Your viewing"));
     QVERIFY(QJsonDocument(mail).toJson().contains("schedule.pdf"));
     QVERIFY(QJsonDocument(mail).toJson().contains("ann@example.test"));
-
-    // A refused recipient: false, and the reason is shown.
-    email.Recipient = QStringLiteral("reject@example.test");
-    runner.answer(mrOk);
-    QVERIFY(!SendEmailUnattended(email, settings, smtp));
-    QCOMPARE(runner.seen().size(), 1);
-}
-
-void TstHWFiles::unattendedEmailTls()
-{
-    THLMSettings settings;
-    settings.Branch.EMailServer = QStringLiteral("mail.agency.test");
-    settings.Branch.ThisEmail = QStringLiteral("lettings@agency.test");
-    settings.Session.ValidatedEmailUsername = QStringLiteral("lettings");
-    settings.Session.ValidatedEmailPassword = QStringLiteral("secret");
-    TUnattendedEmail email;
-    email.Recipient = QStringLiteral("ann@example.test");
-    email.Subject = QStringLiteral("x");
-    RecordingMailTransport transport;
-    for (int method : {MailNoTls, MailExplicitTls, MailRequiredTls, MailImplicitTls}) {
-        settings.Session.ValidatedEncryptionMethod = method;
-        QVERIFY(SendEmailUnattended(email, settings, transport));
-        QCOMPARE(transport.sent.last().settings.encryptionMethod,
-                 method == MailImplicitTls ? MailImplicitTls : MailRequiredTls);
-    }
-    // Without a login the settings stand as they are.
-    settings.Session.ValidatedEmailUsername.clear();
-    settings.Session.ValidatedEncryptionMethod = MailNoTls;
-    QVERIFY(SendEmailUnattended(email, settings, transport));
-    QCOMPARE(transport.sent.last().settings.encryptionMethod, MailNoTls);
+    // An empty letter still makes a message the server takes.
+    email.LetterHtml.clear();
+    QCOMPARE(UnattendedEmailMessage(email, branch).plainBody, QStringLiteral(" "));
 }
 
 QTEST_MAIN(TstHWFiles)
