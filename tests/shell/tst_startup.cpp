@@ -297,15 +297,43 @@ private slots:
 
     // An upgrade that stopped after dropping the capture triggers: the program
     // ends after telling the user to run Update, before anyone can change data.
+    // With two branches every exchanged table counts, Clients as much as Houses;
+    // INSTALL run again over such a database keeps their triggers.
+    void missingCaptureTriggersStop_data()
+    {
+        QTest::addColumn<bool>("twoBranches");
+        QTest::newRow("one branch, all dropped") << false;
+        QTest::newRow("two branches, Clients dropped") << true;
+    }
+
     void missingCaptureTriggersStop()
     {
+        QFETCH(bool, twoBranches);
         HLM_REQUIRE_TESTDB(tdb);
         installDatabase(tdb);
+        if (twoBranches) {
+            {
+                TDBWithSession s;
+                test::AddBranch(s.db(), QStringLiteral("Abbey"), QStringLiteral("ABC"), true);
+                test::AddBranch(s.db(), QStringLiteral("Dene"), QStringLiteral("DEF"), false);
+            }
+            installDatabase(tdb);
+        }
         {
             TDBWithSession s;
             QVERIFY(CaptureTriggersInPlace(s.db()));
-            DropAllTriggers(s.db());
-            QVERIFY(!CaptureTriggersInPlace(s.db()));
+            QCOMPARE(ConfiguredCaptureTables(s.db()).contains(QStringLiteral("Clients")), twoBranches);
+            if (twoBranches) {
+                const Dialect& d = dialectOf(s.db());
+                for (const LiveTrigger& t : d.captureTriggers(s.db())) {
+                    if (t.table.compare(QLatin1String("Clients"), Qt::CaseInsensitive) == 0)
+                        sql::execBatch(s.db(), d.dropCaptureTriggerSql(t));
+                }
+                QCOMPARE(TablesMissingCapture(s.db()), QStringList{QStringLiteral("Clients")});
+            } else {
+                DropAllTriggers(s.db());
+                QVERIFY(!CaptureTriggersInPlace(s.db()));
+            }
         }
         expectStop(tdb.folder(), CaptureTriggersMissingText(QString()));
     }
