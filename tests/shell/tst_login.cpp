@@ -555,20 +555,34 @@ void tst_Login::passwordsNeverLogged()
 void tst_Login::defaultLoginOfEmptyDatabase_data()
 {
     QTest::addColumn<QStringList>("users");
-    QTest::newRow("no users") << QStringList();
-    QTest::newRow("only ADMIN and TEMPACC") << QStringList{"ADMIN", "admin", "TempAcc"};
+    QTest::addColumn<bool>("updating");
+    QTest::newRow("no users") << QStringList() << false;
+    QTest::newRow("only ADMIN and TEMPACC") << QStringList{"ADMIN", "admin", "TempAcc"} << false;
+    QTest::newRow("while Update runs") << QStringList() << true;
 }
 
 void tst_Login::defaultLoginOfEmptyDatabase()
 {
     QFETCH(QStringList, users);
+    QFETCH(bool, updating);
     sql::exec(db(), QStringLiteral("DELETE FROM Users"));
     for (const QString& name : users)
         AddUser(db(), name, QStringLiteral("ABC"), QStringLiteral("pw"));
     auto dm = dataModule();
-    ScriptedDialogRunner runner; // no dialog may appear
+    // Held as a running Update holds it.
+    const std::unique_ptr<DatabaseLock> update =
+        updating ? Database::dialect().tryLock(Database::settings(), UpdateLockPurpose, updateLockKey(), 0) : nullptr;
+    ScriptedDialogRunner runner; // no dialog may appear, but the refusal
+    runner.click(QStringLiteral("OK"));
     const bool loggedIn = dm->UserLogin();
     addUsers();
+    if (updating) {
+        QVERIFY(!loggedIn);
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen().at(0).text.contains(MsgUpdateRunning));
+        QVERIFY(dm->Session.AbortedLogin);
+        return;
+    }
     QVERIFY(loggedIn);
     QVERIFY(runner.seen().isEmpty());
     QCOMPARE(dm->Session.LoginUserName, QStringLiteral("Default"));
