@@ -279,12 +279,9 @@ void UpdateRun::RunUpdate()
 
     // A damaged page anywhere, even in a table this run would not touch, stops
     // the run before it changes anything.
-    if (m_upgrading) {
-        m_reporter.WriteLogAndPanel(QStringLiteral("Checking the database"));
-        const QString damage = Database::dialect().quickCheck(db);
-        if (!damage.isEmpty())
-            throw DbError(QStringLiteral("database disk image is malformed: ") + damage.left(500));
-    }
+    m_reporter.WriteLogAndPanel(QStringLiteral("Checking the database"));
+    if (const QString damage = Database::dialect().quickCheck(db); !damage.isEmpty())
+        throw DbError(QStringLiteral("database disk image is malformed: ") + damage.left(500));
 
     // 4. Tables of earlier releases.
     m_reporter.WriteLogAndPanel(QStringLiteral("Deleting unnecessary tables"));
