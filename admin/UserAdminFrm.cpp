@@ -21,7 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QColor>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
@@ -267,6 +269,21 @@ TUserAdminForm::TUserAdminForm(QWidget* owner, const QString& userGUID) : QWidge
     m_links = std::make_unique<TFieldLinks>(*m_users);
     m_links->LinkUser(edWorkdays, QStringLiteral("Workdays"));
     m_links->LinkUser(edDiaryColour, QStringLiteral("DiaryColor"));
+
+    // Sending in the background is not offered until a user has sent in the foreground.
+    grpEmails = new QGroupBox(QStringLiteral("Emails"), lower);
+    grpEmails->setObjectName(QStringLiteral("grpEmails"));
+    auto* emails = new QVBoxLayout(grpEmails);
+    cbSendEmailInThread = new QCheckBox(QStringLiteral("Send in Background"), grpEmails);
+    cbSendEmailInThread->setObjectName(QStringLiteral("cbSendEmailInThread"));
+    m_links->Link(cbSendEmailInThread, QStringLiteral("SendEmailInThread"));
+    auto* warning = new QLabel(MsgBackgroundEmails, grpEmails);
+    warning->setObjectName(QStringLiteral("lblBackgroundEmails"));
+    warning->setWordWrap(true);
+    emails->addWidget(cbSendEmailInThread);
+    emails->addWidget(warning);
+    grpEmails->setEnabled(false);
+    targets->addWidget(grpEmails);
 
     auto* side = new QVBoxLayout;
     side->addWidget(new QLabel(QStringLiteral("Days Worked"), lower));

@@ -24,6 +24,9 @@ inline const QString MsgDeleteUserTarget = QStringLiteral("Do you wish to delete
 inline const QString MsgResetPassword =
     QStringLiteral("This users password will be reset to blank. Do you wish to Continue?");
 inline const QString MsgUsersNextLogin = QStringLiteral("Changes to users will not be effective until they next log in");
+inline const QString MsgBackgroundEmails = QStringLiteral(
+    "It is highly recommended that sending of emails in the background is not set until a user can successfully "
+    "send an email in the foreground.");
 inline const QString MsgTargetsMonthly = QStringLiteral(
     "The target value to be entered is a monthly target and the weekly, quarterly and annual targets will be "
     "calculated on a pro rata basis");

@@ -1,5 +1,6 @@
 #include "HWFiles.h"
 
+#include "AttachmentEdit.h"
 #include "DataModule.h"
 #include "Desktop.h"
 #include "ExcelFrm.h"
@@ -138,14 +139,19 @@ void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const Q
     q.finish();
     const QFileInfo info(fileName);
     const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    switch (FileExtImageIndex(ext)) {
+    const int kind = FileExtImageIndex(ext);
+    const bool csv = info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+    // Word documents and spreadsheets are edited in the office suite; what is saved there comes back.
+    if ((kind == 19 || (kind == 135 && !csv)) && EditAttachmentInOffice(attachmentGUID, info.fileName(), data))
+        return;
+    switch (kind) {
     case 17:
         QApplication::restoreOverrideCursor();
         ShowPDFStream(owner, data, QStringLiteral("Applicants Document") + QStringLiteral(" -") + info.fileName(), {});
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return;
     case 135:
-        if (info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        if (csv) {
             QApplication::restoreOverrideCursor();
             QByteArray edited;
             const bool saved = EditSpreadsheet(owner, data, &edited);

@@ -48,8 +48,9 @@ bool ShellExecuteAndWait(QWidget* owner, const QString& fileName);
 
 // Shows or opens the stored letter attachment (CustomerLettersAtt) with that
 // key: a PDF in the PDF viewer, a CSV sheet in the spreadsheet window (edits
-// saved back), any other document written to the user's temporary folder and
-// opened by the desktop. fileName gives the attachment's name (its extension
+// saved back), a Word document or another spreadsheet in the office suite
+// (what is saved there comes back, AttachmentEdit.h), any other document
+// written to the user's temporary folder and opened by the desktop. fileName gives the attachment's name (its extension
 // decides). A missing or empty attachment does nothing; database and file
 // errors reach the caller.
 void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const QString& fileName);

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "TestHelpers.h"
+
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -21,17 +23,6 @@ using namespace hlm;
 using namespace hlm::letters;
 
 namespace {
-
-QByteArray jpeg(const QColor& colour, int w = 40, int h = 30)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
 
 QString dataUrl(const QByteArray& bytes)
 {
@@ -77,15 +68,6 @@ QString pdfTool(const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-bool officeRequired()
-{
-    const QByteArray asked = qgetenv("HLM_TEST_OFFICE_REQUIRED");
-    if (!asked.isEmpty())
-        return asked != "0" && asked.toLower() != "false";
-    const QByteArray ci = qgetenv("CI");
-    return !ci.isEmpty() && ci != "0" && ci.toLower() != "false";
-}
-
 } // namespace
 
 class TestLetterDocument : public QObject {
@@ -110,7 +92,7 @@ void TestLetterDocument::roundTrip()
     for (const QString& name : OddNames)
         body += MergeFieldHtml(name) + QStringLiteral(" ");
     body += QStringLiteral("</p><table border=\"1\"><tr><td>Date</td><td>Event</td></tr><tr><td>01/02/2026</td><td>Viewing</td></tr></table>");
-    body += QStringLiteral("<p><img src=\"%1\" width=\"40\" height=\"30\" /></p>").arg(dataUrl(jpeg(Qt::red)));
+    body += QStringLiteral("<p><img src=\"%1\" width=\"40\" height=\"30\" /></p>").arg(dataUrl(test::Jpeg(Qt::red)));
     LetterDocument letter = LetterDocument::fromHtml(body);
     letter.page.marginLeft = 2880;
     letter.footerHtml = QStringLiteral("<p align=\"center\">Page %1 of %2</p>").arg(PageNumberHtml(), PageCountHtml());
@@ -128,7 +110,7 @@ void TestLetterDocument::roundTrip()
     QCOMPARE(seen.tables, 1);
     QVERIFY(seen.text.contains(QStringLiteral("Viewing")));
     // A picture that came back shows: its data is there to draw.
-    QVERIFY(!loaded.body().resource(QTextDocument::ImageResource, QUrl(dataUrl(jpeg(Qt::red)))).isNull());
+    QVERIFY(!loaded.body().resource(QTextDocument::ImageResource, QUrl(dataUrl(test::Jpeg(Qt::red)))).isNull());
 }
 
 void TestLetterDocument::damagedPageSettingKeepsDefault()
@@ -154,7 +136,7 @@ void TestLetterDocument::mergeForAnotherRecipient()
                 return MergeValue::ofTable({{15, 10, 75}, {"Date", "Time", "Property"},
                                             {{"01/03/2026", "10:00", who + " House"}, {"02/03/2026", "11:00", who + " Cottage"}}});
             if (name == QLatin1String("User - Signature"))
-                return MergeValue::picture(jpeg(colour), QStringLiteral("SignatureBlock"));
+                return MergeValue::picture(test::Jpeg(colour), QStringLiteral("SignatureBlock"));
             if (name == QLatin1String("Property - Brochure Hyperlink"))
                 return MergeValue::link(who + QStringLiteral(" brochure"), QStringLiteral("https://example.org/") + who);
             return MergeValue::fragment(QStringLiteral("1<sup>st</sup> March 2026 for ") + who);
@@ -185,8 +167,8 @@ void TestLetterDocument::mergeForAnotherRecipient()
     QCOMPARE(seen.images, 1);
     QVERIFY(seen.anchors.contains(QStringLiteral("https://example.org/Bob")));
     QVERIFY(!seen.anchors.contains(QStringLiteral("https://example.org/Alice")));
-    QVERIFY(doc.toHtml().contains(dataUrl(jpeg(Qt::blue))));
-    QVERIFY(!doc.toHtml().contains(dataUrl(jpeg(Qt::red))));
+    QVERIFY(doc.toHtml().contains(dataUrl(test::Jpeg(Qt::blue))));
+    QVERIFY(!doc.toHtml().contains(dataUrl(test::Jpeg(Qt::red))));
     const QString shots = qEnvironmentVariable("HLM_SHOT_DIR");
     if (!shots.isEmpty())
         QVERIFY(WriteLetterPDF(letter, shots + QStringLiteral("/merged-letter.pdf"), nullptr));
@@ -239,7 +221,7 @@ void TestLetterDocument::storedForms()
                                                             MergeFieldHtml("Unmerged & Odd")));
     MergeLetter(doc, [](const QString& name) {
         if (name == QLatin1String("User - Signature"))
-            return MergeValue::picture(jpeg(Qt::green), QStringLiteral("SignatureBlock"));
+            return MergeValue::picture(test::Jpeg(Qt::green), QStringLiteral("SignatureBlock"));
         if (name == QLatin1String("Name"))
             return MergeValue::plain(QStringLiteral("Ann <Smith> & Co"));
         return MergeValue::link(QStringLiteral("site"), QStringLiteral("https://example.org"));
@@ -331,7 +313,7 @@ void TestLetterDocument::rtfOpensThroughOffice()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()
         && QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty()) {
-        if (officeRequired())
+        if (test::OfficeRequired())
             QFAIL("LibreOffice is needed for this test");
         QSKIP("LibreOffice is not installed");
     }
