@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 #include <unistd.h>
@@ -469,13 +470,23 @@ void tst_Login::lostLockIsTakenAgain_data()
 }
 
 // A server lock goes with its connection (a firewall, the server's idle
-// time-out). The watch takes it again, or says that it went to another copy.
+// time-out). The logged-in program's watch takes it again, or, when another copy
+// took it meanwhile, ends the session with a message.
 void tst_Login::lostLockIsTakenAgain()
 {
     QFETCH(bool, otherCopyFirst);
     const QString ann = m_guid.value(QStringLiteral("Ann"));
-    std::unique_ptr<TLoginLock> held = TLoginLock::Acquire(ann, 0);
-    QVERIFY(held);
+    auto dm = dataModule();
+    {
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            TLoginDlg& dlg = loginDialog(d);
+            dlg.UserName()->setText(QStringLiteral("ann"));
+            typeAndEnter(dlg.Password(), QStringLiteral("s3cret"));
+        });
+        QVERIFY(dm->UserLogin());
+    }
+    QVERIFY(dm->HoldsLoginLock());
     const bool server = Database::engine() == Engine::PostgreSQL;
     if (server) {
         // Every advisory lock of this database that is not this test's own
@@ -488,11 +499,19 @@ void tst_Login::lostLockIsTakenAgain()
     QProcess other;
     if (server && otherCopyFirst) {
         QCOMPARE(startOtherCopy(other, ann), QByteArray("LOCKED"));
-        QTRY_VERIFY(!held->KeepHeld());
+        QSignalSpy lost(dm.get(), &THWDataModule::loginLockLost);
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("OK"));
+        QVERIFY(!dm->CheckLoginLock());
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!dm->HoldsLoginLock());
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("another copy is now logged in with your username")));
         endOtherCopy(other);
         return;
     }
-    QTRY_VERIFY(held->KeepHeld());
+    QVERIFY(dm->CheckLoginLock());
+    QVERIFY(dm->HoldsLoginLock());
     QCOMPARE(startOtherCopy(other, ann), QByteArray("BUSY"));
     endOtherCopy(other);
 
