@@ -385,7 +385,22 @@ void TstSyncQueue::actionFileQueuesProperties()
         big.write(line);
     big.write(QByteArray(100000, 'x')); // one line longer than any record
     big.seek(0);
+    // The peak of the process's memory, made to start from now.
+    const auto peakKiB = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return -1LL;
+    };
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    QVERIFY(reset.open(QIODevice::WriteOnly) && reset.write("5") == 1);
+    reset.close();
+    const qint64 before = peakKiB();
     QCOMPARE(ProcessActionFile(db(), big), QString());
+    QVERIFY2(peakKiB() - before < 2048, qPrintable(QString::number(peakKiB() - before))); // the file is 4.5 MB
     QCOMPARE(queued(db()), once);
 }
 
