@@ -112,15 +112,8 @@ bool TAdminListBar::SaveExecute()
         return true;
     }
     // The editor still open in a cell hands its text over first.
-    if (m_grid) {
-        QWidget* editor = QApplication::focusWidget();
-        QAbstractItemView* view = m_grid->View();
-        if (editor && view->viewport()->isAncestorOf(editor)) {
-            QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget*, editor));
-            QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget*, editor),
-                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-        }
-    }
+    if (m_grid)
+        m_grid->CommitEditor();
     if (Validate && !Validate(*m_ds)) {
         QApplication::beep();
         return false;

@@ -141,6 +141,7 @@ TEdBranchForm::TEdBranchForm(QWidget* owner) : QWidget(owner)
     basicForm->addRow(QStringLiteral("Branch Name"), lineFor(l, this, QStringLiteral("BranchName"), 30));
     basicForm->addRow(QStringLiteral("Branch Reference"), lineFor(l, this, QStringLiteral("BranchReference"), 25));
     auto* address = new QPlainTextEdit(basic);
+    address->setTabChangesFocus(true); // Tab moves on; an address holds no tabs
     address->setObjectName(QStringLiteral("edBranchAddress"));
     l->Link(address, QStringLiteral("BranchAddress"));
     address->setReadOnly(true);

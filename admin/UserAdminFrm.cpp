@@ -198,7 +198,8 @@ TUserAdminForm::TUserAdminForm(QWidget* owner, const QString& userGUID) : QWidge
     gUsers->SetIncrementalSearch(true);
     gUsers->SetSearchFollowsFocus(true);
     gUsers->SetDataSet(m_users.get());
-    gUsers->OnCanLeaveRow = [this] { return !IsEditing(m_users.get()); };
+    // Leaving a user in editing saves it; a refusal keeps the user on it.
+    gUsers->OnCanLeaveRow = [this] { return !IsEditing(m_users.get()) || barUsers->SaveExecute(); };
     barUsers->SetDataSet(m_users.get(), gUsers);
     const bool all = PassedUserGUID.isEmpty();
     barUsers->CanAdd = [all] { return all; };
@@ -312,13 +313,16 @@ void TUserAdminForm::usersBeforePost(TDataSet& ds)
     TField& name = ds.FieldByName(QStringLiteral("UserName"));
     if (name.AsString() != name.AsString().trimmed())
         name.SetAsString(name.AsString().trimmed());
+    QString field;
     const QString refusal =
         CheckUserRow(AdminDb(), ds.FieldByName(QStringLiteral("GUID")).AsString(), name.AsString(),
                      ds.FieldByName(QStringLiteral("Initials")).AsString(),
-                     ds.FieldByName(QStringLiteral("FullName")).AsString());
+                     ds.FieldByName(QStringLiteral("FullName")).AsString(), &field);
     if (!refusal.isEmpty()) {
         QApplication::beep();
         ShowMessageDlg(this, refusal, mtError, {mbOK});
+        // The row stays in editing, the user on the field to mend.
+        gUsers->FocusField(field);
         Abort();
     }
 }

@@ -333,6 +333,7 @@ QWidget* TClientForm::buildGeneralTab()
     edCompany = lineEdit(names, 50);
     form->addRow(QStringLiteral("Company"), edCompany);
     mmAddress = new QPlainTextEdit(names);
+    mmAddress->setTabChangesFocus(true); // Tab moves on; an address holds no tabs
     mmAddress->setReadOnly(true);
     mmAddress->setMaximumHeight(90);
     mmAddress->installEventFilter(this);
@@ -483,7 +484,10 @@ QWidget* TClientForm::buildGeneralTab()
     time.Width = 130;
     gTelephones->SetColumns({kind, type, number, pref, detail, time});
     gTelephones->SetKeyField(QStringLiteral("GUID"));
-    gTelephones->SetPostHandler([this](TDataSet&) { PostContactEntry(); });
+    gTelephones->SetPostHandler([this](TDataSet&) {
+        if (!PostContactEntry())
+            Abort(); // the entry stays in editing
+    });
     gTelephones->SetDataSet(&m_record->qTelephones());
     // A click on the kind picture dials, writes or browses; a right click copies the number.
     ConnectContactClicks(gTelephones, this, [this] { return static_cast<TDataSet*>(&m_record->qTelephones()); });

@@ -857,6 +857,15 @@ bool THouseDetailsForm::savedPropertyIdle() const
            !IsEditing() && m_tblHouses->Active() && m_tblHouses->RecNo() > 0 && !currentGUID().isEmpty();
 }
 
+QString THouseDetailsForm::idleWaitsFor() const
+{
+    if (savedPropertyIdle())
+        return {};
+    const bool editing = m_memTblHouses->Active() &&
+                         (m_memTblHouses->State() == dsEdit || m_memTblHouses->State() == dsInsert || IsEditing());
+    return editing ? QStringLiteral("Save the property first") : QStringLiteral("Waits for a property to be chosen");
+}
+
 void THouseDetailsForm::aImagesExecute()
 {
     if (!savedPropertyIdle() || !CanLeaveRecord())
@@ -921,11 +930,12 @@ void THouseDetailsForm::updateActions()
     aTBFilter->setEnabled(listOpen && m_memTblHouses->RecNo() > 0 && !editing);
     updateListActions();
     const bool idle = savedPropertyIdle();
-    aImages->setEnabled(idle);
-    aEPC->setEnabled(idle);
+    const QString waits = idleWaitsFor();
+    EnableAction(aImages, idle, waits);
+    EnableAction(aEPC, idle, waits);
     updateMapActions();
     updateSubRecordActions();
-    ImageStrip->aImages->setEnabled(idle);
+    EnableAction(ImageStrip->aImages, idle, waits);
     DocsPanel->updateActions();
     ExpensesPanel->updateActions();
     VendorPage->updateActions();

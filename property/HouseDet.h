@@ -248,6 +248,8 @@ private:
     QString currentGUID() const;
     void loadMedia(const QString& guid);
     bool savedPropertyIdle() const;
+    // What the commands of a saved property wait for; empty when it is saved and idle.
+    QString idleWaitsFor() const;
     void reloadHouseRow();
     void openMap(const QStringList& houseGUIDs);
     void buildArchiveActions();

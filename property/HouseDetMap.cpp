@@ -1,6 +1,7 @@
 // The property window's map commands.
 #include "GoogleMapsFrm.h"
 #include "GridRows.h"
+#include "HWMisc.h"
 #include "HouseDet.h"
 #include "Main.h"
 #include "MemTable.h"
@@ -15,8 +16,12 @@ void THouseDetailsForm::updateMapActions()
     // Only a saved property with a position can be the map's main marker.
     const bool placed = savedPropertyIdle() && m_tblHouses->FieldByName(QStringLiteral("Latitude")).AsFloat() != 0
                         && m_tblHouses->FieldByName(QStringLiteral("Longtitude")).AsFloat() != 0;
-    aGoogleMapSelected->setEnabled(placed);
-    aGoogleMaps->setEnabled(placed);
+    const QString waits = !savedPropertyIdle()
+                              ? idleWaitsFor()
+                              : QStringLiteral("The property has no position yet: positions come from the geocoding "
+                                               "service set in the options when the property is saved");
+    EnableAction(aGoogleMapSelected, placed, waits);
+    EnableAction(aGoogleMaps, placed, waits);
 }
 
 void THouseDetailsForm::aGoogleMapSelectedExecute()

@@ -27,11 +27,13 @@ void THouseDetailsForm::buildSubRecordActions()
 void THouseDetailsForm::updateSubRecordActions()
 {
     const bool idle = savedPropertyIdle();
-    aValuation->setEnabled(idle);
-    aSurveys->setEnabled(idle);
+    const QString waits = idleWaitsFor();
+    EnableAction(aValuation, idle, waits);
+    EnableAction(aSurveys, idle, waits);
     // Only a leasehold or a share of the freehold has a lease.
     const int tenure = idle ? m_tblHouses->FieldByName(QStringLiteral("LeaseInt")).AsInteger() : 0;
-    aLease->setEnabled(idle && (tenure == 2 || tenure == 5));
+    EnableAction(aLease, idle && (tenure == 2 || tenure == 5),
+                 idle ? QStringLiteral("Only a leasehold or a share of the freehold has a lease") : waits);
 }
 
 bool THouseDetailsForm::canOpenSubRecord()

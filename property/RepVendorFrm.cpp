@@ -127,8 +127,8 @@ void TRepVendorForm::OpenReport(const QString& GUID)
 void TRepVendorForm::GenerateReport(const QString& GUID)
 {
     OpenReport(GUID);
+    // Through the print dialog: the user picks the printer, and a failure is told.
     ppReport.DeviceType = report::TDeviceType::Printer;
-    ppReport.ShowPrintDialog = false;
     PrintAndClose();
 }
 

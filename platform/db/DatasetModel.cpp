@@ -151,11 +151,21 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     else if (role != Qt::EditRole)
         return false;
     try {
-        m_ds->SetRecNo(index.row() + 1);
-        if (m_ds->RecNo() != index.row() + 1)
-            return false;
+        // Moving to the row would post the row being edited there: a row in
+        // editing takes its cells as they come.
+        const bool editingHere = (m_ds->State() == dsEdit || m_ds->State() == dsInsert) &&
+                                 m_ds->CurrentIndex() == index.row();
+        if (!editingHere) {
+            m_ds->SetRecNo(index.row() + 1);
+            if (m_ds->RecNo() != index.row() + 1)
+                return false;
+        }
         m_ds->Edit();
         field.SetValue(v);
+        // A new row is posted when the user leaves it or saves, not at its
+        // first cell: its checks would refuse a row only half typed.
+        if (m_ds->State() == dsInsert)
+            return true;
         if (postHandler)
             postHandler(*m_ds);
         else
@@ -169,6 +179,26 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
             m_ds->Cancel();
         if (errorHandler)
             errorHandler(message);
+        return false;
+    }
+    return true;
+}
+
+bool DataSetModel::postPending()
+{
+    if (!m_ds || !m_ds->Active() || (m_ds->State() != dsEdit && m_ds->State() != dsInsert))
+        return true;
+    try {
+        // A handler may leave the row to the window's own Save; leaving posts it.
+        if (postHandler)
+            postHandler(*m_ds);
+        if (m_ds->State() == dsEdit || m_ds->State() == dsInsert)
+            m_ds->Post();
+    } catch (const EAbort&) {
+        return false;
+    } catch (const std::exception& e) {
+        if (errorHandler)
+            errorHandler(QString::fromStdString(e.what()));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "HLMMessageFrm.h"
 #include "WarningDlgOkFrm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -102,6 +103,21 @@ void CentreFormOnControl(QWidget* form, QWidget* control)
     const int dx = (c.width() - f.width()) / 2;
     const int dy = (c.height() - f.height()) / 2;
     moveToScreenPoint(*form, QPoint(dx >= 0 ? c.left() + dx : c.left(), dy > 0 ? c.top() + dy : c.top()));
+}
+
+void EnableAction(QAction* action, bool enabled, const QString& reason)
+{
+    if (!action)
+        return;
+    // The action's own tip, kept the first time it is replaced.
+    QVariant own = action->property("hlmOwnTip");
+    if (!own.isValid()) {
+        own = action->toolTip();
+        action->setProperty("hlmOwnTip", own);
+    }
+    action->setEnabled(enabled);
+    const QString tip = own.toString();
+    action->setToolTip(enabled || reason.isEmpty() ? tip : tip + QStringLiteral(": ") + reason);
 }
 
 int AskSaveChanges(QWidget* owner, const QString& msg, TMsgDlgType dlgType)

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <initializer_list>
 
+class QAction;
 class QWidget;
 
 namespace hlm {
@@ -69,5 +70,9 @@ bool ShowWarningDlgOk(QWidget* owner, const QString& msg);
 // and/or top edge on the control's. Without a control, centres it on the main
 // window (or the screen).
 void CentreFormOnControl(QWidget* form, QWidget* control);
+
+// Enables or disables a command; a disabled one's tip says what it waits for
+// (reason), an enabled one's is its own tip again.
+void EnableAction(QAction* action, bool enabled, const QString& reason);
 
 } // namespace hlm

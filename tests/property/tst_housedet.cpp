@@ -29,6 +29,7 @@
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
+#include "WindowRules.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -130,6 +131,10 @@ private slots:
     void pictureStripAndPropertyActions();
     void subRecordWindows_data();
     void subRecordWindows();
+    void keysSaveAndRefuseWhatIsNoNumber();
+    void ctrlSSavesInTheMainWindow();
+    void ribbonFitsEveryWidth_data();
+    void ribbonFitsEveryWidth();
     void screenshot();
 
 private:
@@ -706,10 +711,140 @@ void TstHouseDet::filterWindowAndDefaultFilter()
     f->cbFilterSaleRent->setChecked(true);
     f->btnApply->click();
     QCOMPARE(w->memTblHouses().RecordCount(), 2);
-    f->close();
+    // Escape closes it, as it closes a dialog.
+    TWindowRules::install();
+    f->activateWindow();
+    QTest::keyClick(f->btnApply, Qt::Key_Escape);
+    QVERIFY(!f->isVisible());
     w->aTBFilter->trigger();
     QCOMPARE(w->HouseFilter, f); // the same window again
     QVERIFY(f->cbFilterSaleRent->isChecked());
+    // Placed over its owner once its size is known, all of it on the screen.
+    QTRY_VERIFY(f->property("hlmPlaced").toBool());
+    QCoreApplication::processEvents();
+    QVERIFY(f->screen()->availableGeometry().contains(f->frameGeometry()));
+}
+
+// A price typed with a lower-case k is in thousands
+// and text that is no amount is refused, the user kept in the edit; Tab in the
+// address moves on; a command that waits for the save says so.
+void TstHouseDet::keysSaveAndRefuseWhatIsNoNumber()
+{
+    const QString guid = addProperty(QStringLiteral("12 Key Street"), {{"SaleStatusInt", 1}});
+    auto w = openWindow(guid);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(w->edHouseAddress->tabChangesFocus());
+
+    ScriptedDialogRunner runner;
+    typeInto(w->edAskPrice, QStringLiteral("325k abc"));
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY2(runner.seen().at(0).text.contains(QStringLiteral("abc' is not a valid amount.")),
+             qPrintable(runner.seen().at(0).text));
+    QCOMPARE(w->focusWidget(), w->edAskPrice); // the user stays in the edit
+    QVERIFY(w->IsEditing());
+    QVERIFY(!w->aImages->isEnabled());
+    QVERIFY2(w->aImages->toolTip().endsWith(QStringLiteral("Save the property first")), qPrintable(w->aImages->toolTip()));
+
+    typeInto(w->edAskPrice, QStringLiteral("325k"));
+    QCOMPARE(runner.seen().size(), 1);
+    QCOMPARE(w->edAskPrice->text(), QStringLiteral("£325,000"));
+    runner.click(QStringLiteral("Confirmed")); // should the price change be confirmed
+    w->aTBSave->trigger();
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(Money::fromVariant(sql::scalar(db(), QStringLiteral("SELECT AskPrice FROM Houses WHERE \"GUID\" = ?"), {guid})),
+             Money::fromPounds(325000));
+    QVERIFY(w->aImages->isEnabled());
+    QVERIFY(!w->aImages->toolTip().contains(QStringLiteral("Save the property first")));
+}
+
+// In the program the property window's ribbon is merged into the main window's,
+// whose keys then work: Ctrl+S saves the property.
+void TstHouseDet::ctrlSSavesInTheMainWindow()
+{
+    const QString guid = addProperty(QStringLiteral("14 Key Street"), {{"SaleStatusInt", 1}});
+    RegisterPropertyWindows();
+    THollowmere main;
+    main.setSettings(m_dm->Settings);
+    main.setPropertiesExist(true);
+    main.enableRibbon(true);
+    main.resize(1280, 800);
+    main.show();
+    main.LastPropGUID = guid;
+    main.action(QStringLiteral("aProperties"))->trigger();
+    QCoreApplication::processEvents();
+    auto* w = qobject_cast<THouseDetailsForm*>(main.activeDocument());
+    QVERIFY(w);
+    QTRY_COMPARE(w->LastGUID, guid);
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(5);
+    QVERIFY(w->IsEditing());
+    QVERIFY(w->aTBSave->toolTip().contains(QStringLiteral("Save")));
+    QTest::keyClick(&main, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 5);
+    main.TabManager()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    ModuleRegistry::instance().unregisterModule(modules::Properties);
+}
+
+void TstHouseDet::ribbonFitsEveryWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("1024") << 1024;
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("1600") << 1600;
+}
+
+// The main window with a property window's tabs merged in: on every tab no two
+// buttons overlap, every button shows its whole caption and an icon, and all
+// of them lie inside the ribbon.
+void TstHouseDet::ribbonFitsEveryWidth()
+{
+    QFETCH(int, width);
+    addProperty(QStringLiteral("1 Ribbon Row"));
+    RegisterPropertyWindows();
+    THollowmere main;
+    main.setSettings(m_dm->Settings);
+    main.setPropertiesExist(true);
+    main.enableRibbon(true);
+    main.resize(width, 768);
+    main.show();
+    main.action(QStringLiteral("aProperties"))->trigger();
+    QCoreApplication::processEvents();
+    Ribbon* ribbon = main.MainRibbon();
+    QVERIFY(ribbon->isMerged());
+    const QString shots = qEnvironmentVariable("HLM_SHOT_DIR");
+    for (int t = 0; t < ribbon->count(); ++t) {
+        ribbon->setCurrentIndex(t);
+        QCoreApplication::processEvents();
+        RibbonTab* page = ribbon->tab(t);
+        const QRect pageRect(page->mapTo(ribbon, QPoint()), page->size());
+        QList<QPair<QRect, QToolButton*>> shown;
+        for (RibbonGroup* g : page->groups()) {
+            QList<QToolButton*> buttons = g->buttons();
+            buttons << g->collapsedButton();
+            for (QToolButton* b : buttons) {
+                if (!b->isVisible())
+                    continue;
+                const QString where = page->caption().trimmed() + QStringLiteral(" / ") + b->text();
+                QVERIFY2(!b->icon().isNull(), qPrintable(where + QStringLiteral(": no icon")));
+                QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(where + QStringLiteral(": caption cut")));
+                const QRect r(b->mapTo(ribbon, QPoint()), b->size());
+                QVERIFY2(pageRect.contains(r), qPrintable(where + QStringLiteral(": outside the ribbon")));
+                for (const auto& [other, ob] : std::as_const(shown))
+                    QVERIFY2(!r.intersects(other), qPrintable(where + QStringLiteral(" overlaps ") + ob->text()));
+                shown.append({r, b});
+            }
+        }
+        QVERIFY(!shown.isEmpty());
+        if (!shots.isEmpty() && width != 1280)
+            main.grab().save(QStringLiteral("%1/ribbon-%2-%3.png").arg(shots).arg(width).arg(t));
+    }
+    main.TabManager()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    ModuleRegistry::instance().unregisterModule(modules::Properties);
 }
 
 void TstHouseDet::screenshot()

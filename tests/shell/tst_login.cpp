@@ -93,8 +93,10 @@ private slots:
     void secondProcess_data();
     void secondProcess();
     void passwordsNeverLogged();
-    void defaultLoginOfEmptyDatabase_data();
-    void defaultLoginOfEmptyDatabase();
+    void noLoginWithoutAnAdministrator_data();
+    void noLoginWithoutAnAdministrator();
+    void changeOwnPassword_data();
+    void changeOwnPassword();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -486,32 +488,78 @@ void tst_Login::passwordsNeverLogged()
 
 // --- a new installation ------------------------------------------------------------------
 
-void tst_Login::defaultLoginOfEmptyDatabase_data()
+void tst_Login::noLoginWithoutAnAdministrator_data()
 {
     QTest::addColumn<QStringList>("users");
-    QTest::newRow("no users") << QStringList();
-    QTest::newRow("only ADMIN and TEMPACC") << QStringList{"ADMIN", "admin", "TempAcc"};
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("no users") << QStringList() << false;
+    QTest::newRow("only the temporary account") << QStringList{"TempAcc"} << false;
+    QTest::newRow("only the administrator") << QStringList{"Admin", "TempAcc"} << true;
 }
 
-void tst_Login::defaultLoginOfEmptyDatabase()
+// Nobody works as an unnamed administrator: with no user to log in as, the
+// login fails without a dialog (start-up makes the administrator first); the
+// administrator alone logs in through the dialog like anyone else.
+void tst_Login::noLoginWithoutAnAdministrator()
 {
     QFETCH(QStringList, users);
+    QFETCH(bool, dialog);
     sql::exec(db(), QStringLiteral("DELETE FROM Users"));
-    for (const QString& name : users)
-        AddUser(db(), name, QStringLiteral("ABC"), QStringLiteral("pw"));
+    QString admin;
+    for (const QString& name : users) {
+        const QString guid = AddUser(db(), name, QStringLiteral("ABC"), QStringLiteral("pw"));
+        if (name == QLatin1String("Admin"))
+            admin = guid;
+    }
+    QCOMPARE(LoginUserCount(db()), dialog ? 1 : 0);
     auto dm = dataModule();
-    ScriptedDialogRunner runner; // no dialog may appear
+    ScriptedDialogRunner runner;
+    if (dialog) {
+        runner.expect([](QDialog& d) {
+            TLoginDlg& dlg = loginDialog(d);
+            dlg.UserName()->setText(QStringLiteral("admin"));
+            typeAndEnter(dlg.Password(), QStringLiteral("pw"));
+        });
+    }
     const bool loggedIn = dm->UserLogin();
     addUsers();
-    QVERIFY(loggedIn);
-    QVERIFY(runner.seen().isEmpty());
-    QCOMPARE(dm->Session.LoginUserName, QStringLiteral("Default"));
-    QCOMPARE(dm->Session.AdminAccessRights, 2);
-    QCOMPARE(dm->Session.LoginGUID, NoUserGUID);
-    QCOMPARE(dm->Session.ActiveSkinName, QStringLiteral("MoneyTwins"));
-    QVERIFY(!dm->HoldsLoginLock());
-    QVERIFY(QDir(dm->Session.MyTempFolder).exists());
-    QCOMPARE(dm->UserList, QStringList{"Default"});
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(loggedIn, dialog);
+    QCOMPARE(runner.seen().size(), dialog ? 1 : 0);
+    QCOMPARE(dm->Session.AbortedLogin, !dialog);
+    if (dialog) {
+        QCOMPARE(dm->Session.LoginGUID, admin);
+        QVERIFY(dm->HoldsLoginLock());
+    } else {
+        QCOMPARE(dm->Session.LoginGUID, NoUserGUID);
+    }
+}
+
+// A user's own change of password: the current one first, the new one twice.
+void tst_Login::changeOwnPassword_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("changed") << "s3cret" << "n3w one" << "n3w one" << "";
+    QTest::newRow("wrong current") << "secret" << "n3w one" << "n3w one" << MsgWrongCurrentPassword;
+    QTest::newRow("empty new") << "s3cret" << "" << "" << MsgPasswordEmpty;
+    QTest::newRow("typed differently") << "s3cret" << "n3w one" << "new one" << MsgPasswordsDiffer;
+}
+
+void tst_Login::changeOwnPassword()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, problem);
+    const QString ann = m_guid.value(QStringLiteral("Ann"));
+    QCOMPARE(ChangeOwnPassword(db(), ann, current, password, confirmation), problem);
+    const QString stored =
+        sql::scalar(db(), QStringLiteral("SELECT Password FROM Users WHERE \"GUID\" = ?"), {ann}).toString();
+    QCOMPARE(VerifyPassword(problem.isEmpty() ? password : QStringLiteral("s3cret"), stored), true);
+    addUsers();
 }
 
 int main(int argc, char** argv)
