@@ -224,9 +224,28 @@ TClientForm::TClientForm(QWidget* owner, QWidget* ownForm, QWidget* comp, const 
     loadDocuments();
     // A client that misses what a save asks for opens in edit, so that closing asks
     // to save and saving shows what is missing.
-    if (!Inserting && !m_record->Editing() && m_record->NeedsCompleting())
+    if (!Inserting && !m_record->Editing() && m_record->NeedsCompleting()) {
         m_record->EnsureEditing();
+        m_mustComplete = true;
+    }
     updateActions();
+    m_opened = snapshot();
+}
+
+QVariantList TClientForm::snapshot()
+{
+    QVariantList values;
+    TDataSet& c = m_record->qClient();
+    for (int i = 0; i < c.FieldCount(); ++i)
+        values << c.Fields(i).AsVariant();
+    for (TDataSet* detail : {static_cast<TDataSet*>(&m_record->qTelephones()), static_cast<TDataSet*>(&m_record->qIDs())})
+        values << detail->RecordCount() << int(detail->State()) << detail->Modified();
+    return values;
+}
+
+bool TClientForm::changedSinceOpened()
+{
+    return m_mustComplete || snapshot() != m_opened;
 }
 
 TClientForm::~TClientForm() = default;
@@ -807,6 +826,12 @@ void TClientForm::CancelAndExit()
 // to be saved first.
 void TClientForm::reject()
 {
+    if (m_record->Editing() && !m_closing && !GoToInstead && !changedSinceOpened()) {
+        // Opened and not touched: nothing to save, nothing to ask.
+        m_record->CancelNew();
+        m_record->qClient().Cancel();
+        m_closing = true;
+    }
     if (m_closing || GoToInstead || !m_record->Editing() || askToSave())
         QDialog::reject();
 }

@@ -136,6 +136,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the window holds, to tell whether the user changed anything since it opened.
+    QVariantList snapshot();
+    bool changedSinceOpened();
+    QVariantList m_opened;
+    bool m_mustComplete = false; // opened in edit because it misses what a save asks
     TClientOwnerKind ownerKind() const;
     TClientRecordSettings settingsFor(int cat) const;
     void buildWindow();

@@ -14,6 +14,7 @@
 #include "ShellFixture.h"
 #include "Sql.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -98,6 +99,8 @@ private slots:
     void documentsAddAndDelete();
     void lookupListAndShowAll();
     void professionalsAddDeleteAndRegister();
+    void contactNumberTypedAndTabbedPastStays();
+    void untouchedClientHasNothingToSave();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -139,6 +142,63 @@ void TstClientForm::cleanupTestCase()
 {
     ModuleRegistry::instance().unregisterModule(modules::Professionals);
     m_clock.reset();
+}
+
+// A contact number typed into the grid's new row, then Tab: the row stays (not
+// posted half typed, not lost), the focus stays in the grid, and the client's
+// save stores it.
+void TstClientForm::contactNumberTypedAndTabbedPastStays()
+{
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    form.qClient().FieldByName("Surname").SetValue("Jones");
+    form.qClient().FieldByName("Salutation").SetValue("Mr");
+    form.qClient().FieldByName("FirstNames").SetValue("Tom");
+    form.qClient().FieldByName("Address").SetValue("1 High Street\r\nHollowmere");
+    form.qClient().FieldByName("UserCategory").SetValue(1);
+    form.AddContactEntry();
+    TDataSet& t = form.record().qTelephones();
+    QCOMPARE(t.State(), dsInsert);
+    QAbstractItemView* view = form.gTelephones->View();
+    const int column = form.gTelephones->Model()->columnIndex(QStringLiteral("Address"));
+    const QModelIndex cell = form.gTelephones->Model()->indexOfSourceRow(t.CurrentIndex(), column);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QWidget* editor = form.focusWidget();
+    QVERIFY(editor && view->viewport()->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("01632 960321"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(t.State(), dsInsert);
+    QCOMPARE(t.FieldByName("Address").AsString(), QStringLiteral("01632 960321"));
+    // Tab went along the row: the next cell is being edited, not the notes.
+    QVERIFY(view->viewport()->isAncestorOf(form.focusWidget()));
+    QCOMPARE(view->currentIndex().row(), cell.row());
+    QVERIFY(view->currentIndex().column() > column);
+    form.SaveAndExit();
+    QCOMPARE(dialogs.faults(), 0);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(sql::scalar(db(), "SELECT \"Address\" FROM Telephones WHERE ClientGUID = ?", {form.ClientGUID}).toString(),
+             QStringLiteral("01632 960321"));
+}
+
+// A client window opened and closed untouched asks nothing, new or not.
+void TstClientForm::untouchedClientHasNothingToSave()
+{
+    const QString guid = addClient("Untouched", 1, {{"Salutation", "Mr"}, {"FirstNames", "Ted"}, {"Address", "2 Low Road"},
+                                                    {"UserCategory", 1}});
+    InsertRow(db(), "Telephones", {{"ClientGUID", guid}, {"DeviceType", 1}, {"Address", "01632 960444"}});
+    for (const QString& opened : {QString(), guid}) {
+        ScriptedDialogRunner dialogs;
+        TClientForm form(nullptr, nullptr, nullptr, opened, 0, false, false, false);
+        form.show();
+        QCoreApplication::processEvents();
+        form.reject();
+        QVERIFY2(dialogs.seen().isEmpty(), qPrintable(dialogs.seen().isEmpty() ? QString() : dialogs.seen().first().text));
+        QVERIFY(!form.isVisible());
+    }
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones"), 1);
 }
 
 QString TstClientForm::addClient(const QString& surname, int category, QVariantMap extra)
