@@ -21,7 +21,6 @@
 #include "LoginRules.h"
 #include "Main.h"
 #include "PasswordHash.h"
-#include "Unit.h"
 #include "MandatoryFrm.h"
 #include "ModuleRegistry.h"
 #include "SplashFrm.h"
@@ -310,8 +309,6 @@ QString TStartUp::firstAdministrator()
     QString branchRef;
     {
         TModuleDb s(m_dm);
-        if (LoginUserCount(s.db()) > 0)
-            return {};
         if (NeedsFirstRunSetup(s.db()))
             return FirstRunSetup(&m_main, *m_dm, LocaleCountry);
         branchRef = sql::scalar(s.db(), QStringLiteral("SELECT Mnem FROM Branches WHERE ThisBranch = ?"), {true})
@@ -321,10 +318,11 @@ QString TStartUp::firstAdministrator()
     // A named branch without users: its administrator, whose password the
     // installation names or the login asks for (as after a reset).
     try {
-        db::Unit unit;
+        TModuleDb s(m_dm);
         const QString first = InstallSettings(m_dm->DataFolder).value(FirstAdminPasswordSetting);
-        AddBranchAdministrator(unit.db(), branchRef, first.isEmpty() ? QString() : HashPassword(first));
-        unit.commit();
+        sql::Transaction tx(s.db());
+        AddBranchAdministrator(s.db(), branchRef, first.isEmpty() ? QString() : HashPassword(first));
+        tx.commit();
     } catch (const DbError& e) {
         ShowMessageDlg(&m_main, e.message(), mtError, {mbOK});
     }
@@ -348,8 +346,16 @@ void TStartUp::StartupPhase1()
         stop();
         return;
     }
-    // A new installation makes its administrator before anyone works in it.
-    const QString firstAdmin = firstAdministrator();
+    // A new installation makes its administrator before anyone works in it,
+    // once the database is known to be fit for this program.
+    QString firstAdmin;
+    if (LoginUserCount(TModuleDb(m_dm).db()) == 0) {
+        if (!versionGate() || !captureTriggersGate()) {
+            stop();
+            return;
+        }
+        firstAdmin = firstAdministrator();
+    }
     if (firstAdmin.isEmpty() ? !m_dm->UserLogin(&m_main, m_main.notice()) : !m_dm->LoginAs(firstAdmin)) {
         m_dm->ProblemOpeningDatabase = true;
         m_main.ProblemOpeningDatabase = true;

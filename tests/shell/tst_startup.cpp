@@ -186,8 +186,9 @@ private slots:
                 QStringLiteral("This application cannot be run on a screen resolution of less than 1024 x 768.")));
     }
 
-    // A new installation: the company and branch are asked, the Default login is
-    // automatic, and the main window ends up ready with its ribbon enabled.
+    // A new installation: the company, the branch and the administrator's
+    // password are asked, the administrator is logged in, and the main window
+    // ends up ready with its ribbon enabled.
     void firstRunOnNewDatabase()
     {
         HLM_REQUIRE_TESTDB(tdb);
@@ -212,6 +213,8 @@ private slots:
             f.edStreet->setText(QStringLiteral("High Street"));
             f.edTown->setText(QStringLiteral("Hollowmere"));
             f.edPostcode->setText(QStringLiteral("hm1 1aa"));
+            f.edAdminPassword->setText(QStringLiteral("first pass"));
+            f.edAdminConfirm->setText(QStringLiteral("first pass"));
             f.btnContinue->click();
         });
         Program p(tdb.folder());
@@ -226,7 +229,8 @@ private slots:
         QVERIFY(p.main.AllLoaded);
         QVERIFY(p.main.clockRunning());
         QVERIFY(!p.main.statusPanelText(3).isEmpty());
-        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Default"));
+        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
+        QCOMPARE(p.main.Settings().Session.AdminAccessRights, 2);
         QCOMPARE(p.main.ActiveSkinName, QStringLiteral("MoneyTwins"));
         QCOMPARE(p.main.Settings().Branch.ThisBranch, QStringLiteral("Hollowmere"));
         QCOMPARE(p.main.Settings().AdminSettings.CompanyName, QStringLiteral("Hollowmere Homes"));
@@ -276,6 +280,53 @@ private slots:
             });
         };
         QTRY_VERIFY(hosueUnderlined());
+    }
+
+    // Update makes a new installation; the first start asks for the
+    // administrator's password once (with the company), the next one shows the login.
+    void newInstallationAsksThePasswordOnce()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        installDatabase(tdb);
+        {
+            ScriptedDialogRunner runner;
+            runner.expect([](QDialog& d) {
+                auto& f = dynamic_cast<TMandatoryForm&>(d);
+                QVERIFY(f.AsksAdministratorPassword());
+                f.edCompanyName->setText(QStringLiteral("Hollowmere Homes"));
+                f.edBranchName->setText(QStringLiteral("Hollowmere"));
+                f.edTelNo->setText(QStringLiteral("01632 960000"));
+                f.edEmail->setText(QStringLiteral("office@example.com"));
+                f.edHouseNameNo->setText(QStringLiteral("12"));
+                f.edStreet->setText(QStringLiteral("High Street"));
+                f.edTown->setText(QStringLiteral("Hollowmere"));
+                f.edPostcode->setText(QStringLiteral("HM1 1AA"));
+                f.edAdminPassword->setText(QStringLiteral("Adm1n pass"));
+                f.edAdminConfirm->setText(QStringLiteral("Adm1n pass"));
+                f.btnContinue->click();
+            });
+            Program p(tdb.folder());
+            QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+            QVERIFY(p.startUp.Finished());
+            QCOMPARE(runner.faults(), 0);
+            QCOMPARE(runner.seen().size(), 1);
+            QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
+            QVERIFY(p.main.action(QStringLiteral("aChangePassword"))->isEnabled());
+        }
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& login = dynamic_cast<TLoginDlg&>(d);
+            login.UserName()->setText(QStringLiteral("admin"));
+            QTest::keyClicks(login.Password(), QStringLiteral("Adm1n pass"));
+            QTest::keyClick(login.Password(), Qt::Key_Return);
+        });
+        Program p(tdb.folder());
+        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+        QVERIFY(p.startUp.Finished());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 1);
+        QCOMPARE(runner.seen().at(0).className, QStringLiteral("hlm::TLoginDlg"));
+        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
     }
 
     // A database last used by a later release ends the program after the message,
@@ -380,14 +431,30 @@ private slots:
         }
         TDBWithSession::clearPool();
         const QStringList before = QSqlDatabase::connectionNames();
+        // A named branch without users gets its administrator, who chooses a
+        // password at the login.
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& login = dynamic_cast<TLoginDlg&>(d);
+            login.UserName()->setText(QStringLiteral("Admin"));
+            login.CheckLogin();
+            QVERIFY(login.NewPassword()->isVisible());
+            login.NewPassword()->setText(QStringLiteral("chosen"));
+            login.ConfirmPassword()->setText(QStringLiteral("chosen"));
+            login.CheckNewPassword();
+        });
         Program p(tdb.folder());
         QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
         QVERIFY(p.startUp.Finished());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
         QVERIFY(p.main.ribbonEnabled());
         QStringList opened = QSqlDatabase::connectionNames();
         for (const QString& name : before)
             opened.removeAll(name);
-        QCOMPARE(opened.size(), 1);
+        // The data module's own, and the pooled session the login dialog checks
+        // the password through.
+        QCOMPARE(opened.size(), 2);
     }
 
     // A second copy for the same user shows the message and ends, before any window.
