@@ -1,10 +1,13 @@
 #include "AdminListBar.h"
 
+#include "RibbonIcons.h"
+
 #include "Grid.h"
 #include "HWMisc.h"
 
 #include <QAction>
 #include <QAbstractItemDelegate>
+#include <QActionEvent>
 #include <QApplication>
 #include <QIcon>
 
@@ -38,15 +41,23 @@ TAdminListBar::TAdminListBar(QWidget* parent, const QString& name) : QToolBar(pa
 {
     setObjectName(name.isEmpty() ? QStringLiteral("barList") : name);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    aAdd = addAction(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add"), this,
+    aAdd = addAction(BuiltInIcon(QStringLiteral("list-add")), QStringLiteral("Add"), this,
                      &TAdminListBar::AddExecute);
-    aDelete = addAction(QIcon::fromTheme(QStringLiteral("list-remove")), QStringLiteral("Delete"), this,
+    aDelete = addAction(BuiltInIcon(QStringLiteral("list-remove")), QStringLiteral("Delete"), this,
                         &TAdminListBar::DeleteExecute);
-    aSave = addAction(QIcon::fromTheme(QStringLiteral("document-save")), QStringLiteral("Save"), this,
+    aSave = addAction(BuiltInIcon(QStringLiteral("document-save")), QStringLiteral("Save"), this,
                       [this] { SaveExecute(); });
-    aCancel = addAction(QIcon::fromTheme(QStringLiteral("process-stop")), QStringLiteral("Cancel"), this,
+    aCancel = addAction(BuiltInIcon(QStringLiteral("process-stop")), QStringLiteral("Cancel"), this,
                         &TAdminListBar::CancelExecute);
     UpdateActions();
+}
+
+void TAdminListBar::actionEvent(QActionEvent* event)
+{
+    // Every command of a bar shows an icon, the window's own ones too.
+    if (event->type() == QEvent::ActionAdded && event->action()->icon().isNull() && !event->action()->isSeparator())
+        event->action()->setIcon(CommandIcon(event->action()->text()));
+    QToolBar::actionEvent(event);
 }
 
 TAdminListBar::~TAdminListBar()

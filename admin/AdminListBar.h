@@ -33,6 +33,11 @@ public:
     explicit TAdminListBar(QWidget* parent, const QString& name = {});
     ~TAdminListBar() override;
 
+protected:
+    void actionEvent(QActionEvent* event) override;
+
+public:
+
     // The list the bar works on; the grid (optional) keeps typed edits pending.
     void SetDataSet(TDataSet* ds, TGrid* grid = nullptr);
     TDataSet* DataSet() const { return m_ds; }

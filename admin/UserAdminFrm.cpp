@@ -251,7 +251,9 @@ TUserAdminForm::TUserAdminForm(QWidget* owner, const QString& userGUID) : QWidge
     auto* targets = new QVBoxLayout;
     targets->addWidget(barTargets);
     targets->addWidget(gTargets, 1);
-    targets->addWidget(new QLabel(MsgTargetsMonthly, lower));
+    auto* monthly = new QLabel(MsgTargetsMonthly, lower);
+    monthly->setWordWrap(true); // the window fits the smallest screen
+    targets->addWidget(monthly);
     lowerLayout->addLayout(targets, 2);
     // The grid shows the days and the colour; they are chosen here.
     edWorkdays = new TCheckListEdit(TCheckListStore::Bits, lower);

@@ -103,8 +103,14 @@ void RibbonButton::sync()
     setToolTip(tip);
     setEnabled(m_action->isEnabled());
     // Inside a collapsed group the command shows in the group's menu instead.
-    const auto* group = qobject_cast<const RibbonGroup*>(parentWidget());
-    setHidden(!m_action->isVisible() || (group && group->size() == RibbonGroup::Size::Collapsed));
+    auto* group = qobject_cast<RibbonGroup*>(parentWidget());
+    const bool hidden = !m_action->isVisible() || (group && group->size() == RibbonGroup::Size::Collapsed);
+    if (hidden != isHidden()) {
+        setHidden(hidden);
+        // Small buttons fill their columns anew around a command shown or hidden.
+        if (group && group->size() != RibbonGroup::Size::Collapsed)
+            QMetaObject::invokeMethod(group, &RibbonGroup::refresh, Qt::QueuedConnection);
+    }
     setCheckable(m_action->isCheckable());
     setChecked(m_action->isChecked());
 }
@@ -201,6 +207,11 @@ void RibbonGroup::setSize(Size size)
     relayout();
 }
 
+void RibbonGroup::refresh()
+{
+    relayout();
+}
+
 void RibbonGroup::relayout()
 {
     // Take every item out (buttons stay, the column layouts go), then lay the
@@ -265,7 +276,9 @@ void RibbonGroup::relayout()
             inColumn = 0;
         }
         column->addWidget(e.widget);
-        ++inColumn;
+        // A hidden command takes no place in its column.
+        if (!e.widget->isHidden())
+            ++inColumn;
     }
     m_hiddenByCollapse.clear();
     // Small buttons sit at the top of their columns.
@@ -352,6 +365,19 @@ void RibbonTab::fitGroups(int width)
     for (RibbonGroup::Size step : {RibbonGroup::Size::Small, RibbonGroup::Size::Collapsed}) {
         for (int i = int(m_groups.size()) - 1; i >= 0 && needed() > width; --i)
             m_groups.at(i)->setSize(step);
+    }
+    // Groups that went small before a group to their right collapsed may fit
+    // larger again: left to right, each as large as still fits.
+    for (RibbonGroup* g : std::as_const(m_groups)) {
+        for (RibbonGroup::Size larger : {RibbonGroup::Size::Large, RibbonGroup::Size::Small}) {
+            const RibbonGroup::Size was = g->size();
+            if (int(larger) >= int(was))
+                continue;
+            g->setSize(larger);
+            if (needed() <= width)
+                break;
+            g->setSize(was);
+        }
     }
 }
 

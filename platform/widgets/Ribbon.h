@@ -81,6 +81,8 @@ public:
     // Lays the group out at that size; a group holding other widgets never collapses.
     void setSize(Size size);
     bool canCollapse() const;
+    // Lays the buttons out again (a command was shown or hidden).
+    void refresh();
     // The button a collapsed group shows.
     QToolButton* collapsedButton() const { return m_collapsed; }
 

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -294,6 +295,22 @@ void TstAdminWindows::userTypedIntoTheGrid()
     QCOMPARE(form.qUsers().State(), dsBrowse);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Users WHERE UserName = 'dlee'"), 1);
     QCOMPARE(runner.faults(), 0);
+
+    // What the user sees, at the smallest and a large screen: every column
+    // shows its whole caption.
+    QHeaderView* header = form.gUsers->View()->header();
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c))
+            QVERIFY2(header->sectionSize(c) > header->fontMetrics().horizontalAdvance(form.gUsers->Columns().at(c).Caption),
+                     qPrintable(form.gUsers->Columns().at(c).Caption));
+    const QString shots = qEnvironmentVariable("HLM_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+            form.resize(size);
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().save(QStringLiteral("%1/useradmin-%2.png").arg(shots).arg(size.width())));
+        }
+    }
 }
 
 void TstAdminWindows::userStillNamedIsNotDeleted()

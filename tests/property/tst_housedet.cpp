@@ -809,13 +809,16 @@ void TstHouseDet::ribbonFitsEveryWidth()
     main.setSettings(m_dm->Settings);
     main.setPropertiesExist(true);
     main.enableRibbon(true);
-    main.resize(width, 768);
+    main.resize(width, width >= 1600 ? 1000 : width >= 1280 ? 800 : 768);
     main.show();
+    QCoreApplication::processEvents();
+    const QString shots = qEnvironmentVariable("HLM_SHOT_DIR");
+    if (!shots.isEmpty() && width != 1280)
+        QVERIFY(main.grab().save(QStringLiteral("%1/main-%2.png").arg(shots).arg(width)));
     main.action(QStringLiteral("aProperties"))->trigger();
     QCoreApplication::processEvents();
     Ribbon* ribbon = main.MainRibbon();
     QVERIFY(ribbon->isMerged());
-    const QString shots = qEnvironmentVariable("HLM_SHOT_DIR");
     for (int t = 0; t < ribbon->count(); ++t) {
         ribbon->setCurrentIndex(t);
         QCoreApplication::processEvents();
@@ -840,7 +843,7 @@ void TstHouseDet::ribbonFitsEveryWidth()
         }
         QVERIFY(!shown.isEmpty());
         if (!shots.isEmpty() && width != 1280)
-            main.grab().save(QStringLiteral("%1/ribbon-%2-%3.png").arg(shots).arg(width).arg(t));
+            QVERIFY(main.grab().save(QStringLiteral("%1/property-%2-tab%3.png").arg(shots).arg(width).arg(t)));
     }
     main.TabManager()->closeAllSubWindows();
     QCoreApplication::processEvents();
