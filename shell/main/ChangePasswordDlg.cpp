@@ -14,21 +14,23 @@
 
 namespace hlm {
 
+QLineEdit* AddPasswordRow(QFormLayout* form, const char* objectName, const QString& caption)
+{
+    auto* e = new QLineEdit;
+    e->setObjectName(QLatin1String(objectName));
+    e->setEchoMode(QLineEdit::Password);
+    form->addRow(caption, e);
+    return e;
+}
+
 TChangePasswordDlg::TChangePasswordDlg(QWidget* owner, const QString& userGUID) : QDialog(owner), m_userGUID(userGUID)
 {
     setObjectName(QStringLiteral("ChangePasswordDlg"));
     setWindowTitle(QStringLiteral("Change Password"));
     auto* form = new QFormLayout;
-    const auto edit = [this, form](const char* name, const QString& caption) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setEchoMode(QLineEdit::Password);
-        form->addRow(caption, e);
-        return e;
-    };
-    edCurrent = edit("edCurrent", QStringLiteral("Current Password"));
-    edNew = edit("edNew", QStringLiteral("New Password"));
-    edConfirm = edit("edConfirm", QStringLiteral("Confirm Password"));
+    edCurrent = AddPasswordRow(form, "edCurrent", QStringLiteral("Current Password"));
+    edNew = AddPasswordRow(form, "edNew", QStringLiteral("New Password"));
+    edConfirm = AddPasswordRow(form, "edConfirm", QStringLiteral("Confirm Password"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOK = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &TChangePasswordDlg::accept);

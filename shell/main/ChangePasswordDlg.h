@@ -3,10 +3,14 @@
 #include <QDialog>
 #include <QString>
 
+class QFormLayout;
 class QLineEdit;
 class QPushButton;
 
 namespace hlm {
+
+// A password entry (typed text hidden) added to a form under its caption.
+QLineEdit* AddPasswordRow(QFormLayout* form, const char* objectName, const QString& caption);
 
 // "Change Password": the logged-in user's own password, the current one first
 // and the new one twice. OK stores it (ChangeOwnPassword); a refusal is told

@@ -1,5 +1,6 @@
 #include "MandatoryFrm.h"
 
+#include "ChangePasswordDlg.h"
 #include "DataModule.h"
 #include "DefaultUsers.h"
 #include "DialogRunner.h"
@@ -240,15 +241,8 @@ void TMandatoryForm::AskAdministratorPassword()
     if (edAdminPassword)
         return;
     auto* form = findChild<QFormLayout*>();
-    const auto edit = [this, form](const char* name, const QString& caption) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setEchoMode(QLineEdit::Password);
-        form->addRow(caption, e);
-        return e;
-    };
-    edAdminPassword = edit("edAdminPassword", QStringLiteral("Administrator Password"));
-    edAdminConfirm = edit("edAdminConfirm", QStringLiteral("Confirm Password"));
+    edAdminPassword = AddPasswordRow(form, "edAdminPassword", QStringLiteral("Administrator Password"));
+    edAdminConfirm = AddPasswordRow(form, "edAdminConfirm", QStringLiteral("Confirm Password"));
     edAdminPassword->setToolTip(QStringLiteral("The password of the user Admin, who sets up the other users"));
 }
 

@@ -142,6 +142,8 @@ private:
     QString addClient(const QString& surname, const QString& address);
     QString addProperty(const QString& address, const QVariantMap& extra = {}, const QVariantMap& vendor = {});
     std::unique_ptr<THouseDetailsForm> openWindow(const QString& guid = {}, bool archive = false);
+    // The program's main window with the property windows registered, ready and shown.
+    std::unique_ptr<THollowmere> showMainWindow(QSize size);
     int count(const QString& sql, const QVariantList& params = {})
     {
         return sql::scalar(db(), sql, params).toInt();
@@ -199,6 +201,18 @@ QString TstHouseDet::addClient(const QString& surname, const QString& address)
 QString TstHouseDet::addProperty(const QString& address, const QVariantMap& extra, const QVariantMap& vendor)
 {
     return test::AddTestProperty(db(), address, extra, vendor);
+}
+
+std::unique_ptr<THollowmere> TstHouseDet::showMainWindow(QSize size)
+{
+    RegisterPropertyWindows();
+    auto main = std::make_unique<THollowmere>();
+    main->setSettings(m_dm->Settings);
+    main->setPropertiesExist(true);
+    main->enableRibbon(true);
+    main->resize(size);
+    main->show();
+    return main;
 }
 
 std::unique_ptr<THouseDetailsForm> TstHouseDet::openWindow(const QString& guid, bool archive)
@@ -618,13 +632,8 @@ void TstHouseDet::mainWindowOpensProperties()
 {
     const QString current = addProperty(QStringLiteral("1 Main Street"));
     const QString archived = addProperty(QStringLiteral("Old Road"), {{"Archived", true}});
-    RegisterPropertyWindows();
-    THollowmere main;
-    main.setSettings(m_dm->Settings);
-    main.setPropertiesExist(true);
-    main.enableRibbon(true);
-    main.resize(1280, 800);
-    main.show();
+    auto mainWindow = showMainWindow(QSize(1280, 800));
+    THollowmere& main = *mainWindow;
     QAction* open = main.action(QStringLiteral("aProperties"));
     QVERIFY(open && open->isEnabled());
     open->trigger();
@@ -763,13 +772,8 @@ void TstHouseDet::keysSaveAndRefuseWhatIsNoNumber()
 void TstHouseDet::ctrlSSavesInTheMainWindow()
 {
     const QString guid = addProperty(QStringLiteral("14 Key Street"), {{"SaleStatusInt", 1}});
-    RegisterPropertyWindows();
-    THollowmere main;
-    main.setSettings(m_dm->Settings);
-    main.setPropertiesExist(true);
-    main.enableRibbon(true);
-    main.resize(1280, 800);
-    main.show();
+    auto mainWindow = showMainWindow(QSize(1280, 800));
+    THollowmere& main = *mainWindow;
     main.LastPropGUID = guid;
     main.action(QStringLiteral("aProperties"))->trigger();
     QCoreApplication::processEvents();
@@ -804,13 +808,8 @@ void TstHouseDet::ribbonFitsEveryWidth()
 {
     QFETCH(int, width);
     addProperty(QStringLiteral("1 Ribbon Row"));
-    RegisterPropertyWindows();
-    THollowmere main;
-    main.setSettings(m_dm->Settings);
-    main.setPropertiesExist(true);
-    main.enableRibbon(true);
-    main.resize(width, width >= 1600 ? 1000 : width >= 1280 ? 800 : 768);
-    main.show();
+    auto mainWindow = showMainWindow(QSize(width, width >= 1600 ? 1000 : width >= 1280 ? 800 : 768));
+    THollowmere& main = *mainWindow;
     QCoreApplication::processEvents();
     const QString shots = qEnvironmentVariable("HLM_SHOT_DIR");
     if (!shots.isEmpty() && width != 1280)

@@ -80,6 +80,26 @@ void installDatabase(const test::TestDb& tdb)
     tdb.activate();
 }
 
+// The first-run dialog filled in, the administrator's password included, and continued.
+ScriptedDialogRunner::Step setUpCompany(const QString& postcode, const QString& password)
+{
+    return [=](QDialog& d) {
+        auto& f = dynamic_cast<TMandatoryForm&>(d);
+        QVERIFY(f.AsksAdministratorPassword());
+        f.edCompanyName->setText(QStringLiteral("Hollowmere Homes"));
+        f.edBranchName->setText(QStringLiteral("Hollowmere"));
+        f.edTelNo->setText(QStringLiteral("01632 960000"));
+        f.edEmail->setText(QStringLiteral("office@example.com"));
+        f.edHouseNameNo->setText(QStringLiteral("12"));
+        f.edStreet->setText(QStringLiteral("High Street"));
+        f.edTown->setText(QStringLiteral("Hollowmere"));
+        f.edPostcode->setText(postcode);
+        f.edAdminPassword->setText(password);
+        f.edAdminConfirm->setText(password);
+        f.btnContinue->click();
+    };
+}
+
 void setAdminVersion(const QString& version)
 {
     TDBWithSession s;
@@ -203,20 +223,7 @@ private slots:
                       {QStringLiteral("Staff meeting on Friday")});
         }
         ScriptedDialogRunner runner;
-        runner.expect([](QDialog& d) {
-            auto& f = static_cast<TMandatoryForm&>(d);
-            f.edCompanyName->setText(QStringLiteral("Hollowmere Homes"));
-            f.edBranchName->setText(QStringLiteral("Hollowmere"));
-            f.edTelNo->setText(QStringLiteral("01632 960000"));
-            f.edEmail->setText(QStringLiteral("office@example.com"));
-            f.edHouseNameNo->setText(QStringLiteral("12"));
-            f.edStreet->setText(QStringLiteral("High Street"));
-            f.edTown->setText(QStringLiteral("Hollowmere"));
-            f.edPostcode->setText(QStringLiteral("hm1 1aa"));
-            f.edAdminPassword->setText(QStringLiteral("first pass"));
-            f.edAdminConfirm->setText(QStringLiteral("first pass"));
-            f.btnContinue->click();
-        });
+        runner.expect(setUpCompany(QStringLiteral("hm1 1aa"), QStringLiteral("first pass")));
         Program p(tdb.folder());
         QVERIFY(!p.main.ribbonEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
@@ -290,21 +297,7 @@ private slots:
         installDatabase(tdb);
         {
             ScriptedDialogRunner runner;
-            runner.expect([](QDialog& d) {
-                auto& f = dynamic_cast<TMandatoryForm&>(d);
-                QVERIFY(f.AsksAdministratorPassword());
-                f.edCompanyName->setText(QStringLiteral("Hollowmere Homes"));
-                f.edBranchName->setText(QStringLiteral("Hollowmere"));
-                f.edTelNo->setText(QStringLiteral("01632 960000"));
-                f.edEmail->setText(QStringLiteral("office@example.com"));
-                f.edHouseNameNo->setText(QStringLiteral("12"));
-                f.edStreet->setText(QStringLiteral("High Street"));
-                f.edTown->setText(QStringLiteral("Hollowmere"));
-                f.edPostcode->setText(QStringLiteral("HM1 1AA"));
-                f.edAdminPassword->setText(QStringLiteral("Adm1n pass"));
-                f.edAdminConfirm->setText(QStringLiteral("Adm1n pass"));
-                f.btnContinue->click();
-            });
+            runner.expect(setUpCompany(QStringLiteral("HM1 1AA"), QStringLiteral("Adm1n pass")));
             Program p(tdb.folder());
             QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
             QVERIFY(p.startUp.Finished());
