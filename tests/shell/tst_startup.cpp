@@ -445,6 +445,9 @@ private slots:
         QStringList opened = QSqlDatabase::connectionNames();
         for (const QString& name : before)
             opened.removeAll(name);
+        // The single-login lock holds a connection of its own where the engine
+        // locks through one (PostgreSQL), for the program's whole run.
+        opened.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("loginlock")); });
         // The data module's own, and the pooled session the login dialog checks
         // the password through.
         QCOMPARE(opened.size(), 2);
