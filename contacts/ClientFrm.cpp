@@ -11,6 +11,7 @@
 #include "DialogRunner.h"
 #include "Grid.h"
 #include "HWFiles.h"
+#include "HLMGenericFrm.h"
 #include "HWMisc.h"
 #include "ImageLists.h"
 #include "ModuleRegistry.h"
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -503,6 +505,8 @@ QWidget* TClientForm::buildGeneralTab()
     time.Width = 130;
     gTelephones->SetColumns({kind, type, number, pref, detail, time});
     gTelephones->SetKeyField(QStringLiteral("GUID"));
+    // A new entry is posted when the user leaves it or saves (the grid does not
+    // post it at its first cell), so choosing its type first does not drop it.
     gTelephones->SetPostHandler([this](TDataSet&) {
         if (!PostContactEntry())
             Abort(); // the entry stays in editing
@@ -557,8 +561,9 @@ QWidget* TClientForm::buildIdentificationTab()
     connect(idBar->addAction(QStringLiteral("Cancel")), &QAction::triggered, this, [this, &ids] {
         if (ids.State() != dsBrowse &&
             ShowMessageDlg(this, QStringLiteral("Are you sure you want to discard changes?"), mtConfirmation,
-                           {mbYes, mbNo}, 0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes)
+                           {mbYes, mbNo}, 0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes) {
             ids.Cancel();
+        }
     });
     connect(idBar->addAction(QStringLiteral("Delete")), &QAction::triggered, this, [this, &ids] {
         if (!ids.IsEmpty() &&
@@ -569,6 +574,10 @@ QWidget* TClientForm::buildIdentificationTab()
     connect(idBar->addAction(QStringLiteral("Load Image")), &QAction::triggered, this, &TClientForm::LoadIDImage);
     ids.BeforeEdit = [this](TDataSet&) { m_record->EnsureEditing(); };
     ids.BeforeInsert = [this](TDataSet&) { m_record->EnsureEditing(); };
+    // The picture follows the evidence row shown, also when its edit is dropped;
+    // an edit of a row makes the client's Save && Exit available.
+    ids.AfterScroll = ids.AfterCancel = ids.AfterOpen = [this](TDataSet&) { ShowIDImage(); };
+    ids.AfterEdit = ids.AfterInsert = [this](TDataSet&) { updateActions(); };
     gIDs = new TGrid(page);
     gIDs->setObjectName(QStringLiteral("gIDs"));
     TGridColumn type = TGridColumn::Field(QStringLiteral("IDPrimaryType"), QStringLiteral("IDPrimaryType"),
@@ -605,9 +614,33 @@ QWidget* TClientForm::buildIdentificationTab()
     m_binder->date(dob, C::PersonIDDOB);
     auto* dobRow = new QFormLayout;
     dobRow->addRow(QStringLiteral("Date of Birth"), dob);
+
+    // The evidence's picture: loaded by its "..." button, shown enlarged by the group's.
+    grpIDImage = new QGroupBox(QStringLiteral("Image"), page);
+    grpIDImage->setObjectName(QStringLiteral("grpIDImage"));
+    auto* imageLayout = new QHBoxLayout(grpIDImage);
+    imgIDImage = new QLabel(grpIDImage);
+    imgIDImage->setObjectName(QStringLiteral("imgIDImage"));
+    imgIDImage->setAlignment(Qt::AlignCenter);
+    imgIDImage->setMinimumSize(160, 110);
+    imgIDImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    btnLoadIDImage = new QToolButton(grpIDImage);
+    btnLoadIDImage->setObjectName(QStringLiteral("btnLoadIDImage"));
+    btnLoadIDImage->setText(QStringLiteral("..."));
+    btnLoadIDImage->setToolTip(QStringLiteral("Load Image"));
+    connect(btnLoadIDImage, &QToolButton::clicked, this, &TClientForm::LoadIDImage);
+    imageLayout->addWidget(imgIDImage, 1);
+    imageLayout->addWidget(btnLoadIDImage, 0, Qt::AlignTop);
+    AddEnlargeButton(this, grpIDImage);
+    // The enlarged group shows the picture at the size it is given.
+    imgIDImage->installEventFilter(this);
+
+    auto* lower = new QHBoxLayout;
+    lower->addLayout(dobRow, 1);
+    lower->addWidget(grpIDImage, 1);
     layout->addWidget(idBar);
     layout->addWidget(gIDs, 1);
-    layout->addLayout(dobRow);
+    layout->addLayout(lower);
     return page;
 }
 
@@ -655,6 +688,7 @@ void TClientForm::loadFromRecord()
     m_binder->load();
     gTelephones->SetDataSet(&m_record->qTelephones());
     gIDs->SetDataSet(&m_record->qIDs());
+    ShowIDImage();
 }
 
 void TClientForm::updateActions()
@@ -842,6 +876,9 @@ bool TClientForm::eventFilter(QObject* watched, QEvent* event)
         EditAddress();
         return true;
     }
+    // The picture follows the size of its label (larger when shown enlarged).
+    if (watched == imgIDImage && event->type() == QEvent::Resize && !m_idPicture.isNull())
+        imgIDImage->setPixmap(m_idPicture.scaled(imgIDImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return QDialog::eventFilter(watched, event);
 }
 
@@ -1050,6 +1087,25 @@ void TClientForm::LoadIDImage()
     if (ids.State() == dsBrowse)
         ids.Edit();
     ids.FieldByName(QStringLiteral("IDImage")).SetAsBytes(bytes);
+    ShowIDImage();
+}
+
+void TClientForm::ShowIDImage()
+{
+    if (!imgIDImage)
+        return;
+    TDataSet& ids = m_record->qIDs();
+    QImage picture;
+    if (ids.Active() && ids.RecNo() > 0)
+        picture = QImage::fromData(ids.FieldByName(QStringLiteral("IDImage")).AsBytes());
+    if (picture.isNull()) {
+        imgIDImage->setPixmap({});
+        imgIDImage->setText(ids.Active() && ids.RecNo() > 0 ? QStringLiteral("<No image>") : QString());
+        m_idPicture = {};
+        return;
+    }
+    m_idPicture = QPixmap::fromImage(picture);
+    imgIDImage->setPixmap(m_idPicture.scaled(imgIDImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 // --- documents ------------------------------------------------------------------------------
@@ -1063,7 +1119,7 @@ void TClientForm::loadDocuments()
                             {ClientGUID});
     while (q.next()) {
         const QString name = q.value(1).toString();
-        auto* item = new QListWidgetItem(ImageList().Icon(FileExtImageIndex(QLatin1Char('.') + QFileInfo(name).suffix())),
+        auto* item = new QListWidgetItem(FileTypeImageList().Icon(FileExtImageIndex(QLatin1Char('.') + QFileInfo(name).suffix())),
                                          name, gDocs);
         item->setData(Qt::UserRole, q.value(0));
     }

@@ -857,47 +857,36 @@ bool THouseDetailsForm::savedPropertyIdle() const
            !IsEditing() && m_tblHouses->Active() && m_tblHouses->RecNo() > 0 && !currentGUID().isEmpty();
 }
 
-QString THouseDetailsForm::idleWaitsFor() const
-{
-    if (savedPropertyIdle())
-        return {};
-    const bool editing = m_memTblHouses->Active() &&
-                         (m_memTblHouses->State() == dsEdit || m_memTblHouses->State() == dsInsert || IsEditing());
-    return editing ? QStringLiteral("Save the property first") : QStringLiteral("Waits for a property to be chosen");
-}
-
 void THouseDetailsForm::aImagesExecute()
 {
-    if (!savedPropertyIdle() || !CanLeaveRecord())
+    if (!aImages->isEnabled() || !leaveForSubWindow())
         return;
     const QString guid = currentGUID();
     auto* form = new TCaptureForm(this, this, guid,
-                                  m_tblHouses->FieldByName(QStringLiteral("AddressString")).AsString(), m_dm);
-    form->setWindowFlag(Qt::Window);
+                                  m_tblHouses->FieldByName(QStringLiteral("AddressStringLower")).AsString(), m_dm);
     QPointer<THouseDetailsForm> self(this);
     form->DisplayImages = [self, guid] {
         // The user may have moved on meanwhile: only the property still shown is read again.
         if (self && self->currentGUID() == guid)
             self->ImageStrip->DisplayImages(guid);
     };
-    form->show();
+    showSubWindow(form, QStringLiteral("Images"));
 }
 
 void THouseDetailsForm::aEPCExecute()
 {
-    if (!savedPropertyIdle() || !CanLeaveRecord())
+    if (!aEPC->isEnabled() || !canOpenSubRecord())
         return;
     const QString guid = currentGUID();
     auto* form = new THouseEPCForm(this, this, guid,
                                    m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString(), UseArchive,
                                    m_dm);
-    form->setWindowFlag(Qt::Window);
     QPointer<THouseDetailsForm> self(this);
     form->OnSaved = [self, guid] {
         if (self && self->currentGUID() == guid && !self->IsEditing())
             self->reloadHouseRow();
     };
-    form->show();
+    showSubWindow(form, QStringLiteral("EPC"));
 }
 
 void THouseDetailsForm::reloadHouseRow()
@@ -929,13 +918,13 @@ void THouseDetailsForm::updateActions()
     aTBDelete->setEnabled(!UseArchive && listOpen && m_memTblHouses->RecNo() > 0);
     aTBFilter->setEnabled(listOpen && m_memTblHouses->RecNo() > 0 && !editing);
     updateListActions();
-    const bool idle = savedPropertyIdle();
-    const QString waits = idleWaitsFor();
-    EnableAction(aImages, idle, waits);
-    EnableAction(aEPC, idle, waits);
+    const bool rows = propertyListed();
+    const QString waits = QStringLiteral("Waits for a property to be chosen");
+    EnableAction(aImages, rows, waits);
+    EnableAction(aEPC, rows, waits);
     updateMapActions();
     updateSubRecordActions();
-    EnableAction(ImageStrip->aImages, idle, waits);
+    EnableAction(ImageStrip->aImages, rows, waits);
     DocsPanel->updateActions();
     ExpensesPanel->updateActions();
     VendorPage->updateActions();

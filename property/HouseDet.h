@@ -28,6 +28,7 @@ class QToolButton;
 
 namespace hlm {
 
+class TCheckListEdit;
 class TFieldLinks;
 class THWDataModule;
 class THouseRowForm;
@@ -143,6 +144,14 @@ public:
     void buildSubRecordActions();
     void updateSubRecordActions();
     bool canOpenSubRecord();
+    // The list shows a property (saved or being made).
+    bool propertyListed() const;
+    // Checks and saves the property being edited (and posts a note being
+    // edited) before another window opens for it; false keeps the user here.
+    bool leaveForSubWindow();
+    // Shows a window of the property as a tabbed document, captioned word - this
+    // window's caption (an empty word keeps the window's own caption).
+    void showSubWindow(QWidget* form, const QString& word);
     void aValuationExecute();
     void aSurveysExecute();
     void aLeaseExecute();
@@ -193,6 +202,10 @@ public:
     QComboBox* cbBranch = nullptr;
     QComboBox* cbUploadBranch = nullptr;
     QComboBox* cbNegotiatorGUID = nullptr;
+    QComboBox* cbSalesNegotiatorGUID = nullptr;
+    QComboBox* cbPropMgrGUID = nullptr;
+    QComboBox* cbRMLU = nullptr;
+    TCheckListEdit* cbLettingClasses = nullptr;
     QComboBox* cbClassVal[10] = {};
     QLabel* layHousesItemClassVal[10] = {};
     QComboBox* cbVendVal[5] = {};
@@ -248,8 +261,6 @@ private:
     QString currentGUID() const;
     void loadMedia(const QString& guid);
     bool savedPropertyIdle() const;
-    // What the commands of a saved property wait for; empty when it is saved and idle.
-    QString idleWaitsFor() const;
     void reloadHouseRow();
     void openMap(const QStringList& houseGUIDs);
     void buildArchiveActions();

@@ -151,15 +151,12 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     else if (role != Qt::EditRole)
         return false;
     try {
-        // Moving to the row would post the row being edited there: a row in
-        // editing takes its cells as they come.
-        const bool editingHere = (m_ds->State() == dsEdit || m_ds->State() == dsInsert) &&
-                                 m_ds->CurrentIndex() == index.row();
-        if (!editingHere) {
+        // A cell of the row being edited or inserted is set as it is: moving
+        // there first would post the row half made.
+        if (m_ds->RecNo() != index.row() + 1)
             m_ds->SetRecNo(index.row() + 1);
-            if (m_ds->RecNo() != index.row() + 1)
-                return false;
-        }
+        if (m_ds->RecNo() != index.row() + 1)
+            return false;
         m_ds->Edit();
         field.SetValue(v);
         // A new row is posted when the user leaves it or saves, not at its

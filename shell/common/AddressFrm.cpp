@@ -545,7 +545,7 @@ bool TAddressForm::eventFilter(QObject* watched, QEvent* event)
 void TAddressForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        ShowHelpContents();
+        ShowHelpContext(AddressFormHelpContext);
         return;
     }
     QDialog::keyPressEvent(event);
