@@ -22,7 +22,8 @@ using hlm::test::InsertRow;
 
 namespace {
 
-const QString Marker = QStringLiteral("SECRET-MARKER-42");
+// Short enough for the narrowest secret column (the alarm code).
+const QString Marker = QStringLiteral("SECRET42");
 
 } // namespace
 
