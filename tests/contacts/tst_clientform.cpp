@@ -609,6 +609,8 @@ void TstClientForm::contactEntryTypedInTheGrid()
     QCOMPARE(t.State(), dsInsert); // kept until the number comes
     QCOMPARE(t.RecordCount(), 1);
     QVERIFY(model->setData(model->index(0, model->columnIndex("Address")), "07700 900123", Qt::EditRole));
+    QCOMPARE(t.State(), dsInsert); // a new row is posted when the user leaves it or saves
+    QVERIFY(form.gTelephones->PostRow());
     QCOMPARE(t.State(), dsBrowse);
     QCOMPARE(t.RecordCount(), 1);
     QCOMPARE(t.FieldByName("DeviceType").AsInteger(), 2);
