@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -19,6 +20,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 using namespace hlm;
@@ -88,6 +90,7 @@ private slots:
     void centreFormOnControl_data();
     void centreFormOnControl();
     void dialogOverSmallOwner();
+    void placedBySizeItShowsAt();
     void keptInside_data();
     void keptInside();
     void escapeClosesSecondaryWindows();
@@ -412,8 +415,8 @@ void tst_MessageDlg::centreFormOnControl_data()
     // The owner window is at (100, 100), 600 x 400; its child at (50, 60), 300 x 200.
     QTest::newRow("smaller form is centred") << "window" << QSize(200, 100) << QPoint(300, 250);
     QTest::newRow("odd difference rounds down") << "window" << QSize(201, 101) << QPoint(299, 249);
-    QTest::newRow("larger form lines up left and top") << "window" << QSize(800, 500) << QPoint(100, 100);
-    QTest::newRow("wider form lines up left") << "window" << QSize(800, 100) << QPoint(100, 250);
+    QTest::newRow("larger form lines up left and top") << "window" << QSize(650, 450) << QPoint(100, 100);
+    QTest::newRow("wider form lines up left") << "window" << QSize(650, 100) << QPoint(100, 250);
     QTest::newRow("taller form lines up top") << "window" << QSize(200, 500) << QPoint(300, 100);
     QTest::newRow("over a child control") << "child" << QSize(100, 50) << QPoint(250, 235);
     QTest::newRow("no control: over the main window") << "none" << QSize(200, 100) << QPoint(300, 250);
@@ -440,6 +443,25 @@ void tst_MessageDlg::centreFormOnControl()
     CentreFormOnControl(&form, control == "window" ? &owner : control == "child" ? child : nullptr);
     QCOMPARE(form.frameGeometry().topLeft(), expected);
     QCOMPARE(form.size(), formSize);
+}
+
+// A dialog placed before its layout first ran is placed by the size it shows
+// at, centred over its owner and all of it on the screen.
+void tst_MessageDlg::placedBySizeItShowsAt()
+{
+    QMainWindow owner(nullptr, Qt::FramelessWindowHint);
+    const QRect screen = owner.screen()->availableGeometry();
+    owner.setGeometry(screen.right() - 300, screen.bottom() - 200, 300, 200); // at the bottom right
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QDialog dialog(&owner, Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* body = new QLabel(QStringLiteral("Search"), &dialog);
+    body->setMinimumSize(400, 300);
+    layout->addWidget(body);
+    CentreFormOnControl(&dialog, &owner);
+    QCOMPARE(dialog.size(), dialog.sizeHint());
+    QVERIFY(screen.contains(dialog.frameGeometry()));
 }
 
 void tst_MessageDlg::dialogOverSmallOwner()
