@@ -103,6 +103,8 @@ bool THouseRowForm::postRowWith(const std::function<void(db::Unit&)>& also)
     bool saved = false;
     try {
         saved = m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {m_qHouses.get()}, also);
+    } catch (const EAbort&) {
+        return false; // refused, and the user told why
     } catch (const std::exception& e) {
         ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK});
         return false;
@@ -116,7 +118,12 @@ bool THouseRowForm::SaveChanges()
 {
     if (UseArchive || !editing())
         return true;
-    const bool saved = postRow();
+    bool saved = false;
+    try {
+        saved = postRow();
+    } catch (const EAbort&) {
+        return false; // refused, the user told why: the row stays as typed
+    }
     if (saved) {
         HousesChanged = true;
         m_saved = true;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace hlm {
@@ -616,7 +617,7 @@ bool TGrid::canLeaveRow()
     }
 }
 
-void TGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+void TGrid::currentChanged(const QModelIndex& current, const QModelIndex&)
 {
     if (m_syncing)
         return;
@@ -628,9 +629,10 @@ void TGrid::currentChanged(const QModelIndex& current, const QModelIndex& previo
         // A row in editing is posted as the user leaves it; a refusal keeps
         // the user on it, nothing lost.
         if (!canLeaveRow() || !m_model->sourceModel()->postPending()) {
-            m_syncing = true;
-            m_view->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            m_syncing = false;
+            // The highlight stays with the row the pages show: now, and again once
+            // the click that asked for the move has made its own selection.
+            followDataSet();
+            QTimer::singleShot(0, this, &TGrid::followDataSet);
             return;
         }
         try {
@@ -677,6 +679,20 @@ void TGrid::FocusField(const QString& field)
     m_syncing = false;
     m_view->scrollTo(idx);
     m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void TGrid::followDataSet()
+{
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || ds->CurrentIndex() < 0)
+        return;
+    const QModelIndex idx = m_model->indexOfSourceRow(ds->CurrentIndex(), std::max(0, m_view->currentIndex().column()));
+    if (!idx.isValid())
+        return;
+    m_syncing = true;
+    m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(idx);
+    m_syncing = false;
 }
 
 void TGrid::datasetScrolled(int row)

@@ -246,6 +246,8 @@ private:
     QString exportTitle() const;
     // OnCanLeaveRow asked, an abort counting as no.
     bool canLeaveRow();
+    // Highlights the dataset's current row again (after a move was refused).
+    void followDataSet();
 
     QVBoxLayout* m_layout = nullptr;
     FilterBar* m_filterBar = nullptr;

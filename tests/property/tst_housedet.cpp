@@ -1,4 +1,5 @@
 #include "AddressFrm.h"
+#include "CaptureFrm.h"
 #include "ClientFrm.h"
 #include "ClientNames.h"
 #include "ClientRules.h"
@@ -19,6 +20,7 @@
 #include "HouseMedia.h"
 #include "HouseParticulars.h"
 #include "HouseReadiness.h"
+#include "HouseRowForm.h"
 #include "HouseRules.h"
 #include "HWMisc.h"
 #include "ImageFile.h"
@@ -31,6 +33,7 @@
 #include "SavedFilters.h"
 #include "PropertyWindowFixture.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
@@ -140,6 +143,10 @@ private slots:
     void ctrlSSavesInTheMainWindow();
     void ribbonFitsEveryWidth_data();
     void ribbonFitsEveryWidth();
+    void subWindowSaveKeepsTheRecord_data();
+    void subWindowSaveKeepsTheRecord();
+    void closingAsksTheImageManagerFirst_data();
+    void closingAsksTheImageManagerFirst();
     void subWindowsAreTabbedDocuments();
     void savedParticularsLeaveThePropertyShown();
     void portalClassMakesItUploadable();
@@ -151,8 +158,8 @@ private:
     QString addClient(const QString& surname, const QString& address);
     QString addProperty(const QString& address, const QVariantMap& extra = {}, const QVariantMap& vendor = {});
     std::unique_ptr<THouseDetailsForm> openWindow(const QString& guid = {}, bool archive = false);
-    // The program's main window with the property windows registered, ready and shown.
-    std::unique_ptr<THollowmere> showMainWindow(QSize size);
+    // The main window with the property windows registered, shown.
+    void showMainWindow(THollowmere& main, QSize size = QSize(1280, 800));
     int count(const QString& sql, const QVariantList& params = {})
     {
         return sql::scalar(db(), sql, params).toInt();
@@ -212,16 +219,14 @@ QString TstHouseDet::addProperty(const QString& address, const QVariantMap& extr
     return test::AddTestProperty(db(), address, extra, vendor);
 }
 
-std::unique_ptr<THollowmere> TstHouseDet::showMainWindow(QSize size)
+void TstHouseDet::showMainWindow(THollowmere& main, QSize size)
 {
     RegisterPropertyWindows();
-    auto main = std::make_unique<THollowmere>();
-    main->setSettings(m_dm->Settings);
-    main->setPropertiesExist(true);
-    main->enableRibbon(true);
-    main->resize(size);
-    main->show();
-    return main;
+    main.setSettings(m_dm->Settings);
+    main.setPropertiesExist(true);
+    main.enableRibbon(true);
+    main.resize(size);
+    main.show();
 }
 
 std::unique_ptr<THouseDetailsForm> TstHouseDet::openWindow(const QString& guid, bool archive)
@@ -608,6 +613,106 @@ void TstHouseDet::subRecordWindows()
     surveys->close();
 }
 
+void TstHouseDet::subWindowSaveKeepsTheRecord_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("editor"); // an editor of the sub-window to change
+    QTest::newRow("advertising") << "aAdvertising" << "edSaleBoardComments";
+    QTest::newRow("particulars") << "aParticulars" << "edRevisionNo";
+}
+
+// "Save && Exit" in a sub-window leaves the property window on the same
+// property, read again and editable: what is typed there next is saved.
+void TstHouseDet::subWindowSaveKeepsTheRecord()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, editor);
+    RegisterPropertyWindows();
+    addProperty(QStringLiteral("1 Other Road"));
+    const QString guid = addProperty(QStringLiteral("5 Kept Close"), {{"NumBeds", 2}});
+    auto w = openWindow(guid);
+    QCOMPARE(w->LastGUID, guid);
+    QAction* open = w->findChild<QAction*>(command);
+    QVERIFY(open && open->isEnabled());
+    open->trigger();
+    auto* sub = w->findChild<THouseRowForm*>();
+    QVERIFY(sub);
+    QPointer<THouseRowForm> alive(sub);
+    QWidget* changed = sub->findChild<QWidget*>(editor);
+    if (auto* spin = qobject_cast<QSpinBox*>(changed))
+        spin->setValue(spin->value() + 1);
+    else
+        QTest::keyClicks(qobject_cast<QLineEdit*>(changed), QStringLiteral("Board up"));
+    sub->findChild<QAction*>(QStringLiteral("aSave"))->trigger();
+    QTRY_VERIFY(!alive);
+    QCOMPARE(w->LastGUID, guid);
+    QCOMPARE(w->windowTitle().contains(QStringLiteral("5 Kept Close")), true);
+    auto* beds = w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"));
+    QCOMPARE(beds->value(), 2);
+    beds->setValue(6);
+    QVERIFY(w->IsEditing());
+    w->aTBSaveExecute();
+    QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 6);
+}
+
+void TstHouseDet::closingAsksTheImageManagerFirst_data()
+{
+    QTest::addColumn<bool>("program");   // the program closes, else the property window
+    QTest::addColumn<QString>("answer"); // to the image manager's question
+    QTest::addColumn<bool>("closes");
+    for (bool program : {false, true}) {
+        const char* what = program ? "program: " : "window: ";
+        QTest::newRow(qPrintable(what + QStringLiteral("cancel keeps it open"))) << program << "Cancel" << false;
+        QTest::newRow(qPrintable(what + QStringLiteral("don't save closes"))) << program << "Don't Save" << true;
+    }
+}
+
+// Closing the property window while its image manager holds unsaved changes
+// asks there first; a Cancel keeps the property window open too.
+void TstHouseDet::closingAsksTheImageManagerFirst()
+{
+    QFETCH(bool, program);
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    sql::exec(db(), QStringLiteral("DELETE FROM NewImages"));
+    const QString guid = addProperty(QStringLiteral("6 Photo Street"));
+    // In the program the image manager is a tabbed document beside the property
+    // window; a property window on its own opens it as a window of its own.
+    THollowmere main;
+    std::unique_ptr<THouseDetailsForm> alone;
+    QPointer<THouseDetailsForm> w;
+    if (program) {
+        showMainWindow(main);
+        main.action(QStringLiteral("aProperties"))->trigger();
+        QCoreApplication::processEvents();
+        w = qobject_cast<THouseDetailsForm*>(main.activeDocument());
+    } else {
+        alone = openWindow(guid);
+        w = alone.get();
+    }
+    QVERIFY(w);
+    QTRY_COMPARE(w->LastGUID, guid);
+    w->aImages->trigger();
+    QCoreApplication::processEvents();
+    auto* images = program ? main.findChild<TCaptureForm*>() : w->findChild<TCaptureForm*>();
+    QVERIFY(images);
+    QCOMPARE(images->isWindow(), !program);
+    QPointer<TCaptureForm> alive(images);
+    images->Cards().SetChanged(ikMainImage); // as a card dragged to the main picture
+    QVERIFY(images->Cards().AnyChanged());
+    ScriptedDialogRunner runner;
+    if (program)
+        runner.click(QStringLiteral("Close")); // "Are you sure you want to close HLM?"
+    runner.click(answer);
+    QCOMPARE(program ? main.close() : w->close(), closes);
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(runner.seen().value(program ? 1 : 0).text.contains(QStringLiteral("Changes have been made to assigned images")));
+    QCOMPARE(bool(alive) && alive->isVisible(), !closes);
+    QCOMPARE(bool(w) && w->isVisible(), !closes);
+    if (!closes)
+        alive->Cards().ClearChanged();
+}
+
 void TstHouseDet::closeAsksToSave()
 {
     const QString guid = addProperty(QStringLiteral("8 Close Crescent"), {{"SaleStatusInt", 1}});
@@ -641,8 +746,8 @@ void TstHouseDet::mainWindowOpensProperties()
 {
     const QString current = addProperty(QStringLiteral("1 Main Street"));
     const QString archived = addProperty(QStringLiteral("Old Road"), {{"Archived", true}});
-    auto mainWindow = showMainWindow(QSize(1280, 800));
-    THollowmere& main = *mainWindow;
+    THollowmere main;
+    showMainWindow(main);
     QAction* open = main.action(QStringLiteral("aProperties"));
     QVERIFY(open && open->isEnabled());
     open->trigger();
@@ -781,8 +886,8 @@ void TstHouseDet::keysSaveAndRefuseWhatIsNoNumber()
 void TstHouseDet::ctrlSSavesInTheMainWindow()
 {
     const QString guid = addProperty(QStringLiteral("14 Key Street"), {{"SaleStatusInt", 1}});
-    auto mainWindow = showMainWindow(QSize(1280, 800));
-    THollowmere& main = *mainWindow;
+    THollowmere main;
+    showMainWindow(main);
     main.LastPropGUID = guid;
     main.action(QStringLiteral("aProperties"))->trigger();
     QCoreApplication::processEvents();
@@ -817,8 +922,8 @@ void TstHouseDet::ribbonFitsEveryWidth()
 {
     QFETCH(int, width);
     addProperty(QStringLiteral("1 Ribbon Row"));
-    auto mainWindow = showMainWindow(QSize(width, width >= 1600 ? 1000 : width >= 1280 ? 800 : 768));
-    THollowmere& main = *mainWindow;
+    THollowmere main;
+    showMainWindow(main, QSize(width, width >= 1600 ? 1000 : width >= 1280 ? 800 : 768));
     QCoreApplication::processEvents();
     const QString shots = qEnvironmentVariable("HLM_SHOT_DIR");
     if (!shots.isEmpty() && width != 1280)
@@ -985,9 +1090,6 @@ void TstHouseDet::pageEditorsStoreTheirColumns()
 
 void TstHouseDet::screenshot()
 {
-    const QString dir = qEnvironmentVariable("HLM_SHOTS");
-    if (dir.isEmpty())
-        QSKIP("HLM_SHOTS names no folder for pictures");
     InsertRow(db(), QStringLiteral("NewClasses"), {{"ClassID", 1}, {"ClassName", "Type"}});
     InsertRow(db(), QStringLiteral("SubClasses"), {{"ClassID", 1}, {"SubID", 1}, {"SubName", "Detached"}});
     m_dm->LoadClassifications();
@@ -1009,8 +1111,8 @@ void TstHouseDet::screenshot()
     auto w = openWindow(guid);
     w->resize(1280, 900);
     QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    QVERIFY(w->grab().save(dir + QStringLiteral("/housedet.png")));
+    QVERIFY(test::ShowsText(*w, QStringLiteral("Walled garden; £2,000 of carpets included")));
+    QVERIFY(test::SaveShot(*w, QStringLiteral("housedet")));
 }
 
 QTEST_MAIN(TstHouseDet)
