@@ -100,6 +100,9 @@ void branchAdministrator(QSqlDatabase& db, const SettingsDefaultsContext& contex
     sql::Transaction tx(db);
     AddBranchAdministrator(db, context.ThisBranchRef, first.isEmpty() ? QString() : HashPassword(first));
     tx.commit();
+    // The first password serves once: from the moment the administrator exists it
+    // is taken out of the settings file, where it would otherwise stay readable.
+    InstallSettings(context.DataFolder).remove(FirstAdminPasswordSetting);
 }
 
 void activityAddresses(QSqlDatabase& db, UpdateProgress& progress)

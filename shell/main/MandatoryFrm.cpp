@@ -335,6 +335,8 @@ QString FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCo
                                           firstPassword.isEmpty() ? QString() : HashPassword(firstPassword), &admin);
         unit.commit();
         dm.Branch.ThisBranchRef = mnem;
+        // The installation's first password serves once.
+        InstallSettings(dm.DataFolder).remove(FirstAdminPasswordSetting);
     } catch (const DbError& e) {
         ShowMessageDlg(owner, e.message(), mtError, {mbOK});
         return {};

@@ -18,6 +18,7 @@
 #include "HWMisc.h"
 #include "InstallSettings.h"
 #include "InstalledSoftware.h"
+#include "LoginLock.h"
 #include "LoginRules.h"
 #include "Main.h"
 #include "PasswordHash.h"
@@ -323,6 +324,8 @@ QString TStartUp::firstAdministrator()
         sql::Transaction tx(s.db());
         AddBranchAdministrator(s.db(), branchRef, first.isEmpty() ? QString() : HashPassword(first));
         tx.commit();
+        // The installation's first password serves once.
+        InstallSettings(m_dm->DataFolder).remove(FirstAdminPasswordSetting);
     } catch (const DbError& e) {
         ShowMessageDlg(&m_main, e.message(), mtError, {mbOK});
     }
@@ -349,7 +352,8 @@ void TStartUp::StartupPhase1()
     // A new installation makes its administrator before anyone works in it,
     // once the database is known to be fit for this program.
     QString firstAdmin;
-    if (LoginUserCount(TModuleDb(m_dm).db()) == 0) {
+    // While Update works on it, the login says so and the program ends.
+    if (LoginUserCount(TModuleDb(m_dm).db()) == 0 && !TLoginLock::UpdateRunning()) {
         if (!versionGate() || !captureTriggersGate()) {
             stop();
             return;
