@@ -379,7 +379,29 @@ private slots:
                 QVERIFY(!CaptureTriggersInPlace(s.db()));
             }
         }
-        expectStop(tdb.folder(), CaptureTriggersMissingText(QString()));
+        if (!twoBranches) {
+            expectStop(tdb.folder(), CaptureTriggersMissingText(QString()));
+            return;
+        }
+        // A named branch has its administrator: the login comes first (its
+        // password chosen there), then the check stops the program.
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& login = dynamic_cast<TLoginDlg&>(d);
+            login.UserName()->setText(QStringLiteral("Admin"));
+            login.CheckLogin();
+            login.NewPassword()->setText(QStringLiteral("chosen"));
+            login.ConfirmPassword()->setText(QStringLiteral("chosen"));
+            login.CheckNewPassword();
+        });
+        runner.click(QStringLiteral("OK"));
+        Program p(tdb.folder());
+        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+        QVERIFY(p.startUp.Stopped());
+        QVERIFY(!p.main.ribbonEnabled());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 2);
+        QVERIFY(runner.seen().at(1).text.simplified().contains(CaptureTriggersMissingText(QString()).simplified()));
     }
 
     // Each reason the database cannot be opened is told as itself, and only a
