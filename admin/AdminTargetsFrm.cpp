@@ -4,6 +4,7 @@
 #include "Grid.h"
 #include "HWMisc.h"
 #include "Sql.h"
+#include "Unit.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -29,7 +30,7 @@ bool CanDropTarget(int draggedID, int targetID)
 
 QList<int> MoveTarget(QSqlDatabase& db, int draggedID, int targetID)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     QList<int> ids;
     QSqlQuery q = sql::exec(db, QStringLiteral("SELECT ID FROM \"AdminTargets\" ORDER BY SortOrder, ID"));
     while (q.next())
@@ -42,7 +43,7 @@ QList<int> MoveTarget(QSqlDatabase& db, int draggedID, int targetID)
     ids.insert(to, draggedID);
     for (int i = 0; i < ids.size(); ++i)
         sql::exec(db, QStringLiteral("UPDATE \"AdminTargets\" SET SortOrder = ? WHERE ID = ?"), {i + 1, ids[i]});
-    tx.commit();
+    unit.commit();
     return ids;
 }
 

@@ -5,6 +5,7 @@
 #include "Grid.h"
 #include "HWMisc.h"
 #include "Sql.h"
+#include "Unit.h"
 #include "SyncQueue.h"
 #include "WaitCursor.h"
 
@@ -53,7 +54,7 @@ int SaveRefreshList(QSqlDatabase& db, bool isHouses, bool overnight, const QStri
 {
     if (guids.isEmpty())
         return 0;
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     if (isHouses && overnight) {
         QVariantList params{true};
         for (const QString& g : guids)
@@ -68,7 +69,7 @@ int SaveRefreshList(QSqlDatabase& db, bool isHouses, bool overnight, const QStri
                 QueueProspectForSync(db, g);
         }
     }
-    tx.commit();
+    unit.commit();
     return int(guids.size());
 }
 

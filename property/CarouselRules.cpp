@@ -4,6 +4,7 @@
 #include "Guid.h"
 #include "HWText.h"
 #include "Sql.h"
+#include "Unit.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -49,10 +50,10 @@ void update(QSqlDatabase& db, const QStringList& columns, QVariantList values)
     for (const QString& c : columns)
         sets << sql::ident(QStringLiteral("Carousel"), c) + QStringLiteral(" = ?");
     values << SettingsKey;
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     sql::exec(db, QStringLiteral("UPDATE Carousel SET %1 WHERE OPTIONS = ?").arg(sets.join(QStringLiteral(", "))),
         values);
-    tx.commit();
+    unit.commit();
 }
 
 } // namespace
@@ -318,7 +319,7 @@ bool CarouselSequence::takeWrapped()
 
 std::optional<CarouselAd> TakeNextAdvert(QSqlDatabase& db, const QDateTime& now)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     const QSqlRecord r = sql::firstRow(db,
         QStringLiteral("SELECT \"GUID\", FileName, Duration FROM CarouselAds WHERE \"Include\" = ? "
                        "ORDER BY LastShown LIMIT 1"),
@@ -330,7 +331,7 @@ std::optional<CarouselAd> TakeNextAdvert(QSqlDatabase& db, const QDateTime& now)
     ad.fileName = r.value(1).toString();
     ad.duration = r.value(2).isNull() ? 60 : std::max(0, r.value(2).toInt());
     sql::exec(db, QStringLiteral("UPDATE CarouselAds SET LastShown = ? WHERE \"GUID\" = ?"), {now, ad.guid});
-    tx.commit();
+    unit.commit();
     return ad;
 }
 
@@ -346,7 +347,7 @@ QList<CarouselAdRow> LoadCarouselAds(QSqlDatabase& db)
 
 void SaveCarouselAds(QSqlDatabase& db, QList<CarouselAdRow>& rows, const QStringList& deleted)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     for (const QString& guid : deleted)
         sql::exec(db, QStringLiteral("DELETE FROM CarouselAds WHERE \"GUID\" = ?"), {guid});
     for (CarouselAdRow& row : rows) {
@@ -363,7 +364,7 @@ void SaveCarouselAds(QSqlDatabase& db, QList<CarouselAdRow>& rows, const QString
                 values + QVariantList{row.guid});
         }
     }
-    tx.commit();
+    unit.commit();
 }
 
 CarouselProperty SampleCarouselProperty()

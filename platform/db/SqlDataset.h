@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <functional>
 #include <memory>
 
 namespace hlm {
@@ -125,6 +126,10 @@ private:
     QVariantList keyValues(const TRow& row) const;
     QString keyWhere() const;
     [[noreturn]] void raiseConflict(const TRow& row);
+    void insertRow(TRow& row);
+    void updateRow(const TRow& oldRow, TRow& row, const std::vector<int>& changed);
+    void deleteRow(const TRow& row);
+    void writeInUnit(const TRow& row, const std::function<void()>& write);
     void rereadRecRv(TRow& row);
 
     QSqlDatabase m_db;

@@ -1,6 +1,7 @@
 #include "ActionFiles.h"
 
 #include "Sql.h"
+#include "Unit.h"
 #include "SyncQueue.h"
 
 #include <QRegularExpression>
@@ -57,7 +58,7 @@ QString ProcessActionFile(QSqlDatabase& db, const QByteArray& content, const std
     const QStringList records = ActionFileRecords(content);
     if (records.isEmpty())
         return QStringLiteral("No records found in action file");
-    sql::Transaction t(db);
+    hlm::db::Unit unit(db);
     for (const QString& ref : ActionFileHouseRefs(records, log)) {
         const QString guid =
             sql::scalar(db, QStringLiteral("SELECT \"GUID\" FROM Houses WHERE HouseRef = ? LIMIT 1"), {ref}).toString();
@@ -68,7 +69,7 @@ QString ProcessActionFile(QSqlDatabase& db, const QByteArray& content, const std
         }
         QueueHouseForSync(db, guid);
     }
-    t.commit();
+    unit.commit();
     return {};
 }
 
