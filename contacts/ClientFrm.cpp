@@ -754,24 +754,22 @@ void TClientForm::SaveAndExit()
 
 void TClientForm::refreshOwner()
 {
+    // Open windows showing the client hear of the save from the change hub; the
+    // memo handed in here is the opener's own copy of the address block.
     const TClientOwnerKind kind = ownerKind();
+    if (!CompToUpdate ||
+        !(kind == TClientOwnerKind::Professionals || (kind == TClientOwnerKind::Lettings && Category == ccLandlord)))
+        return;
     try {
-        if (CompToUpdate && (kind == TClientOwnerKind::Professionals ||
-                             (kind == TClientOwnerKind::Lettings && Category == ccLandlord))) {
-            const QString block = GetClientAddressBlock(ClientGUID, true, false, true, false);
-            if (auto* p = qobject_cast<QPlainTextEdit*>(CompToUpdate.data()))
-                p->setPlainText(block);
-            else if (auto* t = qobject_cast<QTextEdit*>(CompToUpdate.data()))
-                t->setPlainText(block);
-            else if (auto* l = qobject_cast<QLineEdit*>(CompToUpdate.data()))
-                l->setText(block);
-        }
-        if (auto* owner = dynamic_cast<TClientFormOwner*>(OwningForm.data()))
-            owner->ClientSaved(ClientGUID);
+        const QString block = GetClientAddressBlock(ClientGUID, true, false, true, false);
+        if (auto* p = qobject_cast<QPlainTextEdit*>(CompToUpdate.data()))
+            p->setPlainText(block);
+        else if (auto* t = qobject_cast<QTextEdit*>(CompToUpdate.data()))
+            t->setPlainText(block);
+        else if (auto* l = qobject_cast<QLineEdit*>(CompToUpdate.data()))
+            l->setText(block);
     } catch (const std::exception&) {
-        // The owner shows its own copy; the client itself is saved.
-        if (kind == TClientOwnerKind::Applicant || kind == TClientOwnerKind::Property)
-            throw;
+        // The memo keeps its old text; the client itself is saved.
     }
 }
 

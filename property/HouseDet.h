@@ -28,6 +28,9 @@ class QToolButton;
 
 namespace hlm {
 
+namespace db {
+class ChangeSet;
+}
 class TFieldLinks;
 class THWDataModule;
 class THouseRowForm;
@@ -86,10 +89,7 @@ public:
     void LoadList();
     void updateActions() override;
 
-    // The client window opened from here: a vendor client saved there shows
-    // its new name and address in the list row and on the vendor page.
     TClientOwnerKind ClientOwnerKind() const override { return TClientOwnerKind::Property; }
-    void ClientSaved(const QString& clientGUID) override;
     void tblVendorsAfterScroll();
 
     // --- actions -------------------------------------------------------------------------------
@@ -249,6 +249,11 @@ private:
     void loadMedia(const QString& guid);
     bool savedPropertyIdle() const;
     void reloadHouseRow();
+    // What other windows saved: the vendor's client, the property row, its pictures.
+    void onChanges(const db::ChangeSet& changes);
+    bool houseRowChangedElsewhere();
+    // The vendor's client as stored, in the list row and on the vendor page.
+    void showVendorClient(const QString& clientGUID);
     void openMap(const QStringList& houseGUIDs);
     void buildArchiveActions();
     void updateArchiveActions();

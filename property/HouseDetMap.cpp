@@ -41,11 +41,6 @@ void THouseDetailsForm::aGoogleMapsExecute()
 void THouseDetailsForm::openMap(const QStringList& houseGUIDs)
 {
     auto* form = new TGoogleMapsForm(this, this, houseGUIDs, QString(), m_dm);
-    QPointer<THouseDetailsForm> self(this);
-    form->OnLocationSaved = [self](const QString& guid) {
-        if (self && self->currentGUID() == guid && !self->IsEditing())
-            self->reloadHouseRow();
-    };
     // A tabbed document of the main window; a window of its own without one.
     if (auto* main = qobject_cast<THollowmere*>(m_owner.data())) {
         main->addDocument(form);

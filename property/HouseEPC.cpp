@@ -313,7 +313,6 @@ bool THouseEPCForm::SaveEPC()
     }
     m_storedRatings = after;
     HousesChanged = false;
-    m_saved = true;
     updateActions();
     return true;
 }
@@ -372,8 +371,6 @@ void THouseEPCForm::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    if (m_saved && OnSaved)
-        OnSaved();
     e->accept();
 }
 

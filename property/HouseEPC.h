@@ -60,8 +60,6 @@ public:
     bool SaveEPC();
     void DrawCertificate();
     void updateActions();
-    // Called after a successful save as the window closes: the opener reads its row again.
-    std::function<void()> OnSaved;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -80,7 +78,6 @@ private:
     std::unique_ptr<TQuery> m_qHouses;
     std::unique_ptr<TFieldLinks> m_links;
     TEPCRatings m_storedRatings;
-    bool m_saved = false;
     bool m_closing = false;
 };
 

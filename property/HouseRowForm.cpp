@@ -151,7 +151,6 @@ bool THouseRowForm::SaveChanges()
     const bool saved = postRow();
     if (saved) {
         HousesChanged = true;
-        m_saved = true;
     } else if (!editing()) {
         // Another user's change won: the row was read again.
         m_links->Reload();
@@ -194,8 +193,6 @@ void THouseRowForm::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    if (m_saved && OnSaved)
-        OnSaved();
     e->accept();
 }
 

@@ -48,8 +48,6 @@ public:
     // Posts pending changes; false when nothing was kept (the window stays open).
     bool SaveChanges();
     virtual void updateActions();
-    // Called after a successful save as the window closes: the opener reads its row again.
-    std::function<void()> OnSaved;
 
 protected:
     // Opens the row and makes the ribbon; subclasses then add their editors.
@@ -64,8 +62,6 @@ protected:
     virtual void rowReloaded() {}
     THWDataModule& dm() const { return m_dm; }
     void closeEvent(QCloseEvent* e) override;
-
-    bool m_saved = false;
 
 private:
     THWDataModule& m_dm;

@@ -39,8 +39,6 @@ class OwnerWindow : public QWidget, public TClientFormOwner {
 public:
     explicit OwnerWindow(TClientOwnerKind kind) : m_kind(kind) {}
     TClientOwnerKind ClientOwnerKind() const override { return m_kind; }
-    void ClientSaved(const QString& guid) override { saved << guid; }
-    QStringList saved;
 
 private:
     TClientOwnerKind m_kind;

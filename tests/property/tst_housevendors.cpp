@@ -1,3 +1,4 @@
+#include "ChangeHub.h"
 #include "ClientFrm.h"
 #include "ClientLookupFrm.h"
 #include "ClientRules.h"
@@ -537,6 +538,7 @@ void TstHouseVendors::clientWindowsFromThePage()
         w->findChild<QToolButton*>(QStringLiteral("btnEditClient"))->click();
         QCOMPARE(runner.faults(), 0);
     }
+    TChangeHub::deliverPending();
     QVERIFY(w->edClient->toPlainText().startsWith(QStringLiteral("Mr Oliver Ownerby\n")));
     QVERIFY(w->memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString().startsWith(QStringLiteral("Ownerby")));
     QCOMPARE(page.TelGrid->DataSet()->RecordCount(), 1);

@@ -21,21 +21,6 @@ void createSchema()
     CreateDB(Catalogue::builtIn(), progress).CreateUpdateAllTables(s.db());
 }
 
-// Every notice the hub hands out while it lives.
-struct Heard {
-    QObject owner;
-    QList<db::ChangeSet> notices;
-    Heard()
-    {
-        TChangeHub::instance().subscribe(&owner, [this](const db::ChangeSet& c) { notices << c; });
-    }
-    QList<db::ChangeSet> take()
-    {
-        TChangeHub::deliverPending();
-        return std::exchange(notices, {});
-    }
-};
-
 QString insertClient(QSqlDatabase& db)
 {
     const QString guid = NewGuid();
@@ -59,7 +44,7 @@ void TstChangeHub::commitSendsOneNotice()
 {
     HLM_REQUIRE_TESTDB(tdb);
     createSchema();
-    Heard heard;
+    test::HeardChanges heard;
     TDBWithSession s;
     const QString house = NewGuid();
     {
@@ -92,7 +77,7 @@ void TstChangeHub::datasetPostNamesItsRow()
 {
     HLM_REQUIRE_TESTDB(tdb);
     createSchema();
-    Heard heard;
+    test::HeardChanges heard;
     TDBWithSession s;
     TTable clients(s.db(), QStringLiteral("Clients"));
     clients.Open();
@@ -135,7 +120,7 @@ void TstChangeHub::rollbackSendsNothing()
 {
     HLM_REQUIRE_TESTDB(tdb);
     createSchema();
-    Heard heard;
+    test::HeardChanges heard;
     TDBWithSession s;
     {
         db::Unit unit(s.db());
@@ -150,7 +135,7 @@ void TstChangeHub::nestedUnitsSendOnTheOutermostCommit()
 {
     HLM_REQUIRE_TESTDB(tdb);
     createSchema();
-    Heard heard;
+    test::HeardChanges heard;
     TDBWithSession s;
     const QString kept = NewGuid(), dropped = NewGuid();
     {
@@ -188,7 +173,7 @@ void TstChangeHub::subscriberGoesWithItsWindow()
         ++heard;
         throw DbError(QStringLiteral("refresh failed"));
     });
-    Heard other;
+    test::HeardChanges other;
     QTest::ignoreMessage(QtWarningMsg, "A window could not refresh after a change: refresh failed");
     db::InOwnUnit([](db::Unit& unit) { unit.wrote(QStringLiteral("Houses"), NewGuid()); });
     // A subscriber's failure is its own: the others still hear.
