@@ -7,6 +7,7 @@
 #include "DataModule.h"
 #include "EdBranchRules.h"
 #include "FieldLinks.h"
+#include "Geocode.h"
 #include "Guid.h"
 #include "Grid.h"
 #include "HWMisc.h"
@@ -385,7 +386,7 @@ void TEdBranchForm::tblBranchBeforePost(TDataSet& ds)
     if (postcode.AsString().trimmed().isEmpty())
         return;
     QString latitude, longitude;
-    BranchPostcodeLocator()(postcode.AsString(), text(ds, "Address_Country"), latitude, longitude);
+    PostcodeLocator()(postcode.AsString(), text(ds, "Address_Country"), latitude, longitude);
     if (latitude != QLatin1String("0") && longitude != QLatin1String("0") && !latitude.isEmpty()
         && !longitude.isEmpty()) {
         lat.SetAsFloat(latitude.toDouble());

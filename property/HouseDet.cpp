@@ -548,9 +548,7 @@ bool THouseDetailsForm::SaveRecord()
         c.negotiatorText = [this](const QString& g) {
             return m_dm.PickList(QStringLiteral("NegotiatorCombo")).DescriptionOf(g);
         };
-        c.geocode = [](const QString& pc, const QString& country, QString& lat, QString& lon) {
-            GetPostcodeLatLong(pc, country, lat, lon);
-        };
+        c.geocode = PostcodeLocator();
         if (m_tblVendors->RecNo() > 0) {
             const TDataSet& v = *m_tblVendors;
             c.vendorClientGUID = v.FieldByName(QStringLiteral("ClientGUID")).AsString();

@@ -9,6 +9,7 @@
 #include "DialogRunner.h"
 #include "FilterEditor.h"
 #include "FieldLinks.h"
+#include "Geocode.h"
 #include "Grid.h"
 #include "GridColumn.h"
 #include "HouseDet.h"
@@ -158,7 +159,7 @@ void TstHouseDet::initTestCase()
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     test::WriteConnectionSettings(*m_tdb);
     // The client window locates postcodes; here it finds none.
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
 }
 
 void TstHouseDet::cleanupTestCase()

@@ -7,6 +7,7 @@
 #include "Desktop.h"
 #include "DialogRunner.h"
 #include "FieldLinks.h"
+#include "Geocode.h"
 #include "Grid.h"
 #include "HLMGenericFrm.h"
 #include "HouseDet.h"
@@ -130,7 +131,7 @@ void TstHouseVendors::initTestCase()
 {
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     test::WriteConnectionSettings(*m_tdb);
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
 }
 
 void TstHouseVendors::cleanupTestCase()
