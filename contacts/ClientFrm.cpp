@@ -9,6 +9,7 @@
 #include "DataModule.h"
 #include "DbError.h"
 #include "DialogRunner.h"
+#include "FileChooser.h"
 #include "Grid.h"
 #include "HWFiles.h"
 #include "HWMisc.h"
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -180,14 +180,6 @@ private:
 };
 
 // --- construction ---------------------------------------------------------------------------
-
-std::function<QString(QWidget*)>& TClientForm::FileChooser()
-{
-    static std::function<QString(QWidget*)> chooser = [](QWidget* parent) {
-        return QFileDialog::getOpenFileName(parent);
-    };
-    return chooser;
-}
 
 TClientForm::TClientForm(QWidget* owner, QWidget* ownForm, QWidget* comp, const QString& cGUID, int cat,
                          bool createRec, bool addAppOrVend, bool showDD)
@@ -1004,9 +996,9 @@ void TClientForm::EditAddress()
 void TClientForm::LoadIDImage()
 {
     TDataSet& ids = m_record->qIDs();
-    if (!ids.Active() || ids.IsEmpty() || !FileChooser())
+    if (!ids.Active() || ids.IsEmpty())
         return;
-    const QString path = FileChooser()(this);
+    const QString path = ChooseOpenFileName(this, QString(), QString(), QString());
     if (path.isEmpty())
         return;
     // Only a file that reads as a picture is stored, whatever its name says.
@@ -1040,9 +1032,9 @@ void TClientForm::loadDocuments()
 
 void TClientForm::AddDocument()
 {
-    if (ClientGUID.isEmpty() || !FileChooser())
+    if (ClientGUID.isEmpty())
         return;
-    const QString path = FileChooser()(this);
+    const QString path = ChooseOpenFileName(this, QString(), QString(), QString());
     if (path.isEmpty())
         return;
     QFile file(path);

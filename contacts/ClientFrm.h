@@ -123,9 +123,6 @@ public:
     // Loads a picture file into the focused evidence row's image.
     void LoadIDImage();
 
-    // The file chooser of the documents and evidence images (a test installs its
-    // own); empty: none.
-    static std::function<QString(QWidget* parent)>& FileChooser();
 
     void reject() override;
 
