@@ -67,16 +67,25 @@ bool TRecordForm::CloseQuery()
 {
     if (!IsEditing())
         return true;
-    const int answer = ShowMessageDlg(this, QStringLiteral("Save changes?"), mtConfirmation, {mbYes, mbNo, mbCancel},
-                                      0, {QStringLiteral("Save"), QStringLiteral("Don't Save")});
-    if (answer == mrYes)
-        return ValidateBeforeSave() && SaveRecord();
-    if (answer == mrNo) {
-        Starting = true;
-        DiscardRecord();
+    return AskSaveOnClose(
+        this, [this] { return ValidateBeforeSave() && SaveRecord(); },
+        [this] {
+            Starting = true;
+            DiscardRecord();
+        });
+}
+
+bool AskSaveOnClose(QWidget* owner, const std::function<bool()>& save, const std::function<void()>& discard)
+{
+    switch (AskSaveChanges(owner, QStringLiteral("Save changes?"), mtConfirmation)) {
+    case mrYes:
+        return save();
+    case mrNo:
+        discard();
         return true;
+    default:
+        return false;
     }
-    return false;
 }
 
 void TRecordForm::closeEvent(QCloseEvent* event)

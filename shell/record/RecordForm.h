@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QSplitter;
@@ -24,6 +25,11 @@ class TGrid;
 // Shows or hides an editor with its caption: the whole row when the editor
 // sits in a form layout, the editor alone otherwise.
 void SetLayoutItemVisible(QWidget* editor, bool visible);
+
+// The one question before a window with changes closes: "Save changes?" ("Save",
+// "Don't Save", Cancel). True when the window may close: saved (save() true), or
+// the changes dropped by discard(); false to keep it open.
+bool AskSaveOnClose(QWidget* owner, const std::function<bool()>& save, const std::function<void()>& discard);
 
 class TRecordForm : public QWidget {
     Q_OBJECT
