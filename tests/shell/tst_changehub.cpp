@@ -1,5 +1,4 @@
 #include "ChangeHub.h"
-#include "CreateDB.h"
 #include "Guid.h"
 #include "ShellFixture.h"
 #include "Sql.h"
@@ -17,8 +16,7 @@ namespace {
 void createSchema()
 {
     TDBWithSession s;
-    NullUpdateProgress progress;
-    CreateDB(Catalogue::builtIn(), progress).CreateUpdateAllTables(s.db());
+    test::CreateFullDatabase(s.db());
 }
 
 QString insertClient(QSqlDatabase& db)
