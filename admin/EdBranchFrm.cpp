@@ -103,13 +103,8 @@ TEdBranchForm::TEdBranchForm(QWidget* owner) : QWidget(owner)
     gBranches->SetColumns({mnem, name});
     gBranches->SetReadOnly(true);
     gBranches->SetDataSet(m_branch.get());
-    gBranches->OnCanLeaveRow = [this] {
-        if (!IsEditing(m_branch.get()))
-            return true;
-        QApplication::beep();
-        return false;
-    };
     barBranch->SetDataSet(m_branch.get());
+    barBranch->KeepRowWhileEditing(gBranches);
     barBranch->OnNewRow = [this](TDataSet& ds) { tblBranchAfterInsert(ds); };
     barBranch->Validate = [this](TDataSet&) { return aBranchSaveExecute(); };
     barBranch->PostRow = [this](TDataSet& ds) {

@@ -198,8 +198,8 @@ TUserAdminForm::TUserAdminForm(QWidget* owner, const QString& userGUID) : QWidge
     gUsers->SetIncrementalSearch(true);
     gUsers->SetSearchFollowsFocus(true);
     gUsers->SetDataSet(m_users.get());
-    gUsers->OnCanLeaveRow = [this] { return !IsEditing(m_users.get()); };
     barUsers->SetDataSet(m_users.get(), gUsers);
+    barUsers->KeepRowWhileEditing(gUsers);
     const bool all = PassedUserGUID.isEmpty();
     barUsers->CanAdd = [all] { return all; };
     barUsers->CanDelete = [all] { return all; };

@@ -109,8 +109,8 @@ public:
     void ApplyHouseFilter();
     void LoadDefaultFilter();
     // The list panel: its keying tabs ("Address", "Vendor", "Reference"), the
-    // refresh and status legend commands, the check before the focus leaves a
-    // row, and the removal of a row archived meanwhile by another user.
+    // refresh and status legend commands, and the removal of a row archived
+    // meanwhile by another user.
     QTabBar* cxTabControl1 = nullptr;
     int SearchIndex = 0;
     QAction* aRefresh = nullptr;
@@ -118,7 +118,6 @@ public:
     void SetListKeying(THouseListKey key);
     void aRefreshExecute();
     void aTBInfoExecute();
-    bool gHousesCanFocusRecord();
     // True when the focused property was archived elsewhere and its row removed.
     bool RemoveIfArchivedElsewhere();
     // The address entry dialog on the property's address.

@@ -56,6 +56,16 @@ TAdminListBar::~TAdminListBar()
     delete m_watch;
 }
 
+void TAdminListBar::KeepRowWhileEditing(TGrid* grid)
+{
+    grid->OnCanLeaveRow = [this] {
+        if (!IsEditing(m_ds))
+            return true;
+        QApplication::beep();
+        return false;
+    };
+}
+
 void TAdminListBar::SetDataSet(TDataSet* ds, TGrid* grid)
 {
     if (m_ds)

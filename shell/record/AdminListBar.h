@@ -59,6 +59,10 @@ public:
     std::function<void()> SaveOther;
     std::function<void()> CancelOther;
 
+    // The list's row is left only once nothing is pending on it (Save or Cancel
+    // first): grid's focus stays, with a beep, while the row is being edited.
+    void KeepRowWhileEditing(TGrid* grid);
+
     // The handlers, for buttons and tests alike. Save returns true when the row
     // was posted (or nothing was pending).
     void AddExecute();

@@ -60,7 +60,11 @@ bool TRecordForm::CanLeaveRecord()
 {
     if (Starting || !IsEditing())
         return true;
-    return ValidateBeforeSave() && SaveRecord();
+    // A failed check or a refused save keeps the record being edited, and so the
+    // focus on it; a save lost to another user's change leaves nothing to keep.
+    if (ValidateBeforeSave())
+        SaveRecord();
+    return !IsEditing();
 }
 
 bool TRecordForm::CloseQuery()

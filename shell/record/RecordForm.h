@@ -62,8 +62,9 @@ public:
     virtual void DiscardRecord() = 0;
 
     // --- the shared rules ----------------------------------------------------------
-    // Whether the focus may leave the record: nothing is being edited, or the
-    // check passed and the save succeeded.
+    // Whether the focus may leave the record (the list's row, or for a command):
+    // nothing is being edited, or the check passed and the save left nothing
+    // pending.
     bool CanLeaveRecord();
     // "Save changes?" when the record is being edited: Save (check and save),
     // Don't Save (discard) or Cancel. True when the window may close.
