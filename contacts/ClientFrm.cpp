@@ -12,6 +12,7 @@
 #include "FileChooser.h"
 #include "Grid.h"
 #include "HWFiles.h"
+#include "HLMGenericFrm.h"
 #include "HWMisc.h"
 #include "ImageLists.h"
 #include "ModuleRegistry.h"
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -475,7 +477,13 @@ QWidget* TClientForm::buildGeneralTab()
     time.Width = 130;
     gTelephones->SetColumns({kind, type, number, pref, detail, time});
     gTelephones->SetKeyField(QStringLiteral("GUID"));
-    gTelephones->SetPostHandler([this](TDataSet&) { PostContactEntry(); });
+    // A new entry is posted once its number is typed: choosing its type first
+    // must not drop it for want of one.
+    gTelephones->SetPostHandler([this](TDataSet& t) {
+        if (t.State() == dsInsert && t.FieldByName(QStringLiteral("Address")).AsString().trimmed().isEmpty())
+            return;
+        PostContactEntry();
+    });
     gTelephones->SetDataSet(&m_record->qTelephones());
     // A click on the kind picture dials, writes or browses; a right click copies the number.
     ConnectContactClicks(gTelephones, this, [this] { return static_cast<TDataSet*>(&m_record->qTelephones()); });
@@ -526,8 +534,9 @@ QWidget* TClientForm::buildIdentificationTab()
     connect(idBar->addAction(QStringLiteral("Cancel")), &QAction::triggered, this, [this, &ids] {
         if (ids.State() != dsBrowse &&
             ShowMessageDlg(this, QStringLiteral("Are you sure you want to discard changes?"), mtConfirmation,
-                           {mbYes, mbNo}, 0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes)
+                           {mbYes, mbNo}, 0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes) {
             ids.Cancel();
+        }
     });
     connect(idBar->addAction(QStringLiteral("Delete")), &QAction::triggered, this, [this, &ids] {
         if (!ids.IsEmpty() &&
@@ -538,6 +547,10 @@ QWidget* TClientForm::buildIdentificationTab()
     connect(idBar->addAction(QStringLiteral("Load Image")), &QAction::triggered, this, &TClientForm::LoadIDImage);
     ids.BeforeEdit = [this](TDataSet&) { m_record->EnsureEditing(); };
     ids.BeforeInsert = [this](TDataSet&) { m_record->EnsureEditing(); };
+    // The picture follows the evidence row shown, also when its edit is dropped;
+    // an edit of a row makes the client's Save && Exit available.
+    ids.AfterScroll = ids.AfterCancel = ids.AfterOpen = [this](TDataSet&) { ShowIDImage(); };
+    ids.AfterEdit = ids.AfterInsert = [this](TDataSet&) { updateActions(); };
     gIDs = new TGrid(page);
     gIDs->setObjectName(QStringLiteral("gIDs"));
     TGridColumn type = TGridColumn::Field(QStringLiteral("IDPrimaryType"), QStringLiteral("IDPrimaryType"),
@@ -574,9 +587,33 @@ QWidget* TClientForm::buildIdentificationTab()
     m_binder->date(dob, C::PersonIDDOB);
     auto* dobRow = new QFormLayout;
     dobRow->addRow(QStringLiteral("Date of Birth"), dob);
+
+    // The evidence's picture: loaded by its "..." button, shown enlarged by the group's.
+    grpIDImage = new QGroupBox(QStringLiteral("Image"), page);
+    grpIDImage->setObjectName(QStringLiteral("grpIDImage"));
+    auto* imageLayout = new QHBoxLayout(grpIDImage);
+    imgIDImage = new QLabel(grpIDImage);
+    imgIDImage->setObjectName(QStringLiteral("imgIDImage"));
+    imgIDImage->setAlignment(Qt::AlignCenter);
+    imgIDImage->setMinimumSize(160, 110);
+    imgIDImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    btnLoadIDImage = new QToolButton(grpIDImage);
+    btnLoadIDImage->setObjectName(QStringLiteral("btnLoadIDImage"));
+    btnLoadIDImage->setText(QStringLiteral("..."));
+    btnLoadIDImage->setToolTip(QStringLiteral("Load Image"));
+    connect(btnLoadIDImage, &QToolButton::clicked, this, &TClientForm::LoadIDImage);
+    imageLayout->addWidget(imgIDImage, 1);
+    imageLayout->addWidget(btnLoadIDImage, 0, Qt::AlignTop);
+    AddEnlargeButton(this, grpIDImage);
+    // The enlarged group shows the picture at the size it is given.
+    imgIDImage->installEventFilter(this);
+
+    auto* lower = new QHBoxLayout;
+    lower->addLayout(dobRow, 1);
+    lower->addWidget(grpIDImage, 1);
     layout->addWidget(idBar);
     layout->addWidget(gIDs, 1);
-    layout->addLayout(dobRow);
+    layout->addLayout(lower);
     return page;
 }
 
@@ -624,6 +661,7 @@ void TClientForm::loadFromRecord()
     m_binder->load();
     gTelephones->SetDataSet(&m_record->qTelephones());
     gIDs->SetDataSet(&m_record->qIDs());
+    ShowIDImage();
 }
 
 void TClientForm::updateActions()
@@ -803,6 +841,9 @@ bool TClientForm::eventFilter(QObject* watched, QEvent* event)
         EditAddress();
         return true;
     }
+    // The picture follows the size of its label (larger when shown enlarged).
+    if (watched == imgIDImage && event->type() == QEvent::Resize && !m_idPicture.isNull())
+        imgIDImage->setPixmap(m_idPicture.scaled(imgIDImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return QDialog::eventFilter(watched, event);
 }
 
@@ -1011,6 +1052,25 @@ void TClientForm::LoadIDImage()
     if (ids.State() == dsBrowse)
         ids.Edit();
     ids.FieldByName(QStringLiteral("IDImage")).SetAsBytes(bytes);
+    ShowIDImage();
+}
+
+void TClientForm::ShowIDImage()
+{
+    if (!imgIDImage)
+        return;
+    TDataSet& ids = m_record->qIDs();
+    QImage picture;
+    if (ids.Active() && ids.RecNo() > 0)
+        picture = QImage::fromData(ids.FieldByName(QStringLiteral("IDImage")).AsBytes());
+    if (picture.isNull()) {
+        imgIDImage->setPixmap({});
+        imgIDImage->setText(ids.Active() && ids.RecNo() > 0 ? QStringLiteral("<No image>") : QString());
+        m_idPicture = {};
+        return;
+    }
+    m_idPicture = QPixmap::fromImage(picture);
+    imgIDImage->setPixmap(m_idPicture.scaled(imgIDImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 // --- documents ------------------------------------------------------------------------------
@@ -1024,7 +1084,7 @@ void TClientForm::loadDocuments()
                             {ClientGUID});
     while (q.next()) {
         const QString name = q.value(1).toString();
-        auto* item = new QListWidgetItem(ImageList().Icon(FileExtImageIndex(QLatin1Char('.') + QFileInfo(name).suffix())),
+        auto* item = new QListWidgetItem(FileTypeImageList().Icon(FileExtImageIndex(QLatin1Char('.') + QFileInfo(name).suffix())),
                                          name, gDocs);
         item->setData(Qt::UserRole, q.value(0));
     }

@@ -119,6 +119,11 @@ QList<TSettingsPageDef> makePages()
                {"Advertisements", "Communications", "Matches", "Notes", "Offers", "Other", "Particulrs",
                 "Price Changes", "Purchaser Events", "Status Changes", "Valuation", "Vendor Events", "Viewings"},
                3);
+    vendorReport.EmptyText = QStringLiteral("None selected");
+    vendorReport.ShortTexts = {"Ads",   "Comms",  "Matches", "Notes",  "Offers", "Other", "Partics",
+                               "Price", "Purch",  "Status",  "Value",  "Vend",   "Views"};
+    TSettingDef portalsUsed = setting("PortalsUsed", "Portals/Website Configured to Upload to", K::Portals);
+    portalsUsed.EmptyText = QStringLiteral("All");
     pages.append({QStringLiteral("Property Options"),
                   {yesNo("CapitaliseFields", "Automatically Capitalise Property Fields"),
                    yesNo("UseMetricConv", "Automatically Insert Metric Measurements"), priceDetails,
@@ -130,7 +135,7 @@ QList<TSettingsPageDef> makePages()
                    yesNo("ValuationPrintTemplate", "Valuation Template - Print Floorplan"),
                    yesNo("ShowHips", "Show HIPS on Property Screen"), vendorReport,
                    yesNo("AutoUnderOffer", "Automatically Change Status to 'Under Offer'"),
-                   setting("PortalsUsed", "Portals/Website Configured to Upload to", K::Portals),
+                   portalsUsed,
                    yesNo("ShowAdvertWarning", "Show Missing Advert & Portal Text Warning"),
                    yesNo("ReviewWhenPropArchived", "Review when Archived by Default"),
                    yesNo("EPCCertIncHouseNo", "Include House Name/Number in EPC Certs"),
@@ -392,6 +397,8 @@ QWidget* makeEditor(const TSettingDef& d, TFieldLinks& links, const TPickLists& 
         checks->setItems(items, d.Columns);
         for (int locked : d.LockedItems)
             checks->setItemEnabled(locked, false);
+        if (!d.EmptyText.isEmpty())
+            checks->setDropDown(d.EmptyText, d.ShortTexts);
         links.LinkUser(checks, d.Column);
         editor = checks;
         break;

@@ -615,8 +615,13 @@ bool TCaptureForm::Save()
             if (attempt)
                 QThread::msleep(250);
             try {
+                PB->setValue(0);
                 TDBWithSession session;
-                SaveCapturedImages(session.db(), HouseGUID, m_cards);
+                // The bar moves on with every picture passed.
+                SaveCapturedImages(session.db(), HouseGUID, m_cards, [this] {
+                    PB->setValue(PB->value() + 1);
+                    PB->repaint();
+                });
                 saved = true;
             } catch (const DbError& e) {
                 failure = QString::fromUtf8(e.what());

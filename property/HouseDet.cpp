@@ -886,25 +886,23 @@ bool THouseDetailsForm::savedPropertyIdle() const
 
 void THouseDetailsForm::aImagesExecute()
 {
-    if (!savedPropertyIdle() || !CanLeaveRecord())
+    if (!aImages->isEnabled() || !leaveForSubWindow())
         return;
     const QString guid = currentGUID();
     auto* form = new TCaptureForm(this, this, guid,
-                                  m_tblHouses->FieldByName(QStringLiteral("AddressString")).AsString(), m_dm);
-    form->setWindowFlag(Qt::Window);
-    form->show();
+                                  m_tblHouses->FieldByName(QStringLiteral("AddressStringLower")).AsString(), m_dm);
+    showSubWindow(form, QStringLiteral("Images"));
 }
 
 void THouseDetailsForm::aEPCExecute()
 {
-    if (!savedPropertyIdle() || !CanLeaveRecord())
+    if (!aEPC->isEnabled() || !canOpenSubRecord())
         return;
     const QString guid = currentGUID();
     auto* form = new THouseEPCForm(this, this, guid,
                                    m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString(), UseArchive,
                                    m_dm);
-    form->setWindowFlag(Qt::Window);
-    form->show();
+    showSubWindow(form, QStringLiteral("EPC"));
 }
 
 void THouseDetailsForm::reloadHouseRow()
@@ -936,12 +934,12 @@ void THouseDetailsForm::updateActions()
     aTBDelete->setEnabled(!UseArchive && listOpen && m_memTblHouses->RecNo() > 0);
     aTBFilter->setEnabled(listOpen && m_memTblHouses->RecNo() > 0 && !editing);
     updateListActions();
-    const bool idle = savedPropertyIdle();
-    aImages->setEnabled(idle);
-    aEPC->setEnabled(idle);
+    const bool rows = propertyListed();
+    aImages->setEnabled(rows);
+    aEPC->setEnabled(rows);
     updateMapActions();
     updateSubRecordActions();
-    ImageStrip->aImages->setEnabled(idle);
+    ImageStrip->aImages->setEnabled(rows);
     DocsPanel->updateActions();
     ExpensesPanel->updateActions();
     VendorPage->updateActions();

@@ -31,6 +31,7 @@ namespace hlm {
 namespace db {
 class ChangeSet;
 }
+class TCheckListEdit;
 class TFieldLinks;
 class THWDataModule;
 class THouseRowForm;
@@ -142,6 +143,14 @@ public:
     void buildSubRecordActions();
     void updateSubRecordActions();
     bool canOpenSubRecord();
+    // The list shows a property (saved or being made).
+    bool propertyListed() const;
+    // Checks and saves the property being edited (and posts a note being
+    // edited) before another window opens for it; false keeps the user here.
+    bool leaveForSubWindow();
+    // Shows a window of the property as a tabbed document, captioned word - this
+    // window's caption (an empty word keeps the window's own caption).
+    void showSubWindow(QWidget* form, const QString& word);
     void aValuationExecute();
     void aSurveysExecute();
     void aLeaseExecute();
@@ -192,6 +201,10 @@ public:
     QComboBox* cbBranch = nullptr;
     QComboBox* cbUploadBranch = nullptr;
     QComboBox* cbNegotiatorGUID = nullptr;
+    QComboBox* cbSalesNegotiatorGUID = nullptr;
+    QComboBox* cbPropMgrGUID = nullptr;
+    QComboBox* cbRMLU = nullptr;
+    TCheckListEdit* cbLettingClasses = nullptr;
     QComboBox* cbClassVal[10] = {};
     QLabel* layHousesItemClassVal[10] = {};
     QComboBox* cbVendVal[5] = {};

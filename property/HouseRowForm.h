@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "HLMGenericFrm.h"
+
 namespace hlm {
 
 // The property's own sub-windows over its Houses row (valuation, lease,

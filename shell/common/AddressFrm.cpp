@@ -518,7 +518,7 @@ void TAddressForm::showEvent(QShowEvent* event)
 void TAddressForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        ShowHelpContents();
+        ShowHelpContext(AddressFormHelpContext);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -1,11 +1,13 @@
 #include "HWFiles.h"
 
+#include "AttachmentEdit.h"
 #include "DataModule.h"
 #include "Desktop.h"
 #include "ExcelFrm.h"
 #include "HWMisc.h"
 #include "PDFViewerInternalFrm.h"
 #include "Settings.h"
+#include "SendSMTP.h"
 #include "SmtpClient.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
@@ -137,14 +139,19 @@ void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const Q
     q.finish();
     const QFileInfo info(fileName);
     const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    switch (FileExtImageIndex(ext)) {
+    const int kind = FileExtImageIndex(ext);
+    const bool csv = info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+    // Word documents and spreadsheets are edited in the office suite; what is saved there comes back.
+    if ((kind == 19 || (kind == 135 && !csv)) && EditAttachmentInOffice(attachmentGUID, info.fileName(), data))
+        return;
+    switch (kind) {
     case 17:
         QApplication::restoreOverrideCursor();
         ShowPDFStream(owner, data, QStringLiteral("Applicants Document") + QStringLiteral(" -") + info.fileName(), {});
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return;
     case 135:
-        if (info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        if (csv) {
             QApplication::restoreOverrideCursor();
             QByteArray edited;
             const bool saved = EditSpreadsheet(owner, data, &edited);
@@ -168,34 +175,11 @@ void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const Q
     // temporary folder, which every login empties.
 }
 
-MailServerSettings BranchMailServer(const THLMSettings& settings)
+MailMessage UnattendedEmailMessage(const TUnattendedEmail& email, const TBranchSettings& branch)
 {
-    MailServerSettings server;
-    server.host = settings.Branch.EMailServer;
-    server.port = settings.Branch.SMTPPort;
-    server.loginName = settings.Session.ValidatedEmailUsername;
-    server.password = settings.Session.ValidatedEmailPassword;
-    server.encryptionMethod = settings.Session.ValidatedEncryptionMethod;
-    return server;
-}
-
-bool SendEmailUnattended(const TUnattendedEmail& email)
-{
-    if (!HWDataModule)
-        return false;
-    SmtpClient smtp;
-    return SendEmailUnattended(email, HWDataModule->Settings, smtp);
-}
-
-bool SendEmailUnattended(const TUnattendedEmail& email, const THLMSettings& settings, MailTransport& transport)
-{
-    MailServerSettings server = BranchMailServer(settings);
-    // A login never crosses the network in the clear.
-    if (!server.loginName.isEmpty() && server.encryptionMethod != MailImplicitTls)
-        server.encryptionMethod = MailRequiredTls;
     MailMessage message;
-    message.from.address = settings.Branch.ThisEmail;
-    message.from.name = settings.Branch.ThisBranch;
+    message.from.address = branch.ThisEmail;
+    message.from.name = branch.ThisBranch;
     message.to.append({QString(), email.Recipient.trimmed()});
     message.subject = email.Subject;
     if (email.LetterHtml.isEmpty())
@@ -207,8 +191,15 @@ bool SendEmailUnattended(const TUnattendedEmail& email, const THLMSettings& sett
         file.filePath = path;
         message.attachments.append(file);
     }
-    QString failure = message.problem();
-    if (failure.isEmpty() && transport.send(server, message, &failure))
+    return message;
+}
+
+bool SendEmailUnattended(const TUnattendedEmail& email)
+{
+    if (!HWDataModule)
+        return false;
+    QString failure;
+    if (SendSMTPMessage(HWDataModule->Session.UserGUID, UnattendedEmailMessage(email, HWDataModule->Branch), &failure))
         return true;
     ShowMessageDlg(nullptr, failure, mtError, {mbOK});
     return false;

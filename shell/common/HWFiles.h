@@ -48,18 +48,18 @@ bool ShellExecuteAndWait(QWidget* owner, const QString& fileName);
 
 // Shows or opens the stored letter attachment (CustomerLettersAtt) with that
 // key: a PDF in the PDF viewer, a CSV sheet in the spreadsheet window (edits
-// saved back), any other document written to the user's temporary folder and
-// opened by the desktop. fileName gives the attachment's name (its extension
+// saved back), a Word document or another spreadsheet in the office suite
+// (what is saved there comes back, AttachmentEdit.h), any other document
+// written to the user's temporary folder and opened by the desktop. fileName gives the attachment's name (its extension
 // decides). A missing or empty attachment does nothing; database and file
 // errors reach the caller.
 void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const QString& fileName);
 
 // Sends an e-mail without showing the composer: from this branch's address
-// through this branch's mail server with the user's mail login, the letter
-// (HTML; empty for an empty text) as body and the files as attachments.
-// With a login, the connection must be encrypted: STARTTLS is demanded unless
-// the server is reached over TLS from the start. True when the server accepted
-// the message; otherwise the reason is shown and the result is false.
+// through this branch's mail server with the user's mail login
+// (SendSMTPMessage), the letter (HTML; empty for an empty text) as body and the
+// files as attachments. True when the server accepted the message; otherwise
+// the reason is shown and the result is false.
 struct TUnattendedEmail {
     QString HouseGUID, ApplicantGUID, ClientGUID, PassOnGUID;
     QString Recipient;
@@ -69,11 +69,10 @@ struct TUnattendedEmail {
     int LetterMode = 0;
     bool Flag = false;
 };
-// This branch's mail server with the user's mail login.
-struct MailServerSettings;
-MailServerSettings BranchMailServer(const THLMSettings& settings);
+struct MailMessage;
+struct TBranchSettings;
+MailMessage UnattendedEmailMessage(const TUnattendedEmail& email, const TBranchSettings& branch);
 
 bool SendEmailUnattended(const TUnattendedEmail& email);
-bool SendEmailUnattended(const TUnattendedEmail& email, const THLMSettings& settings, MailTransport& transport);
 
 } // namespace hlm

@@ -3,7 +3,6 @@
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "FieldLinks.h"
-#include "HLMGenericFrm.h"
 #include "HWMisc.h"
 #include "Ribbon.h"
 #include "Sql.h"
@@ -11,40 +10,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QEvent>
-#include <QGroupBox>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace hlm {
-
-namespace {
-
-// Keeps the enlarge button in the top right corner of its group, outside the
-// group's layout, so that it stays behind when the items are shown enlarged.
-class CornerKeeper : public QObject {
-public:
-    CornerKeeper(QWidget* group, QToolButton* button) : QObject(group), m_button(button)
-    {
-        group->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
-            auto* group = static_cast<QWidget*>(watched);
-            m_button->move(group->width() - m_button->width() - 4, 0);
-            m_button->raise();
-        }
-        return false;
-    }
-
-private:
-    QToolButton* m_button;
-};
-
-} // namespace
 
 QAction* NewFormAction(QWidget* owner, const QString& caption, const char* name, std::function<void()> triggered)
 {
@@ -52,14 +20,6 @@ QAction* NewFormAction(QWidget* owner, const QString& caption, const char* name,
     a->setObjectName(QString::fromLatin1(name));
     QObject::connect(a, &QAction::triggered, owner, std::move(triggered));
     return a;
-}
-
-void ShowGroupEnlarged(QWidget* owner, QWidget* group, int hostWidth)
-{
-    THLMGenericForm host(owner, group);
-    if (hostWidth > 0)
-        host.resize(hostWidth, host.height());
-    RunModal(host);
 }
 
 TRowForm::TRowForm(QWidget* owner, const QString& table, const QString& guid, bool readOnly, THWDataModule& dm,
@@ -153,25 +113,6 @@ void TRowForm::updateActions()
     const bool canEdit = editing() && !ReadOnly;
     aSave->setEnabled(canEdit);
     aCancel->setEnabled(canEdit);
-}
-
-QToolButton* AddGroupButton(QGroupBox* group, const QString& toolTip, std::function<void()> clicked)
-{
-    auto* button = new QToolButton(group);
-    button->setText(QStringLiteral("..."));
-    button->setToolTip(toolTip);
-    button->setAutoRaise(true);
-    button->resize(22, 16);
-    new CornerKeeper(group, button);
-    QObject::connect(button, &QToolButton::clicked, group, std::move(clicked));
-    return button;
-}
-
-void AddEnlargeButton(QWidget* owner, QGroupBox* group, int hostWidth)
-{
-    QToolButton* button = AddGroupButton(group, QStringLiteral("Show enlarged"),
-                                         [owner, group, hostWidth] { ShowGroupEnlarged(owner, group, hostWidth); });
-    button->setObjectName(QStringLiteral("btnEnlarge") + group->objectName());
 }
 
 void TRowForm::closeEvent(QCloseEvent* e)

@@ -8,8 +8,6 @@
 #include <memory>
 
 class QAction;
-class QGroupBox;
-class QToolButton;
 
 namespace hlm {
 
@@ -75,13 +73,5 @@ private:
 
 // A window's action, named for the tests, that runs triggered.
 QAction* NewFormAction(QWidget* owner, const QString& caption, const char* name, std::function<void()> triggered);
-
-// Shows a crowded group of a window enlarged in the generic host window
-// (hostWidth 0: the group's own width), modally; its items go back afterwards.
-void ShowGroupEnlarged(QWidget* owner, QWidget* group, int hostWidth = 0);
-// A small button in the group's top right corner; its click runs clicked.
-QToolButton* AddGroupButton(QGroupBox* group, const QString& toolTip, std::function<void()> clicked);
-// Such a button that shows the group enlarged.
-void AddEnlargeButton(QWidget* owner, QGroupBox* group, int hostWidth = 0);
 
 } // namespace hlm

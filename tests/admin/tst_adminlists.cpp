@@ -8,6 +8,8 @@
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "Grid.h"
+#include "GridRowDrag.h"
+#include "GridView.h"
 #include "GridModel.h"
 #include "HWMisc.h"
 #include "OffscreenScreen.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QDialog>
 #include <QTextEdit>
+#include <QMimeData>
 #include <QtTest>
 
 using namespace hlm;
@@ -64,6 +67,7 @@ private slots:
     void refreshQueuesAndCounts();
     void refreshAllTakesWhatTheFindShows();
     void refreshSourceOpensInMonths();
+    void refreshRowsDragBetweenLists();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -320,6 +324,39 @@ void TstAdminLists::refreshAllTakesWhatTheFindShows()
     form.gSource->SetFindText(QString());
     QCOMPARE(form.memSource().RecordCount(), 1);
     QCOMPARE(form.memSource().FieldByName("NameAddress").AsString(), QStringLiteral("2 Mill Lane"));
+}
+
+void TstAdminLists::refreshRowsDragBetweenLists()
+{
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000001"}, {"AddressString", "1 High St"}});
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000002"}, {"AddressString", "2 Mill Lane"}});
+    TRefreshForm form(nullptr, true);
+    auto* sourceDrag = form.gSource->findChild<TGridRowDrag*>();
+    auto* refreshDrag = form.gRefresh->findChild<TGridRowDrag*>();
+    QVERIFY(sourceDrag && refreshDrag);
+    TMemTable& source = form.memSource();
+    int mill = -1;
+    for (int row = 0; row < source.RecordCount(); ++row)
+        if (source.VariantAt(row, source.FieldIndex("Ref")).toString() == "HOL0000002")
+            mill = row;
+    QVERIFY(mill >= 0);
+    QMimeData dragged;
+    dragged.setData(RefreshRowMime, sourceDrag->Payload(mill));
+    // A list takes no row from itself; the other takes it at its end.
+    QVERIFY(!sourceDrag->Accepts(&dragged, 0));
+    QVERIFY(refreshDrag->Accepts(&dragged, -1));
+    QVERIFY(refreshDrag->DropData(&dragged, -1));
+    QCOMPARE(form.memRefresh().RecordCount(), 1);
+    QCOMPARE(form.memRefresh().VariantAt(0, form.memRefresh().FieldIndex("Ref")).toString(), QStringLiteral("HOL0000002"));
+    QCOMPARE(source.RecordCount(), 1);
+    QVERIFY(form.aSave->isEnabled());
+    // And back again.
+    QMimeData back;
+    back.setData(RefreshRowMime, refreshDrag->Payload(0));
+    QVERIFY(!refreshDrag->Accepts(&back, 0));
+    QVERIFY(sourceDrag->DropData(&back, -1));
+    QCOMPARE(form.memRefresh().RecordCount(), 0);
+    QCOMPARE(source.RecordCount(), 2);
 }
 
 void TstAdminLists::refreshSourceOpensInMonths()

@@ -274,6 +274,15 @@ void TstAdminWindows::daysWorkedAndColourChosenInTheEditors()
     QCOMPARE(form.gUsers->Model()->index(0, form.gUsers->Model()->columnIndex("DiaryColor")).data().toString(),
              QStringLiteral("Use Default"));
     QCOMPARE(form.edDiaryColour->button()->text(), QStringLiteral("Use Default"));
+    // Sending in the background shows the user's setting, with its warning, and cannot be set here.
+    sql::exec(db(), "UPDATE Users SET SendEmailInThread = ?", {true});
+    TUserAdminForm again(nullptr);
+    QVERIFY(again.cbSendEmailInThread->isChecked());
+    QVERIFY(!again.grpEmails->isEnabled());
+    QCOMPARE(again.grpEmails->title(), QStringLiteral("Emails"));
+    QVERIFY(again.grpEmails->findChild<QLabel*>()->text().startsWith(
+        "It is highly recommended that sending of emails in the background is not set until a user can "
+        "successfully send an email in the foreground."));
     QCOMPARE(runner.faults(), 0);
 }
 

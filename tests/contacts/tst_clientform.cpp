@@ -9,6 +9,7 @@
 #include "FileChooser.h"
 #include "Geocode.h"
 #include "Grid.h"
+#include "GridModel.h"
 #include "HWMisc.h"
 #include "ModuleRegistry.h"
 #include "OffscreenScreen.h"
@@ -29,6 +30,11 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QBuffer>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace hlm;
@@ -96,6 +102,8 @@ private slots:
     void newSolicitorFromThePicker();
     void contactClicksReachOnlySafeAddresses();
     void documentsAddAndDelete();
+    void evidencePictureShownAndEnlarged();
+    void contactEntryTypedInTheGrid();
     void lookupListAndShowAll();
     void professionalsAddDeleteAndRegister();
 
@@ -523,6 +531,102 @@ void TstClientForm::documentsAddAndDelete()
     QCOMPARE(form.gDocs->count(), 0);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustomerLettersAtt"), 0);
     form.qClient().Cancel();
+}
+
+void TstClientForm::contactEntryTypedInTheGrid()
+{
+    // As a user types a new entry into the grid: the type first, then the number.
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    form.AddContactEntry();
+    TGridModel* model = form.gTelephones->Model();
+    const QModelIndex type = model->index(0, model->columnIndex("DeviceType"));
+    QVERIFY(model->setData(type, 2, Qt::EditRole));
+    TDataSet& t = form.record().qTelephones();
+    QCOMPARE(t.State(), dsInsert); // kept until the number comes
+    QCOMPARE(t.RecordCount(), 1);
+    QVERIFY(model->setData(model->index(0, model->columnIndex("Address")), "07700 900123", Qt::EditRole));
+    QCOMPARE(t.State(), dsBrowse);
+    QCOMPARE(t.RecordCount(), 1);
+    QCOMPARE(t.FieldByName("DeviceType").AsInteger(), 2);
+    QCOMPARE(dialogs.faults(), 0);
+    form.qClient().Cancel();
+}
+
+void TstClientForm::evidencePictureShownAndEnlarged()
+{
+    const QString guid = addClient("Evidence", 0);
+    QImage passport(300, 200, QImage::Format_RGB32);
+    passport.fill(qRgb(30, 60, 150));
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    QVERIFY(passport.save(&bytes, "JPG"));
+    InsertRow(db(), "ClientsIDs", {{"ClientGUID", guid}, {"IDPrimaryType", 1}, {"IDType", 6}});
+    InsertRow(db(), "ClientsIDs", {{"ClientGUID", guid}, {"IDPrimaryType", 2}, {"IDType", 1},
+                                   {"IDImage", bytes.data()}});
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
+    form.resize(1100, 760);
+    form.show();
+    QVERIFY(form.grpIDImage && form.imgIDImage);
+    // The picture follows the focused evidence row.
+    TDataSet& ids = form.record().qIDs();
+    auto focus = [&](int idType) {
+        for (int row = 0; row < ids.RecordCount(); ++row) {
+            ids.SetRecNo(row + 1);
+            if (ids.FieldByName("IDType").AsInteger() == idType)
+                break;
+        }
+        form.gIDs->FocusRow(ids.RecNo() - 1);
+    };
+    focus(1);
+    QVERIFY(!form.imgIDImage->pixmap().isNull());
+    const QSize small = form.imgIDImage->pixmap().size();
+    focus(6);
+    QVERIFY(form.imgIDImage->pixmap().isNull());
+    QCOMPARE(form.imgIDImage->text(), QStringLiteral("<No image>"));
+    focus(1);
+    // The group's corner button shows it enlarged, larger than on the page.
+    auto* enlarge = form.grpIDImage->findChild<QToolButton*>("btnEnlargegrpIDImage");
+    QVERIFY(enlarge);
+    QSize large;
+    dialogs.expect([&](QDialog& d) {
+        QVERIFY(d.inherits("hlm::THLMGenericForm"));
+        d.resize(1000, 700);
+        QCoreApplication::processEvents();
+        auto* shown = d.findChild<QLabel*>("imgIDImage");
+        QVERIFY(shown);
+        large = shown->pixmap().size();
+        d.reject();
+    });
+    enlarge->click();
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY2(large.width() > small.width(), qPrintable(QStringLiteral("%1 / %2").arg(large.width()).arg(small.width())));
+    // Back on the page afterwards.
+    QCOMPARE(form.imgIDImage->parentWidget(), form.grpIDImage);
+
+    // A picture loaded for the other row is stored with it when the client is saved.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bill.png");
+    QVERIFY(passport.save(file, "PNG"));
+    {
+        ScriptedFileChooser files;
+        files.answers = {file};
+        focus(6);
+        form.btnLoadIDImage->click();
+    }
+    QVERIFY(!form.imgIDImage->pixmap().isNull());
+    QVERIFY(form.aSaveExit->isEnabled()); // the client is now being edited
+    QTest::keyClicks(form.edFirstNames, "ann");
+    form.cbTitle->setFocus();
+    QTest::keyClicks(form.cbTitle->lineEdit(), "mrs");
+    complete(form);
+    form.SaveAndExit();
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY(!sql::scalar(db(), "SELECT IDImage FROM ClientsIDs WHERE ClientGUID = ? AND IDType = 6", {guid})
+                 .toByteArray()
+                 .isEmpty());
 }
 
 void TstClientForm::lookupListAndShowAll()

@@ -813,6 +813,16 @@ void TestDataset::modelPagesAndPosts()
     QCOMPARE(model.rowCount(), 1000);
     t.Cancel();
     QCOMPARE(model.rowCount(), 999);
+    // A cell of the row being inserted is set in it, the row still being made
+    // (the grid's handler decides when it is posted).
+    model.postHandler = [](TDataSet&) {};
+    t.Append();
+    const int made = t.RecNo() - 1;
+    QVERIFY(model.setData(model.index(made, 1), QStringLiteral("New Build Plot 4")));
+    QCOMPARE(t.State(), dsInsert);
+    QCOMPARE(t.FieldByName(QStringLiteral("HouseAddress")).AsString(), QStringLiteral("New Build Plot 4"));
+    t.Cancel();
+    model.postHandler = nullptr;
     t.Close();
     QCOMPARE(model.rowCount(), 0);
 }

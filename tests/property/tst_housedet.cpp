@@ -5,7 +5,9 @@
 #include "ClientNames.h"
 #include "ClientRules.h"
 #include "Clock.h"
+#include "CheckListEdit.h"
 #include "DataModule.h"
+#include "EditorDefs.h"
 #include "DialogRunner.h"
 #include "FilterEditor.h"
 #include "FieldLinks.h"
@@ -16,7 +18,10 @@
 #include "HouseSurveys.h"
 #include "HouseValuation.h"
 #include "HouseFilterFrm.h"
+#include "HouseCommands.h"
 #include "HouseMedia.h"
+#include "HouseParticulars.h"
+#include "HouseReadiness.h"
 #include "HouseRules.h"
 #include "HWMisc.h"
 #include "ImageFile.h"
@@ -134,6 +139,10 @@ private slots:
     void subRecordWindows_data();
     void subRecordWindows();
     void clientSavedElsewhereShowsInOpenWindows();
+    void subWindowsAreTabbedDocuments();
+    void savedParticularsLeaveThePropertyShown();
+    void portalClassMakesItUploadable();
+    void pageEditorsStoreTheirColumns();
     void screenshot();
 
 private:
@@ -546,11 +555,11 @@ void TstHouseDet::pictureStripAndPropertyActions()
     QCOMPARE(w->ImageStrip->lblImageCount->text(), QStringLiteral("1 of 1"));
     QVERIFY(w->aImages->isEnabled());
     QVERIFY(w->aEPC->isEnabled());
-    // While the property is being edited it may not be left for either window.
+    // While the property is being edited both stay offered: they save it first.
     w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(4);
     QVERIFY(w->IsEditing());
-    QVERIFY(!w->aImages->isEnabled());
-    QVERIFY(!w->aEPC->isEnabled());
+    QVERIFY(w->aImages->isEnabled());
+    QVERIFY(w->aEPC->isEnabled());
     w->DiscardRecord();
 }
 
@@ -754,6 +763,132 @@ void TstHouseDet::filterWindowAndDefaultFilter()
     w->aTBFilter->trigger();
     QCOMPARE(w->HouseFilter, f); // the same window again
     QVERIFY(f->cbFilterSaleRent->isChecked());
+}
+
+void TstHouseDet::subWindowsAreTabbedDocuments()
+{
+    const QString guid = addProperty(QStringLiteral("6 Tab Terrace\r\nHollowmere"), {{"SaleStatusInt", 1}});
+    RegisterPropertyWindows();
+    THollowmere main;
+    main.setSettings(m_dm->Settings);
+    main.setPropertiesExist(true);
+    main.enableRibbon(true);
+    main.resize(1280, 800);
+    main.show();
+    main.action(QStringLiteral("aProperties"))->trigger();
+    QCoreApplication::processEvents();
+    auto* w = qobject_cast<THouseDetailsForm*>(main.activeDocument());
+    QVERIFY(w);
+    QTRY_COMPARE(w->LastGUID, guid);
+    int documents = main.documentCount();
+    for (const auto& [action, word] : {std::pair{&THouseDetailsForm::aImages, "Images"},
+                                       std::pair{&THouseDetailsForm::aEPC, "EPC"},
+                                       std::pair{&THouseDetailsForm::aSurveys, "Surveys"},
+                                       std::pair{&THouseDetailsForm::aValuation, "Valuation"}}) {
+        // Being edited, the property is saved first rather than the command refused.
+        auto* beds = w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"));
+        beds->setValue(beds->value() + 1);
+        QVERIFY(w->IsEditing());
+        QAction* a = w->*action;
+        QVERIFY2(a->isEnabled(), word);
+        a->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY2(!w->IsEditing(), word);
+        QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), beds->value());
+        QCOMPARE(main.documentCount(), ++documents);
+        QWidget* opened = main.activeDocument();
+        QVERIFY2(opened && opened != w, word);
+        QCOMPARE(opened->windowTitle(), QString::fromLatin1(word) + QStringLiteral(" - ") + w->windowTitle());
+        QVERIFY(!opened->isWindow());
+    }
+    main.TabManager()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    ModuleRegistry::instance().unregisterModule(modules::Properties);
+}
+
+void TstHouseDet::savedParticularsLeaveThePropertyShown()
+{
+    const QString guid = addProperty(QStringLiteral("7 Summary Street\r\nHollowmere"));
+    RegisterAdvertWindows();
+    auto w = openWindow(guid);
+    QAction* particulars = w->Commands->action(THouseCmd::Particulars);
+    QVERIFY(particulars->isEnabled());
+    particulars->trigger();
+    auto* form = w->findChild<THouseParticularsForm*>();
+    QVERIFY(form);
+    form->qHouses().Edit();
+    form->qHouses().FieldByName(QStringLiteral("Overview")).SetValue(QByteArray("Near the park"));
+    QVERIFY(form->SaveChanges());
+    TChangeHub::deliverPending();
+    QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("GUID")).AsString(), guid);
+    QCOMPARE(w->tblHouses().RecNo(), 1);
+    QCOMPARE(w->edHouseAddress->toPlainText(), QStringLiteral("7 Summary Street\nHollowmere"));
+    QCOMPARE(QString::fromUtf8(w->tblHouses().FieldByName(QStringLiteral("Overview")).AsBytes()),
+             QStringLiteral("Near the park"));
+    form->close();
+    ModuleRegistry::instance().unregisterModule(modules::HouseParticulars);
+    ModuleRegistry::instance().unregisterModule(modules::HouseAdvertising);
+    ModuleRegistry::instance().unregisterModule(modules::AdvertLog);
+}
+
+void TstHouseDet::portalClassMakesItUploadable()
+{
+    // Everything the portal feed asks for but the portal class.
+    const QString guid = addProperty(QStringLiteral("12 Portal Road\r\nHollowmere"),
+                                     {{"SaleStatusInt", 1}, {"UploadToWeb", true}, {"Address_PostCode", "B1 1RY"},
+                                      {"AskPrice", Money::fromPounds(250000).toVariant()},
+                                      {"Overview", QByteArray("A bright terraced house.")},
+                                      {"Advertisement", "Bright terrace near the park"}});
+    auto w = openWindow(guid);
+    QCOMPARE(w->DiagnosticsState, int(usBlocked));
+    QVERIFY(w->cbRMLU->count() > 1); // the delivered portal types
+    const int house = w->cbRMLU->findText(QStringLiteral("Type - House"));
+    QVERIFY(house > 0);
+    choose(w->cbRMLU, w->cbRMLU->itemData(house));
+    QVERIFY(w->IsEditing());
+    QCOMPARE(w->DiagnosticsState, int(usReady));
+    w->aTBSave->trigger();
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(count(QStringLiteral("SELECT RMClass FROM Houses WHERE \"GUID\" = ?"), {guid}),
+             w->cbRMLU->itemData(house).toInt());
+    QCOMPARE(w->DiagnosticsState, int(usReady));
+}
+
+void TstHouseDet::pageEditorsStoreTheirColumns()
+{
+    const QString guid = addProperty(QStringLiteral("14 Letting Lane"), {{"SaleTypeInt", 3}, {"SaleStatusInt", 1}});
+    auto w = openWindow(guid);
+    auto setDate = [&w](const char* name, const QDate& date) {
+        auto* edit = w->findChild<TDateTodayEdit*>(QString::fromLatin1(name));
+        QVERIFY2(edit && edit->isVisibleTo(w.get()), name);
+        edit->setDate(date);
+        emit edit->dateChanged(date);
+    };
+    setDate("edLetAvailableFrom", QDate(2026, 7, 1));
+    setDate("edHouseNextReviewDate", QDate(2026, 9, 15));
+    choose(w->cbSalesNegotiatorGUID, m_user);
+    choose(w->cbPropMgrGUID, m_user);
+    QVERIFY(w->cbLettingClasses->isDropDown());
+    QCOMPARE(w->cbLettingClasses->dropButton()->text(), QStringLiteral("Not Specified"));
+    w->cbLettingClasses->box(0)->click(); // DHSS
+    w->cbLettingClasses->box(3)->click(); // Pets
+    QCOMPARE(w->cbLettingClasses->dropButton()->text(), QStringLiteral("DHSS, Pets"));
+    w->aTBSave->trigger();
+    QVERIFY(!w->IsEditing());
+    const QSqlRecord row = sql::firstRow(db(),
+                                         QStringLiteral("SELECT LetAvailableFrom, NextReviewDate, SalesNegotiatorGUID, "
+                                                        "PropMgrGUID, LettingClasses FROM Houses WHERE \"GUID\" = ?"),
+                                         {guid});
+    QCOMPARE(row.value(0).toDate(), QDate(2026, 7, 1));
+    QCOMPARE(row.value(1).toDate(), QDate(2026, 9, 15));
+    QCOMPARE(row.value(2).toString(), m_user);
+    QCOMPARE(row.value(3).toString(), m_user);
+    QCOMPARE(row.value(4).toInt(), 1 | 8);
+    // Shown again as stored when the window opens on it anew.
+    w.reset();
+    w = openWindow(guid);
+    QCOMPARE(w->cbLettingClasses->dropButton()->text(), QStringLiteral("DHSS, Pets"));
+    QCOMPARE(w->cbSalesNegotiatorGUID->currentData().toString(), m_user);
 }
 
 void TstHouseDet::screenshot()
