@@ -74,6 +74,8 @@ public:
 private:
     class Watch;
     void showError(const QString& message);
+    // Runs a write of the bar: an abort gives false quietly, an error is told and gives false.
+    bool attempt(const std::function<void()>& write);
     TDataSet* m_ds = nullptr;
     TGrid* m_grid = nullptr;
     Watch* m_watch = nullptr;
