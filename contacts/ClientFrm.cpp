@@ -5,6 +5,7 @@
 #include "ClientLookupFrm.h"
 #include "ClientNames.h"
 #include "ClientRules.h"
+#include "ColumnWidths.h"
 #include "ContactEntries.h"
 #include "DataModule.h"
 #include "DbError.h"
@@ -57,10 +58,11 @@ namespace C = tbl::Clients;
 
 const QDate NoDate(1900, 1, 1);
 
-QLineEdit* lineEdit(QWidget* parent, int maxLength)
+// An editor of a client's text column: it holds what the column holds.
+QLineEdit* lineEdit(QWidget* parent, const tbl::Name& column)
 {
     auto* e = new QLineEdit(parent);
-    e->setMaxLength(maxLength);
+    LimitToColumn(e, C::table.name(), column.name());
     return e;
 }
 
@@ -298,7 +300,7 @@ QWidget* TClientForm::buildGeneralTab()
     auto* page = new QWidget(this);
     auto* names = new QGroupBox(QStringLiteral("Name && Address"), page);
     auto* form = new QFormLayout(names);
-    edSurname = lineEdit(names, 30);
+    edSurname = lineEdit(names, C::Surname);
     auto* surnameRow = new QHBoxLayout;
     surnameRow->addWidget(edSurname);
     if (ShowSurnameDropDown) {
@@ -314,17 +316,17 @@ QWidget* TClientForm::buildGeneralTab()
     cbTitle->setEditable(true);
     cbTitle->addItems({QStringLiteral("Mr"), QStringLiteral("Mrs"), QStringLiteral("Miss"), QStringLiteral("Ms"),
                        QStringLiteral("Mr & Mrs")});
-    cbTitle->lineEdit()->setMaxLength(10);
+    LimitToColumn(cbTitle->lineEdit(), C::table.name(), C::Salutation.name());
     form->addRow(QStringLiteral("Title"), cbTitle);
-    edInitials = lineEdit(names, 10);
+    edInitials = lineEdit(names, C::Initials);
     form->addRow(QStringLiteral("Initials"), edInitials);
-    edFirstNames = lineEdit(names, 20);
+    edFirstNames = lineEdit(names, C::FirstNames);
     form->addRow(QStringLiteral("First Name"), edFirstNames);
-    edGreeting = lineEdit(names, 50);
+    edGreeting = lineEdit(names, C::Greeting);
     form->addRow(QStringLiteral("Greeting"), edGreeting);
-    edPosition = lineEdit(names, 30);
+    edPosition = lineEdit(names, C::Job_Position);
     form->addRow(QStringLiteral("Position"), edPosition);
-    edCompany = lineEdit(names, 50);
+    edCompany = lineEdit(names, C::Company);
     form->addRow(QStringLiteral("Company"), edCompany);
     mmAddress = new QPlainTextEdit(names);
     mmAddress->setReadOnly(true);
@@ -396,7 +398,7 @@ QWidget* TClientForm::buildGeneralTab()
     auto* ico = new QGroupBox(QStringLiteral("ICO"), page);
     auto* icoForm = new QFormLayout(ico);
     auto* chkICO = new QCheckBox(QStringLiteral("Registered"), ico);
-    auto* edICO = lineEdit(ico, 50);
+    auto* edICO = lineEdit(ico, C::ICORegNo);
     auto* edICOExpiry = new QDateEdit(ico);
     edICOExpiry->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     icoForm->addRow(chkICO);
@@ -823,7 +825,10 @@ bool TClientForm::askToSave()
 
 void TClientForm::CancelAndExit()
 {
-    m_record->CancelNew();
+    // A client being edited is asked about first (reject): its contact
+    // entries go only with a "Don't Save".
+    if (!m_record->Editing())
+        m_record->CancelNew();
     reject();
 }
 

@@ -206,6 +206,10 @@ void THouseDetailsForm::LoadList()
         m_memTblHouses->Locate(QStringLiteral("GUID"), keep);
     LastGUID.clear();
     Starting = was;
+    // The record's datasets were closed with the old list: the focused row is
+    // read again, so its pages never stay on a closed record.
+    if (!Starting)
+        tblHousesAfterScroll();
 }
 
 QString THouseDetailsForm::currentGUID() const

@@ -86,7 +86,8 @@ public:
 
     // Record loading of the focused property (runs once per property).
     void tblHousesAfterScroll();
-    // Loads the list again (Refresh), keeping the focused property when it is still listed.
+    // Loads the list again (Refresh), keeping the focused property when it is
+    // still listed, and reads the focused property's record again.
     void LoadList();
     void updateActions() override;
 

@@ -17,8 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace hlm {
 
@@ -119,9 +123,61 @@ QString WriteReceivedFile(const QString& folder, const QString& receivedName, co
     return {};
 }
 
-bool ShellExecuteAndWait(QWidget*, const QString& fileName)
+QString MsgStillOpen(const QString& fileName, int limitMs)
 {
-    return OpenDocumentFile(fileName);
+    const int seconds = limitMs / 1000;
+    const QString span = seconds >= 120 ? QStringLiteral("%1 minutes").arg(seconds / 60)
+                                        : QStringLiteral("%1 seconds").arg(seconds);
+    return QStringLiteral("\"%1\" is still open after %2; HLM carries on without waiting for it to close.")
+        .arg(QFileInfo(fileName).fileName(), span);
+}
+
+bool ShellExecuteAndWait(QWidget* owner, const QString& fileName, int limitMs)
+{
+    switch (OpenDocumentAndWait(fileName, limitMs)) {
+    case TOpenWait::NotOpened:
+        return false;
+    case TOpenWait::TimedOut:
+        ShowMessageDlg(owner, MsgStillOpen(fileName, limitMs), mtInformation, {mbOK});
+        return true;
+    case TOpenWait::Ended:
+        break;
+    }
+    return true;
+}
+
+void WatchFileEdits(const QString& path, std::function<void(const QByteArray&)> store)
+{
+    static QHash<QString, QPointer<QFileSystemWatcher>> watches;
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (QPointer<QFileSystemWatcher> old = watches.take(key))
+        delete old;
+    // Owned by the application: the window that began the edit may close long before it ends.
+    auto* watcher = new QFileSystemWatcher({key}, QCoreApplication::instance());
+    watches.insert(key, watcher);
+    auto changed = [key, watcher, store = std::move(store)] {
+        QFile saved(key);
+        if (saved.open(QIODevice::ReadOnly) && saved.size() > 0)
+            store(saved.readAll());
+        // A program that saves by replacing the file ends the watch of the old one.
+        if (!watcher->files().contains(key) && QFile::exists(key))
+            watcher->addPath(key);
+    };
+    QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, [key, watcher, changed] {
+        if (QFile::exists(key)) {
+            changed();
+            return;
+        }
+        // Between removing the old file and writing the new one: look again shortly.
+        QTimer::singleShot(500, watcher, [key, watcher, changed] {
+            if (QFile::exists(key)) {
+                changed();
+            } else {
+                watches.remove(key);
+                watcher->deleteLater(); // the file is gone: so is its edit
+            }
+        });
+    });
 }
 
 void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const QString& fileName)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "TempFiles.h"
 
@@ -42,9 +43,20 @@ QString SafeFileExtension(const QString& receivedName);
 QString WriteReceivedFile(const QString& folder, const QString& receivedName, const QByteArray& data);
 
 // Opens the file with its associated program when it is a document type
-// (IsOpenableDocument); nothing executable is ever started. The desktop
-// hands the file over without a process to wait for, so this returns at once.
-bool ShellExecuteAndWait(QWidget* owner, const QString& fileName);
+// (IsOpenableDocument); nothing executable is ever started. Waits until the
+// program started for it has ended, at most limitMs (the events of the
+// windows go on meanwhile); when the limit passes first, the user is told so
+// and the program is left running. False when the file was not opened.
+bool ShellExecuteAndWait(QWidget* owner, const QString& fileName, int limitMs = 10 * 60 * 1000);
+// What the user is told when the limit passed.
+QString MsgStillOpen(const QString& fileName, int limitMs);
+
+// Stores what another program saves into a file handed to it for editing:
+// store gets the file's contents after each save. The watch belongs to the
+// edit, not to the window that began it: it lasts until the file is gone or
+// the program ends, however soon that window closes. Watching a file again
+// replaces the earlier watch of it.
+void WatchFileEdits(const QString& path, std::function<void(const QByteArray&)> store);
 
 // Shows or opens the stored letter attachment (CustomerLettersAtt) with that
 // key: a PDF in the PDF viewer, a CSV sheet in the spreadsheet window (edits

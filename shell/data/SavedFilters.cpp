@@ -1,5 +1,6 @@
 #include "SavedFilters.h"
 
+#include "ColumnWidths.h"
 #include "Sql.h"
 #include "Unit.h"
 #include "TableNames.h"
@@ -7,6 +8,11 @@
 #include <QSqlQuery>
 
 namespace hlm {
+
+int FilterNameLength()
+{
+    return CatalogueTextWidth(QStringLiteral("UserDefaults"), QStringLiteral("FilterName"));
+}
 
 namespace UD = tbl::UserDefaults;
 
@@ -24,8 +30,8 @@ QString CheckFilterName(const QString& name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("Please enter a name for the filter.");
-    if (trimmed.size() > FilterNameLength)
-        return QStringLiteral("The name of a filter may have at most %1 characters.").arg(FilterNameLength);
+    if (trimmed.size() > FilterNameLength())
+        return QStringLiteral("The name of a filter may have at most %1 characters.").arg(FilterNameLength());
     for (const QChar c : trimmed)
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
             || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)

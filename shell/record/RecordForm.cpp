@@ -1,8 +1,10 @@
 #include "RecordForm.h"
 
+#include "Dataset.h"
 #include "Grid.h"
 #include "HWMisc.h"
 #include "Ribbon.h"
+#include "WheelGuard.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -56,23 +58,34 @@ TRecordForm::TRecordForm(bool useArchive, const QString& ribbonCaption, QWidget*
 
 TRecordForm::~TRecordForm() = default;
 
+bool TRecordForm::checkAndSave()
+{
+    try {
+        return ValidateBeforeSave() && SaveRecord();
+    } catch (const EAbort&) {
+        return false; // refused, the user told why: the record stays as typed
+    }
+}
+
 bool TRecordForm::CanLeaveRecord()
 {
     if (Starting || !IsEditing())
         return true;
     // A failed check or a refused save keeps the record being edited, and so the
     // focus on it; a save lost to another user's change leaves nothing to keep.
-    if (ValidateBeforeSave())
-        SaveRecord();
+    checkAndSave();
     return !IsEditing();
 }
 
 bool TRecordForm::CloseQuery()
 {
+    // The windows this one opened are asked first, each with its own question.
+    if (!CloseOwnedWindows(this))
+        return false;
     if (!IsEditing())
         return true;
     return AskSaveOnClose(
-        this, [this] { return ValidateBeforeSave() && SaveRecord(); },
+        this, [this] { return checkAndSave(); },
         [this] {
             Starting = true;
             DiscardRecord();
@@ -90,6 +103,13 @@ bool AskSaveOnClose(QWidget* owner, const std::function<bool()>& save, const std
     default:
         return false;
     }
+}
+
+void TRecordForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Also the editors a window wires up without the field links.
+    GuardWheel(m_pages);
 }
 
 void TRecordForm::closeEvent(QCloseEvent* event)

@@ -83,6 +83,8 @@ bool TRowForm::postRowWith(const std::function<void(db::Unit&)>& also)
     bool saved = false;
     try {
         saved = m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {m_qRow.get()}, also);
+    } catch (const EAbort&) {
+        return false; // refused, and the user told why
     } catch (const std::exception& e) {
         ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK});
         return false;
@@ -96,7 +98,12 @@ bool TRowForm::SaveChanges()
 {
     if (ReadOnly || !editing())
         return true;
-    const bool saved = postRow();
+    bool saved = false;
+    try {
+        saved = postRow();
+    } catch (const EAbort&) {
+        return false; // refused, the user told why: the row stays as typed
+    }
     if (saved) {
         RowChanged = true;
     } else if (!editing()) {

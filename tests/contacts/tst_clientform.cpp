@@ -15,6 +15,7 @@
 #include "OffscreenScreen.h"
 #include "ProfessionalsFrm.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 
 #include <QCheckBox>
@@ -70,15 +71,6 @@ int count(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
 }
 
 // Offscreen pictures of the windows, when the run names a folder for them.
-void shoot(QWidget& w, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 } // namespace
 
 class TstClientForm : public QObject {
@@ -99,6 +91,8 @@ private slots:
     void propertyOwnerQuestion();
     void incompleteClientAsksToSave();
     void cloneThenCancelLeavesNothing();
+    void cancelAndExitKeepsEntriesUntilAnswered_data();
+    void cancelAndExitKeepsEntriesUntilAnswered();
     void newSolicitorFromThePicker();
     void contactClicksReachOnlySafeAddresses();
     void documentsAddAndDelete();
@@ -193,7 +187,7 @@ void TstClientForm::newClientTypedAndSaved()
     QCOMPARE(form.edInitials->text(), QString("AB"));
     complete(form);
     form.lblBanner->setText("Either choose an existing client or enter the new details");
-    shoot(form, "client-new");
+    test::Shoot(form, "client-new");
     form.SaveAndExit();
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(dialogs.faults(), 0);
@@ -214,7 +208,7 @@ void TstClientForm::newClientTypedAndSaved()
     QCOMPARE(again.windowTitle(), QString("John Smith Ann,1 High Street, Hollowmere"));
     QCOMPARE(again.qClient().State(), dsBrowse);
     QVERIFY(!again.aSaveExit->isEnabled());
-    shoot(again, "client-edit");
+    test::Shoot(again, "client-edit");
 }
 
 void TstClientForm::validationMarksTheEditor()
@@ -341,7 +335,7 @@ void TstClientForm::duplicateSurnameGoesToTheExisting()
         QCOMPARE(lookup.qLUClients().RecordCount(), 2); // a surname lists every category
         lookup.qLUClients().Locate("GUID", landlord);
         lookup.grid()->FocusRow(lookup.qLUClients().RecNo() - 1);
-        shoot(lookup, "client-lookup");
+        test::Shoot(lookup, "client-lookup");
         for (QPushButton* b : lookup.findChildren<QPushButton*>())
             if (b->text() == "Use Selected")
                 b->click();
@@ -448,6 +442,43 @@ void TstClientForm::cloneThenCancelLeavesNothing()
     QCOMPARE(dialogs.faults(), 0);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ?", {form.ClientGUID}), 0);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), 1);
+}
+
+void TstClientForm::cancelAndExitKeepsEntriesUntilAnswered_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("save at the question") << "Save" << 1 << 1;
+    QTest::newRow("don't save at the question") << "Don't Save" << 0 << 0;
+}
+
+// "Cancel & Exit" on a new client with a contact entry asks first; what the
+// answer keeps is what the list showed, and after a cancel the list shows
+// what is stored.
+void TstClientForm::cancelAndExitKeepsEntriesUntilAnswered()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, clients);
+    QFETCH(int, entries);
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    QTest::keyClicks(form.edSurname, "jones");
+    QTest::keyClicks(form.edFirstNames, "tom");
+    QTest::keyClicks(form.edInitials, "t");
+    form.cbTitle->setFocus();
+    QTest::keyClicks(form.cbTitle->lineEdit(), "mr");
+    complete(form);
+    QCOMPARE(form.record().qTelephones().RecordCount(), 1);
+    dialogs.click(answer);
+    form.CancelAndExit();
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY(dialogs.seen().first().text.contains("Do you wish to save changes?"));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), clients);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ?", {form.ClientGUID}), entries);
+    QCOMPARE(form.record().qTelephones().RecordCount(), entries);
 }
 
 // An administrator makes a new solicitor from the client's picker; the client then

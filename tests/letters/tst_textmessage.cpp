@@ -2,6 +2,7 @@
 #include "HttpClient.h"
 #include "HttpsStub.h"
 #include "InstallSettings.h"
+#include "Shots.h"
 #include "TMFrm.h"
 #include "TextMessage.h"
 
@@ -209,9 +210,7 @@ void TstTextMessage::windowSends()
     QTest::keyClicks(form.Memo, QStringLiteral("Viewing at 10am"));
     QCOMPARE(form.Label2->text(), QStringLiteral("15 characters"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Text Messaging"));
-    const QString shots = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (!shots.isEmpty())
-        QVERIFY(form.grab().save(shots + QStringLiteral("/text_messaging.png")));
+    test::Shoot(form, QStringLiteral("text_messaging"));
     ScriptedDialogRunner runner;
     runner.answer(1);
     form.btnSend->click();

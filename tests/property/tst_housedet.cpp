@@ -1,4 +1,5 @@
 #include "AddressFrm.h"
+#include "CaptureFrm.h"
 #include "ChangeHub.h"
 #include "ClientFrm.h"
 #include "ClientLookupFrm.h"
@@ -22,6 +23,7 @@
 #include "HouseMedia.h"
 #include "HouseParticulars.h"
 #include "HouseReadiness.h"
+#include "HouseRowForm.h"
 #include "HouseRules.h"
 #include "HWMisc.h"
 #include "ImageFile.h"
@@ -34,6 +36,7 @@
 #include "SavedFilters.h"
 #include "PropertyWindowFixture.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
@@ -139,6 +142,10 @@ private slots:
     void subRecordWindows_data();
     void subRecordWindows();
     void clientSavedElsewhereShowsInOpenWindows();
+    void subWindowSaveKeepsTheRecord_data();
+    void subWindowSaveKeepsTheRecord();
+    void closingAsksTheImageManagerFirst_data();
+    void closingAsksTheImageManagerFirst();
     void subWindowsAreTabbedDocuments();
     void savedParticularsLeaveThePropertyShown();
     void portalClassMakesItUploadable();
@@ -150,6 +157,8 @@ private:
     QString addClient(const QString& surname, const QString& address);
     QString addProperty(const QString& address, const QVariantMap& extra = {}, const QVariantMap& vendor = {});
     std::unique_ptr<THouseDetailsForm> openWindow(const QString& guid = {}, bool archive = false);
+    // The main window with the property windows registered, shown.
+    void showMainWindow(THollowmere& main);
     int count(const QString& sql, const QVariantList& params = {})
     {
         return sql::scalar(db(), sql, params).toInt();
@@ -207,6 +216,16 @@ QString TstHouseDet::addClient(const QString& surname, const QString& address)
 QString TstHouseDet::addProperty(const QString& address, const QVariantMap& extra, const QVariantMap& vendor)
 {
     return test::AddTestProperty(db(), address, extra, vendor);
+}
+
+void TstHouseDet::showMainWindow(THollowmere& main)
+{
+    RegisterPropertyWindows();
+    main.setSettings(m_dm->Settings);
+    main.setPropertiesExist(true);
+    main.enableRibbon(true);
+    main.resize(1280, 800);
+    main.show();
 }
 
 std::unique_ptr<THouseDetailsForm> TstHouseDet::openWindow(const QString& guid, bool archive)
@@ -633,6 +652,106 @@ void TstHouseDet::clientSavedElsewhereShowsInOpenWindows()
     QCOMPARE(lookup.qLUClients().FieldByName(QStringLiteral("NameAndAddressString")).AsString(), listed);
 }
 
+void TstHouseDet::subWindowSaveKeepsTheRecord_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("editor"); // an editor of the sub-window to change
+    QTest::newRow("advertising") << "aAdvertising" << "edSaleBoardComments";
+    QTest::newRow("particulars") << "aParticulars" << "edRevisionNo";
+}
+
+// "Save && Exit" in a sub-window leaves the property window on the same
+// property, read again and editable: what is typed there next is saved.
+void TstHouseDet::subWindowSaveKeepsTheRecord()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, editor);
+    RegisterPropertyWindows();
+    addProperty(QStringLiteral("1 Other Road"));
+    const QString guid = addProperty(QStringLiteral("5 Kept Close"), {{"NumBeds", 2}});
+    auto w = openWindow(guid);
+    QCOMPARE(w->LastGUID, guid);
+    QAction* open = w->findChild<QAction*>(command);
+    QVERIFY(open && open->isEnabled());
+    open->trigger();
+    auto* sub = w->findChild<THouseRowForm*>();
+    QVERIFY(sub);
+    QPointer<THouseRowForm> alive(sub);
+    QWidget* changed = sub->findChild<QWidget*>(editor);
+    if (auto* spin = qobject_cast<QSpinBox*>(changed))
+        spin->setValue(spin->value() + 1);
+    else
+        QTest::keyClicks(qobject_cast<QLineEdit*>(changed), QStringLiteral("Board up"));
+    sub->findChild<QAction*>(QStringLiteral("aSave"))->trigger();
+    QTRY_VERIFY(!alive);
+    QCOMPARE(w->LastGUID, guid);
+    QCOMPARE(w->windowTitle().contains(QStringLiteral("5 Kept Close")), true);
+    auto* beds = w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"));
+    QCOMPARE(beds->value(), 2);
+    beds->setValue(6);
+    QVERIFY(w->IsEditing());
+    w->aTBSaveExecute();
+    QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 6);
+}
+
+void TstHouseDet::closingAsksTheImageManagerFirst_data()
+{
+    QTest::addColumn<bool>("program");   // the program closes, else the property window
+    QTest::addColumn<QString>("answer"); // to the image manager's question
+    QTest::addColumn<bool>("closes");
+    for (bool program : {false, true}) {
+        const char* what = program ? "program: " : "window: ";
+        QTest::newRow(qPrintable(what + QStringLiteral("cancel keeps it open"))) << program << "Cancel" << false;
+        QTest::newRow(qPrintable(what + QStringLiteral("don't save closes"))) << program << "Don't Save" << true;
+    }
+}
+
+// Closing the property window while its image manager holds unsaved changes
+// asks there first; a Cancel keeps the property window open too.
+void TstHouseDet::closingAsksTheImageManagerFirst()
+{
+    QFETCH(bool, program);
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    sql::exec(db(), QStringLiteral("DELETE FROM NewImages"));
+    const QString guid = addProperty(QStringLiteral("6 Photo Street"));
+    // In the program the image manager is a tabbed document beside the property
+    // window; a property window on its own opens it as a window of its own.
+    THollowmere main;
+    std::unique_ptr<THouseDetailsForm> alone;
+    QPointer<THouseDetailsForm> w;
+    if (program) {
+        showMainWindow(main);
+        main.action(QStringLiteral("aProperties"))->trigger();
+        QCoreApplication::processEvents();
+        w = qobject_cast<THouseDetailsForm*>(main.activeDocument());
+    } else {
+        alone = openWindow(guid);
+        w = alone.get();
+    }
+    QVERIFY(w);
+    QTRY_COMPARE(w->LastGUID, guid);
+    w->aImages->trigger();
+    QCoreApplication::processEvents();
+    auto* images = program ? main.findChild<TCaptureForm*>() : w->findChild<TCaptureForm*>();
+    QVERIFY(images);
+    QCOMPARE(images->isWindow(), !program);
+    QPointer<TCaptureForm> alive(images);
+    images->Cards().SetChanged(ikMainImage); // as a card dragged to the main picture
+    QVERIFY(images->Cards().AnyChanged());
+    ScriptedDialogRunner runner;
+    if (program)
+        runner.click(QStringLiteral("Close")); // "Are you sure you want to close HLM?"
+    runner.click(answer);
+    QCOMPARE(program ? main.close() : w->close(), closes);
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(runner.seen().value(program ? 1 : 0).text.contains(QStringLiteral("Changes have been made to assigned images")));
+    QCOMPARE(bool(alive) && alive->isVisible(), !closes);
+    QCOMPARE(bool(w) && w->isVisible(), !closes);
+    if (!closes)
+        alive->Cards().ClearChanged();
+}
+
 void TstHouseDet::closeAsksToSave()
 {
     const QString guid = addProperty(QStringLiteral("8 Close Crescent"), {{"SaleStatusInt", 1}});
@@ -666,13 +785,8 @@ void TstHouseDet::mainWindowOpensProperties()
 {
     const QString current = addProperty(QStringLiteral("1 Main Street"));
     const QString archived = addProperty(QStringLiteral("Old Road"), {{"Archived", true}});
-    RegisterPropertyWindows();
     THollowmere main;
-    main.setSettings(m_dm->Settings);
-    main.setPropertiesExist(true);
-    main.enableRibbon(true);
-    main.resize(1280, 800);
-    main.show();
+    showMainWindow(main);
     QAction* open = main.action(QStringLiteral("aProperties"));
     QVERIFY(open && open->isEnabled());
     open->trigger();
@@ -893,9 +1007,6 @@ void TstHouseDet::pageEditorsStoreTheirColumns()
 
 void TstHouseDet::screenshot()
 {
-    const QString dir = qEnvironmentVariable("HLM_SHOTS");
-    if (dir.isEmpty())
-        QSKIP("HLM_SHOTS names no folder for pictures");
     InsertRow(db(), QStringLiteral("NewClasses"), {{"ClassID", 1}, {"ClassName", "Type"}});
     InsertRow(db(), QStringLiteral("SubClasses"), {{"ClassID", 1}, {"SubID", 1}, {"SubName", "Detached"}});
     m_dm->LoadClassifications();
@@ -917,8 +1028,8 @@ void TstHouseDet::screenshot()
     auto w = openWindow(guid);
     w->resize(1280, 900);
     QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    QVERIFY(w->grab().save(dir + QStringLiteral("/housedet.png")));
+    QVERIFY(test::ShowsText(*w, QStringLiteral("Walled garden; £2,000 of carpets included")));
+    QVERIFY(test::SaveShot(*w, QStringLiteral("housedet")));
 }
 
 QTEST_MAIN(TstHouseDet)

@@ -14,6 +14,7 @@
 #include "Sql.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QJsonArray>
 #include <QPdfWriter>
@@ -59,6 +60,8 @@ private slots:
     void deleteByMask();
     void hostileNames_data();
     void hostileNames();
+    void waitsForTheProgramWithALimit_data();
+    void waitsForTheProgramWithALimit();
     void openAttachment_data();
     void openAttachment();
     void spreadsheetAttachment_data();
@@ -193,6 +196,72 @@ void TstHWFiles::hostileNames()
     // An executable file is never opened, whatever its name.
     QFile::setPermissions(again, QFile::permissions(again) | QFileDevice::ExeOwner);
     QVERIFY(!IsOpenableDocument(again));
+}
+
+namespace {
+
+// The desktop starting a real program for the document: a shell line that
+// takes its time, then marks the document as seen.
+class ProgramLauncher final : public DesktopLauncher {
+public:
+    ProgramLauncher() : m_previous(install(this)) {}
+    ~ProgramLauncher() override { install(m_previous); }
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+    QString line;
+    bool startDocument(const QString& path, std::unique_ptr<QProcess>& process) override
+    {
+        opened.append(QUrl::fromLocalFile(path));
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line, QStringLiteral("sh"), path});
+        if (!p->waitForStarted())
+            return false;
+        process = std::move(p);
+        return true;
+    }
+
+private:
+    DesktopLauncher* m_previous;
+};
+
+} // namespace
+
+void TstHWFiles::waitsForTheProgramWithALimit_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<bool>("seenOnReturn");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("ends within the limit") << "sleep 0.5; touch \"$1.seen\"" << 20000 << true << false;
+    QTest::newRow("still running at the limit") << "sleep 3; touch \"$1.seen\"" << 400 << false << true;
+}
+
+void TstHWFiles::waitsForTheProgramWithALimit()
+{
+    QFETCH(QString, line);
+    QFETCH(int, limitMs);
+    QFETCH(bool, seenOnReturn);
+    QFETCH(bool, told);
+    const QString path = WriteReceivedFile(m_dir->filePath(QStringLiteral("wait")), QStringLiteral("letter.pdf"), "%PDF");
+    ProgramLauncher desktop;
+    desktop.line = line;
+    ScriptedDialogRunner runner;
+    if (told)
+        runner.answer(mrOk);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(ShellExecuteAndWait(nullptr, path, limitMs));
+    QVERIFY(clock.elapsed() < 2500); // never past the limit by much
+    QCOMPARE(QFile::exists(path + QStringLiteral(".seen")), seenOnReturn);
+    QCOMPARE(runner.seen().size(), told ? 1 : 0);
+    if (told)
+        QVERIFY(runner.seen().first().text.contains(MsgStillOpen(path, limitMs)));
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(desktop.opened.size(), 1);
 }
 
 void TstHWFiles::openAttachment_data()
