@@ -40,6 +40,7 @@
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
+#include "Unit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -580,6 +581,14 @@ void TstHouseDet::pictureStripAndPropertyActions()
     QVERIFY(w->aImages->isEnabled());
     QVERIFY(w->aEPC->isEnabled());
     w->DiscardRecord();
+    // A picture stored by another window shows once its save is announced.
+    db::InOwnUnit([&](db::Unit& unit) {
+        InsertRow(unit.db(), "NewImages", {{"HouseGUID", guid}, {"ImageType", 0}, {"Order", 2},
+                                           {"LargeImage", imaging::EncodeJpeg(img)}, {"SmallImage", ThumbnailJpeg(img)}});
+    });
+    QCOMPARE(w->ImageStrip->Count(), 1);
+    TChangeHub::deliverPending();
+    QCOMPARE(w->ImageStrip->Count(), 2);
 }
 
 void TstHouseDet::subRecordWindows_data()
