@@ -93,11 +93,18 @@ void branchAdministrator(QSqlDatabase& db, const SettingsDefaultsContext& contex
 {
     if (context.ThisBranchRef.isEmpty())
         return;
+    // The first password serves once: from the moment the administrator exists it
+    // is taken out of the settings file, where it would otherwise stay readable.
+    const auto forgetFirstPassword = [&context] {
+        InstallSettings(context.DataFolder).remove(kFirstAdminPasswordSetting);
+    };
     sql::Transaction tx(db);
     if (sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserName = ? AND UserBranch = ?"),
                     {QStringLiteral("Admin"), context.ThisBranchRef})
-            .toInt() > 0)
+            .toInt() > 0) {
+        forgetFirstPassword();
         return;
+    }
     // No password is built in: the installation may name the first one; without
     // it the password is empty and the administrator chooses one at the first
     // login, as after a reset.
@@ -107,6 +114,7 @@ void branchAdministrator(QSqlDatabase& db, const SettingsDefaultsContext& contex
               {context.ThisBranchRef, QStringLiteral("Admin"), false, 2, QStringLiteral("Administrator"), false, QString(""),
                QString(""), first.isEmpty() ? QString("") : HashPassword(first)});
     tx.commit();
+    forgetFirstPassword();
 }
 
 void activityAddresses(QSqlDatabase& db, UpdateProgress& progress)

@@ -385,7 +385,13 @@ Transaction::Transaction(QSqlDatabase& db) : m_db(db)
         // the busy time-out applies.
         runControl(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     } else if (!m_db.transaction()) {
-        throw DbError(QStringLiteral("Cannot start a transaction: %1").arg(m_db.lastError().text()));
+        // A server that stopped just now may fail the BEGIN with no text that
+        // says so: the state of the connection tells.
+        const QString text = QStringLiteral("Cannot start a transaction: %1").arg(m_db.lastError().text());
+        const pg_conn* conn = postgresHandle(m_db);
+        if (conn && PQstatus(conn) != CONNECTION_OK)
+            throw DbError(text, QStringLiteral("BEGIN"), DbError::ConnectionLost);
+        throw DbError(m_db.lastError(), QStringLiteral("BEGIN"));
     }
     m_open = true;
     setTransactionDepth(m_db, depth + 1);

@@ -15,8 +15,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTimer>
 
 namespace hlm {
 
@@ -46,6 +49,39 @@ QString NoDatabaseText(const QString& dataFolder)
     return QStringLiteral("There is no Hollowmere database in %1 yet. Run Update to make one, then start "
                           "Hollowmere again.")
         .arg(QDir::toNativeSeparators(dataFolder));
+}
+
+QString DatabaseOpenFailureText(const QString& dataFolder, bool found, const QString& error)
+{
+    const QString folder = QDir::toNativeSeparators(dataFolder);
+    if (error.isEmpty())
+        return NoDatabaseText(dataFolder);
+    const auto said = [&error](const char* pattern) {
+        return QRegularExpression(QLatin1String(pattern), QRegularExpression::CaseInsensitiveOption).match(error).hasMatch();
+    };
+    if (said("malformed|not a database|corrupt"))
+        return QStringLiteral("The Hollowmere database in %1 is damaged and cannot be opened. Do not run Update or make a "
+                              "new database over it: ask your administrator to restore it from the latest backup, or "
+                              "contact Technical Support.\n\nDetail: %2")
+            .arg(folder, error);
+    // The engine may only say that it could not write (its shared-memory file, say):
+    // a disk with next to no room left is then the cause.
+    const QStorageInfo disk(dataFolder);
+    const bool diskFull = disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 256 * 1024;
+    if (said("disk is full|no space left|database or disk is full|SQLITE_FULL") || diskFull)
+        return QStringLiteral("The disk holding the Hollowmere database in %1 is full. Free some space on it, then start "
+                              "Hollowmere again.\n\nDetail: %2")
+            .arg(folder, error);
+    if (said("read-?only|cannot be written|permission denied|access denied|unable to open"))
+        return QStringLiteral("Hollowmere cannot write to its database in %1: the folder or the database file is "
+                              "read-only for you. Ask your administrator to give you write access, then start Hollowmere "
+                              "again.\n\nDetail: %2")
+            .arg(folder, error);
+    if (!found)
+        return NoDatabaseText(dataFolder);
+    return QStringLiteral("The Hollowmere database in %1 could not be opened. Please contact Technical Support."
+                          "\n\nDetail: %2")
+        .arg(folder, error);
 }
 
 THWDataModule::THWDataModule(QObject* parent) : QObject(parent)
@@ -90,13 +126,17 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
     // The embedded engine's file is looked for first: opening a missing one
     // would leave an empty file behind.
     bool embedded = true;
+    bool found = false;
+    QString failure;
     try {
         DataFolder = resolveDataFolder(arguments);
         checkDataFolder(DataFolder, false);
+        TightenDataFolder(DataFolder);
         const ConnectionSettings settings = connectionSettingsFor(DataFolder);
         const Dialect& dialect = dialectFor(settings.engine);
         embedded = dialect.keepsDatabaseInFile();
-        if (dialect.databaseFound(settings)) {
+        found = dialect.databaseFound(settings);
+        if (found) {
             Database::configure(settings);
             RegisterSqliteRoutines();
             // Every change this program makes is recorded for the branch exchange.
@@ -106,10 +146,18 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
             // An empty or foreign database is as good as none.
             m_databaseOpen = Database::dialect().tableExists(db, QStringLiteral("Admin"));
         }
+    } catch (const DataFolderError& e) {
+        failure = e.message();
+        m_databaseOpen = false;
+    } catch (const DbError& e) {
+        failure = e.message();
+        m_databaseOpen = false;
     } catch (const std::exception& e) {
-        qWarning("The database could not be opened: %s", e.what());
+        failure = QString::fromLocal8Bit(e.what());
         m_databaseOpen = false;
     }
+    if (!failure.isEmpty())
+        qWarning("The database could not be opened: %s", qPrintable(failure));
 
     Timings.ShowStartTimings = false;
     for (const QString& arg : arguments) {
@@ -135,8 +183,8 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
     } else {
         m_session.reset();
         QApplication::beep();
-        // Without a server there is only the data folder to blame: no database yet.
-        ShowMessageDlg(nullptr, embedded ? NoDatabaseText(DataFolder) : kServerMessage, mtError, {mbOK});
+        ShowMessageDlg(nullptr, embedded ? DatabaseOpenFailureText(DataFolder, found, failure) : kServerMessage, mtError,
+                       {mbOK});
         ProblemOpeningDatabase = true;
     }
 }
@@ -205,7 +253,10 @@ bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
     }
 
     bool result = false;
-    if (users == 0) {
+    if (users == 0 && TLoginLock::UpdateRunning()) {
+        ShowMessageDlg(owner, MsgUpdateRunning, mtError, {mbOK});
+        Session.AbortedLogin = true;
+    } else if (users == 0) {
         // A new installation: in without a dialog, as the administrator.
         Session.LoginUserName = QStringLiteral("Default");
         Session.AdminAccessRights = 2;
@@ -228,6 +279,8 @@ bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
             result = LoadLoginUser(rules.UserGUID());
             if (!result)
                 ReleaseLoginLock(); // the user's row went away meanwhile
+            else
+                WatchLoginLock();
             checkpoint(2);
             checkpoint(3);
             checkpoint(4);
@@ -316,7 +369,33 @@ void THWDataModule::PrepareTempFolder(const QString& loginName)
 
 void THWDataModule::ReleaseLoginLock()
 {
+    if (m_loginLockWatch)
+        m_loginLockWatch->stop();
     m_loginLock.reset();
+}
+
+const QString MsgLoginLockLost = QStringLiteral(
+    "Hollowmere lost its connection to the database and another copy is now logged in with your username. "
+    "This copy will close: please log in again once the other copy has closed.");
+
+bool THWDataModule::CheckLoginLock()
+{
+    if (!m_loginLock || m_loginLock->KeepHeld())
+        return true;
+    ReleaseLoginLock();
+    emit loginLockLost();
+    ShowMessageDlg(nullptr, MsgLoginLockLost, mtError, {mbOK});
+    QCoreApplication::exit(1);
+    return false;
+}
+
+void THWDataModule::WatchLoginLock(int intervalMs)
+{
+    if (!m_loginLockWatch) {
+        m_loginLockWatch = new QTimer(this);
+        connect(m_loginLockWatch, &QTimer::timeout, this, [this] { CheckLoginLock(); });
+    }
+    m_loginLockWatch->start(intervalMs);
 }
 
 QString THWDataModule::credential(const QString& stored, const char* what) const

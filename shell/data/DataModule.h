@@ -29,6 +29,8 @@
 class QTextDocument;
 
 
+class QTimer;
+
 namespace hlm {
 
 class TLoginLock;
@@ -37,6 +39,13 @@ class MailLineLog;
 // Said when the data folder holds no database yet (embedded engine), with the
 // way to make one.
 QString NoDatabaseText(const QString& dataFolder);
+
+// Why the embedded database in the data folder could not be opened, told by its
+// cause so that no one rebuilds or restores over real data: a missing file (run
+// Update), a damaged file, a full disk, a folder or file that cannot be written,
+// or anything else. found: the file is there; error: the failure's own text
+// (empty when the file opened but holds no Hollowmere database).
+QString DatabaseOpenFailureText(const QString& dataFolder, bool found, const QString& error);
 
 // The one non-visual container of the main program: the database and its own
 // connection, the settings loaded at start-up, the login, and the shared pick lists.
@@ -85,6 +94,11 @@ public:
     void PrepareTempFolder(const QString& loginName);
     bool HoldsLoginLock() const { return m_loginLock != nullptr; }
     void ReleaseLoginLock();
+    // Looks at the login lock (TLoginLock::KeepHeld) every intervalMs while it is
+    // held; once it is lost to another copy, loginLockLost is emitted and the
+    // session ends with a message.
+    void WatchLoginLock(int intervalMs = 30000);
+    bool CheckLoginLock();
 
     // Start-up timing log ("/SHOWTIMINGS").
     TStartupTimings Timings;
@@ -216,6 +230,8 @@ public:
     std::unique_ptr<MailLineLog> NewEmailDebugLineLog(const QString& loginName, const QString& password);
 
 signals:
+    // The login lock went to another copy of the program.
+    void loginLockLost();
     // After LoadAdminSettings: the diary takes its reminder defaults from here.
     void AdminSettingsLoaded();
     // SetupSpellingInBackground's dictionary and thesaurus have been handed over.
@@ -238,6 +254,7 @@ private:
     std::unique_ptr<TTable> m_tblUsersLookup;
     std::unique_ptr<TQuery> m_qRMLU;
     std::unique_ptr<TLoginLock> m_loginLock;
+    QTimer* m_loginLockWatch = nullptr;
 
     // --- spelling, shared editors and styles (DataModuleShared.cpp) -------------------
 public:

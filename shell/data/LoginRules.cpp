@@ -73,9 +73,10 @@ TLoginResult TLoginRules::attempt(const QString& userName, const QString& passwo
         return r;
     }
 
-    m_lock = TLoginLock::Acquire(user.guid, m_lockTimeoutMs);
+    bool updating = false;
+    m_lock = TLoginLock::Acquire(user.guid, m_lockTimeoutMs, &updating);
     if (!m_lock) {
-        r.Message = MsgAlreadyLoggedIn;
+        r.Message = updating ? MsgUpdateRunning : MsgAlreadyLoggedIn;
         return r;
     }
     m_userGUID = user.guid;

@@ -12,6 +12,8 @@ inline const QString MsgInvalidLogin = QStringLiteral("Invalid username or passw
 inline const QString MsgMultipleUsers = QStringLiteral(
     "There are multiple users defined for this Username. Please contact your system administrator to resolve!");
 inline const QString MsgAlreadyLoggedIn = QStringLiteral("A user is already logged in with this username!");
+inline const QString MsgUpdateRunning = QStringLiteral(
+    "Update is upgrading the database. Please wait for it to finish, then log in again.");
 inline const QString MsgChoosePassword = QStringLiteral("Please choose a password and type it in both boxes.");
 inline const QString MsgPasswordEmpty = QStringLiteral("Please enter a password!");
 inline const QString MsgPasswordsDiffer = QStringLiteral("The two passwords are not the same!");

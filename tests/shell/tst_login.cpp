@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 #include <unistd.h>
@@ -92,6 +93,8 @@ private slots:
 
     void secondProcess_data();
     void secondProcess();
+    void lostLockIsTakenAgain_data();
+    void lostLockIsTakenAgain();
     void passwordsNeverLogged();
     void defaultLoginOfEmptyDatabase_data();
     void defaultLoginOfEmptyDatabase();
@@ -100,6 +103,9 @@ private:
     QSqlDatabase& db() { return m_session->db(); }
     void addUsers();
     QStringList lockHolderArgs(const QString& guid) const;
+    // Another copy of the program taking the user's lock: its answer, LOCKED or BUSY.
+    QByteArray startOtherCopy(QProcess& copy, const QString& guid) const;
+    void endOtherCopy(QProcess& copy);
     std::unique_ptr<THWDataModule> dataModule();
 
     std::unique_ptr<TestDb> m_tdb;
@@ -396,6 +402,18 @@ void tst_Login::dialogTimesOut()
 
 // --- the single-login lock across processes ----------------------------------------------
 
+QByteArray tst_Login::startOtherCopy(QProcess& copy, const QString& guid) const
+{
+    copy.start(QCoreApplication::applicationFilePath(), lockHolderArgs(guid));
+    return copy.waitForReadyRead(20000) ? copy.readLine().trimmed() : QByteArray();
+}
+
+void tst_Login::endOtherCopy(QProcess& copy)
+{
+    copy.closeWriteChannel();
+    QVERIFY(copy.waitForFinished(20000));
+}
+
 QStringList tst_Login::lockHolderArgs(const QString& guid) const
 {
     const ConnectionSettings& s = m_tdb->settings();
@@ -417,9 +435,7 @@ void tst_Login::secondProcess()
     QFETCH(bool, killed);
     const QString ann = m_guid.value(QStringLiteral("Ann"));
     QProcess other;
-    other.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
-    QVERIFY(other.waitForReadyRead(20000));
-    QCOMPARE(other.readLine().trimmed(), QByteArray("LOCKED"));
+    QCOMPARE(startOtherCopy(other, ann), QByteArray("LOCKED"));
 
     QVERIFY(!TLoginLock::Acquire(ann, 100));
     TLoginRules rules(false, 100);
@@ -442,11 +458,80 @@ void tst_Login::secondProcess()
     // Now this copy holds it, and a new copy is refused.
     std::unique_ptr<TLoginLock> held = rules.TakeLock();
     QProcess third;
-    third.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
-    QVERIFY(third.waitForReadyRead(20000));
-    QCOMPARE(third.readLine().trimmed(), QByteArray("BUSY"));
-    third.closeWriteChannel();
-    QVERIFY(third.waitForFinished(20000));
+    QCOMPARE(startOtherCopy(third, ann), QByteArray("BUSY"));
+    endOtherCopy(third);
+}
+
+void tst_Login::lostLockIsTakenAgain_data()
+{
+    QTest::addColumn<bool>("otherCopyFirst");
+    QTest::newRow("taken again") << false;
+    QTest::newRow("another copy took it meanwhile") << true;
+}
+
+// A server lock goes with its connection (a firewall, the server's idle
+// time-out). The logged-in program's watch takes it again, or, when another copy
+// took it meanwhile, ends the session with a message.
+void tst_Login::lostLockIsTakenAgain()
+{
+    QFETCH(bool, otherCopyFirst);
+    const QString ann = m_guid.value(QStringLiteral("Ann"));
+    auto dm = dataModule();
+    {
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            TLoginDlg& dlg = loginDialog(d);
+            dlg.UserName()->setText(QStringLiteral("ann"));
+            typeAndEnter(dlg.Password(), QStringLiteral("s3cret"));
+        });
+        QVERIFY(dm->UserLogin());
+    }
+    QVERIFY(dm->HoldsLoginLock());
+    const bool server = Database::engine() == Engine::PostgreSQL;
+    if (server) {
+        // Every advisory lock of this database that is not this test's own
+        // connection's: the login lock's connection.
+        const int ended = sql::scalar(db(), QStringLiteral(
+            "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_locks WHERE locktype = 'advisory' AND pid <> pg_backend_pid() "
+            "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")).toInt();
+        QCOMPARE(ended, 1);
+    }
+    QProcess other;
+    if (server && otherCopyFirst) {
+        QCOMPARE(startOtherCopy(other, ann), QByteArray("LOCKED"));
+        QSignalSpy lost(dm.get(), &THWDataModule::loginLockLost);
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("OK"));
+        QVERIFY(!dm->CheckLoginLock());
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!dm->HoldsLoginLock());
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("another copy is now logged in with your username")));
+        endOtherCopy(other);
+        return;
+    }
+    QVERIFY(dm->CheckLoginLock());
+    QVERIFY(dm->HoldsLoginLock());
+    QCOMPARE(startOtherCopy(other, ann), QByteArray("BUSY"));
+    endOtherCopy(other);
+
+    if (server) {
+        // A BEGIN on a connection the server has ended is told as a lost connection.
+        const QString name = Database::uniqueConnectionName(QStringLiteral("begin"));
+        {
+            QSqlDatabase conn = Database::openConnection(name);
+            const int pid = sql::scalar(conn, QStringLiteral("SELECT pg_backend_pid()")).toInt();
+            sql::scalar(db(), QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+            QTest::qWait(200);
+            try {
+                sql::Transaction tx(conn);
+                QFAIL("the transaction began on an ended connection");
+            } catch (const DbError& e) {
+                QCOMPARE(int(e.kind()), int(DbError::ConnectionLost));
+            }
+        }
+        Database::closeConnection(name);
+    }
 }
 
 // --- passwords stay out of the logs ------------------------------------------------------
@@ -489,20 +574,34 @@ void tst_Login::passwordsNeverLogged()
 void tst_Login::defaultLoginOfEmptyDatabase_data()
 {
     QTest::addColumn<QStringList>("users");
-    QTest::newRow("no users") << QStringList();
-    QTest::newRow("only ADMIN and TEMPACC") << QStringList{"ADMIN", "admin", "TempAcc"};
+    QTest::addColumn<bool>("updating");
+    QTest::newRow("no users") << QStringList() << false;
+    QTest::newRow("only ADMIN and TEMPACC") << QStringList{"ADMIN", "admin", "TempAcc"} << false;
+    QTest::newRow("while Update runs") << QStringList() << true;
 }
 
 void tst_Login::defaultLoginOfEmptyDatabase()
 {
     QFETCH(QStringList, users);
+    QFETCH(bool, updating);
     sql::exec(db(), QStringLiteral("DELETE FROM Users"));
     for (const QString& name : users)
         AddUser(db(), name, QStringLiteral("ABC"), QStringLiteral("pw"));
     auto dm = dataModule();
-    ScriptedDialogRunner runner; // no dialog may appear
+    // Held as a running Update holds it.
+    const std::unique_ptr<DatabaseLock> update =
+        updating ? Database::dialect().tryLock(Database::settings(), UpdateLockPurpose, updateLockKey(), 0) : nullptr;
+    ScriptedDialogRunner runner; // no dialog may appear, but the refusal
+    runner.click(QStringLiteral("OK"));
     const bool loggedIn = dm->UserLogin();
     addUsers();
+    if (updating) {
+        QVERIFY(!loggedIn);
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen().at(0).text.contains(MsgUpdateRunning));
+        QVERIFY(dm->Session.AbortedLogin);
+        return;
+    }
     QVERIFY(loggedIn);
     QVERIFY(runner.seen().isEmpty());
     QCOMPARE(dm->Session.LoginUserName, QStringLiteral("Default"));

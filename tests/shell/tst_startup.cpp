@@ -113,6 +113,9 @@ struct Program {
 
 // Starts on the folder; the one message shown holds the text and the program
 // ends without enabling its ribbon.
+// The text of the last message expectStop saw.
+QString m_lastMessage;
+
 void expectStop(const QString& folder, const QString& text)
 {
     ScriptedDialogRunner runner;
@@ -126,6 +129,7 @@ void expectStop(const QString& folder, const QString& text)
     QCOMPARE(runner.faults(), 0);
     QCOMPARE(runner.seen().size(), 1);
     QVERIFY2(runner.seen().at(0).text.simplified().contains(text.simplified()), qPrintable(runner.seen().at(0).text));
+    m_lastMessage = runner.seen().at(0).text;
 }
 
 } // namespace
@@ -293,17 +297,114 @@ private slots:
 
     // An upgrade that stopped after dropping the capture triggers: the program
     // ends after telling the user to run Update, before anyone can change data.
+    // With two branches every exchanged table counts, Clients as much as Houses;
+    // INSTALL run again over such a database keeps their triggers.
+    void missingCaptureTriggersStop_data()
+    {
+        QTest::addColumn<bool>("twoBranches");
+        QTest::newRow("one branch, all dropped") << false;
+        QTest::newRow("two branches, Clients dropped") << true;
+    }
+
     void missingCaptureTriggersStop()
     {
+        QFETCH(bool, twoBranches);
         HLM_REQUIRE_TESTDB(tdb);
         installDatabase(tdb);
+        if (twoBranches) {
+            {
+                TDBWithSession s;
+                test::AddBranch(s.db(), QStringLiteral("Abbey"), QStringLiteral("ABC"), true);
+                test::AddBranch(s.db(), QStringLiteral("Dene"), QStringLiteral("DEF"), false);
+            }
+            installDatabase(tdb);
+        }
         {
             TDBWithSession s;
             QVERIFY(CaptureTriggersInPlace(s.db()));
-            DropAllTriggers(s.db());
-            QVERIFY(!CaptureTriggersInPlace(s.db()));
+            QCOMPARE(ConfiguredCaptureTables(s.db()).contains(QStringLiteral("Clients")), twoBranches);
+            if (twoBranches) {
+                const Dialect& d = dialectOf(s.db());
+                for (const LiveTrigger& t : d.captureTriggers(s.db())) {
+                    if (t.table.compare(QLatin1String("Clients"), Qt::CaseInsensitive) == 0)
+                        sql::execBatch(s.db(), d.dropCaptureTriggerSql(t));
+                }
+                QCOMPARE(TablesMissingCapture(s.db()), QStringList{QStringLiteral("Clients")});
+            } else {
+                DropAllTriggers(s.db());
+                QVERIFY(!CaptureTriggersInPlace(s.db()));
+            }
         }
         expectStop(tdb.folder(), CaptureTriggersMissingText(QString()));
+    }
+
+    // Each reason the database cannot be opened is told as itself, and only a
+    // missing file sends the user to Update. A small file system of its own gives
+    // the full disk and the read-only folder; where none can be mounted, the
+    // read-only folder is made by its modes and the full disk is the engine's
+    // own text handed to the rule.
+    void openFailuresSayTheirCause_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("damaged file") << "damaged" << "is damaged and cannot be opened";
+        QTest::newRow("full disk") << "full" << "is full";
+        QTest::newRow("read-only folder") << "readonly" << "read-only for you";
+    }
+
+    void openFailuresSayTheirCause()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(folder));
+        const bool mounted = cause != QLatin1String("damaged")
+            && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                           QStringLiteral("size=512k"), QStringLiteral("tmpfs"), folder}) == 0;
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                QProcess::execute(QStringLiteral("umount"), {folder});
+        });
+        const QString file = QDir(folder).filePath(QStringLiteral("Hollowmere.db"));
+        if (cause == QLatin1String("damaged")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'x'));
+        } else {
+            // A small database of the program's kind, written without its WAL files.
+            {
+                QSqlDatabase made = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
+                made.setDatabaseName(file);
+                QVERIFY(made.open());
+                sql::exec(made, QStringLiteral("CREATE TABLE Admin (Options VARCHAR(10))"));
+                made.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("made"));
+        }
+        if (cause == QLatin1String("full")) {
+            if (!mounted) {
+                QVERIFY(DatabaseOpenFailureText(folder, true, QStringLiteral("database or disk is full")).contains(said));
+                return;
+            }
+            QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, '\0');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        if (cause == QLatin1String("readonly")) {
+            if (mounted)
+                QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), folder}), 0);
+            else
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        expectStop(folder, QString());
+        const QString shown = m_lastMessage;
+        QVERIFY2(shown.contains(said), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("Run Update")), qPrintable(shown));
+        if (!mounted && cause == QLatin1String("readonly"))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // A data folder without a database: how to make one, then the end.
