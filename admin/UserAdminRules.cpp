@@ -4,6 +4,7 @@
 #include "Guid.h"
 #include "PasswordHash.h"
 #include "Sql.h"
+#include "Unit.h"
 
 #include <QRegularExpression>
 #include <QTime>
@@ -90,10 +91,10 @@ QString UserInUseText(const QStringList& references)
 
 void DeleteUser(QSqlDatabase& db, const QString& userGUID)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     sql::exec(db, QStringLiteral("DELETE FROM UsersTargets WHERE UserGUID = ?"), {userGUID});
     sql::exec(db, QStringLiteral("DELETE FROM Users WHERE \"GUID\" = ?"), {userGUID});
-    tx.commit();
+    unit.commit();
 }
 
 void SetUserPassword(QSqlDatabase& db, const QString& userGUID, const QString& password)
@@ -177,7 +178,7 @@ void ApplyValues(TDataSet& ds, const QVariantMap& values)
 
 int AddDefaultTargets(QSqlDatabase& db, const QString& userGUID, const QList<int>& targetKinds)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     if (sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM UsersTargets WHERE UserGUID = ?"), {userGUID}).toInt()
         > 0)
         return 0;
@@ -186,7 +187,7 @@ int AddDefaultTargets(QSqlDatabase& db, const QString& userGUID, const QList<int
                   QStringLiteral("INSERT INTO UsersTargets (\"GUID\", UserGUID, TargetType, FromDate, Target) "
                                  "VALUES (?, ?, ?, ?, ?)"),
                   {NewGuid(), userGUID, kind, DefaultTargetFrom, 0});
-    tx.commit();
+    unit.commit();
     return int(targetKinds.size());
 }
 

@@ -10,6 +10,7 @@
 #include "DataModule.h"
 #include "DbError.h"
 #include "DialogRunner.h"
+#include "FileChooser.h"
 #include "Grid.h"
 #include "HWFiles.h"
 #include "HLMGenericFrm.h"
@@ -28,7 +29,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -184,14 +184,6 @@ private:
 };
 
 // --- construction ---------------------------------------------------------------------------
-
-std::function<QString(QWidget*)>& TClientForm::FileChooser()
-{
-    static std::function<QString(QWidget*)> chooser = [](QWidget* parent) {
-        return QFileDialog::getOpenFileName(parent);
-    };
-    return chooser;
-}
 
 TClientForm::TClientForm(QWidget* owner, QWidget* ownForm, QWidget* comp, const QString& cGUID, int cat,
                          bool createRec, bool addAppOrVend, bool showDD)
@@ -813,24 +805,22 @@ void TClientForm::SaveAndExit()
 
 void TClientForm::refreshOwner()
 {
+    // Open windows showing the client hear of the save from the change hub; the
+    // memo handed in here is the opener's own copy of the address block.
     const TClientOwnerKind kind = ownerKind();
+    if (!CompToUpdate ||
+        !(kind == TClientOwnerKind::Professionals || (kind == TClientOwnerKind::Lettings && Category == ccLandlord)))
+        return;
     try {
-        if (CompToUpdate && (kind == TClientOwnerKind::Professionals ||
-                             (kind == TClientOwnerKind::Lettings && Category == ccLandlord))) {
-            const QString block = GetClientAddressBlock(ClientGUID, true, false, true, false);
-            if (auto* p = qobject_cast<QPlainTextEdit*>(CompToUpdate.data()))
-                p->setPlainText(block);
-            else if (auto* t = qobject_cast<QTextEdit*>(CompToUpdate.data()))
-                t->setPlainText(block);
-            else if (auto* l = qobject_cast<QLineEdit*>(CompToUpdate.data()))
-                l->setText(block);
-        }
-        if (auto* owner = dynamic_cast<TClientFormOwner*>(OwningForm.data()))
-            owner->ClientSaved(ClientGUID);
+        const QString block = GetClientAddressBlock(ClientGUID, true, false, true, false);
+        if (auto* p = qobject_cast<QPlainTextEdit*>(CompToUpdate.data()))
+            p->setPlainText(block);
+        else if (auto* t = qobject_cast<QTextEdit*>(CompToUpdate.data()))
+            t->setPlainText(block);
+        else if (auto* l = qobject_cast<QLineEdit*>(CompToUpdate.data()))
+            l->setText(block);
     } catch (const std::exception&) {
-        // The owner shows its own copy; the client itself is saved.
-        if (kind == TClientOwnerKind::Applicant || kind == TClientOwnerKind::Property)
-            throw;
+        // The memo keeps its old text; the client itself is saved.
     }
 }
 
@@ -1077,9 +1067,9 @@ void TClientForm::EditAddress()
 void TClientForm::LoadIDImage()
 {
     TDataSet& ids = m_record->qIDs();
-    if (!ids.Active() || ids.IsEmpty() || !FileChooser())
+    if (!ids.Active() || ids.IsEmpty())
         return;
-    const QString path = FileChooser()(this);
+    const QString path = ChooseOpenFileName(this, QString(), QString(), QString());
     if (path.isEmpty())
         return;
     // Only a file that reads as a picture is stored, whatever its name says.
@@ -1132,9 +1122,9 @@ void TClientForm::loadDocuments()
 
 void TClientForm::AddDocument()
 {
-    if (ClientGUID.isEmpty() || !FileChooser())
+    if (ClientGUID.isEmpty())
         return;
-    const QString path = FileChooser()(this);
+    const QString path = ChooseOpenFileName(this, QString(), QString(), QString());
     if (path.isEmpty())
         return;
     QFile file(path);

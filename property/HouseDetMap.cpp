@@ -47,11 +47,6 @@ void THouseDetailsForm::aGoogleMapsExecute()
 void THouseDetailsForm::openMap(const QStringList& houseGUIDs)
 {
     auto* form = new TGoogleMapsForm(this, this, houseGUIDs, QString(), m_dm);
-    QPointer<THouseDetailsForm> self(this);
-    form->OnLocationSaved = [self](const QString& guid) {
-        if (self && self->currentGUID() == guid && !self->IsEditing())
-            self->reloadHouseRow();
-    };
     form->resize(1000, 700);
     showSubWindow(form, QString());
 }

@@ -90,13 +90,7 @@ void THouseDetailsForm::showSubWindow(QWidget* form, const QString& word)
 
 void THouseDetailsForm::showHouseRowForm(THouseRowForm* form, const QString& word)
 {
-    // A save there changed the property row: the property still shown here reads it again.
-    QPointer<THouseDetailsForm> self(this);
-    const QString guid = form->ThisHouseGUID;
-    form->OnSaved = [self, guid] {
-        if (self && self->currentGUID() == guid && !self->IsEditing())
-            self->reloadHouseRow();
-    };
+    // A save there is announced on commit; this window reads its row again then.
     showSubWindow(form, word);
 }
 

@@ -80,7 +80,7 @@ QString SolicitorNameAndCompany(const QString& salutation, const QString& initia
 }
 
 TRepVendorForm::TRepVendorForm(QWidget* owner)
-    : TPropertyReportForm(owner, QStringLiteral("VendorDetails"))
+    : TRecordReportForm(owner, PropertyReportTemplate(QStringLiteral("VendorDetails")))
 {
     SourceName = [](int sourceInt) {
         return HWDataModule ? HWDataModule->Classifications.SubClassName(-2, sourceInt).toString() : QString();

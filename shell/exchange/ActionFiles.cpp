@@ -1,6 +1,7 @@
 #include "ActionFiles.h"
 
 #include "Sql.h"
+#include "Unit.h"
 #include "SyncQueue.h"
 
 #include <QBuffer>
@@ -81,7 +82,7 @@ QString ProcessActionFile(QSqlDatabase& db, QIODevice& content, const std::funct
 {
     bool anyRecord = false;
     QSet<QString> seen;
-    sql::Transaction t(db);
+    hlm::db::Unit unit(db);
     readRecords(content, [&](const QString& line) {
         anyRecord = true;
         for (const QString& ref : ActionFileHouseRefs({line}, log)) {
@@ -100,7 +101,7 @@ QString ProcessActionFile(QSqlDatabase& db, QIODevice& content, const std::funct
     });
     if (!anyRecord)
         return QStringLiteral("No records found in action file");
-    t.commit();
+    unit.commit();
     return {};
 }
 

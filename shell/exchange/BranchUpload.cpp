@@ -8,6 +8,7 @@
 #include "InstallSettings.h"
 #include "Settings.h"
 #include "Sql.h"
+#include "Unit.h"
 #include "SyncDataUp.h"
 #include "TDBWithSession.h"
 #include "UKFormat.h"
@@ -383,10 +384,10 @@ bool TBranchUpload::upload()
     Log(QStringLiteral("Deleting contents of SyncDataUp"));
     try {
         // Only the rows that went in the archive, and the time stamp with them.
-        sql::Transaction t(db);
+        hlm::db::Unit unit(db);
         sql::execAffected(db, QStringLiteral("DELETE FROM SyncDataUp WHERE ID <= ?"), {lastId});
         sql::execAffected(db, QStringLiteral("UPDATE Branches SET LastUpdate = ? WHERE Mnem = ?"), {ServerNow(), m_mnem});
-        t.commit();
+        unit.commit();
     } catch (const DbError& e) {
         Log(QStringLiteral("Failed to delete contents of SyncDataUp: ") + e.message());
         return false;

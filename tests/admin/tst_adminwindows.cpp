@@ -14,6 +14,7 @@
 #include "EdBranchFrm.h"
 #include "EdBranchRules.h"
 #include "FieldLinks.h"
+#include "Geocode.h"
 #include "Grid.h"
 #include "GridModel.h"
 #include "HWMisc.h"
@@ -118,7 +119,7 @@ void TstAdminWindows::initTestCase()
     test::WriteConnectionSettings(*m_tdb);
     InitSodium();
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
-    BranchPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
 }
 
 void TstAdminWindows::init()

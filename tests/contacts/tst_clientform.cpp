@@ -6,6 +6,8 @@
 #include "DataModule.h"
 #include "Desktop.h"
 #include "DialogRunner.h"
+#include "FileChooser.h"
+#include "Geocode.h"
 #include "Grid.h"
 #include "GridModel.h"
 #include "HWMisc.h"
@@ -47,8 +49,6 @@ class OwnerWindow : public QWidget, public TClientFormOwner {
 public:
     explicit OwnerWindow(TClientOwnerKind kind) : m_kind(kind) {}
     TClientOwnerKind ClientOwnerKind() const override { return m_kind; }
-    void ClientSaved(const QString& guid) override { saved << guid; }
-    QStringList saved;
 
 private:
     TClientOwnerKind m_kind;
@@ -132,7 +132,7 @@ void TstClientForm::init()
     QVERIFY(!m_dm->ProblemOpeningDatabase);
     m_dm->Branch.ThisBranchRef = "HOL";
     m_dm->Session.AdminAccessRights = 1;
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
 }
 
 void TstClientForm::cleanup()
@@ -603,8 +603,8 @@ void TstClientForm::documentsAddAndDelete()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("%PDF-1.4 terms");
     file.close();
-    const auto previous = TClientForm::FileChooser();
-    TClientForm::FileChooser() = [&](QWidget*) { return file.fileName(); };
+    ScriptedFileChooser files;
+    files.answers = {file.fileName(), dir.filePath("missing.pdf")};
     ScriptedDialogRunner dialogs;
     TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
     form.AddDocument();
@@ -613,7 +613,6 @@ void TstClientForm::documentsAddAndDelete()
     QCOMPARE(sql::scalar(db(), "SELECT Attachment FROM CustomerLettersAtt WHERE LetterGUID = ?", {guid}).toByteArray(),
              QByteArray("%PDF-1.4 terms"));
     // A file that cannot be read is told.
-    TClientForm::FileChooser() = [&](QWidget*) { return dir.filePath("missing.pdf"); };
     dialogs.expect([](QDialog& d) { d.accept(); });
     form.AddDocument();
     QVERIFY(dialogs.seen().last().text.contains("Cannot open this file because it is in use!"));
@@ -622,7 +621,6 @@ void TstClientForm::documentsAddAndDelete()
     form.DeleteDocument();
     QCOMPARE(form.gDocs->count(), 0);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustomerLettersAtt"), 0);
-    TClientForm::FileChooser() = previous;
     form.qClient().Cancel();
 }
 
@@ -705,11 +703,12 @@ void TstClientForm::evidencePictureShownAndEnlarged()
     QTemporaryDir dir;
     const QString file = dir.filePath("bill.png");
     QVERIFY(passport.save(file, "PNG"));
-    const auto previous = TClientForm::FileChooser();
-    TClientForm::FileChooser() = [&](QWidget*) { return file; };
-    focus(6);
-    form.btnLoadIDImage->click();
-    TClientForm::FileChooser() = previous;
+    {
+        ScriptedFileChooser files;
+        files.answers = {file};
+        focus(6);
+        form.btnLoadIDImage->click();
+    }
     QVERIFY(!form.imgIDImage->pixmap().isNull());
     QVERIFY(form.aSaveExit->isEnabled()); // the client is now being edited
     QTest::keyClicks(form.edFirstNames, "ann");

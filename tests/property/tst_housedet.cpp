@@ -1,6 +1,8 @@
 #include "AddressFrm.h"
 #include "CaptureFrm.h"
+#include "ChangeHub.h"
 #include "ClientFrm.h"
+#include "ClientLookupFrm.h"
 #include "ClientNames.h"
 #include "ClientRules.h"
 #include "Clock.h"
@@ -10,6 +12,7 @@
 #include "DialogRunner.h"
 #include "FilterEditor.h"
 #include "FieldLinks.h"
+#include "Geocode.h"
 #include "Grid.h"
 #include "GridColumn.h"
 #include "HouseDet.h"
@@ -38,6 +41,7 @@
 #include "SqlDataset.h"
 #include "UKFormat.h"
 #include "WindowRules.h"
+#include "Unit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -143,6 +147,7 @@ private slots:
     void ctrlSSavesInTheMainWindow();
     void ribbonFitsEveryWidth_data();
     void ribbonFitsEveryWidth();
+    void clientSavedElsewhereShowsInOpenWindows();
     void subWindowSaveKeepsTheRecord_data();
     void subWindowSaveKeepsTheRecord();
     void closingAsksTheImageManagerFirst_data();
@@ -178,7 +183,7 @@ void TstHouseDet::initTestCase()
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     test::WriteConnectionSettings(*m_tdb);
     // The client window locates postcodes; here it finds none.
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
 }
 
 void TstHouseDet::cleanupTestCase()
@@ -581,6 +586,14 @@ void TstHouseDet::pictureStripAndPropertyActions()
     QVERIFY(w->aImages->isEnabled());
     QVERIFY(w->aEPC->isEnabled());
     w->DiscardRecord();
+    // A picture stored by another window shows once its save is announced.
+    db::InOwnUnit([&](db::Unit& unit) {
+        InsertRow(unit.db(), "NewImages", {{"HouseGUID", guid}, {"ImageType", 0}, {"Order", 2},
+                                           {"LargeImage", imaging::EncodeJpeg(img)}, {"SmallImage", ThumbnailJpeg(img)}});
+    });
+    QCOMPARE(w->ImageStrip->Count(), 1);
+    TChangeHub::deliverPending();
+    QCOMPARE(w->ImageStrip->Count(), 2);
 }
 
 void TstHouseDet::subRecordWindows_data()
@@ -611,6 +624,46 @@ void TstHouseDet::subRecordWindows()
     QCOMPARE(surveys->HouseAddress, QStringLiteral("4 Survey Row"));
     valuation->close();
     surveys->close();
+}
+
+// The client window, the property window and the client look-up know nothing of each
+// other: the save is announced on commit and each open window refreshes itself.
+void TstHouseDet::clientSavedElsewhereShowsInOpenWindows()
+{
+    const QString client = addClient(QStringLiteral("Ash"), QStringLiteral("1 Mill Lane\r\nHollowmere"));
+    const QString other = addClient(QStringLiteral("Yew"), QStringLiteral("9 Yew Row\r\nHollowmere"));
+    const QString house = test::AddTestProperty(db(), QStringLiteral("1 Mill Lane\r\nHollowmere"), {}, {}, client);
+    sql::exec(db(), QStringLiteral("UPDATE Clients SET UserCategory = 1, Salutation = 'Mrs', FirstNames = 'Ann'"));
+    InsertRow(db(), QStringLiteral("Telephones"), {{"ClientGUID", client}, {"DeviceType", 1}, {"Address", "01234 567890"}});
+    auto w = openWindow(house);
+    QCOMPARE(w->edClient->toPlainText().section('\n', 0, 0), QStringLiteral("Mrs Ann Ash"));
+    TClientLookupForm lookup(m_main.get(), {}, {}, 0, QString());
+    lookup.show();
+    QVERIFY(lookup.qLUClients().Locate(QStringLiteral("GUID"), other));
+    lookup.grid()->FocusRow(lookup.qLUClients().RecNo() - 1);
+
+    TClientForm form(m_main.get(), nullptr, nullptr, client, 0, false, false, false);
+    form.show();
+    form.edSurname->selectAll();
+    QTest::keyClicks(form.edSurname, QStringLiteral("birch"));
+    {
+        ScriptedDialogRunner runner;
+        form.SaveAndExit();
+        QVERIFY2(runner.seen().isEmpty(), qPrintable(runner.seen().value(0).text));
+    }
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    TChangeHub::deliverPending();
+
+    const QString block = GetClientAddressBlock(client, true, false, true, false).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QVERIFY(block.startsWith(QStringLiteral("Mrs Ann Birch\n")));
+    QCOMPARE(w->edClient->toPlainText(), block);
+    const QString listed = sql::scalar(db(), QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"),
+                                       {client}).toString();
+    QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString(), listed);
+    // The look-up, read again, keeps the client the user had focused.
+    QCOMPARE(lookup.grid()->SelectedKeys().value(0).toString(), other);
+    QVERIFY(lookup.qLUClients().Locate(QStringLiteral("GUID"), client));
+    QCOMPARE(lookup.qLUClients().FieldByName(QStringLiteral("NameAndAddressString")).AsString(), listed);
 }
 
 void TstHouseDet::subWindowSaveKeepsTheRecord_data()
@@ -1013,10 +1066,11 @@ void TstHouseDet::savedParticularsLeaveThePropertyShown()
     QVERIFY(particulars->isEnabled());
     particulars->trigger();
     auto* form = w->findChild<THouseParticularsForm*>();
-    QVERIFY(form && form->OnSaved);
-    sql::exec(db(), QStringLiteral("UPDATE Houses SET Overview = ? WHERE \"GUID\" = ?"),
-              {QByteArray("Near the park"), guid});
-    form->OnSaved(); // as its save and exit do
+    QVERIFY(form);
+    form->qHouses().Edit();
+    form->qHouses().FieldByName(QStringLiteral("Overview")).SetValue(QByteArray("Near the park"));
+    QVERIFY(form->SaveChanges());
+    TChangeHub::deliverPending();
     QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("GUID")).AsString(), guid);
     QCOMPARE(w->tblHouses().RecNo(), 1);
     QCOMPARE(w->edHouseAddress->toPlainText(), QStringLiteral("7 Summary Street\nHollowmere"));

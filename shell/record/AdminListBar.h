@@ -64,6 +64,10 @@ public:
     std::function<void()> SaveOther;
     std::function<void()> CancelOther;
 
+    // The list's row is left only once nothing is pending on it (Save or Cancel
+    // first): grid's focus stays, with a beep, while the row is being edited.
+    void KeepRowWhileEditing(TGrid* grid);
+
     // The handlers, for buttons and tests alike. Save returns true when the row
     // was posted (or nothing was pending).
     void AddExecute();
@@ -75,6 +79,8 @@ public:
 private:
     class Watch;
     void showError(const QString& message);
+    // Runs a write of the bar: an abort gives false quietly, an error is told and gives false.
+    bool attempt(const std::function<void()>& write);
     TDataSet* m_ds = nullptr;
     TGrid* m_grid = nullptr;
     Watch* m_watch = nullptr;

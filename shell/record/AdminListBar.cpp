@@ -67,6 +67,16 @@ TAdminListBar::~TAdminListBar()
     delete m_watch;
 }
 
+void TAdminListBar::KeepRowWhileEditing(TGrid* grid)
+{
+    grid->OnCanLeaveRow = [this] {
+        if (!IsEditing(m_ds))
+            return true;
+        QApplication::beep();
+        return false;
+    };
+}
+
 void TAdminListBar::SetDataSet(TDataSet* ds, TGrid* grid)
 {
     if (m_ds)
@@ -105,20 +115,27 @@ void TAdminListBar::AddExecute()
     UpdateActions();
 }
 
+bool TAdminListBar::attempt(const std::function<void()>& write)
+{
+    try {
+        write();
+        return true;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 bool TAdminListBar::SaveExecute()
 {
     const bool other = OtherPending && OtherPending();
     if (!IsEditing(m_ds)) {
         if (!other)
             return true;
-        try {
-            SaveOther();
-        } catch (const EAbort&) {
+        if (!attempt([this] { SaveOther(); }))
             return false;
-        } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()));
-            return false;
-        }
         UpdateActions();
         return true;
     }
@@ -129,19 +146,16 @@ bool TAdminListBar::SaveExecute()
         QApplication::beep();
         return false;
     }
-    try {
+    const bool posted = attempt([&] {
         if (PostRow)
             PostRow(*m_ds);
         else
             m_ds->Post();
         if (other)
             SaveOther();
-    } catch (const EAbort&) {
+    });
+    if (!posted)
         return false;
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
-        return false;
-    }
     if (AfterChange)
         AfterChange();
     UpdateActions();
@@ -175,25 +189,25 @@ void TAdminListBar::DeleteExecute()
                        {QStringLiteral("Delete"), QStringLiteral("Don't Delete")})
         != mrYes)
         return;
-    try {
+    bool kept = false;
+    const bool done = attempt([&] {
         if (m_ds->State() == dsInsert) {
             m_ds->Cancel();
-        } else {
-            if (m_ds->State() == dsEdit)
-                m_ds->Cancel();
-            if (BeforeDelete && !BeforeDelete(*m_ds))
-                return;
-            if (DeleteRow)
-                DeleteRow(*m_ds);
-            else
-                m_ds->Delete();
+            return;
         }
-    } catch (const EAbort&) {
+        if (m_ds->State() == dsEdit)
+            m_ds->Cancel();
+        if (BeforeDelete && !BeforeDelete(*m_ds)) {
+            kept = true;
+            return;
+        }
+        if (DeleteRow)
+            DeleteRow(*m_ds);
+        else
+            m_ds->Delete();
+    });
+    if (!done || kept)
         return;
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
-        return;
-    }
     if (AfterChange)
         AfterChange();
     UpdateActions();
