@@ -1,10 +1,11 @@
 #include "admin/AdminTargetsFrm.h"
 
-#include "admin/AdminListFrm.h"
+#include "shell/record/AdminListFrm.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/db/Sql.h"
 #include "platform/widgets/GridRowDrag.h"
+#include "platform/db/Unit.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,7 +25,7 @@ bool CanDropTarget(int draggedID, int targetID)
 
 QList<int> MoveTarget(QSqlDatabase& db, int draggedID, int targetID)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     QList<int> ids;
     QSqlQuery q = sql::exec(db, QStringLiteral("SELECT ID FROM \"AdminTargets\" ORDER BY SortOrder, ID"));
     while (q.next())
@@ -37,7 +38,7 @@ QList<int> MoveTarget(QSqlDatabase& db, int draggedID, int targetID)
     ids.insert(to, draggedID);
     for (int i = 0; i < ids.size(); ++i)
         sql::exec(db, QStringLiteral("UPDATE \"AdminTargets\" SET SortOrder = ? WHERE ID = ?"), {i + 1, ids[i]});
-    tx.commit();
+    unit.commit();
     return ids;
 }
 

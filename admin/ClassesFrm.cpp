@@ -1,7 +1,7 @@
 #include "admin/ClassesFrm.h"
 
-#include "admin/AdminListBar.h"
-#include "admin/AdminListFrm.h"
+#include "shell/record/AdminListBar.h"
+#include "shell/record/AdminListFrm.h"
 #include "admin/ClassesRules.h"
 #include "shell/common/ColourEdit.h"
 #include "shell/data/DataModule.h"

@@ -1,6 +1,6 @@
 #include "admin/ContactClassesFrm.h"
 
-#include "admin/AdminListBar.h"
+#include "shell/record/AdminListBar.h"
 #include "platform/widgets/Grid.h"
 #include "platform/db/Sql.h"
 

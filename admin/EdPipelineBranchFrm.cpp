@@ -1,6 +1,6 @@
 #include "admin/EdPipelineBranchFrm.h"
 
-#include "admin/AdminListBar.h"
+#include "shell/record/AdminListBar.h"
 #include "admin/AdminPMFrm.h"
 #include "shell/data/DataModule.h"
 #include "admin/EdBranchRules.h"

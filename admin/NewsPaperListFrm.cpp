@@ -1,6 +1,6 @@
 #include "admin/NewsPaperListFrm.h"
 
-#include "admin/AdminListBar.h"
+#include "shell/record/AdminListBar.h"
 #include "platform/widgets/Grid.h"
 
 namespace hlm {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/AdminListFrm.h"
+#include "shell/record/AdminListFrm.h"
 
 namespace hlm {
 

@@ -1,6 +1,6 @@
 #include "admin/RefreshFrm.h"
 
-#include "admin/AdminListFrm.h"
+#include "shell/record/AdminListFrm.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
@@ -8,6 +8,7 @@
 #include "shell/exchange/SyncQueue.h"
 #include "platform/widgets/WaitCursor.h"
 #include "platform/widgets/GridRowDrag.h"
+#include "platform/db/Unit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -54,7 +55,7 @@ int SaveRefreshList(QSqlDatabase& db, bool isHouses, bool overnight, const QStri
 {
     if (guids.isEmpty())
         return 0;
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     if (isHouses && overnight) {
         QVariantList params{true};
         for (const QString& g : guids)
@@ -69,7 +70,7 @@ int SaveRefreshList(QSqlDatabase& db, bool isHouses, bool overnight, const QStri
                 QueueProspectForSync(db, g);
         }
     }
-    tx.commit();
+    unit.commit();
     return int(guids.size());
 }
 

@@ -1,6 +1,6 @@
 #include "admin/SearchDefFrm.h"
 
-#include "admin/AdminListBar.h"
+#include "shell/record/AdminListBar.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/db/Sql.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin/api/AdminModules.h"
-#include "admin/AdminListFrm.h"
+#include "shell/record/AdminListFrm.h"
 
 class QCheckBox;
 class QTabBar;

@@ -1,6 +1,6 @@
 #include "admin/StdPhrasesFrm.h"
 
-#include "admin/AdminListBar.h"
+#include "shell/record/AdminListBar.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"

@@ -114,10 +114,6 @@ public:
     // Loads a picture file into the focused evidence row's image.
     void LoadIDImage();
 
-    // The file chooser of the documents and evidence images (a test installs its
-    // own); empty: none.
-    static std::function<QString(QWidget* parent)>& FileChooser();
-
     void reject() override;
 
 protected:
@@ -125,6 +121,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the window holds, to tell whether the user changed anything since it opened.
+    QVariantList snapshot();
+    bool changedSinceOpened();
+    QVariantList m_opened;
+    bool m_mustComplete = false; // opened in edit because it misses what a save asks
     QPixmap m_idPicture;
     TClientOwnerKind ownerKind() const;
     TClientRecordSettings settingsFor(int cat) const;

@@ -2,7 +2,7 @@
 // addresses are entered, each with at most one default.
 #include "options/PreferencesFrm.h"
 
-#include "admin/AdminListBar.h"
+#include "shell/record/AdminListBar.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/Grid.h"
 #include "options/OptionsRules.h"

@@ -2,7 +2,7 @@
 // the other branches, a re-synchronisation and the agency's own portal identity.
 #include "options/PreferencesFrm.h"
 
-#include "admin/AdminListBar.h"
+#include "shell/record/AdminListBar.h"
 #include "shell/exchange/BranchUpload.h"
 #include "platform/security/CredentialStore.h"
 #include "shell/data/DataModule.h"

@@ -10,14 +10,12 @@ namespace hlm {
 // duplicate check's outcome and the refresh after a save depend on it.
 enum class TClientOwnerKind { Other, Applicant, Property, Professionals, Lettings, Chain };
 
-// Implemented by the windows that open client records and want to hear of a save of
-// an existing client (their list row and detail take the client's new texts).
+// Implemented by the windows that open client records: what they are decides the
+// duplicate check. (A save is announced by the change hub, not told to the opener.)
 class TClientFormOwner {
 public:
     virtual ~TClientFormOwner() = default;
     virtual TClientOwnerKind ClientOwnerKind() const = 0;
-    // After a save of an existing client; errors of the refresh are the owner's.
-    virtual void ClientSaved(const QString& clientGUID) { Q_UNUSED(clientGUID); }
 };
 
 // How the client record ended.

@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/core/Money.h"
 #include "platform/db/StatementCache.h"
+#include "platform/db/ChangeSet.h"
 #include "TableNameList.h"
 
 #include <QDate>
@@ -85,8 +86,10 @@ QSqlQuery runKept(QSqlDatabase& db, const QString& sql, const QVariantList& para
         throw queryError(q, db, sql);
     q.setNumericalPrecisionPolicy(policy);
     q.setForwardOnly(false);
-    if (bindAndRun(q, params))
+    if (bindAndRun(q, params)) {
+        db::detail::noteStatement(db, sql);
         return q;
+    }
     StatementCache::forget(db, sql);
     const DbError first = queryError(q, db, sql);
     // Another connection changed the tables under a kept statement: prepare anew.
@@ -94,8 +97,10 @@ QSqlQuery runKept(QSqlDatabase& db, const QString& sql, const QVariantList& para
         QSqlQuery again = StatementCache::acquire(db, sql);
         again.setNumericalPrecisionPolicy(policy);
         again.setForwardOnly(false);
-        if (!again.lastError().isValid() && bindAndRun(again, params))
+        if (!again.lastError().isValid() && bindAndRun(again, params)) {
+            db::detail::noteStatement(db, sql);
             return again;
+        }
         StatementCache::forget(db, sql);
     }
     throw first;
@@ -108,6 +113,7 @@ void runUnprepared(QSqlDatabase& db, QSqlQuery& q, const QString& sql)
         StatementCache::clear(db.connectionName());
     if (!q.exec(sql))
         throw queryError(q, db, sql);
+    db::detail::noteStatement(db, sql);
 }
 
 } // namespace
@@ -128,6 +134,7 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& params)
         throw queryError(q, db, sql);
     if (!bindAndRun(q, params))
         throw queryError(q, db, sql);
+    db::detail::noteStatement(db, sql);
     return q;
 }
 
@@ -202,6 +209,8 @@ bool runAsOneQuery(QSqlDatabase& db, const QStringList& statements)
     const ExecStatusType status = PQresultStatus(r);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
         PQclear(r);
+        for (const QString& s : statements)
+            db::detail::noteStatement(db, s);
         return true;
     }
     const QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
@@ -258,6 +267,7 @@ namespace {
 struct CatalogueNames {
     QSet<QString> quoted;                // names quoted in some table
     QHash<QString, QString> columnSql;   // "table.column" in lower case -> as written
+    QHash<QString, QString> tables;      // table in lower case -> as declared
 
     CatalogueNames()
     {
@@ -265,6 +275,7 @@ struct CatalogueNames {
             const QString table = QString::fromLatin1(n.table);
             const QString column = QString::fromLatin1(n.column);
             const QString name = column.isEmpty() ? table : column;
+            tables.insert(table.toLower(), table);
             if (n.quoted)
                 quoted.insert(name);
             if (!column.isEmpty())
@@ -323,6 +334,11 @@ bool isQuotedName(const QString& name)
     return catalogueNames().quoted.contains(name);
 }
 
+QString catalogueTable(const QString& name)
+{
+    return catalogueNames().tables.value(unquoted(name).toLower());
+}
+
 namespace {
 
 // How many transactions are open on a connection, kept on its driver (shared by
@@ -348,6 +364,11 @@ void runControl(QSqlDatabase& db, const QString& statement)
 }
 
 } // namespace
+
+bool inTransaction(const QSqlDatabase& db)
+{
+    return transactionDepth(db) > 0;
+}
 
 Transaction::Transaction(QSqlDatabase& db) : m_db(db)
 {

@@ -1,7 +1,6 @@
 // The photo editor's handlers: tools, selections, objects, transforms, zoom
 // and files.
 #include "property/media/PaintFrm.h"
-
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/FileChooser.h"
 #include "platform/widgets/HWMisc.h"
@@ -12,12 +11,12 @@
 #include "property/media/Rotate.h"
 #include "platform/imaging/Transform.h"
 #include "platform/widgets/WaitCursor.h"
+#include "shell/common/ColourEdit.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -139,17 +138,17 @@ void TPaintForm::colourPicked(const QColor& c, Qt::MouseButton button)
 
 void TPaintForm::chooseColour(QToolButton* button)
 {
-    QColorDialog dlg(button->property("colour").value<QColor>(), this);
-    if (RunModal(dlg) != QDialog::Accepted)
+    const QColor chosen = ChooseColour(this, button->property("colour").value<QColor>());
+    if (!chosen.isValid())
         return;
     if (button == btnPenColour)
-        SetPenColor(dlg.selectedColor());
+        SetPenColor(chosen);
     else if (button == btnFillColour)
-        SetFillColor(dlg.selectedColor());
+        SetFillColor(chosen);
     else {
-        button->setProperty("colour", dlg.selectedColor());
+        button->setProperty("colour", chosen);
         QPixmap pm(16, 16);
-        pm.fill(dlg.selectedColor());
+        pm.fill(chosen);
         button->setIcon(QIcon(pm));
         applyTextBar();
     }

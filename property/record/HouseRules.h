@@ -5,6 +5,7 @@
 #include "shell/data/ReviewDates.h"
 #include "shell/data/Settings.h"
 #include "platform/db/Unit.h"
+#include "platform/net/Geocode.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -107,7 +108,7 @@ struct THousePostContext {
     // The negotiator list's text for a user GUID.
     std::function<QString(const QString&)> negotiatorText;
     // Latitude and longitude texts of a postcode ("0" when not found).
-    std::function<void(const QString& postcode, const QString& country, QString& lat, QString& lon)> geocode;
+    TPostcodeLocator geocode;
     // The vendor row of the property.
     QString vendorClientGUID;
     bool signedAgreement = false;

@@ -12,6 +12,7 @@
 #include "shell/common/Skins.h"
 #include "platform/db/Sql.h"
 #include "schema/StoredRoutines.h"
+#include "shell/data/LoginRules.h"
 
 #include <QApplication>
 #include <QDir>
@@ -229,23 +230,16 @@ QSqlDatabase& THWDataModule::dbHollowmere()
 
 // --- login -------------------------------------------------------------------------------
 
-int THWDataModule::RealUserCount()
-{
-    TModuleDb s(this);
-    return sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserName IS NOT NULL "
-                                              "AND UPPER(UserName) <> 'TEMPACC' AND UPPER(UserName) <> 'ADMIN'"))
-        .toInt();
-}
-
 bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
 {
     Session.SendEmailsInThreads = false;
     Session.IsFloating = false;
     Session.AbortedLogin = false;
 
-    const int users = RealUserCount();
+    int users = 0;
     {
         TModuleDb s(this);
+        users = LoginUserCount(s.db());
         Session.AllBranchesInOneDatabase =
             sql::scalar(s.db(), QStringLiteral("SELECT AllBranchesInOneDatabase FROM Admin WHERE Options = ?"),
                         {QStringLiteral("OPTIONS")})
@@ -255,40 +249,57 @@ bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
     bool result = false;
     if (users == 0 && TLoginLock::UpdateRunning()) {
         ShowMessageDlg(owner, MsgUpdateRunning, mtError, {mbOK});
-        Session.AbortedLogin = true;
-    } else if (users == 0) {
-        // A new installation: in without a dialog, as the administrator.
-        Session.LoginUserName = QStringLiteral("Default");
-        Session.AdminAccessRights = 2;
-        // Start-up applies it; a new installation wears the program's own colours.
-        Session.ActiveSkinName = DefaultSkinName;
-        PrepareTempFolder(Session.LoginUserName);
-        result = true;
-    } else {
+    } else if (users > 0) {
         TLoginRules rules(Session.AllBranchesInOneDatabase);
         TLoginDlg dlg(owner, rules, notice);
         result = RunModal(dlg) == QDialog::Accepted && !rules.UserGUID().isEmpty();
-        if (result) {
-            m_loginLock = rules.TakeLock();
-            PrepareTempFolder(rules.UserName());
-            Timings.AbsoluteTimingsBegin = QDateTime::currentDateTime();
-            Timings.StartTimingsBegin = Timings.AbsoluteTimingsBegin;
-            Timings.StartTimingsString.clear();
-            checkpoint(0);
-            checkpoint(1);
-            result = LoadLoginUser(rules.UserGUID());
-            if (!result)
-                ReleaseLoginLock(); // the user's row went away meanwhile
-            else
-                WatchLoginLock();
-            checkpoint(2);
-            checkpoint(3);
-            checkpoint(4);
-        }
-        Session.AbortedLogin = !result;
+        if (result)
+            result = completeLogin(rules.UserGUID(), rules.UserName(), rules.TakeLock());
     }
+    Session.AbortedLogin = !result;
     if (result)
         LoadUserList();
+    return result;
+}
+
+bool THWDataModule::LoginAs(const QString& userGUID)
+{
+    Session.SendEmailsInThreads = false;
+    Session.IsFloating = false;
+    QString name;
+    {
+        TModuleDb s(this);
+        Session.AllBranchesInOneDatabase =
+            sql::scalar(s.db(), QStringLiteral("SELECT AllBranchesInOneDatabase FROM Admin WHERE Options = ?"),
+                        {QStringLiteral("OPTIONS")})
+                .toBool();
+        name = sql::scalar(s.db(), QStringLiteral("SELECT UserName FROM Users WHERE \"GUID\" = ?"), {userGUID}).toString();
+    }
+    std::unique_ptr<TLoginLock> lock = name.isEmpty() ? nullptr : TLoginLock::Acquire(userGUID);
+    const bool result = lock && completeLogin(userGUID, name, std::move(lock));
+    Session.AbortedLogin = !result;
+    if (result)
+        LoadUserList();
+    return result;
+}
+
+bool THWDataModule::completeLogin(const QString& userGUID, const QString& userName, std::unique_ptr<TLoginLock> lock)
+{
+    m_loginLock = std::move(lock);
+    PrepareTempFolder(userName);
+    Timings.AbsoluteTimingsBegin = QDateTime::currentDateTime();
+    Timings.StartTimingsBegin = Timings.AbsoluteTimingsBegin;
+    Timings.StartTimingsString.clear();
+    checkpoint(0);
+    checkpoint(1);
+    const bool result = LoadLoginUser(userGUID);
+    if (!result)
+        ReleaseLoginLock(); // the user's row went away meanwhile
+    else
+        WatchLoginLock();
+    checkpoint(2);
+    checkpoint(3);
+    checkpoint(4);
     return result;
 }
 

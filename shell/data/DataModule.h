@@ -82,12 +82,13 @@ public:
     QString LocalDBFolder;
 
     // --- login (DataModule.cpp) -----------------------------------------------------
-    // The automatic "Default" login when the database has no real user, otherwise the
-    // login dialog. True when a user is logged in. owner: the main window; notice:
-    // the text of its first status-bar panel.
+    // The login dialog. True when a user is logged in; false also when nobody
+    // can log in yet (LoginUserCount): no one works as an unnamed administrator.
+    // owner: the main window; notice: the text of its first status-bar panel.
     bool UserLogin(QWidget* owner = nullptr, const QString& notice = {});
-    // Users whose name is neither "TEMPACC" nor "ADMIN" (any case).
-    int RealUserCount();
+    // Logs in as the user without the dialog: the administrator who has just
+    // chosen the password of a new installation. False when its lock or row fails.
+    bool LoginAs(const QString& userGUID);
     // Copies the user's row of Users into Session;
     // false when there is no such row.
     bool LoadLoginUser(const QString& userGUID);
@@ -256,6 +257,8 @@ private:
     std::unique_ptr<TQuery> m_qRMLU;
     std::unique_ptr<TLoginLock> m_loginLock;
     QTimer* m_loginLockWatch = nullptr;
+    // The steps after a login succeeded: lock, temporary folder, timings, user row.
+    bool completeLogin(const QString& userGUID, const QString& userName, std::unique_ptr<TLoginLock> lock);
 
     // --- spelling, shared editors and styles (DataModuleShared.cpp) -------------------
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/db/Sql.h"
 #include "shell/exchange/SyncQueue.h"
+#include "platform/db/Unit.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -81,7 +82,7 @@ QString ProcessActionFile(QSqlDatabase& db, QIODevice& content, const std::funct
 {
     bool anyRecord = false;
     QSet<QString> seen;
-    sql::Transaction t(db);
+    hlm::db::Unit unit(db);
     readRecords(content, [&](const QString& line) {
         anyRecord = true;
         for (const QString& ref : ActionFileHouseRefs({line}, log)) {
@@ -100,7 +101,7 @@ QString ProcessActionFile(QSqlDatabase& db, QIODevice& content, const std::funct
     });
     if (!anyRecord)
         return QStringLiteral("No records found in action file");
-    t.commit();
+    unit.commit();
     return {};
 }
 

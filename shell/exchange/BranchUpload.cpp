@@ -11,6 +11,7 @@
 #include "shell/exchange/SyncDataUp.h"
 #include "platform/db/TDBWithSession.h"
 #include "platform/text/UKFormat.h"
+#include "platform/db/Unit.h"
 
 #include <QDir>
 #include <QFile>
@@ -383,10 +384,10 @@ bool TBranchUpload::upload()
     Log(QStringLiteral("Deleting contents of SyncDataUp"));
     try {
         // Only the rows that went in the archive, and the time stamp with them.
-        sql::Transaction t(db);
+        hlm::db::Unit unit(db);
         sql::execAffected(db, QStringLiteral("DELETE FROM SyncDataUp WHERE ID <= ?"), {lastId});
         sql::execAffected(db, QStringLiteral("UPDATE Branches SET LastUpdate = ? WHERE Mnem = ?"), {ServerNow(), m_mnem});
-        t.commit();
+        unit.commit();
     } catch (const DbError& e) {
         Log(QStringLiteral("Failed to delete contents of SyncDataUp: ") + e.message());
         return false;

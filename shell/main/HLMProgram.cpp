@@ -10,6 +10,7 @@
 #include "shell/main/SingleInstance.h"
 #include "shell/main/StartUp.h"
 #include "shell/data/DataModule.h"
+#include "platform/widgets/WindowRules.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -51,6 +52,7 @@ int HLMProgramMain(int& argc, char** argv)
     HLMApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("HLM"));
     QApplication::setApplicationDisplayName(QStringLiteral("Hollowmere"));
+    TWindowRules::install();
 
     // "--data ''" must not quietly open the default folder's database.
     if (const QString error = dataFolderArgumentError(QApplication::arguments()); !error.isEmpty()) {

@@ -1,9 +1,7 @@
 #include "shell/main/StartUp.h"
 
 #include "shell/record/AddressFrm.h"
-
 #include "platform/system/Clock.h"
-
 #include "platform/system/CrashReporter.h"
 #include "platform/system/DataFolder.h"
 #include "shell/data/DataModule.h"
@@ -22,6 +20,11 @@
 #include "shell/main/SplashFrm.h"
 #include "platform/db/Sql.h"
 #include "schema/Triggers.h"
+#include "platform/db/DbError.h"
+#include "schema/DefaultUsers.h"
+#include "shell/data/LoginLock.h"
+#include "shell/data/LoginRules.h"
+#include "platform/security/PasswordHash.h"
 
 #include <QApplication>
 #include <QDir>
@@ -300,6 +303,33 @@ void TStartUp::StartupCheckpoint(int step)
         splash->Advance();
 }
 
+QString TStartUp::firstAdministrator()
+{
+    QString branchRef;
+    {
+        TModuleDb s(m_dm);
+        if (NeedsFirstRunSetup(s.db()))
+            return FirstRunSetup(&m_main, *m_dm, LocaleCountry);
+        branchRef = sql::scalar(s.db(), QStringLiteral("SELECT Mnem FROM Branches WHERE ThisBranch = ?"), {true})
+                        .toString()
+                        .left(3);
+    }
+    // A named branch without users: its administrator, whose password the
+    // installation names or the login asks for (as after a reset).
+    try {
+        TModuleDb s(m_dm);
+        const QString first = InstallSettings(m_dm->DataFolder).value(FirstAdminPasswordSetting);
+        sql::Transaction tx(s.db());
+        AddBranchAdministrator(s.db(), branchRef, first.isEmpty() ? QString() : HashPassword(first));
+        tx.commit();
+        // The installation's first password serves once.
+        InstallSettings(m_dm->DataFolder).remove(FirstAdminPasswordSetting);
+    } catch (const DbError& e) {
+        ShowMessageDlg(&m_main, e.message(), mtError, {mbOK});
+    }
+    return {};
+}
+
 void TStartUp::StartupPhase1()
 {
     if (m_stopped)
@@ -317,7 +347,18 @@ void TStartUp::StartupPhase1()
         stop();
         return;
     }
-    if (!m_dm->UserLogin(&m_main, m_main.notice())) {
+    // A new installation makes its administrator before anyone works in it,
+    // once the database is known to be fit for this program.
+    QString firstAdmin;
+    // While Update works on it, the login says so and the program ends.
+    if (LoginUserCount(TModuleDb(m_dm).db()) == 0 && !TLoginLock::UpdateRunning()) {
+        if (!versionGate() || !captureTriggersGate()) {
+            stop();
+            return;
+        }
+        firstAdmin = firstAdministrator();
+    }
+    if (firstAdmin.isEmpty() ? !m_dm->UserLogin(&m_main, m_main.notice()) : !m_dm->LoginAs(firstAdmin)) {
         m_dm->ProblemOpeningDatabase = true;
         m_main.ProblemOpeningDatabase = true;
         stop();
@@ -332,11 +373,6 @@ void TStartUp::StartupPhase1()
             splash->show();
             QCoreApplication::processEvents();
         }
-    } else {
-        // The automatic login of a new installation keeps no timing of its own.
-        m_dm->Timings.AbsoluteTimingsBegin = m_phase1Start;
-        m_dm->Timings.StartTimingsBegin = m_phase1Start;
-        StartupCheckpoint(0);
     }
     if (m_dm->Session.ActiveSkinName.size())
         m_main.ApplyUserSkin(m_dm->Session.ActiveSkinName);

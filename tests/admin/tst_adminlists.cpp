@@ -1,4 +1,4 @@
-#include "admin/AdminListBar.h"
+#include "shell/record/AdminListBar.h"
 #include "AdminTestText.h"
 #include "admin/AdminPMFrm.h"
 #include "admin/AdminTargetsFrm.h"

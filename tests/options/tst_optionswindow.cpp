@@ -1,7 +1,7 @@
 // The options window on its real paths: navigation and rights, the host page,
 // saving and the closing question, the exchange account and its test against
 // a loopback FTP server, and the upkeep buttons of its pages.
-#include "admin/AdminListBar.h"
+#include "shell/record/AdminListBar.h"
 #include "admin/api/AdminModules.h"
 #include "../admin/AdminTestText.h"
 #include "admin/ClassesFrm.h"

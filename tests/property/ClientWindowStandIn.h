@@ -3,7 +3,7 @@
 #include "contacts/api/ClientWindow.h"
 #include "platform/db/Dataset.h"
 #include "shell/clients/ClientRecord.h"
-#include "shell/clients/ClientRules.h"
+#include "platform/net/Geocode.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/DataModule.h"
 #include "shell/data/RefNumbers.h"
@@ -31,7 +31,7 @@ struct TNewClient {
 // ends with.
 inline TClientOutcome MakeClient(const TClientRequest& request, const TNewClient& client)
 {
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
     TClientRecordSettings settings;
     settings.Category = request.category;
     settings.CreateRecord = request.createProfessionalLink;

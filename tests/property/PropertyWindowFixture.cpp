@@ -3,6 +3,7 @@
 #include "shell/clients/ClientRules.h"
 #include "property/record/HouseRules.h"
 #include "platform/db/Sql.h"
+#include "platform/net/Geocode.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +19,7 @@ bool PropertyWindowFixture::start()
     CreateFullDatabase(m_session->db());
     WriteConnectionSettings(*m_tdb);
     // The client window locates postcodes; here it finds none.
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "shell/clients/ClientRules.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
+#include "platform/net/Geocode.h"
 #include "ShellFixture.h"
 #include "platform/db/Sql.h"
 #include "Shots.h"

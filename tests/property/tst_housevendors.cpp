@@ -15,6 +15,8 @@
 #include "platform/widgets/HWMisc.h"
 #include "platform/db/MemTable.h"
 #include "shell/common/ModuleRegistry.h"
+#include "shell/data/ChangeHub.h"
+#include "platform/net/Geocode.h"
 #include "ShellFixture.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
@@ -132,7 +134,7 @@ void TstHouseVendors::initTestCase()
     RegisterClientWindows();
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     test::WriteConnectionSettings(*m_tdb);
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
 }
 
 void TstHouseVendors::cleanupTestCase()
@@ -540,6 +542,7 @@ void TstHouseVendors::clientWindowsFromThePage()
         w->findChild<QToolButton*>(QStringLiteral("btnEditClient"))->click();
         QCOMPARE(runner.faults(), 0);
     }
+    TChangeHub::deliverPending();
     QVERIFY(w->edClient->toPlainText().startsWith(QStringLiteral("Mr Oliver Ownerby\n")));
     QVERIFY(w->memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString().startsWith(QStringLiteral("Ownerby")));
     QCOMPARE(page.TelGrid->DataSet()->RecordCount(), 1);

@@ -9,6 +9,7 @@
 #include "platform/security/InstallSettings.h"
 #include "property/map/MapRules.h"
 #include "platform/widgets/Ribbon.h"
+#include "shell/data/ChangeHub.h"
 #include "ShellFixture.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
@@ -255,6 +256,7 @@ void TstPropertyMap::draggingStoresThatPropertyOnly()
     QVERIFY(std::abs(stored.second - moved.longitude) < 1e-9);
     QCOMPARE(position(c), (QPair<double, double>(51.52, -0.13)));
     // The property window shows the stored row again.
+    TChangeHub::deliverPending();
     QVERIFY(std::abs(w->tblHouses().FieldByName("Latitude").AsFloat() - moved.latitude) < 1e-9);
     map->close();
 }

@@ -11,6 +11,7 @@
 #include "platform/db/Sql.h"
 #include "schema/Triggers.h"
 #include "schema/UpdateProgress.h"
+#include "shell/data/ChangeHub.h"
 
 #include <QSettings>
 #include <QTest>
@@ -107,6 +108,17 @@ std::unique_ptr<THWDataModule> LoggedInDataModule(const ScratchDb& tdb, const QS
     dm->LoadClassifications();
     dm->LoadSalesStatusColours();
     return dm;
+}
+
+HeardChanges::HeardChanges()
+{
+    TChangeHub::instance().subscribe(&m_owner, [this](const db::ChangeSet& c) { m_notices << c; });
+}
+
+QList<db::ChangeSet> HeardChanges::take()
+{
+    TChangeHub::deliverPending();
+    return std::exchange(m_notices, {});
 }
 
 } // namespace hlm::test

@@ -96,8 +96,10 @@ private slots:
     void lostLockIsTakenAgain_data();
     void lostLockIsTakenAgain();
     void passwordsNeverLogged();
-    void defaultLoginOfEmptyDatabase_data();
-    void defaultLoginOfEmptyDatabase();
+    void noLoginWithoutAnAdministrator_data();
+    void noLoginWithoutAnAdministrator();
+    void changeOwnPassword_data();
+    void changeOwnPassword();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -571,46 +573,89 @@ void tst_Login::passwordsNeverLogged()
 
 // --- a new installation ------------------------------------------------------------------
 
-void tst_Login::defaultLoginOfEmptyDatabase_data()
+void tst_Login::noLoginWithoutAnAdministrator_data()
 {
     QTest::addColumn<QStringList>("users");
     QTest::addColumn<bool>("updating");
-    QTest::newRow("no users") << QStringList() << false;
-    QTest::newRow("only ADMIN and TEMPACC") << QStringList{"ADMIN", "admin", "TempAcc"} << false;
-    QTest::newRow("while Update runs") << QStringList() << true;
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("no users") << QStringList() << false << false;
+    QTest::newRow("only the temporary account") << QStringList{"TempAcc"} << false << false;
+    QTest::newRow("only the administrator") << QStringList{"Admin", "TempAcc"} << false << true;
+    QTest::newRow("while Update runs") << QStringList() << true << false;
 }
 
-void tst_Login::defaultLoginOfEmptyDatabase()
+// Nobody works as an unnamed administrator: with no user to log in as, the
+// login fails without a dialog (start-up makes the administrator first, or,
+// while Update runs, the login says so); the administrator alone logs in
+// through the dialog like anyone else.
+void tst_Login::noLoginWithoutAnAdministrator()
 {
     QFETCH(QStringList, users);
     QFETCH(bool, updating);
+    QFETCH(bool, dialog);
     sql::exec(db(), QStringLiteral("DELETE FROM Users"));
-    for (const QString& name : users)
-        AddUser(db(), name, QStringLiteral("ABC"), QStringLiteral("pw"));
+    QString admin;
+    for (const QString& name : users) {
+        const QString guid = AddUser(db(), name, QStringLiteral("ABC"), QStringLiteral("pw"));
+        if (name == QLatin1String("Admin"))
+            admin = guid;
+    }
+    QCOMPARE(LoginUserCount(db()), dialog ? 1 : 0);
     auto dm = dataModule();
     // Held as a running Update holds it.
     const std::unique_ptr<DatabaseLock> update =
         updating ? Database::dialect().tryLock(Database::settings(), UpdateLockPurpose, updateLockKey(), 0) : nullptr;
-    ScriptedDialogRunner runner; // no dialog may appear, but the refusal
-    runner.click(QStringLiteral("OK"));
+    ScriptedDialogRunner runner;
+    if (dialog) {
+        runner.expect([](QDialog& d) {
+            TLoginDlg& dlg = loginDialog(d);
+            dlg.UserName()->setText(QStringLiteral("admin"));
+            typeAndEnter(dlg.Password(), QStringLiteral("pw"));
+        });
+    }
+    if (updating)
+        runner.click(QStringLiteral("OK"));
     const bool loggedIn = dm->UserLogin();
     addUsers();
-    if (updating) {
-        QVERIFY(!loggedIn);
-        QCOMPARE(runner.seen().size(), 1);
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(loggedIn, dialog);
+    QCOMPARE(runner.seen().size(), dialog || updating ? 1 : 0);
+    if (updating)
         QVERIFY(runner.seen().at(0).text.contains(MsgUpdateRunning));
-        QVERIFY(dm->Session.AbortedLogin);
-        return;
+    QCOMPARE(dm->Session.AbortedLogin, !dialog);
+    if (dialog) {
+        QCOMPARE(dm->Session.LoginGUID, admin);
+        QVERIFY(dm->HoldsLoginLock());
+    } else {
+        QCOMPARE(dm->Session.LoginGUID, NoUserGUID);
     }
-    QVERIFY(loggedIn);
-    QVERIFY(runner.seen().isEmpty());
-    QCOMPARE(dm->Session.LoginUserName, QStringLiteral("Default"));
-    QCOMPARE(dm->Session.AdminAccessRights, 2);
-    QCOMPARE(dm->Session.LoginGUID, NoUserGUID);
-    QCOMPARE(dm->Session.ActiveSkinName, QStringLiteral("MoneyTwins"));
-    QVERIFY(!dm->HoldsLoginLock());
-    QVERIFY(QDir(dm->Session.MyTempFolder).exists());
-    QCOMPARE(dm->UserList, QStringList{"Default"});
+}
+
+// A user's own change of password: the current one first, the new one twice.
+void tst_Login::changeOwnPassword_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("changed") << "s3cret" << "n3w one" << "n3w one" << "";
+    QTest::newRow("wrong current") << "secret" << "n3w one" << "n3w one" << MsgWrongCurrentPassword;
+    QTest::newRow("empty new") << "s3cret" << "" << "" << MsgPasswordEmpty;
+    QTest::newRow("typed differently") << "s3cret" << "n3w one" << "new one" << MsgPasswordsDiffer;
+}
+
+void tst_Login::changeOwnPassword()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, problem);
+    const QString ann = m_guid.value(QStringLiteral("Ann"));
+    QCOMPARE(ChangeOwnPassword(db(), ann, current, password, confirmation), problem);
+    const QString stored =
+        sql::scalar(db(), QStringLiteral("SELECT Password FROM Users WHERE \"GUID\" = ?"), {ann}).toString();
+    QCOMPARE(VerifyPassword(problem.isEmpty() ? password : QStringLiteral("s3cret"), stored), true);
+    addUsers();
 }
 
 int main(int argc, char** argv)

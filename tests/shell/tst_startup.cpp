@@ -80,6 +80,26 @@ void installDatabase(const test::TestDb& tdb)
     tdb.activate();
 }
 
+// The first-run dialog filled in, the administrator's password included, and continued.
+ScriptedDialogRunner::Step setUpCompany(const QString& postcode, const QString& password)
+{
+    return [=](QDialog& d) {
+        auto& f = dynamic_cast<TMandatoryForm&>(d);
+        QVERIFY(f.AsksAdministratorPassword());
+        f.edCompanyName->setText(QStringLiteral("Hollowmere Homes"));
+        f.edBranchName->setText(QStringLiteral("Hollowmere"));
+        f.edTelNo->setText(QStringLiteral("01632 960000"));
+        f.edEmail->setText(QStringLiteral("office@example.com"));
+        f.edHouseNameNo->setText(QStringLiteral("12"));
+        f.edStreet->setText(QStringLiteral("High Street"));
+        f.edTown->setText(QStringLiteral("Hollowmere"));
+        f.edPostcode->setText(postcode);
+        f.edAdminPassword->setText(password);
+        f.edAdminConfirm->setText(password);
+        f.btnContinue->click();
+    };
+}
+
 void setAdminVersion(const QString& version)
 {
     TDBWithSession s;
@@ -190,8 +210,9 @@ private slots:
                 QStringLiteral("This application cannot be run on a screen resolution of less than 1024 x 768.")));
     }
 
-    // A new installation: the company and branch are asked, the Default login is
-    // automatic, and the main window ends up ready with its ribbon enabled.
+    // A new installation: the company, the branch and the administrator's
+    // password are asked, the administrator is logged in, and the main window
+    // ends up ready with its ribbon enabled.
     void firstRunOnNewDatabase()
     {
         HLM_REQUIRE_TESTDB(tdb);
@@ -206,18 +227,7 @@ private slots:
                       {QStringLiteral("Staff meeting on Friday")});
         }
         ScriptedDialogRunner runner;
-        runner.expect([](QDialog& d) {
-            auto& f = static_cast<TMandatoryForm&>(d);
-            f.edCompanyName->setText(QStringLiteral("Hollowmere Homes"));
-            f.edBranchName->setText(QStringLiteral("Hollowmere"));
-            f.edTelNo->setText(QStringLiteral("01632 960000"));
-            f.edEmail->setText(QStringLiteral("office@example.com"));
-            f.edHouseNameNo->setText(QStringLiteral("12"));
-            f.edStreet->setText(QStringLiteral("High Street"));
-            f.edTown->setText(QStringLiteral("Hollowmere"));
-            f.edPostcode->setText(QStringLiteral("hm1 1aa"));
-            f.btnContinue->click();
-        });
+        runner.expect(setUpCompany(QStringLiteral("hm1 1aa"), QStringLiteral("first pass")));
         Program p(tdb.folder());
         QVERIFY(!p.main.ribbonEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
@@ -230,7 +240,8 @@ private slots:
         QVERIFY(p.main.AllLoaded);
         QVERIFY(p.main.clockRunning());
         QVERIFY(!p.main.statusPanelText(3).isEmpty());
-        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Default"));
+        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
+        QCOMPARE(p.main.Settings().Session.AdminAccessRights, 2);
         QCOMPARE(p.main.ActiveSkinName, QStringLiteral("MoneyTwins"));
         QCOMPARE(p.main.Settings().Branch.ThisBranch, QStringLiteral("Hollowmere"));
         QCOMPARE(p.main.Settings().AdminSettings.CompanyName, QStringLiteral("Hollowmere Homes"));
@@ -280,6 +291,39 @@ private slots:
             });
         };
         QTRY_VERIFY(hosueUnderlined());
+    }
+
+    // Update makes a new installation; the first start asks for the
+    // administrator's password once (with the company), the next one shows the login.
+    void newInstallationAsksThePasswordOnce()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        installDatabase(tdb);
+        {
+            ScriptedDialogRunner runner;
+            runner.expect(setUpCompany(QStringLiteral("HM1 1AA"), QStringLiteral("Adm1n pass")));
+            Program p(tdb.folder());
+            QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+            QVERIFY(p.startUp.Finished());
+            QCOMPARE(runner.faults(), 0);
+            QCOMPARE(runner.seen().size(), 1);
+            QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
+            QVERIFY(p.main.action(QStringLiteral("aChangePassword"))->isEnabled());
+        }
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& login = dynamic_cast<TLoginDlg&>(d);
+            login.UserName()->setText(QStringLiteral("admin"));
+            QTest::keyClicks(login.Password(), QStringLiteral("Adm1n pass"));
+            QTest::keyClick(login.Password(), Qt::Key_Return);
+        });
+        Program p(tdb.folder());
+        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+        QVERIFY(p.startUp.Finished());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 1);
+        QCOMPARE(runner.seen().at(0).className, QStringLiteral("hlm::TLoginDlg"));
+        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
     }
 
     // A database last used by a later release ends the program after the message,
@@ -335,7 +379,29 @@ private slots:
                 QVERIFY(!CaptureTriggersInPlace(s.db()));
             }
         }
-        expectStop(tdb.folder(), CaptureTriggersMissingText(QString()));
+        if (!twoBranches) {
+            expectStop(tdb.folder(), CaptureTriggersMissingText(QString()));
+            return;
+        }
+        // A named branch has its administrator: the login comes first (its
+        // password chosen there), then the check stops the program.
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& login = dynamic_cast<TLoginDlg&>(d);
+            login.UserName()->setText(QStringLiteral("Admin"));
+            login.CheckLogin();
+            login.NewPassword()->setText(QStringLiteral("chosen"));
+            login.ConfirmPassword()->setText(QStringLiteral("chosen"));
+            login.CheckNewPassword();
+        });
+        runner.click(QStringLiteral("OK"));
+        Program p(tdb.folder());
+        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+        QVERIFY(p.startUp.Stopped());
+        QVERIFY(!p.main.ribbonEnabled());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 2);
+        QVERIFY(runner.seen().at(1).text.simplified().contains(CaptureTriggersMissingText(QString()).simplified()));
     }
 
     // Each reason the database cannot be opened is told as itself, and only a
@@ -481,14 +547,33 @@ private slots:
         }
         TDBWithSession::clearPool();
         const QStringList before = QSqlDatabase::connectionNames();
+        // A named branch without users gets its administrator, who chooses a
+        // password at the login.
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& login = dynamic_cast<TLoginDlg&>(d);
+            login.UserName()->setText(QStringLiteral("Admin"));
+            login.CheckLogin();
+            QVERIFY(login.NewPassword()->isVisible());
+            login.NewPassword()->setText(QStringLiteral("chosen"));
+            login.ConfirmPassword()->setText(QStringLiteral("chosen"));
+            login.CheckNewPassword();
+        });
         Program p(tdb.folder());
         QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
         QVERIFY(p.startUp.Finished());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
         QVERIFY(p.main.ribbonEnabled());
         QStringList opened = QSqlDatabase::connectionNames();
         for (const QString& name : before)
             opened.removeAll(name);
-        QCOMPARE(opened.size(), 1);
+        // The single-login lock holds a connection of its own where the engine
+        // locks through one (PostgreSQL), for the program's whole run.
+        opened.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("loginlock")); });
+        // The data module's own, and the pooled session the login dialog checks
+        // the password through.
+        QCOMPARE(opened.size(), 2);
     }
 
     // A second copy for the same user shows the message and ends, before any window.

@@ -1,6 +1,6 @@
-#include "admin/AdminListFrm.h"
+#include "shell/record/AdminListFrm.h"
 
-#include "admin/AdminListBar.h"
+#include "shell/record/AdminListBar.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/Grid.h"
 
