@@ -3,6 +3,7 @@
 #include "contacts/ClientLookupFrm.h"
 #include "platform/system/Clock.h"
 #include "contacts/api/ContactsModules.h"
+#include "shell/data/ColumnWidths.h"
 #include "shell/data/DataModule.h"
 #include "platform/system/Desktop.h"
 #include "platform/widgets/DialogRunner.h"
@@ -82,6 +83,7 @@ private slots:
     void cleanupTestCase();
 
     void newClientTypedAndSaved();
+    void editorsHoldTheColumnsWidth();
     void validationMarksTheEditor();
     void addressThroughTheAddressEntry();
     void chainOwnerSkipsTheLongChecks();
@@ -142,6 +144,19 @@ void TstClientForm::cleanupTestCase()
 {
     ModuleRegistry::instance().unregisterModule(modules::Professionals);
     m_clock.reset();
+}
+
+void TstClientForm::editorsHoldTheColumnsWidth()
+{
+    TClientForm client(TClientRequest{});
+    for (const auto& [line, column] :
+         QList<std::pair<QLineEdit*, const char*>>{{client.edSurname, "Surname"},
+                                                   {client.edInitials, "Initials"},
+                                                   {client.edFirstNames, "FirstNames"},
+                                                   {client.edGreeting, "Greeting"},
+                                                   {client.edCompany, "Company"},
+                                                   {client.cbTitle->lineEdit(), "Salutation"}})
+        QCOMPARE(line->maxLength(), CatalogueTextWidth(QStringLiteral("Clients"), QLatin1String(column)));
 }
 
 // A contact number typed into the grid's new row, then Tab: the row stays (not

@@ -60,7 +60,6 @@ STILL_TO_MEND = {
     ("tests/property/tst_housedet.cpp", "contacts/ClientLookupFrm.h"),
     ("tests/property/tst_housevendors.cpp", "contacts/ClientFrm.h"),
     ("tests/property/tst_housevendors.cpp", "contacts/ClientLookupFrm.h"),
-    ("tests/property/tst_textlimits.cpp", "contacts/ClientFrm.h"),
 }
 SOURCES = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -1,5 +1,4 @@
 #include "shell/record/AddressFrm.h"
-#include "contacts/ClientFrm.h"
 #include "shell/data/ColumnWidths.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/record/FieldLinks.h"
@@ -178,15 +177,6 @@ void TstTextLimits::dialogsHoldTheColumnsWidth()
         for (const char* table : {"Houses", "Clients", "Branches"})
             QCOMPARE(line->maxLength(), CatalogueTextWidth(table, QLatin1String(column)));
     }
-    TClientForm client(TClientRequest{});
-    for (const auto& [line, column] :
-         QList<std::pair<QLineEdit*, const char*>>{{client.edSurname, "Surname"},
-                                                   {client.edInitials, "Initials"},
-                                                   {client.edFirstNames, "FirstNames"},
-                                                   {client.edGreeting, "Greeting"},
-                                                   {client.edCompany, "Company"},
-                                                   {client.cbTitle->lineEdit(), "Salutation"}})
-        QCOMPARE(line->maxLength(), CatalogueTextWidth(QStringLiteral("Clients"), QLatin1String(column)));
     TMandatoryForm company(nullptr);
     for (const auto& [line, table, column] : QList<std::tuple<QLineEdit*, const char*, const char*>>{
              {company.edCompanyName, "Admin", "CompanyName"},
