@@ -153,6 +153,25 @@ QString stripComment(const QString& line)
     return line;
 }
 
+// A setting line is a column line followed by what the settings code needs
+// (" | field | editor"), which the catalogue leaves to that code.
+QString columnPartOfSetting(const QString& line)
+{
+    QChar quote;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('|')) {
+            return line.left(i);
+        }
+    }
+    return line;
+}
+
 struct TypeInfo {
     const char* name;
     ColumnType type;
@@ -430,7 +449,15 @@ TableDef parseTableFile(const QString& fileName, const QString& text, const QStr
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
             continue;
         const bool isRow = trimmed.startsWith(QLatin1String("row "), Qt::CaseInsensitive);
-        Lexer lex(fileName, lineNo, isRow ? trimmed : stripComment(trimmed));
+        // The settings' pages and lists of choices are the options window's business.
+        if (trimmed.startsWith(QLatin1String("page "), Qt::CaseInsensitive)
+            || trimmed.startsWith(QLatin1String("items "), Qt::CaseInsensitive))
+            continue;
+        const bool isSetting = trimmed.startsWith(QLatin1String("setting "), Qt::CaseInsensitive);
+        Lexer lex(fileName, lineNo,
+                  isRow       ? trimmed
+                  : isSetting ? columnPartOfSetting(stripComment(trimmed))
+                              : stripComment(trimmed));
         const Token directive = lex.next();
         const QString word = directive.text.toLower();
         if (word != QLatin1String("table") && table.name.isEmpty())
@@ -448,7 +475,7 @@ TableDef parseTableFile(const QString& fileName, const QString& text, const QStr
                 lex.fail(QStringLiteral("the table %1 is in the file of %2").arg(name, expected));
         } else if (word == QLatin1String("storage")) {
             table.storage = lex.rest();
-        } else if (word == QLatin1String("column")) {
+        } else if (word == QLatin1String("column") || word == QLatin1String("setting")) {
             if (!table.indexes.isEmpty() || !table.rows.isEmpty())
                 lex.fail(QStringLiteral("columns come before indexes and rows"));
             parseColumn(lex, table, lineNo);

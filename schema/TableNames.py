@@ -58,6 +58,19 @@ def strip_comment(line):
     return line
 
 
+def column_part_of_setting(line):
+    quote = None
+    for i, c in enumerate(line):
+        if quote:
+            if c == quote:
+                quote = None
+        elif c in '"\'':
+            quote = c
+        elif c == '|':
+            return line[:i].rstrip()
+    return line
+
+
 def read_table(path):
     table = None
     columns = []
@@ -68,6 +81,12 @@ def read_table(path):
                 continue
             line = strip_comment(line).strip()
             word = line.split(None, 1)[0].lower()
+            if word in ('page', 'items'):
+                continue  # the settings' pages and lists of choices
+            if word == 'setting':
+                # a column line followed by " | field | editor" for the settings code
+                line = 'column' + column_part_of_setting(line)[len('setting'):]
+                word = 'column'
             if word == 'table':
                 m = TABLE_LINE.match(line)
                 if not m or table:
