@@ -136,7 +136,9 @@ private:
 };
 
 // Removes a trailing "# comment" that stands outside quotes.
-QString stripComment(const QString& line)
+// The line up to the first place outside quotes where stop(line, i) holds.
+template <class Stop>
+QString cutUnquoted(const QString& line, Stop stop)
 {
     QChar quote;
     for (int i = 0; i < line.size(); ++i) {
@@ -146,30 +148,25 @@ QString stripComment(const QString& line)
                 quote = QChar();
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             quote = c;
-        } else if (c == QLatin1Char('#') && (i == 0 || line[i - 1].isSpace())) {
+        } else if (stop(line, i)) {
             return line.left(i);
         }
     }
     return line;
 }
 
+QString stripComment(const QString& line)
+{
+    return cutUnquoted(line, [](const QString& l, int i) {
+        return l[i] == QLatin1Char('#') && (i == 0 || l[i - 1].isSpace());
+    });
+}
+
 // A setting line is a column line followed by what the settings code needs
 // (" | field | editor"), which the catalogue leaves to that code.
 QString columnPartOfSetting(const QString& line)
 {
-    QChar quote;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char('|')) {
-            return line.left(i);
-        }
-    }
-    return line;
+    return cutUnquoted(line, [](const QString& l, int i) { return l[i] == QLatin1Char('|'); });
 }
 
 struct TypeInfo {

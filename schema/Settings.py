@@ -37,9 +37,9 @@ import re
 import shlex
 import sys
 
-
-class Failure(Exception):
-    pass
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from TableNames import Failure, cut_unquoted, strip_comment, write_if_changed  # noqa: E402
 
 
 KINDS = {'YesNo', 'Check', 'Text', 'Digits', 'Memo', 'Spin', 'Decimal', 'List', 'PickList', 'Bits',
@@ -71,31 +71,13 @@ COLUMN = re.compile(r'^setting\s+([A-Za-z_][A-Za-z0-9_]*)\s+([A-Za-z]+)(?:\s*\(\
 
 
 def split_unquoted(line, sep):
-    parts, quote, start = [], None, 0
-    for i, c in enumerate(line):
-        if quote:
-            if c == quote:
-                quote = None
-        elif c in '"\'':
-            quote = c
-        elif c == sep:
-            parts.append(line[start:i])
-            start = i + 1
-    parts.append(line[start:])
-    return [p.strip() for p in parts]
-
-
-def strip_comment(line):
-    quote = None
-    for i, c in enumerate(line):
-        if quote:
-            if c == quote:
-                quote = None
-        elif c in '"\'':
-            quote = c
-        elif c == '#' and (i == 0 or line[i - 1].isspace()):
-            return line[:i]
-    return line
+    parts = []
+    while True:
+        part = cut_unquoted(line, lambda text, i: text[i] == sep)
+        parts.append(part.strip())
+        if len(part) == len(line):
+            return parts
+        line = line[len(part) + 1:]
 
 
 def cpp_string(text):
@@ -216,19 +198,6 @@ def start_value(s):
     if s.type == 'bool':
         return d.lower()
     raise Failure(f'{s.where}: preset does not go with {s.type}')
-
-
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    tmp = path + '.tmp'
-    with open(tmp, 'w', encoding='utf-8') as f:
-        f.write(text)
-    os.replace(tmp, path)
 
 
 HEAD = '// Written at build time by schema/Settings.py from the setting lines of the table catalogue; do not edit.\n'

@@ -45,7 +45,8 @@ class Failure(Exception):
     pass
 
 
-def strip_comment(line):
+def cut_unquoted(line, stop):
+    """The line up to the first place outside quotes where stop(line, i) holds."""
     quote = None
     for i, c in enumerate(line):
         if quote:
@@ -53,22 +54,17 @@ def strip_comment(line):
                 quote = None
         elif c in '"\'':
             quote = c
-        elif c == '#' and (i == 0 or line[i - 1].isspace()):
+        elif stop(line, i):
             return line[:i]
     return line
 
 
+def strip_comment(line):
+    return cut_unquoted(line, lambda text, i: text[i] == '#' and (i == 0 or text[i - 1].isspace()))
+
+
 def column_part_of_setting(line):
-    quote = None
-    for i, c in enumerate(line):
-        if quote:
-            if c == quote:
-                quote = None
-        elif c in '"\'':
-            quote = c
-        elif c == '|':
-            return line[:i].rstrip()
-    return line
+    return cut_unquoted(line, lambda text, i: text[i] == '|').rstrip()
 
 
 def read_table(path):
