@@ -47,13 +47,11 @@ KINDS = {'YesNo', 'Check', 'Text', 'Digits', 'Memo', 'Spin', 'Decimal', 'List', 
 KEYS = {'group', 'min', 'max', 'step', 'decimals', 'suffix', 'items', 'list', 'columns', 'locked', 'hint',
         'format'}
 
-# C++ type and how a value of the column is read, by catalogue type.
+# The member's C++ type by the column's catalogue type (the types a settings row uses).
 TYPES = {
-    'BOOLEAN': 'bool', 'INTEGER': 'int', 'INT': 'int', 'SMALLINT': 'int', 'AUTOINC': 'int',
-    'REAL': 'double', 'MONEY': 'double',
+    'BOOLEAN': 'bool', 'INTEGER': 'int', 'INT': 'int', 'SMALLINT': 'int', 'REAL': 'double',
     'VARCHAR': 'QString', 'CHAR': 'QString', 'TEXT': 'QString', 'GUID': 'QString',
-    'BLOB': 'QByteArray', 'IMAGE': 'QByteArray',
-    'DATE': 'QDate', 'TIMESTAMP': 'QDateTime', 'DATETIME': 'QDateTime',
+    'BLOB': 'QByteArray', 'IMAGE': 'QByteArray', 'TIMESTAMP': 'QDateTime', 'DATETIME': 'QDateTime',
 }
 RULES = {
     'credential': ('Credential', 'QString'),
@@ -64,7 +62,7 @@ RULES = {
     'reasons': ('Reasons', 'QList<int>'),
 }
 ZERO = {'bool': 'false', 'int': '0', 'double': '0', 'float': '0', 'QString': '', 'QByteArray': '',
-        'QDate': '', 'QDateTime': '', 'QList<int>': ''}
+        'QDateTime': '', 'QList<int>': ''}
 
 COLUMN = re.compile(r'^setting\s+([A-Za-z_][A-Za-z0-9_]*)\s+([A-Za-z]+)(?:\s*\(\s*(\d+)\s*\))?'
                     r'(?:\s+DEFAULT\s+(.*?))?\s*$', re.IGNORECASE)
@@ -205,7 +203,7 @@ HEAD = '// Written at build time by schema/Settings.py from the setting lines of
 
 def fields_header(tables):
     out = [HEAD, '#pragma once\n\n',
-           '#include <QByteArray>\n#include <QDate>\n#include <QDateTime>\n#include <QList>\n#include <QString>\n\n',
+           '#include <QByteArray>\n#include <QDateTime>\n#include <QList>\n#include <QString>\n\n',
            'namespace hlm {\n\n',
            '// How a setting\'s column becomes its member (besides by the member\'s type).\n',
            'enum class TSettingRule { Value, Credential, Folder, Alignment, Above, Below, Reasons };\n\n',
