@@ -2,16 +2,11 @@
 
 #include "AdminListFrm.h"
 #include "Grid.h"
+#include "GridRowDrag.h"
 #include "HWMisc.h"
 #include "Sql.h"
 
-#include <QApplication>
-#include <QDrag>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QLabel>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace hlm {
@@ -65,8 +60,11 @@ TAdminTargetsForm::TAdminTargetsForm(QWidget* parent) : QWidget(parent)
     grid->SetColumns({target, include});
     grid->SetSwallowInsertDelete(true);
     grid->SetDataSet(m_targets.get());
-    grid->View()->viewport()->installEventFilter(this);
-    grid->View()->viewport()->setAcceptDrops(true);
+    // A row dragged onto another takes its place.
+    auto* drag = new TGridRowDrag(grid, TargetMime);
+    drag->Payload = [this](int row) { return row < 0 ? QByteArray() : QByteArray::number(idOfRow(row)); };
+    drag->CanDrop = [this](const QByteArray& payload, int row) { return CanDropTarget(payload.toInt(), idOfRow(row)); };
+    drag->Drop = [this](const QByteArray& payload, int row) { return DropTarget(payload.toInt(), idOfRow(row)); };
     auto* help = new QLabel(MsgTargetsHelp, this);
     help->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
@@ -80,15 +78,9 @@ TAdminTargetsForm::~TAdminTargetsForm()
     grid->SetDataSet(nullptr);
 }
 
-int TAdminTargetsForm::idAt(const QPoint& viewportPos) const
+int TAdminTargetsForm::idOfRow(int row) const
 {
-    const QModelIndex index = grid->View()->indexAt(viewportPos);
-    if (!index.isValid())
-        return -1;
-    const int row = grid->Model()->sourceRow(index);
-    if (row < 0)
-        return -1;
-    return m_targets->ValueAt(row, m_targets->FieldIndex(QStringLiteral("ID"))).toInt();
+    return row < 0 ? -1 : m_targets->ValueAt(row, m_targets->FieldIndex(QStringLiteral("ID"))).toInt();
 }
 
 bool TAdminTargetsForm::DropTarget(int draggedID, int targetID)
@@ -106,54 +98,6 @@ bool TAdminTargetsForm::DropTarget(int draggedID, int targetID)
     m_targets->Locate(QStringLiteral("ID"), draggedID);
     grid->EndUpdate();
     return true;
-}
-
-bool TAdminTargetsForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != grid->View()->viewport())
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        m_pressPos = e->position().toPoint();
-        m_pressedID = e->button() == Qt::LeftButton ? idAt(m_pressPos) : -1;
-        break;
-    }
-    case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (m_pressedID < 0 || !(e->buttons() & Qt::LeftButton)
-            || (e->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
-            break;
-        auto* drag = new QDrag(this);
-        auto* mime = new QMimeData;
-        mime->setData(TargetMime, QByteArray::number(m_pressedID));
-        drag->setMimeData(mime);
-        m_pressedID = -1;
-        drag->exec(Qt::MoveAction);
-        return true;
-    }
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* e = static_cast<QDragMoveEvent*>(event);
-        const bool ok = e->mimeData()->hasFormat(TargetMime)
-            && CanDropTarget(e->mimeData()->data(TargetMime).toInt(), idAt(e->position().toPoint()));
-        if (ok)
-            e->acceptProposedAction();
-        else
-            e->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* e = static_cast<QDropEvent*>(event);
-        if (e->mimeData()->hasFormat(TargetMime)
-            && DropTarget(e->mimeData()->data(TargetMime).toInt(), idAt(e->position().toPoint())))
-            e->acceptProposedAction();
-        return true;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace hlm

@@ -34,14 +34,9 @@ public:
     // The drop of one row on another, as the grid's drag and drop does it.
     bool DropTarget(int draggedID, int targetID);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    int idAt(const QPoint& viewportPos) const;
+    int idOfRow(int row) const;
     std::unique_ptr<TTable> m_targets;
-    QPoint m_pressPos;
-    int m_pressedID = -1;
 };
 
 } // namespace hlm

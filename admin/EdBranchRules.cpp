@@ -37,7 +37,8 @@ bool numberOf(const QVariant& value, double& number)
 
 bool IsAlphabeticMnemonic(const QString& mnem)
 {
-    if (mnem.size() < 3)
+    // Exactly three: the column holds three, and every part of the program reads three.
+    if (mnem.size() != 3)
         return false;
     for (int i = 0; i < 3; ++i)
         if (!asciiLetter(mnem.at(i)))

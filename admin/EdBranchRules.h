@@ -15,7 +15,7 @@ inline const QString MsgCommBandEmpty = QStringLiteral("Please enter both the pr
 // A branch has at most this many commission bands.
 inline constexpr int MaxCommissionBands = 10;
 
-// The first three characters are ASCII letters.
+// Exactly three characters, each an ASCII letter.
 bool IsAlphabeticMnemonic(const QString& mnem);
 
 // Why a branch row cannot be saved (empty when it can): the mnemonic must be

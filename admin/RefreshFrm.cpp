@@ -3,6 +3,7 @@
 #include "AdminListFrm.h"
 #include "DataModule.h"
 #include "Grid.h"
+#include "GridRowDrag.h"
 #include "HWMisc.h"
 #include "Sql.h"
 #include "SyncQueue.h"
@@ -174,6 +175,28 @@ TRefreshForm::TRefreshForm(QWidget* owner, bool isH) : QWidget(owner), IsHouses(
     gRefresh->SetDataSet(&m_refresh);
     connect(gSource, &TGrid::FocusedRowChanged, this, &TRefreshForm::UpdateActions);
     connect(gRefresh, &TGrid::FocusedRowChanged, this, &TRefreshForm::UpdateActions);
+    // A row dragged from one list onto the other moves there; a list takes rows only from the other.
+    const auto dragRows = [this](TGrid* grid, TMemTable* own, TMemTable* other, const QByteArray& side) {
+        auto* drag = new TGridRowDrag(grid, RefreshRowMime);
+        drag->Payload = [own, side](int row) {
+            return row < 0 ? QByteArray()
+                           : side + '\n' + own->VariantAt(row, own->FieldIndex(QStringLiteral("GUID"))).toString().toUtf8();
+        };
+        drag->CanDrop = [side](const QByteArray& payload, int) { return !payload.startsWith(side + '\n'); };
+        drag->Drop = [this, own, other](const QByteArray& payload, int) {
+            const QString guid = QString::fromUtf8(payload.mid(payload.indexOf('\n') + 1));
+            const int guidField = other->FieldIndex(QStringLiteral("GUID"));
+            for (int row = 0; row < other->RecordCount(); ++row) {
+                if (other->VariantAt(row, guidField).toString() == guid) {
+                    moveRow(*other, row, *own);
+                    return true;
+                }
+            }
+            return false;
+        };
+    };
+    dragRows(gSource, &m_source, &m_refresh, "S");
+    dragRows(gRefresh, &m_refresh, &m_source, "R");
 
     auto* sourceBox = new QGroupBox(IsHouses ? QStringLiteral("Property List") : QStringLiteral("Applicant List"), this);
     (new QVBoxLayout(sourceBox))->addWidget(gSource);
@@ -263,8 +286,12 @@ void TRefreshForm::copyRow(TMemTable& from, int row, TMemTable& to)
 void TRefreshForm::MoveSelected(TMemTable& fromTbl, TGrid* fromGrid, TMemTable& toTbl)
 {
     const int row = fromGrid->FocusedRow();
-    if (row < 0)
-        return;
+    if (row >= 0)
+        moveRow(fromTbl, row, toTbl);
+}
+
+void TRefreshForm::moveRow(TMemTable& fromTbl, int row, TMemTable& toTbl)
+{
     copyRow(fromTbl, row, toTbl);
     fromTbl.SetRecNo(row + 1);
     fromTbl.Delete();

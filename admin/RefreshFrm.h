@@ -35,6 +35,10 @@ int SaveRefreshList(QSqlDatabase& db, bool isHouses, bool overnight, const QStri
 // "3 Properties Refreshed" / "3 Applicants Refreshed".
 QString RefreshedText(bool isHouses, int count);
 
+// What a row dragged between the two lists carries: "S" (from the source) or
+// "R" (from the refresh list), a line break and the row's GUID.
+inline const QString RefreshRowMime = QStringLiteral("application/x-hollowmere-refresh-row");
+
 // The refresh list: the administrator picks properties or applicants whose
 // whole records are to be sent again to the other branches.
 class TRefreshForm : public QWidget {
@@ -71,6 +75,8 @@ private:
     static void defineFields(TMemTable& t);
     void populate(bool houses);
     void copyRow(TMemTable& from, int row, TMemTable& to);
+    // Moves the row to the end of the other list.
+    void moveRow(TMemTable& from, int row, TMemTable& to);
     TMemTable m_source;
     TMemTable m_refresh;
 };

@@ -1,5 +1,7 @@
 #include "UserAdminFrm.h"
 
+#include "SendSMTP.h"
+
 
 #include "AdminListBar.h"
 #include "AdminListFrm.h"
@@ -19,7 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QColor>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
@@ -266,6 +270,21 @@ TUserAdminForm::TUserAdminForm(QWidget* owner, const QString& userGUID) : QWidge
     m_links->LinkUser(edWorkdays, QStringLiteral("Workdays"));
     m_links->LinkUser(edDiaryColour, QStringLiteral("DiaryColor"));
 
+    // Sending in the background is not offered until a user has sent in the foreground.
+    grpEmails = new QGroupBox(QStringLiteral("Emails"), lower);
+    grpEmails->setObjectName(QStringLiteral("grpEmails"));
+    auto* emails = new QVBoxLayout(grpEmails);
+    cbSendEmailInThread = new QCheckBox(QStringLiteral("Send in Background"), grpEmails);
+    cbSendEmailInThread->setObjectName(QStringLiteral("cbSendEmailInThread"));
+    m_links->Link(cbSendEmailInThread, QStringLiteral("SendEmailInThread"));
+    auto* warning = new QLabel(MsgBackgroundEmails, grpEmails);
+    warning->setObjectName(QStringLiteral("lblBackgroundEmails"));
+    warning->setWordWrap(true);
+    emails->addWidget(cbSendEmailInThread);
+    emails->addWidget(warning);
+    grpEmails->setEnabled(false);
+    targets->addWidget(grpEmails);
+
     auto* side = new QVBoxLayout;
     side->addWidget(new QLabel(QStringLiteral("Days Worked"), lower));
     side->addWidget(edWorkdays);
@@ -463,22 +482,12 @@ void TUserAdminForm::aTestExecute()
 {
     if (!btnTest->isEnabled())
         return;
-    const QSqlRecord branch = sql::firstRow(
-        AdminDb(), QStringLiteral("SELECT EmailServer, SMTPPort FROM Branches WHERE Mnem = ? OR ThisBranch = ? "
-                                  "ORDER BY CASE WHEN Mnem = ? THEN 0 ELSE 1 END LIMIT 1"),
-        {m_users->FieldByName(QStringLiteral("UserBranch")).AsString(), true,
-         m_users->FieldByName(QStringLiteral("UserBranch")).AsString()});
-    MailServerSettings server;
-    server.host = branch.value(0).toString();
-    server.port = branch.value(1).toInt();
-    server.loginName = m_users->FieldByName(QStringLiteral("ValidatedEmailUsername")).AsString();
-    server.password = UnprotectCredential(m_users->FieldByName(QStringLiteral("ValidatedEmailPassword")).AsString(),
-                                          InstallationKeyFile(HWDataModule->DataFolder));
-    server.encryptionMethod = m_users->FieldByName(QStringLiteral("ValidatedEncryptionMethod")).AsInteger();
+    // The user's mail settings as stored (Test waits while a change is edited).
     SmtpClient smtp;
     QString failure;
-    if (SendUserTestEmail(smtp, server, m_users->FieldByName(QStringLiteral("UserEmail")).AsString(),
-                          edTestEmail->text(), &failure))
+    if (SendSMTPMessage(AdminDb(), TMailSendContext::FromProgram(), m_users->FieldByName(QStringLiteral("GUID")).AsString(),
+                        UserTestMessage(m_users->FieldByName(QStringLiteral("UserEmail")).AsString(), edTestEmail->text()),
+                        &failure, smtp))
         ShowMessageDlg(this, QStringLiteral("Email Sent"), mtConfirmation, {mbOK});
     else
         ShowMessageDlg(this, QStringLiteral("Email Failure") + QStringLiteral(": ") + failure, mtError, {mbOK});

@@ -6,6 +6,8 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,6 +45,9 @@ public:
     // The days worked (one bit a day from Sunday) and the diary colour of the user.
     TCheckListEdit* edWorkdays = nullptr;
     TColourEdit* edDiaryColour = nullptr;
+    // "Emails": sending in the background, shown but not changeable here, with its warning.
+    QGroupBox* grpEmails = nullptr;
+    QCheckBox* cbSendEmailInThread = nullptr;
     TGrid* gUsers = nullptr;
     TGrid* gTargets = nullptr;
 

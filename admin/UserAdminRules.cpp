@@ -193,17 +193,4 @@ MailMessage UserTestMessage(const QString& fromAddress, const QString& recipient
     return m;
 }
 
-bool SendUserTestEmail(MailTransport& transport, const MailServerSettings& server, const QString& fromAddress,
-                       const QString& recipients, QString* failure)
-{
-    const MailMessage m = UserTestMessage(fromAddress, recipients);
-    const QString problem = m.problem();
-    if (!problem.isEmpty()) {
-        if (failure)
-            *failure = problem;
-        return false;
-    }
-    return transport.send(server, m, failure);
-}
-
 } // namespace hlm

@@ -24,6 +24,9 @@ inline const QString MsgDeleteUserTarget = QStringLiteral("Do you wish to delete
 inline const QString MsgResetPassword =
     QStringLiteral("This users password will be reset to blank. Do you wish to Continue?");
 inline const QString MsgUsersNextLogin = QStringLiteral("Changes to users will not be effective until they next log in");
+inline const QString MsgBackgroundEmails = QStringLiteral(
+    "It is highly recommended that sending of emails in the background is not set until a user can successfully "
+    "send an email in the foreground.");
 inline const QString MsgTargetsMonthly = QStringLiteral(
     "The target value to be entered is a monthly target and the weekly, quarterly and annual targets will be "
     "calculated on a pro rata basis");
@@ -72,10 +75,7 @@ int AddDefaultTargets(QSqlDatabase& db, const QString& userGUID, const QList<int
 inline const QDate DefaultTargetFrom = QDate(2001, 1, 1);
 
 // The test message: subject and text "Test Message", from the user's address to
-// the addresses of the box (separated by ';' or ','). True when sent; otherwise
-// failure says why.
+// the addresses of the box (separated by ';' or ',').
 MailMessage UserTestMessage(const QString& fromAddress, const QString& recipients);
-bool SendUserTestEmail(MailTransport& transport, const MailServerSettings& server, const QString& fromAddress,
-                       const QString& recipients, QString* failure);
 
 } // namespace hlm

@@ -1,116 +1,145 @@
-// The image manager loading 50 photographs of 12 megapixels (4000 x 3000 JPEG):
-// the time until the pool holds them all, and the longest the window's event
-// loop went without turning meanwhile (pictures are read and their thumbnails
-// made on worker threads, so this stays short).
+// Writes with the branch exchange's change capture on against the same writes with
+// it off, on a database with every table of the catalogue and the capture triggers
+// of one of several branch databases (every exchanged table captured): history
+// events inserted, properties inserted with a dozen values, and one column of a
+// property updated. Statements go through the program's own statement cache in
+// transactions of 500 rows, on SQLite and, when the run provides a server
+// (HLM_TEST_PG_HOST), on PostgreSQL. Each pair is run several times, alternating,
+// and the middle ratio (on / off) is printed.
 #include "BenchDb.h"
-#include "CaptureFrm.h"
-#include "DataModule.h"
-#include "ImageFile.h"
-#include "ShellFixture.h"
+#include "CaptureFlag.h"
+#include "Database.h"
+#include "Guid.h"
+#include "Sql.h"
+#include "TDBWithSession.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTimer>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <vector>
 
 using namespace hlm;
 
 namespace {
 
-constexpr int Photos = 50;
+constexpr int kRows = 5000;
+constexpr int kPerTransaction = 500;
+constexpr int kRounds = 5;
 
-struct Setup {
-    std::unique_ptr<ScratchDb> db;
-    std::unique_ptr<THWDataModule> dm;
-    QTemporaryDir photos;
-    QStringList files;
-    QString house;
+enum Measure { Events, HouseInsert, HouseUpdate };
+const char* const kMeasureNames[] = {"Events insert", "Houses insert", "Houses one-column update"};
+
+// engine name -> measure -> ratios of the rounds
+std::map<std::string, std::map<int, std::vector<double>>> g_ratios;
+std::map<std::string, std::map<int, std::vector<double>>> g_offRates;
+
+struct Keys {
+    QStringList houses; // rows the updates change
 };
 
-Setup* S = nullptr;
-
-QImage photograph()
+// One pass of a measure over kRows rows; returns the rows written.
+int writeRows(QSqlDatabase& db, Measure m, const Keys& keys, int round)
 {
-    QImage img(4000, 3000, QImage::Format_RGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            line[x] = qRgb((x * 7 + y) & 255, (y * 3) & 255, ((x ^ y) * 5) & 255);
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < kRows; i += kPerTransaction) {
+        sql::Transaction tx(db);
+        for (int j = i; j < i + kPerTransaction; ++j) {
+            switch (m) {
+            case Events:
+                sql::exec(db,
+                          QStringLiteral("INSERT INTO Events (\"GUID\", HouseGUID, EventType, \"Date\", \"Time\", "
+                                         "DateEntered, ProspName, Comments, Initials, BranchRef) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          {NewGuid(), keys.houses.at(j % keys.houses.size()), 1, today, QTime(10, 30), today,
+                           QStringLiteral("Mrs Jane Smith"), QStringLiteral("Called the vendor"), QStringLiteral("JQP"),
+                           QStringLiteral("HOL")});
+                break;
+            case HouseInsert:
+                sql::exec(db,
+                          QStringLiteral("INSERT INTO Houses (\"GUID\", HouseRef, HouseAddress, Town, County, PostCode, "
+                                         "AskPrice, NumBeds, NumBaths, Description, InstructionDate, Vacant) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          {NewGuid(), QStringLiteral("HOL%1").arg(round * kRows + j, 7, 10, QLatin1Char('0')),
+                           QStringLiteral("%1 High Street").arg(j), QStringLiteral("York"),
+                           QStringLiteral("North Yorkshire"), QStringLiteral("YO1 7HH"), QStringLiteral("250000.00"),
+                           3, 1, QStringLiteral("A terraced house near the station"), today, false});
+                break;
+            case HouseUpdate:
+                sql::exec(db, QStringLiteral("UPDATE Houses SET AskPrice = ? WHERE \"GUID\" = ?"),
+                          {QString::number(200000 + round * kRows + j), keys.houses.at(j % keys.houses.size())});
+                break;
+            }
+        }
+        tx.commit();
     }
-    return img;
+    return kRows;
 }
 
-void loadRuns(benchmark::State& state)
+void BM_Capture(benchmark::State& state)
 {
-    double worstGap = 0;
-    for (auto _ : state) {
-        TCaptureForm form(nullptr, nullptr, S->house, QString(), *S->dm);
-        QEventLoop loop;
-        QObject::connect(&form, &TCaptureForm::ImagesLoaded, &loop, &QEventLoop::quit);
-        QElapsedTimer gap;
-        double worst = 0;
-        QTimer tick;
-        tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            worst = std::max(worst, gap.nsecsElapsed() / 1e6);
-            gap.restart();
-        });
-        tick.start();
-        gap.start();
-        form.LoadFiles(S->files);
-        loop.exec();
-        tick.stop();
-        if (form.Cards().View(AvailableImagesTag).size() != Photos)
-            state.SkipWithError("not every photograph was loaded");
-        worstGap = std::max(worstGap, worst);
+    const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
+    const std::string engineName = engine == Engine::SQLite ? "sqlite" : "postgresql";
+    const auto tdb = bench::freshDatabase(engine, state);
+    if (!tdb)
+        return;
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    bench::createAgencySchema(db, bench::Branches::OneOfSeveral);
+    Keys keys;
+    {
+        sql::Transaction tx(db);
+        for (int i = 0; i < 1000; ++i) {
+            keys.houses << NewGuid();
+            sql::exec(db, QStringLiteral("INSERT INTO Houses (\"GUID\", HouseRef, Town) VALUES (?, ?, ?)"),
+                      {keys.houses.last(), QStringLiteral("KEY%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("York")});
+        }
+        tx.commit();
     }
-    state.counters["longest_ui_gap_ms"] = worstGap;
-    state.counters["photos"] = Photos;
+    for (auto _ : state) {
+        int round = 0;
+        for (int r = 0; r < kRounds; ++r) {
+            for (int m = Events; m <= HouseUpdate; ++m) {
+                double seconds[2] = {0, 0};
+                // Off first in even rounds, on first in odd ones.
+                for (int k = 0; k < 2; ++k) {
+                    const bool on = (k + r) % 2 == 1;
+                    SetCaptureFlag(db, on);
+                    seconds[on] = bench::secondsOf([&] { return writeRows(db, Measure(m), keys, ++round); });
+                    SetCaptureFlag(db, false);
+                    sql::exec(db, QStringLiteral("DELETE FROM SyncLocal"));
+                }
+                g_ratios[engineName][m].push_back(seconds[1] / seconds[0]);
+                g_offRates[engineName][m].push_back(kRows / seconds[0]);
+            }
+        }
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::startRun(&argc, argv, 0);
+    QCoreApplication app(argc, argv);
+    for (const auto& [e, label] : bench::engines()) {
+        const int engine = e == Engine::SQLite ? 0 : 1;
+        benchmark::RegisterBenchmark((std::string("BM_Capture/") + label).c_str(), BM_Capture)
+            ->Arg(engine)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    }
     benchmark::Initialize(&argc, argv);
-    Setup setup;
-    S = &setup;
-    QString why;
-    setup.db = bench::freshDatabase(Engine::SQLite, &why);
-    if (!setup.db)
-        qFatal("no database: %s", qPrintable(why));
-    {
-        TDBWithSession s;
-        test::CreateFullDatabase(s.db());
-        test::ResetSettingsTables(s.db());
-        setup.house = test::InsertRow(s.db(), QStringLiteral("Houses"), {{QStringLiteral("HouseAddress"), "1 Mill Lane"}});
-    }
-    test::WriteConnectionSettings(*setup.db);
-    setup.dm = std::make_unique<THWDataModule>();
-    setup.dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), setup.db->folder()});
-    setup.dm->LoadAdminSettings();
-    // One photograph written once, copied: the copies are read as separate files.
-    const QString first = setup.photos.filePath(QStringLiteral("photo00.jpg"));
-    imaging::WriteImageFile(photograph(), first);
-    setup.files << first;
-    for (int i = 1; i < Photos; ++i) {
-        const QString copy = setup.photos.filePath(QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-        QFile::copy(first, copy);
-        setup.files << copy;
-    }
-    benchmark::RegisterBenchmark("BM_Load50Photographs12MP", loadRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
-    setup.dm.reset();
-    TDBWithSession::clearPool();
     benchmark::Shutdown();
+    std::printf("\nWrites with capture on / off (%d rows, %d rounds, middle ratio; rows/s with capture off):\n", kRows,
+                kRounds);
+    for (const auto& [engine, measures] : g_ratios) {
+        for (const auto& [m, ratios] : measures)
+            std::printf("  %-10s %-26s %5.2fx   (%8.0f rows/s off)\n", engine.c_str(), kMeasureNames[m],
+                        bench::median(ratios), bench::median(g_offRates[engine][m]));
+    }
     return 0;
 }

@@ -2,7 +2,10 @@
 // through the dataset, through the item model (display texts of five columns, as a
 // view shows them), and straight through the SQLite C API as the yardstick. Prints
 // dataset/raw and model/raw at the end. With HLM_TEST_PG_HOST set, the dataset is
-// also timed on PostgreSQL beside libpq reading the same rows.
+// also timed on PostgreSQL beside libpq reading the same rows. The list lies in an
+// agency's database (every table of the catalogue, with its capture triggers): of
+// one database for all branches, or with --several-branches of one of several
+// branch databases (every exchanged table captured).
 #include "BenchDb.h"
 #include "Database.h"
 #include "DatasetModel.h"
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -32,11 +36,18 @@ using bench::secondsOf;
 namespace {
 
 int Rows = 100000;
+bench::Branches Layout = bench::Branches::InOneDatabase;
 
 const char* const CreateHouses =
-    "CREATE TABLE Houses (\"GUID\" VARCHAR(38) NOT NULL, HouseRef VARCHAR(10), HouseAddress VARCHAR(200), "
+    "CREATE TABLE HouseList (\"GUID\" VARCHAR(38) NOT NULL, HouseRef VARCHAR(10), HouseAddress VARCHAR(200), "
     "Address_Town VARCHAR(40), Address_PostCode VARCHAR(10), Price NUMERIC(19,4), DateEntered DATE, "
     "AmendDateTime TIMESTAMP, NumBeds INTEGER, NumBaths INTEGER, SaleStatusInt INTEGER, Archived BOOLEAN)";
+
+// The same rows in the catalogue's own property table (some 180 columns).
+const char* const CopyToHouses =
+    "INSERT INTO Houses (\"GUID\", HouseRef, HouseAddress, Town, PostCode, AskPrice, NumBeds, NumBaths, SaleStatusInt, "
+    "Archived) SELECT \"GUID\", HouseRef, HouseAddress, Address_Town, Address_PostCode, Price, NumBeds, NumBaths, "
+    "SaleStatusInt, Archived FROM HouseList";
 
 QString sqliteConnection;
 QString pgConnection;
@@ -48,11 +59,12 @@ QSqlDatabase connection(const QString& name)
 
 void fillSqlite(QSqlDatabase& db)
 {
+    bench::createAgencySchema(db, Layout);
     sql::execBatch(db, {QString::fromLatin1(CreateHouses)});
     static const char* const towns[] = {"Bigtown", "Little Snoring", "Market Harborough", "St Ives", "Ashby-de-la-Zouch"};
     sql::Transaction t(db);
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO Houses VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+    q.prepare(QStringLiteral("INSERT INTO HouseList VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
     QRandomGenerator rng(42);
     for (int i = 0; i < Rows; ++i) {
         const QString town = QString::fromLatin1(towns[i % 5]);
@@ -72,19 +84,22 @@ void fillSqlite(QSqlDatabase& db)
         if (!q.exec())
             qFatal("insert: %s", qPrintable(q.lastError().text()));
     }
+    sql::exec(db, QString::fromLatin1(CopyToHouses));
     t.commit();
 }
 
 void fillPostgres(QSqlDatabase& db)
 {
+    bench::createAgencySchema(db, Layout);
     sql::execBatch(db, {QString::fromLatin1(CreateHouses),
-                        QStringLiteral("INSERT INTO Houses SELECT '{' || upper(gen_random_uuid()::text) || '}', "
+                        QStringLiteral("INSERT INTO HouseList SELECT '{' || upper(gen_random_uuid()::text) || '}', "
                                        "'HLM' || lpad(g::text, 7, '0'), (g % 300 + 1) || ' Meadowbank Road, Bigtown', "
                                        "'Bigtown', 'AB' || (g % 90 + 10) || ' ' || (g % 9 + 1) || 'CD', "
                                        "50000 + (g::bigint * 7919) % 900000, DATE '2015-01-01' + (g % 3000), "
                                        "TIMESTAMP '2024-01-01 09:00:00' + (g % 30000) * INTERVAL '1 second', "
                                        "g % 6, g % 3 + 1, g % 10 + 1, g % 7 = 0 FROM generate_series(0, %1) g")
-                            .arg(Rows - 1)});
+                            .arg(Rows - 1),
+                        QString::fromLatin1(CopyToHouses)});
 }
 
 // One pass of each kind reads every row once; each returns the rows it saw.
@@ -92,14 +107,14 @@ void fillPostgres(QSqlDatabase& db)
 // The yardstick: every column of every row as text, straight from SQLite.
 int passRaw(QSqlDatabase& db)
 {
-    return bench::stepSqlite(db, "SELECT * FROM Houses");
+    return bench::stepSqlite(db, "SELECT * FROM HouseList");
 }
 
 // The PostgreSQL yardstick: every column of every row as text, straight from
 // libpq on the same connection, the whole result at once.
 int passRawPostgres(QSqlDatabase& db)
 {
-    PGresult* res = PQexec(postgresHandle(db), "SELECT * FROM Houses");
+    PGresult* res = PQexec(postgresHandle(db), "SELECT * FROM HouseList");
     const int rows = PQresultStatus(res) == PGRES_TUPLES_OK ? PQntuples(res) : -1;
     const int cols = PQnfields(res);
     std::size_t bytes = 0;
@@ -114,7 +129,7 @@ int passRawPostgres(QSqlDatabase& db)
 // Every field of every row, read with the accessor a window would use.
 int passDataSet(QSqlDatabase& db)
 {
-    TTable t(db, QStringLiteral("Houses"));
+    TTable t(db, QStringLiteral("HouseList"));
     t.Open();
     const TField& guid = t.FieldByName(QStringLiteral("GUID"));
     const TField& ref = t.FieldByName(QStringLiteral("HouseRef"));
@@ -146,7 +161,7 @@ int passDataSet(QSqlDatabase& db)
 // rows whenever it reaches the end of those it has.
 int passModel(QSqlDatabase& db)
 {
-    TTable t(db, QStringLiteral("Houses"));
+    TTable t(db, QStringLiteral("HouseList"));
     t.Open();
     DataSetModel model(&t);
     model.setColumns({QStringLiteral("HouseRef"), QStringLiteral("HouseAddress"), QStringLiteral("Price"),
@@ -206,7 +221,7 @@ void BM_OpenFirstPage(benchmark::State& state)
 {
     QSqlDatabase db = connection(state.range(0) ? pgConnection : sqliteConnection);
     for (auto _ : state) {
-        TTable t(db, QStringLiteral("Houses"));
+        TTable t(db, QStringLiteral("HouseList"));
         t.Open();
         benchmark::DoNotOptimize(t.FieldByName(QStringLiteral("HouseRef")).AsString());
         state.counters["rows read"] = t.LoadedRowCount();
@@ -214,24 +229,12 @@ void BM_OpenFirstPage(benchmark::State& state)
 }
 
 // The list opened and its first page shown, as a window opens it.
-int openFirstPage(QSqlDatabase& db)
+int openFirstPage(QSqlDatabase& db, const QString& table = QStringLiteral("HouseList"))
 {
-    TTable t(db, QStringLiteral("Houses"));
+    TTable t(db, table);
     t.Open();
     benchmark::DoNotOptimize(t.FieldByName(QStringLiteral("HouseRef")).AsString());
     return t.LoadedRowCount();
-}
-
-// A figure of this process's memory from /proc/self/status, in kB.
-long statusKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
 }
 
 struct ListMemory {
@@ -245,19 +248,16 @@ struct ListMemory {
 ListMemory listMemory(QSqlDatabase& db)
 {
     malloc_trim(0);
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5");
-    reset.close();
-    const long before = statusKb("VmRSS:");
+    bench::resetPeakMemory();
+    const long before = bench::statusKiB("VmRSS:");
     ListMemory m;
-    TTable t(db, QStringLiteral("Houses"));
+    TTable t(db, QStringLiteral("HouseList"));
     t.Open();
-    m.firstPageMb = double(statusKb("VmHWM:") - before) / 1024;
+    m.firstPageMb = double(bench::statusKiB("VmHWM:") - before) / 1024;
     int rows = 0;
     for (; !t.Eof(); t.Next())
         ++rows;
-    m.allRowsMb = double(statusKb("VmHWM:") - before) / 1024;
+    m.allRowsMb = double(bench::statusKiB("VmHWM:") - before) / 1024;
     if (rows != Rows)
         std::fprintf(stderr, "listMemory: %d rows read of %d\n", rows, Rows);
     return m;
@@ -290,6 +290,31 @@ void printGrowth(bool withPostgres)
     if (withPostgres)
         std::printf("   PostgreSQL %.1f MB, %.1f MB", memPg.firstPageMb, memPg.allRowsMb);
     std::printf("\n");
+
+    // The first page beside the engine reading the same rows with nothing in
+    // between, in rounds one after the other.
+    std::printf("  first page against the engine reading its rows (median of 200 rounds):\n");
+    for (const char* table : {"HouseList", "Houses"}) {
+        const QString name = QString::fromLatin1(table);
+        const QByteArray select = QByteArrayLiteral("SELECT * FROM ") + table;
+        std::vector<double> ds, raw, dsPg, rawPg, r, rPg;
+        int pageRows = 0;
+        for (int round = 0; round < 200; ++round) {
+            ds.push_back(secondsOf([&] { return pageRows = openFirstPage(lite, name); }));
+            raw.push_back(secondsOf([&] { return bench::stepSqlite(lite, select.constData(), pageRows); }));
+            r.push_back(ds.back() / raw.back());
+            if (withPostgres) {
+                dsPg.push_back(secondsOf([&] { return pageRows = openFirstPage(pg, name); }));
+                rawPg.push_back(secondsOf([&] { return bench::stepPostgres(pg, select.constData(), pageRows); }));
+                rPg.push_back(dsPg.back() / rawPg.back());
+            }
+        }
+        std::printf("    %-10s %3d rows  SQLite %6.3f ms / %6.3f ms = %5.2f", table, pageRows, median(ds) * 1000,
+                    median(raw) * 1000, median(r));
+        if (withPostgres)
+            std::printf("   PostgreSQL %6.3f ms / %6.3f ms = %5.2f", median(dsPg) * 1000, median(rawPg) * 1000, median(rPg));
+        std::printf("\n");
+    }
 }
 
 // The ratios to raw, from rounds that run the three passes one after the other,
@@ -326,6 +351,14 @@ void printRatios(bool withPostgres)
 int main(int argc, char** argv)
 {
     Rows = bench::startRun(&argc, argv, Rows);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--several-branches") == 0) {
+            Layout = bench::Branches::OneOfSeveral;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
     QCoreApplication app(argc, argv);
     sqliteConnection = QStringLiteral("bench-sqlite");
     const auto lite = bench::filledDatabase(Engine::SQLite, sqliteConnection, fillSqlite);

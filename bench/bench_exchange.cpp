@@ -76,16 +76,11 @@ void captureEdits(QSqlDatabase& db, const QStringList& houses)
 void BM_BuildArchive(benchmark::State& state)
 {
     const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
-    QString why;
-    const auto tdb = bench::freshDatabase(engine, &why);
-    if (!tdb) {
-        state.SkipWithError(qPrintable(why));
+    const auto tdb = bench::freshDatabase(engine, state);
+    if (!tdb)
         return;
-    }
     TDBWithSession s;
-    bench::createAllTables(s.db());
-    NullUpdateProgress progress;
-    CreateRoutinesAndTriggers(s.db(), true, 1, false, progress);
+    bench::createAgencySchema(s.db());
     sql::execAffected(s.db(), QStringLiteral("INSERT INTO Branches (BranchName, Mnem, ThisBranch) VALUES (?, ?, ?)"),
                       {QStringLiteral("Hollowmere"), QStringLiteral("HOL"), true});
     captureEdits(s.db(), makeHouses(s.db()));

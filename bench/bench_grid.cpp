@@ -6,7 +6,9 @@
 // fetching them through a cursor, a page at a time), with
 // grid/raw printed per engine at the end. The grid never holds more than the rows
 // read: the sort and the filter run in the query, and after them only their first
-// page is read.
+// page is read. The list lies in an agency's database (every table of the
+// catalogue, with its capture triggers), so opening a connection costs what it
+// costs the program.
 #include "BenchDb.h"
 #include "Database.h"
 #include "Grid.h"
@@ -31,20 +33,20 @@ int Rows = 100000;
 constexpr int Screen = 40; // rows a view shows at once
 
 const char* const CreateHouses =
-    "CREATE TABLE Houses (\"GUID\" VARCHAR(38) NOT NULL, HouseRef VARCHAR(10), HouseAddress VARCHAR(200), "
+    "CREATE TABLE HouseList (\"GUID\" VARCHAR(38) NOT NULL, HouseRef VARCHAR(10), HouseAddress VARCHAR(200), "
     "Address_Town VARCHAR(40), Price NUMERIC(19,4), InstructionDate DATE, NumBeds INTEGER, SaleStatusInt INTEGER, "
     "Archived BOOLEAN)";
 // The same rows on both engines, made by the engine itself.
 const char* const FillSqlite =
     "WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i + 1 < ROWCOUNT) "
-    "INSERT INTO Houses SELECT printf('{%08X-0000-4000-8000-%012X}', i, i), 'HLM' || printf('%07d', i), "
+    "INSERT INTO HouseList SELECT printf('{%08X-0000-4000-8000-%012X}', i, i), 'HLM' || printf('%07d', i), "
     "(i % 300 + 1) || ' Meadowbank Road, ' || (CASE i % 5 WHEN 0 THEN 'Bigtown' WHEN 1 THEN 'St Ives' "
     "WHEN 2 THEN 'Market Harborough' WHEN 3 THEN 'Little Snoring' ELSE 'Ashby' END), "
     "CASE i % 5 WHEN 0 THEN 'Bigtown' WHEN 1 THEN 'St Ives' WHEN 2 THEN 'Market Harborough' "
     "WHEN 3 THEN 'Little Snoring' ELSE 'Ashby' END, 50000 + (i * 7919) % 900000, date('2015-01-01', '+' || (i % 3000) || ' days'), "
     "i % 6, i % 10 + 1, i % 7 = 0 FROM g";
 const char* const FillPostgres =
-    "INSERT INTO Houses SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || '-0000-4000-8000-' || upper(lpad(to_hex(g), 12, '0')) || '}', "
+    "INSERT INTO HouseList SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || '-0000-4000-8000-' || upper(lpad(to_hex(g), 12, '0')) || '}', "
     "'HLM' || lpad(g::text, 7, '0'), (g % 300 + 1) || ' Meadowbank Road, ' || (CASE g % 5 WHEN 0 THEN 'Bigtown' "
     "WHEN 1 THEN 'St Ives' WHEN 2 THEN 'Market Harborough' WHEN 3 THEN 'Little Snoring' ELSE 'Ashby' END), "
     "CASE g % 5 WHEN 0 THEN 'Bigtown' WHEN 1 THEN 'St Ives' WHEN 2 THEN 'Market Harborough' "
@@ -52,8 +54,8 @@ const char* const FillPostgres =
     "g % 6, g % 10 + 1, g % 7 = 0 FROM generate_series(0, %1) g";
 
 // The list's statement, the sort, and the three conditions of the filter.
-const char* const ListSql = "SELECT * FROM Houses";
-const char* const SortedSql = "SELECT * FROM Houses ORDER BY Price DESC";
+const char* const ListSql = "SELECT * FROM HouseList";
+const char* const SortedSql = "SELECT * FROM HouseList ORDER BY Price DESC";
 FilterCriteria threeConditions()
 {
     return FilterCriteria(FilterNode::group(
@@ -62,7 +64,7 @@ FilterCriteria threeConditions()
                           FilterNode::condition(QStringLiteral("Address_Town"), FilterOp::Contains, {QStringLiteral("town")})}));
 }
 const char* const FilteredSql =
-    "SELECT * FROM Houses WHERE NumBeds >= 3 AND Price < 400000 AND UPPER(Address_Town) LIKE UPPER('%town%') ESCAPE '\\' "
+    "SELECT * FROM HouseList WHERE NumBeds >= 3 AND Price < 400000 AND UPPER(Address_Town) LIKE UPPER('%town%') ESCAPE '\\' "
     "ORDER BY Price DESC";
 
 QString sqliteConnection;
@@ -224,6 +226,7 @@ void printRatios(const char* engine, QSqlDatabase db, const std::function<Steps(
 
 void fillSqlite(QSqlDatabase& db)
 {
+    bench::createAgencySchema(db);
     sql::execBatch(db, {QString::fromLatin1(CreateHouses)});
     sql::Transaction t(db);
     sql::execBatch(db, {QString::fromLatin1(FillSqlite).replace(QStringLiteral("ROWCOUNT"), QString::number(Rows))});
@@ -232,8 +235,9 @@ void fillSqlite(QSqlDatabase& db)
 
 void fillPostgres(QSqlDatabase& db)
 {
+    bench::createAgencySchema(db);
     sql::execBatch(db, {QString::fromLatin1(CreateHouses), QString::fromLatin1(FillPostgres).arg(Rows - 1),
-                        QStringLiteral("ANALYZE Houses")});
+                        QStringLiteral("ANALYZE HouseList")});
 }
 
 } // namespace

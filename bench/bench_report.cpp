@@ -1,5 +1,7 @@
 // A report of 50,000 rows (or --rows=N) at fifty rows a page, 1,000 pages:
-// written to PDF, with pages per second and the peak memory of the run; and the
+// written to PDF, with pages per second and the memory the report engine itself
+// takes at its peak while writing (the process's peak resident size, reset before
+// the run, less what it held before: the rows the benchmark made); and the
 // time to the first preview page of that report beside the time to preview a
 // one-page report of the same layout (goal: at most twice as long). Prints the
 // medians and the ratio at the end.
@@ -13,7 +15,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,13 +32,7 @@ std::unique_ptr<TMemTable> bigTable;
 std::unique_ptr<TMemTable> smallTable;
 std::unique_ptr<QTemporaryDir> tempDir;
 int pdfPages = 0;
-
-long peakKiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
+long engineKiB = -1; // the engine's own peak while writing the PDF; -1: not measured
 
 std::unique_ptr<TMemTable> makeTable(int rows)
 {
@@ -106,6 +101,8 @@ void BM_ReportToPdf(benchmark::State& state)
     TReport report(listLayout());
     report.SetDataSet(bigTable.get());
     const QString file = QDir(tempDir->path()).filePath("big.pdf");
+    const long before = bench::statusKiB("VmRSS:");
+    const bool reset = bench::resetPeakMemory();
     for (auto _ : state) {
         if (!WritePdf(report, file))
             state.SkipWithError("PDF not written");
@@ -114,7 +111,9 @@ void BM_ReportToPdf(benchmark::State& state)
     state.counters["pages"] = pdfPages;
     state.counters["pages/s"] = benchmark::Counter(double(pdfPages) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["PDF MB"] = double(QFileInfo(file).size()) / 1e6;
-    state.counters["peak RSS MiB"] = double(peakKiB()) / 1024;
+    if (reset && before >= 0)
+        engineKiB = bench::statusKiB("VmHWM:") - before;
+    state.counters["engine peak MiB"] = double(engineKiB) / 1024;
     QFile::remove(file);
 }
 
@@ -156,7 +155,7 @@ int main(int argc, char** argv)
     tempDir = std::make_unique<QTemporaryDir>();
     bigTable = makeTable(Rows);
     smallTable = makeTable(OnePageRows);
-    const long tableKiB = peakKiB();
+    const long tableKiB = bench::statusKiB("VmRSS:");
 
     benchmark::RegisterBenchmark("BM_ReportToPdf", BM_ReportToPdf)->Unit(benchmark::kSecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_FirstPreviewPage/one-page", BM_FirstPreviewPage)
@@ -172,8 +171,12 @@ int main(int argc, char** argv)
         small.push_back(firstPageSeconds(*smallTable));
         large.push_back(firstPageSeconds(*bigTable));
     }
-    std::printf("\n%d rows, %d pages; peak memory %.1f MiB (%.1f MiB with only the rows in memory)\n", Rows,
-                pdfPages, double(peakKiB()) / 1024, double(tableKiB) / 1024);
+    if (engineKiB < 0)
+        std::printf("\n%d rows, %d pages; the engine's memory was not measured (no /proc/self/clear_refs)\n", Rows, pdfPages);
+    else
+        std::printf("\n%d rows, %d pages; the report engine's own peak %.1f MiB (the process held %.1f MiB before, "
+                    "the rows included)\n",
+                    Rows, pdfPages, double(engineKiB) / 1024, double(tableKiB) / 1024);
     std::printf("First preview page, median of 7 rounds:\n");
     std::printf("  one-page report   %7.2f ms\n", median(small) * 1000);
     std::printf("  %d-page report %7.2f ms   large/one-page %.2f (goal: at most 2)\n", pdfPages, median(large) * 1000,

@@ -5,12 +5,14 @@
 #include "ClientLookupFrm.h"
 #include "ClientNames.h"
 #include "ClientRules.h"
+#include "ColumnWidths.h"
 #include "ContactEntries.h"
 #include "DataModule.h"
 #include "DbError.h"
 #include "DialogRunner.h"
 #include "Grid.h"
 #include "HWFiles.h"
+#include "HLMGenericFrm.h"
 #include "HWMisc.h"
 #include "ImageLists.h"
 #include "ModuleRegistry.h"
@@ -37,6 +39,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -55,10 +58,11 @@ namespace C = tbl::Clients;
 
 const QDate NoDate(1900, 1, 1);
 
-QLineEdit* lineEdit(QWidget* parent, int maxLength)
+// An editor of a client's text column: it holds what the column holds.
+QLineEdit* lineEdit(QWidget* parent, const tbl::Name& column)
 {
     auto* e = new QLineEdit(parent);
-    e->setMaxLength(maxLength);
+    LimitToColumn(e, C::table.name(), column.name());
     return e;
 }
 
@@ -304,7 +308,7 @@ QWidget* TClientForm::buildGeneralTab()
     auto* page = new QWidget(this);
     auto* names = new QGroupBox(QStringLiteral("Name && Address"), page);
     auto* form = new QFormLayout(names);
-    edSurname = lineEdit(names, 30);
+    edSurname = lineEdit(names, C::Surname);
     auto* surnameRow = new QHBoxLayout;
     surnameRow->addWidget(edSurname);
     if (ShowSurnameDropDown) {
@@ -320,17 +324,17 @@ QWidget* TClientForm::buildGeneralTab()
     cbTitle->setEditable(true);
     cbTitle->addItems({QStringLiteral("Mr"), QStringLiteral("Mrs"), QStringLiteral("Miss"), QStringLiteral("Ms"),
                        QStringLiteral("Mr & Mrs")});
-    cbTitle->lineEdit()->setMaxLength(10);
+    LimitToColumn(cbTitle->lineEdit(), C::table.name(), C::Salutation.name());
     form->addRow(QStringLiteral("Title"), cbTitle);
-    edInitials = lineEdit(names, 10);
+    edInitials = lineEdit(names, C::Initials);
     form->addRow(QStringLiteral("Initials"), edInitials);
-    edFirstNames = lineEdit(names, 20);
+    edFirstNames = lineEdit(names, C::FirstNames);
     form->addRow(QStringLiteral("First Name"), edFirstNames);
-    edGreeting = lineEdit(names, 50);
+    edGreeting = lineEdit(names, C::Greeting);
     form->addRow(QStringLiteral("Greeting"), edGreeting);
-    edPosition = lineEdit(names, 30);
+    edPosition = lineEdit(names, C::Job_Position);
     form->addRow(QStringLiteral("Position"), edPosition);
-    edCompany = lineEdit(names, 50);
+    edCompany = lineEdit(names, C::Company);
     form->addRow(QStringLiteral("Company"), edCompany);
     mmAddress = new QPlainTextEdit(names);
     mmAddress->setReadOnly(true);
@@ -402,7 +406,7 @@ QWidget* TClientForm::buildGeneralTab()
     auto* ico = new QGroupBox(QStringLiteral("ICO"), page);
     auto* icoForm = new QFormLayout(ico);
     auto* chkICO = new QCheckBox(QStringLiteral("Registered"), ico);
-    auto* edICO = lineEdit(ico, 50);
+    auto* edICO = lineEdit(ico, C::ICORegNo);
     auto* edICOExpiry = new QDateEdit(ico);
     edICOExpiry->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     icoForm->addRow(chkICO);
@@ -483,7 +487,13 @@ QWidget* TClientForm::buildGeneralTab()
     time.Width = 130;
     gTelephones->SetColumns({kind, type, number, pref, detail, time});
     gTelephones->SetKeyField(QStringLiteral("GUID"));
-    gTelephones->SetPostHandler([this](TDataSet&) { PostContactEntry(); });
+    // A new entry is posted once its number is typed: choosing its type first
+    // must not drop it for want of one.
+    gTelephones->SetPostHandler([this](TDataSet& t) {
+        if (t.State() == dsInsert && t.FieldByName(QStringLiteral("Address")).AsString().trimmed().isEmpty())
+            return;
+        PostContactEntry();
+    });
     gTelephones->SetDataSet(&m_record->qTelephones());
     // A click on the kind picture dials, writes or browses; a right click copies the number.
     ConnectContactClicks(gTelephones, this, [this] { return static_cast<TDataSet*>(&m_record->qTelephones()); });
@@ -534,8 +544,9 @@ QWidget* TClientForm::buildIdentificationTab()
     connect(idBar->addAction(QStringLiteral("Cancel")), &QAction::triggered, this, [this, &ids] {
         if (ids.State() != dsBrowse &&
             ShowMessageDlg(this, QStringLiteral("Are you sure you want to discard changes?"), mtConfirmation,
-                           {mbYes, mbNo}, 0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes)
+                           {mbYes, mbNo}, 0, {QStringLiteral("Discard"), QStringLiteral("Don't Discard")}) == mrYes) {
             ids.Cancel();
+        }
     });
     connect(idBar->addAction(QStringLiteral("Delete")), &QAction::triggered, this, [this, &ids] {
         if (!ids.IsEmpty() &&
@@ -546,6 +557,10 @@ QWidget* TClientForm::buildIdentificationTab()
     connect(idBar->addAction(QStringLiteral("Load Image")), &QAction::triggered, this, &TClientForm::LoadIDImage);
     ids.BeforeEdit = [this](TDataSet&) { m_record->EnsureEditing(); };
     ids.BeforeInsert = [this](TDataSet&) { m_record->EnsureEditing(); };
+    // The picture follows the evidence row shown, also when its edit is dropped;
+    // an edit of a row makes the client's Save && Exit available.
+    ids.AfterScroll = ids.AfterCancel = ids.AfterOpen = [this](TDataSet&) { ShowIDImage(); };
+    ids.AfterEdit = ids.AfterInsert = [this](TDataSet&) { updateActions(); };
     gIDs = new TGrid(page);
     gIDs->setObjectName(QStringLiteral("gIDs"));
     TGridColumn type = TGridColumn::Field(QStringLiteral("IDPrimaryType"), QStringLiteral("IDPrimaryType"),
@@ -582,9 +597,33 @@ QWidget* TClientForm::buildIdentificationTab()
     m_binder->date(dob, C::PersonIDDOB);
     auto* dobRow = new QFormLayout;
     dobRow->addRow(QStringLiteral("Date of Birth"), dob);
+
+    // The evidence's picture: loaded by its "..." button, shown enlarged by the group's.
+    grpIDImage = new QGroupBox(QStringLiteral("Image"), page);
+    grpIDImage->setObjectName(QStringLiteral("grpIDImage"));
+    auto* imageLayout = new QHBoxLayout(grpIDImage);
+    imgIDImage = new QLabel(grpIDImage);
+    imgIDImage->setObjectName(QStringLiteral("imgIDImage"));
+    imgIDImage->setAlignment(Qt::AlignCenter);
+    imgIDImage->setMinimumSize(160, 110);
+    imgIDImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    btnLoadIDImage = new QToolButton(grpIDImage);
+    btnLoadIDImage->setObjectName(QStringLiteral("btnLoadIDImage"));
+    btnLoadIDImage->setText(QStringLiteral("..."));
+    btnLoadIDImage->setToolTip(QStringLiteral("Load Image"));
+    connect(btnLoadIDImage, &QToolButton::clicked, this, &TClientForm::LoadIDImage);
+    imageLayout->addWidget(imgIDImage, 1);
+    imageLayout->addWidget(btnLoadIDImage, 0, Qt::AlignTop);
+    AddEnlargeButton(this, grpIDImage);
+    // The enlarged group shows the picture at the size it is given.
+    imgIDImage->installEventFilter(this);
+
+    auto* lower = new QHBoxLayout;
+    lower->addLayout(dobRow, 1);
+    lower->addWidget(grpIDImage, 1);
     layout->addWidget(idBar);
     layout->addWidget(gIDs, 1);
-    layout->addLayout(dobRow);
+    layout->addLayout(lower);
     return page;
 }
 
@@ -632,6 +671,7 @@ void TClientForm::loadFromRecord()
     m_binder->load();
     gTelephones->SetDataSet(&m_record->qTelephones());
     gIDs->SetDataSet(&m_record->qIDs());
+    ShowIDImage();
 }
 
 void TClientForm::updateActions()
@@ -795,7 +835,10 @@ bool TClientForm::askToSave()
 
 void TClientForm::CancelAndExit()
 {
-    m_record->CancelNew();
+    // A client being edited is asked about first (reject): its contact
+    // entries go only with a "Don't Save".
+    if (!m_record->Editing())
+        m_record->CancelNew();
     reject();
 }
 
@@ -813,6 +856,9 @@ bool TClientForm::eventFilter(QObject* watched, QEvent* event)
         EditAddress();
         return true;
     }
+    // The picture follows the size of its label (larger when shown enlarged).
+    if (watched == imgIDImage && event->type() == QEvent::Resize && !m_idPicture.isNull())
+        imgIDImage->setPixmap(m_idPicture.scaled(imgIDImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return QDialog::eventFilter(watched, event);
 }
 
@@ -1021,6 +1067,25 @@ void TClientForm::LoadIDImage()
     if (ids.State() == dsBrowse)
         ids.Edit();
     ids.FieldByName(QStringLiteral("IDImage")).SetAsBytes(bytes);
+    ShowIDImage();
+}
+
+void TClientForm::ShowIDImage()
+{
+    if (!imgIDImage)
+        return;
+    TDataSet& ids = m_record->qIDs();
+    QImage picture;
+    if (ids.Active() && ids.RecNo() > 0)
+        picture = QImage::fromData(ids.FieldByName(QStringLiteral("IDImage")).AsBytes());
+    if (picture.isNull()) {
+        imgIDImage->setPixmap({});
+        imgIDImage->setText(ids.Active() && ids.RecNo() > 0 ? QStringLiteral("<No image>") : QString());
+        m_idPicture = {};
+        return;
+    }
+    m_idPicture = QPixmap::fromImage(picture);
+    imgIDImage->setPixmap(m_idPicture.scaled(imgIDImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 // --- documents ------------------------------------------------------------------------------
@@ -1034,7 +1099,7 @@ void TClientForm::loadDocuments()
                             {ClientGUID});
     while (q.next()) {
         const QString name = q.value(1).toString();
-        auto* item = new QListWidgetItem(ImageList().Icon(FileExtImageIndex(QLatin1Char('.') + QFileInfo(name).suffix())),
+        auto* item = new QListWidgetItem(FileTypeImageList().Icon(FileExtImageIndex(QLatin1Char('.') + QFileInfo(name).suffix())),
                                          name, gDocs);
         item->setData(Qt::UserRole, q.value(0));
     }

@@ -3,6 +3,7 @@
 #include "ClientRecord.h"
 
 #include <QDialog>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -12,6 +13,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -111,6 +113,11 @@ public:
     QTabWidget* tabs = nullptr;
     TGrid* gTelephones = nullptr;
     TGrid* gIDs = nullptr;
+    // The focused evidence row's picture; its group's corner button shows it enlarged.
+    QGroupBox* grpIDImage = nullptr;
+    QLabel* imgIDImage = nullptr;
+    QToolButton* btnLoadIDImage = nullptr;
+    void ShowIDImage();
     QListWidget* gDocs = nullptr;
     QAction* aSaveExit = nullptr;
     QAction* aCancelExit = nullptr;
@@ -136,6 +143,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPixmap m_idPicture;
     TClientOwnerKind ownerKind() const;
     TClientRecordSettings settingsFor(int cat) const;
     void buildWindow();

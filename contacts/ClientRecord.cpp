@@ -381,6 +381,9 @@ void TClientRecord::CancelNew()
         db::Unit unit(m_db);
         sql::exec(unit.db(), QStringLiteral("DELETE FROM Telephones WHERE ClientGUID = ?"), {guid});
         unit.commit();
+        // The lists show what is stored now: nothing shown is left to be taken
+        // for kept by a save that follows.
+        openDetails();
     }
 }
 

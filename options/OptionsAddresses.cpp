@@ -37,6 +37,8 @@ void TPreferencesForm::buildAddressesPage()
     m_qDefAddresses->SetSQL(QStringLiteral("SELECT * FROM DefAddresses WHERE AddressType = :AddressType ORDER BY DefAddress"));
     // The lists have no key of their own: a row is its type and its name.
     m_qDefAddresses->SetUpdateTable(QStringLiteral("DefAddresses"), QStringLiteral("AddressType;DefAddress"));
+    // Two rows may carry one name: each is written as the row it is.
+    m_qDefAddresses->SetKeyNotUnique(true);
     m_qDefAddresses->AfterInsert = [this](TDataSet& ds) {
         ds.FieldByName(QStringLiteral("AddressType")).SetAsInteger(tabAddresses->currentIndex() + 1);
         ds.FieldByName(QStringLiteral("IsDefault")).SetAsBoolean(false);

@@ -9,6 +9,7 @@
 #include "DocConvert.h"
 #include "FileChooser.h"
 #include "Guid.h"
+#include "HWFiles.h"
 #include "HWMisc.h"
 #include "InstalledSoftware.h"
 #include "OptionsRules.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QFormLayout>
@@ -274,15 +274,11 @@ void TPreferencesForm::EditWordTemplate()
         return;
     }
     out.close();
-    // Whatever the suite saves goes back into the template.
-    auto* watcher = new QFileSystemWatcher({path}, this);
-    connect(watcher, &QFileSystemWatcher::fileChanged, this, [guid, path, watcher](const QString&) {
-        QFile saved(path);
-        if (saved.open(QIODevice::ReadOnly) && saved.size() > 0)
+    // Whatever the suite saves goes back into the template, also once this window has closed.
+    WatchFileEdits(path, [guid](const QByteArray& saved) {
+        if (HWDataModule)
             sql::exec(HWDataModule->dbHollowmere(), QStringLiteral("UPDATE WordTemp SET Doc = ? WHERE \"GUID\" = ?"),
-                      {saved.readAll(), guid});
-        if (!watcher->files().contains(path) && QFile::exists(path))
-            watcher->addPath(path);
+                      {saved, guid});
     });
     OpenDocumentFile(path);
 }

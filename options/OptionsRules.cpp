@@ -33,10 +33,28 @@ QString MsgImageFolderReset(const QString& folder)
     return QStringLiteral("The default image folder: \"%1\" cannot be found and has been reset!").arg(folder);
 }
 
-void UpdateHomePortal(QSqlDatabase& db, const QString& origCUID, const QString& newCUID, const QString& newName)
+QString PortalWithId(QSqlDatabase& db, const QString& origCUID, const QString& newCUID)
 {
+    const int id = newCUID.toInt();
+    if (id == 0 || id == origCUID.toInt())
+        return {};
+    const QVariant name =
+        sql::scalar(db, QStringLiteral("SELECT CUName FROM Portals WHERE CUID = ? LIMIT 1"), {id});
+    return name.isValid() ? (name.toString().isEmpty() ? newCUID : name.toString()) : QString();
+}
+
+QString MsgPortalIdTaken(const QString& id, const QString& portal)
+{
+    return QStringLiteral("The ID %1 is already used by the portal \"%2\". Please enter another ID.").arg(id, portal);
+}
+
+bool UpdateHomePortal(QSqlDatabase& db, const QString& origCUID, const QString& newCUID, const QString& newName)
+{
+    if (!PortalWithId(db, origCUID, newCUID).isEmpty())
+        return false;
     sql::exec(db, QStringLiteral("UPDATE Portals SET CUID = ?, CUName = ? WHERE CUID = ? OR CUID = 0"),
               {newCUID.toInt(), newName, origCUID.toInt()});
+    return true;
 }
 
 QString NodeNameToWrite(const QString& oldDomainName, const QString& newDomainName, const QString& branchMnem)

@@ -18,7 +18,12 @@ QString MsgImageFolderReset(const QString& folder);
 
 // The agency's own web site among the portals: the Portals row whose CUID is
 // origCUID (the ID when the window opened), or 0, takes the new ID and name.
-void UpdateHomePortal(QSqlDatabase& db, const QString& origCUID, const QString& newCUID, const QString& newName);
+// An ID another portal has is refused (the two would become one, and the next
+// change would rename both): nothing is written and the result is false.
+bool UpdateHomePortal(QSqlDatabase& db, const QString& origCUID, const QString& newCUID, const QString& newName);
+// The name of the portal other than the agency's own that has the ID; empty when none.
+QString PortalWithId(QSqlDatabase& db, const QString& origCUID, const QString& newCUID);
+QString MsgPortalIdTaken(const QString& id, const QString& portal);
 
 // The branch's node name for the machine's registry, user "-" mnemonic, when
 // the exchange user name is set and changed; empty when nothing is to be written.

@@ -219,9 +219,16 @@ void TPreferencesForm::tblSyncOptionsBeforePost(TDataSet& ds)
 void TPreferencesForm::tblAdminBeforePost(TDataSet& ds)
 {
     const QString id = ds.FieldByName(QStringLiteral("HomeCUID")).AsString();
-    if (id != ds.FieldByName(QStringLiteral("HomeCUID")).OldValue().toString())
-        UpdateHomePortal(HWDataModule->dbHollowmere(), OrigHomeCUID, id,
-                         ds.FieldByName(QStringLiteral("HomeCUName")).AsString());
+    if (id == ds.FieldByName(QStringLiteral("HomeCUID")).OldValue().toString())
+        return;
+    // An ID another portal has is refused before anything is written.
+    const QString taken = PortalWithId(HWDataModule->dbHollowmere(), OrigHomeCUID, id);
+    if (!taken.isEmpty()) {
+        ShowMessageDlg(this, MsgPortalIdTaken(id, taken), mtError, {mbOK});
+        Abort();
+    }
+    UpdateHomePortal(HWDataModule->dbHollowmere(), OrigHomeCUID, id,
+                     ds.FieldByName(QStringLiteral("HomeCUName")).AsString());
 }
 
 } // namespace hlm

@@ -434,9 +434,13 @@ bool TPreferencesForm::FormCloseQuery()
         return true;
     const int answer = AskSaveChanges(this, QStringLiteral("Do you wish to save changes made?"), mtWarning);
     if (answer == mrYes) {
-        if (!HWDataModule->OptimisticPostAll(HWDataModule->dbHollowmere(),
-                                             {m_admin.get(), m_syncOptions.get(), m_branches.get()}))
-            return false;
+        try {
+            if (!HWDataModule->OptimisticPostAll(HWDataModule->dbHollowmere(),
+                                                 {m_admin.get(), m_syncOptions.get(), m_branches.get()}))
+                return false;
+        } catch (const EAbort&) {
+            return false; // refused, the user told why: the window stays open
+        }
         if (embeddedRefreshHasRows())
             saveEmbeddedRefresh();
         return true;

@@ -157,6 +157,8 @@ QWidget* makeEditor(const TSettingDef& d, TFieldLinks& links, const TPickLists& 
         checks->setItems(items, d.Columns);
         for (int locked : d.LockedItems)
             checks->setItemEnabled(locked, false);
+        if (!d.EmptyText.isEmpty())
+            checks->setDropDown(d.EmptyText, d.ShortTexts);
         links.LinkUser(checks, d.Column);
         editor = checks;
         break;

@@ -48,6 +48,10 @@ struct TSettingDef {
     QString PickList;          // PickList: the shared list's name
     int Columns = 1;           // check boxes laid out in this many columns
     QList<int> LockedItems;    // check boxes shown but not changeable here
+    // A check list shown closed as a drop-down: what it says when nothing is
+    // ticked, and the short texts it shows for the ticked items (empty: their captions).
+    QString EmptyText;
+    QStringList ShortTexts;
     QString Hint;
     QString Format;            // Picture: "PNG" or "JPG"
     QString Table = QStringLiteral("Admin");

@@ -1,5 +1,6 @@
 #include "CaptureFrm.h"
 
+#include "ColumnWidths.h"
 #include "DataModule.h"
 #include "DbError.h"
 #include "DialogRunner.h"
@@ -39,7 +40,6 @@ namespace {
 
 const char* const CardMime = "application/x-hollowmere-image-card";
 constexpr int OrderRole = Qt::UserRole + 1;
-constexpr int CaptionLength = 30;
 
 // Draws a card (thumbnail, order, caption) and edits its caption, each keystroke
 // reaching the card at once.
@@ -64,7 +64,7 @@ public:
         if (!m_showOrder)
             return nullptr;
         auto* edit = new QLineEdit(parent);
-        edit->setMaxLength(CaptionLength);
+        LimitToColumn(edit, QStringLiteral("NewImages"), QStringLiteral("Caption"));
         auto* self = const_cast<TCardDelegate*>(this);
         connect(edit, &QLineEdit::textEdited, self, [self, edit] { emit self->commitData(edit); });
         return edit;
@@ -372,7 +372,7 @@ void TCaptureForm::captionEdited(TCardView* view, QListWidgetItem* item)
     QList<TImageCard>& cards = m_cards.View(view->Tag());
     if (row < 0 || row >= cards.size())
         return;
-    const QString text = item->text().left(CaptionLength);
+    const QString text = item->text().left(CatalogueTextWidth(QStringLiteral("NewImages"), QStringLiteral("Caption")));
     if (cards[row].Caption == text)
         return;
     cards[row].Caption = text;
@@ -616,8 +616,13 @@ bool TCaptureForm::Save()
             if (attempt)
                 QThread::msleep(250);
             try {
+                PB->setValue(0);
                 TDBWithSession session;
-                SaveCapturedImages(session.db(), HouseGUID, m_cards);
+                // The bar moves on with every picture passed.
+                SaveCapturedImages(session.db(), HouseGUID, m_cards, [this] {
+                    PB->setValue(PB->value() + 1);
+                    PB->repaint();
+                });
                 saved = true;
             } catch (const DbError& e) {
                 failure = QString::fromUtf8(e.what());

@@ -242,7 +242,8 @@ void LoadStoredImages(QSqlDatabase& db, const QString& houseGUID, TCaptureCards&
     cards.ClearChanged();
 }
 
-int SaveCapturedImages(QSqlDatabase& db, const QString& houseGUID, TCaptureCards& cards)
+int SaveCapturedImages(QSqlDatabase& db, const QString& houseGUID, TCaptureCards& cards,
+                       const std::function<void()>& advanced)
 {
     struct Pending {
         TImageCard* card;
@@ -263,6 +264,8 @@ int SaveCapturedImages(QSqlDatabase& db, const QString& houseGUID, TCaptureCards
         if (tag == ikMainImage)
             sql::exec(db, QStringLiteral("UPDATE Houses SET Thumbnail=NULL WHERE \"GUID\"=?"), {houseGUID});
         for (int p = 1; p <= view.size(); ++p) {
+            if (advanced)
+                advanced();
             TImageCard& card = view[p - 1];
             if (card.FName.isEmpty() || !QFileInfo::exists(card.FName))
                 continue;

@@ -3,6 +3,8 @@
 // a picture, reading the stored images and saving them.
 #pragma once
 
+#include <functional>
+
 #include "ImageStore.h"
 
 #include <QByteArray>
@@ -108,7 +110,10 @@ void LoadStoredImages(QSqlDatabase& db, const QString& houseGUID, TCaptureCards&
 // Writes the changed kinds and deletes the listed rows in one transaction: on any
 // error nothing is kept and the error reaches the caller. Cards get their new
 // GUIDs and lose their edited marks only once the transaction is committed.
-// Houses.Thumbnail follows the main picture. Returns the number of rows written.
-int SaveCapturedImages(QSqlDatabase& db, const QString& houseGUID, TCaptureCards& cards);
+// Houses.Thumbnail follows the main picture. advanced is called once for every card
+// of a changed kind as it is passed (written or not), ImagesToSaveCount times in all.
+// Returns the number of rows written.
+int SaveCapturedImages(QSqlDatabase& db, const QString& houseGUID, TCaptureCards& cards,
+                       const std::function<void()>& advanced = {});
 
 } // namespace hlm

@@ -204,6 +204,10 @@ void THouseDetailsForm::LoadList()
         m_memTblHouses->Locate(QStringLiteral("GUID"), keep);
     LastGUID.clear();
     Starting = was;
+    // The record's datasets were closed with the old list: the focused row is
+    // read again, so its pages never stay on a closed record.
+    if (!Starting)
+        tblHousesAfterScroll();
 }
 
 QString THouseDetailsForm::currentGUID() const
@@ -859,36 +863,34 @@ bool THouseDetailsForm::savedPropertyIdle() const
 
 void THouseDetailsForm::aImagesExecute()
 {
-    if (!savedPropertyIdle() || !CanLeaveRecord())
+    if (!aImages->isEnabled() || !leaveForSubWindow())
         return;
     const QString guid = currentGUID();
     auto* form = new TCaptureForm(this, this, guid,
-                                  m_tblHouses->FieldByName(QStringLiteral("AddressString")).AsString(), m_dm);
-    form->setWindowFlag(Qt::Window);
+                                  m_tblHouses->FieldByName(QStringLiteral("AddressStringLower")).AsString(), m_dm);
     QPointer<THouseDetailsForm> self(this);
     form->DisplayImages = [self, guid] {
         // The user may have moved on meanwhile: only the property still shown is read again.
         if (self && self->currentGUID() == guid)
             self->ImageStrip->DisplayImages(guid);
     };
-    form->show();
+    showSubWindow(form, QStringLiteral("Images"));
 }
 
 void THouseDetailsForm::aEPCExecute()
 {
-    if (!savedPropertyIdle() || !CanLeaveRecord())
+    if (!aEPC->isEnabled() || !canOpenSubRecord())
         return;
     const QString guid = currentGUID();
     auto* form = new THouseEPCForm(this, this, guid,
                                    m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString(), UseArchive,
                                    m_dm);
-    form->setWindowFlag(Qt::Window);
     QPointer<THouseDetailsForm> self(this);
     form->OnSaved = [self, guid] {
         if (self && self->currentGUID() == guid && !self->IsEditing())
             self->reloadHouseRow();
     };
-    form->show();
+    showSubWindow(form, QStringLiteral("EPC"));
 }
 
 void THouseDetailsForm::reloadHouseRow()
@@ -920,12 +922,12 @@ void THouseDetailsForm::updateActions()
     aTBDelete->setEnabled(!UseArchive && listOpen && m_memTblHouses->RecNo() > 0);
     aTBFilter->setEnabled(listOpen && m_memTblHouses->RecNo() > 0 && !editing);
     updateListActions();
-    const bool idle = savedPropertyIdle();
-    aImages->setEnabled(idle);
-    aEPC->setEnabled(idle);
+    const bool rows = propertyListed();
+    aImages->setEnabled(rows);
+    aEPC->setEnabled(rows);
     updateMapActions();
     updateSubRecordActions();
-    ImageStrip->aImages->setEnabled(idle);
+    ImageStrip->aImages->setEnabled(rows);
     DocsPanel->updateActions();
     ExpensesPanel->updateActions();
     VendorPage->updateActions();

@@ -28,6 +28,7 @@ class QToolButton;
 
 namespace hlm {
 
+class TCheckListEdit;
 class TFieldLinks;
 class THWDataModule;
 class THouseRowForm;
@@ -82,7 +83,8 @@ public:
 
     // Record loading of the focused property (runs once per property).
     void tblHousesAfterScroll();
-    // Loads the list again (Refresh), keeping the focused property when it is still listed.
+    // Loads the list again (Refresh), keeping the focused property when it is
+    // still listed, and reads the focused property's record again.
     void LoadList();
     void updateActions() override;
 
@@ -143,6 +145,14 @@ public:
     void buildSubRecordActions();
     void updateSubRecordActions();
     bool canOpenSubRecord();
+    // The list shows a property (saved or being made).
+    bool propertyListed() const;
+    // Checks and saves the property being edited (and posts a note being
+    // edited) before another window opens for it; false keeps the user here.
+    bool leaveForSubWindow();
+    // Shows a window of the property as a tabbed document, captioned word - this
+    // window's caption (an empty word keeps the window's own caption).
+    void showSubWindow(QWidget* form, const QString& word);
     void aValuationExecute();
     void aSurveysExecute();
     void aLeaseExecute();
@@ -193,6 +203,10 @@ public:
     QComboBox* cbBranch = nullptr;
     QComboBox* cbUploadBranch = nullptr;
     QComboBox* cbNegotiatorGUID = nullptr;
+    QComboBox* cbSalesNegotiatorGUID = nullptr;
+    QComboBox* cbPropMgrGUID = nullptr;
+    QComboBox* cbRMLU = nullptr;
+    TCheckListEdit* cbLettingClasses = nullptr;
     QComboBox* cbClassVal[10] = {};
     QLabel* layHousesItemClassVal[10] = {};
     QComboBox* cbVendVal[5] = {};

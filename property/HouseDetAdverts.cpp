@@ -11,13 +11,14 @@ namespace hlm {
 
 namespace {
 
-// After a save the property window reads its list again, keeping its property.
+// After a save the property window reads its list again, keeping its property
+// and showing it anew (as its Refresh does).
 void RefreshOpener(THouseRowForm* form, QWidget* houseForm)
 {
     QPointer<THouseDetailsForm> opener(qobject_cast<THouseDetailsForm*>(houseForm));
     form->OnSaved = [opener] {
         if (opener && !opener->IsEditing())
-            opener->LoadList();
+            opener->aRefreshExecute();
     };
 }
 

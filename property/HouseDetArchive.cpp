@@ -64,7 +64,7 @@ void THouseDetailsForm::buildArchiveActions()
     connect(aArchiveDelete, &QAction::triggered, this, &THouseDetailsForm::aArchiveDeleteExecute);
 
     aDuplicateProperty = addRibbonAction(QStringLiteral("Property"), QStringLiteral("aDuplicateProperty"),
-                                         QStringLiteral("Clone Property"));
+                                         QStringLiteral("Clone Property"), false);
     aDiagnostics = addRibbonAction(QStringLiteral("Property"), QStringLiteral("aDiagnostics"),
                                    QStringLiteral("Uploadable"));
     connect(aDuplicateProperty, &QAction::triggered, this, &THouseDetailsForm::aDuplicatePropertyExecute);

@@ -248,7 +248,7 @@ void THouseDetailsForm::aRefreshExecute()
         m_memTblHouses->First();
     Starting = was;
     ListGrid()->EndUpdate();
-    LastGUID.clear();
+    // LoadList read the kept property again; another row is read here.
     tblHousesAfterScroll();
     updateActions();
 }

@@ -12,8 +12,9 @@ namespace hlm {
 
 void THouseDetailsForm::updateMapActions()
 {
-    // Only a saved property with a position can be the map's main marker.
-    const bool placed = savedPropertyIdle() && m_tblHouses->FieldByName(QStringLiteral("Latitude")).AsFloat() != 0
+    // Only a property with a position can be the map's main marker (saved first when being edited).
+    const bool placed = propertyListed() && m_tblHouses->Active() && m_tblHouses->RecNo() > 0
+                        && m_tblHouses->FieldByName(QStringLiteral("Latitude")).AsFloat() != 0
                         && m_tblHouses->FieldByName(QStringLiteral("Longtitude")).AsFloat() != 0;
     aGoogleMapSelected->setEnabled(placed);
     aGoogleMaps->setEnabled(placed);
@@ -21,13 +22,13 @@ void THouseDetailsForm::updateMapActions()
 
 void THouseDetailsForm::aGoogleMapSelectedExecute()
 {
-    if (aGoogleMapSelected->isEnabled() && CanLeaveRecord())
+    if (aGoogleMapSelected->isEnabled() && leaveForSubWindow())
         openMap({currentGUID()});
 }
 
 void THouseDetailsForm::aGoogleMapsExecute()
 {
-    if (!aGoogleMaps->isEnabled() || !CanLeaveRecord())
+    if (!aGoogleMaps->isEnabled() || !leaveForSubWindow())
         return;
     const QString focused = currentGUID();
     QStringList guids{focused};
@@ -46,14 +47,8 @@ void THouseDetailsForm::openMap(const QStringList& houseGUIDs)
         if (self && self->currentGUID() == guid && !self->IsEditing())
             self->reloadHouseRow();
     };
-    // A tabbed document of the main window; a window of its own without one.
-    if (auto* main = qobject_cast<THollowmere*>(m_owner.data())) {
-        main->addDocument(form);
-        return;
-    }
-    form->setWindowFlag(Qt::Window);
     form->resize(1000, 700);
-    form->show();
+    showSubWindow(form, QString());
 }
 
 } // namespace hlm

@@ -1,5 +1,6 @@
 #include "HouseDet.h"
 
+#include "CheckListEdit.h"
 #include "DataModule.h"
 #include "FieldLinks.h"
 #include "Grid.h"
@@ -68,6 +69,33 @@ QComboBox* linkedCombo(TFieldLinks& links, const TPickLists& lists, QWidget* par
     return c;
 }
 
+// The portal property types (the data module's qRMLU): "Group - Type", the ID
+// stored; a blank first item stores 0 (none chosen).
+QComboBox* portalClassCombo(TFieldLinks& links, TDataSet& rmlu, QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QStringLiteral("cbRMLU"));
+    c->addItem(QString(), 0);
+    if (!rmlu.Active())
+        rmlu.Open();
+    for (rmlu.First(); !rmlu.Eof(); rmlu.Next())
+        c->addItem(rmlu.FieldByName(QStringLiteral("Group")).AsString() + QStringLiteral(" - ") +
+                       rmlu.FieldByName(QStringLiteral("Type")).AsString(),
+                   rmlu.FieldByName(QStringLiteral("ID")).AsInteger());
+    c->setMaxVisibleItems(20);
+    links.Link(c, QStringLiteral("RMClass"));
+    return c;
+}
+
+// A date editor of the shared kind (with its "today" button) bound to a field.
+QWidget* linkedDate(TFieldLinks& links, THWDataModule& dm, QWidget* parent, const QString& name, const QString& field)
+{
+    QWidget* d = dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), parent);
+    d->setObjectName(name);
+    links.LinkUser(d, field);
+    return d;
+}
+
 } // namespace
 
 void THouseDetailsForm::buildRibbon()
@@ -85,17 +113,19 @@ void THouseDetailsForm::buildRibbon()
     aTBFilter = addRibbonAction(QStringLiteral("List"), QStringLiteral("aTBFilter"), QStringLiteral("Filter"));
     connect(aTBFilter, &QAction::triggered, this, &THouseDetailsForm::aTBFilterExecute);
     const QString propertyGroup = QStringLiteral("Property");
-    aImages = addRibbonAction(propertyGroup, QStringLiteral("aImages"), QStringLiteral("Images"));
-    aEPC = addRibbonAction(propertyGroup, QStringLiteral("aEPC"), QStringLiteral("EPC"));
+    // The tab holds many commands: all but the record's own are small buttons, three to a column.
+    aImages = addRibbonAction(propertyGroup, QStringLiteral("aImages"), QStringLiteral("Images"), false);
+    aEPC = addRibbonAction(propertyGroup, QStringLiteral("aEPC"), QStringLiteral("EPC"), false);
     connect(aImages, &QAction::triggered, this, &THouseDetailsForm::aImagesExecute);
     connect(aEPC, &QAction::triggered, this, &THouseDetailsForm::aEPCExecute);
-    aGoogleMapSelected = addRibbonAction(propertyGroup, QStringLiteral("aGoogleMapSelected"), QStringLiteral("Map"));
-    aGoogleMaps = addRibbonAction(propertyGroup, QStringLiteral("aGoogleMaps"), QStringLiteral("Map All"));
+    aGoogleMapSelected =
+        addRibbonAction(propertyGroup, QStringLiteral("aGoogleMapSelected"), QStringLiteral("Map"), false);
+    aGoogleMaps = addRibbonAction(propertyGroup, QStringLiteral("aGoogleMaps"), QStringLiteral("Map All"), false);
     connect(aGoogleMapSelected, &QAction::triggered, this, &THouseDetailsForm::aGoogleMapSelectedExecute);
     connect(aGoogleMaps, &QAction::triggered, this, &THouseDetailsForm::aGoogleMapsExecute);
     buildSubRecordActions();
     Commands = new THouseCommands(*this, [this](const QString& group, const QString& name, const QString& caption) {
-        return addRibbonAction(group, name, caption);
+        return addRibbonAction(group, name, caption, false);
     });
     // The archive's own group is shown only in archive mode.
     RibbonGroup* archive = ribbonGroup(QStringLiteral("Archive"));
@@ -259,9 +289,15 @@ QWidget* THouseDetailsForm::buildPropertyPage()
     cbNegotiatorGUID = combo(classes, QStringLiteral("cbNegotiatorGUID"), QStringLiteral("NegotiatorCombo"),
                              QStringLiteral("NegotiatorGUID"), true);
     cf->addRow(QStringLiteral("Negotiator"), cbNegotiatorGUID);
+    cbSalesNegotiatorGUID = combo(classes, QStringLiteral("cbSalesNegotiatorGUID"), QStringLiteral("NegotiatorCombo"),
+                                  QStringLiteral("SalesNegotiatorGUID"), true);
+    cf->addRow(QStringLiteral("Sales Negotiator"), cbSalesNegotiatorGUID);
     cbUploadBranch = combo(classes, QStringLiteral("cbUploadBranch"), QStringLiteral("BranchMnemCombo"),
                            QStringLiteral("UploadMnem"), true);
     cf->addRow(QStringLiteral("Upload Branch"), cbUploadBranch);
+    // The portal feeds' property type: without one no portal takes the property.
+    cbRMLU = portalClassCombo(L, m_dm.qRMLU(), classes);
+    cf->addRow(QStringLiteral("Rightmove"), cbRMLU);
     for (int i = 1; i <= 10; ++i) {
         const QString n = two(i);
         cbClassVal[i - 1] = combo(classes, QStringLiteral("cbClassVal") + n, QStringLiteral("ClassVal") + n +
@@ -299,18 +335,36 @@ QWidget* THouseDetailsForm::buildPropertyPage()
     // Lettings, review and notes.
     QGroupBox* lettings = group(QStringLiteral("Lettings"), QStringLiteral("layHousesGroupLettings"), page);
     auto* lf = new QFormLayout(lettings);
+    lf->addRow(QStringLiteral("Available From"),
+               linkedDate(L, m_dm, lettings, QStringLiteral("edLetAvailableFrom"), QStringLiteral("LetAvailableFrom")));
     lf->addRow(QStringLiteral("Letting Type"), combo(lettings, QStringLiteral("cbLettingType"),
                                                      QStringLiteral("LettingType"), QStringLiteral("LettingType")));
+    // Who may live there: a bit per item of the shared list, "Not Specified" when none is ticked.
+    const TPickList& lettingClasses = lists[QStringLiteral("LettingClasses")];
+    cbLettingClasses = new TCheckListEdit(TCheckListStore::Bits, lettings);
+    cbLettingClasses->setObjectName(QStringLiteral("cbLettingClasses"));
+    QList<QPair<QString, int>> classItems;
+    for (const TPickItem& item : lettingClasses.Items())
+        classItems.append({item.Description, item.Value.toInt()});
+    cbLettingClasses->setItems(classItems);
+    cbLettingClasses->setDropDown(lettingClasses.EmptySelectionText);
+    L.LinkUser(cbLettingClasses, QStringLiteral("LettingClasses"));
+    lf->addRow(QStringLiteral("Letting Classes"), cbLettingClasses);
     auto* bond = new QLineEdit(lettings);
     bond->setObjectName(QStringLiteral("edLetBond"));
     L.Link(bond, QStringLiteral("LetBond"));
     lf->addRow(QStringLiteral("Bond"), bond);
+    cbPropMgrGUID = combo(lettings, QStringLiteral("cbPropMgrGUID"), QStringLiteral("NegotiatorCombo"),
+                          QStringLiteral("PropMgrGUID"), true);
+    lf->addRow(QStringLiteral("Property Manager"), cbPropMgrGUID);
     grid->addWidget(lettings, 2, 1);
 
     QGroupBox* notes = group(QStringLiteral("Notes"), QStringLiteral("layHousesGroupNotes"), page);
     auto* nf = new QFormLayout(notes);
     nf->addRow(QStringLiteral("Review"), combo(notes, QStringLiteral("cbReviewFreq"), QStringLiteral("ReviewFreq"),
                                                QStringLiteral("ReviewFreq"), true));
+    nf->addRow(QStringLiteral("Next Review"),
+               linkedDate(L, m_dm, notes, QStringLiteral("edHouseNextReviewDate"), QStringLiteral("NextReviewDate")));
     auto* propNotes = new QPlainTextEdit(notes);
     propNotes->setObjectName(QStringLiteral("edPropertyNotes"));
     propNotes->setMaximumHeight(80);

@@ -3,6 +3,8 @@
 #include "DataModule.h"
 #include "HWMisc.h"
 #include "HouseLease.h"
+#include "HouseOpen.h"
+#include "Main.h"
 #include "HouseSurveys.h"
 #include "HouseValuation.h"
 #include "MemTable.h"
@@ -16,9 +18,9 @@ namespace hlm {
 void THouseDetailsForm::buildSubRecordActions()
 {
     const QString group = QStringLiteral("Property");
-    aValuation = addRibbonAction(group, QStringLiteral("aValuation"), QStringLiteral("Valuation"));
-    aSurveys = addRibbonAction(group, QStringLiteral("aSurveys"), QStringLiteral("Surveys"));
-    aLease = addRibbonAction(group, QStringLiteral("aLease"), QStringLiteral("Lease"));
+    aValuation = addRibbonAction(group, QStringLiteral("aValuation"), QStringLiteral("Valuation"), false);
+    aSurveys = addRibbonAction(group, QStringLiteral("aSurveys"), QStringLiteral("Surveys"), false);
+    aLease = addRibbonAction(group, QStringLiteral("aLease"), QStringLiteral("Lease"), false);
     connect(aValuation, &QAction::triggered, this, &THouseDetailsForm::aValuationExecute);
     connect(aSurveys, &QAction::triggered, this, &THouseDetailsForm::aSurveysExecute);
     connect(aLease, &QAction::triggered, this, &THouseDetailsForm::aLeaseExecute);
@@ -26,17 +28,34 @@ void THouseDetailsForm::buildSubRecordActions()
 
 void THouseDetailsForm::updateSubRecordActions()
 {
-    const bool idle = savedPropertyIdle();
-    aValuation->setEnabled(idle);
-    aSurveys->setEnabled(idle);
+    // A property being edited is saved first when one of them is asked for.
+    const bool rows = propertyListed();
+    aValuation->setEnabled(rows);
+    aSurveys->setEnabled(rows);
     // Only a leasehold or a share of the freehold has a lease.
-    const int tenure = idle ? m_tblHouses->FieldByName(QStringLiteral("LeaseInt")).AsInteger() : 0;
-    aLease->setEnabled(idle && (tenure == 2 || tenure == 5));
+    const int tenure = rows && m_tblHouses->Active() && m_tblHouses->RecNo() > 0
+                           ? m_tblHouses->FieldByName(QStringLiteral("LeaseInt")).AsInteger()
+                           : 0;
+    aLease->setEnabled(rows && (tenure == 2 || tenure == 5));
+}
+
+bool THouseDetailsForm::propertyListed() const
+{
+    return m_memTblHouses->Active() && m_memTblHouses->RecNo() > 0 && !currentGUID().isEmpty();
+}
+
+bool THouseDetailsForm::leaveForSubWindow()
+{
+    // The property being edited (a note among it) is checked and saved first;
+    // one that cannot be stays as it is.
+    if (!propertyListed() || !CanLeaveRecord())
+        return false;
+    return propertyListed() && !IsEditing();
 }
 
 bool THouseDetailsForm::canOpenSubRecord()
 {
-    if (!savedPropertyIdle() || !CanLeaveRecord())
+    if (!leaveForSubWindow())
         return false;
     if (UseArchive)
         return true;
@@ -53,17 +72,19 @@ bool THouseDetailsForm::canOpenSubRecord()
     return true;
 }
 
-namespace {
-
-// Opens a sub-window of the property as a window of its own, captioned after the property window.
-void showSubWindow(QWidget* form, const QString& word, const QWidget* propertyWindow)
+void THouseDetailsForm::showSubWindow(QWidget* form, const QString& word)
 {
-    form->setWindowTitle(word + QStringLiteral(" - ") + propertyWindow->windowTitle());
+    if (!word.isEmpty())
+        form->setWindowTitle(word + QStringLiteral(" - ") + windowTitle());
+    // A tabbed document of the main window; a window of its own without one.
+    if (THollowmere* main = HostMainWindow(this)) {
+        main->addDocument(form);
+        return;
+    }
+    form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWindowFlag(Qt::Window);
     form->show();
 }
-
-} // namespace
 
 void THouseDetailsForm::showHouseRowForm(THouseRowForm* form, const QString& word)
 {
@@ -74,7 +95,7 @@ void THouseDetailsForm::showHouseRowForm(THouseRowForm* form, const QString& wor
         if (self && self->currentGUID() == guid && !self->IsEditing())
             self->reloadHouseRow();
     };
-    showSubWindow(form, word, this);
+    showSubWindow(form, word);
 }
 
 void THouseDetailsForm::aValuationExecute()
@@ -95,7 +116,7 @@ void THouseDetailsForm::aSurveysExecute()
                                        m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString(),
                                        m_tblHouses->FieldByName(QStringLiteral("HouseAddress")).AsString(), UseArchive,
                                        m_dm);
-    showSubWindow(form, QStringLiteral("Surveys"), this);
+    showSubWindow(form, QStringLiteral("Surveys"));
 }
 
 void THouseDetailsForm::aLeaseExecute()

@@ -59,14 +59,15 @@ TMarketingExpensesPanel::TMarketingExpensesPanel(QSqlDatabase& db, QWidget* pare
 
     gMarketingExpenses = new TGrid(this);
     gMarketingExpenses->setObjectName(QStringLiteral("gMarketingExpenses"));
-    TGridColumn narrative = TGridColumn::Field(QStringLiteral("Narrative"), QStringLiteral("Narrative"));
+    TGridColumn narrative =
+        TGridColumn::Field(QStringLiteral("Narrative"), QStringLiteral("Narrative"), QStringLiteral("Narrative"));
     if (HWDataModule)
         narrative.Values = GridValueList(HWDataModule->PickList(QStringLiteral("MarketingExpensesCombo")));
     gMarketingExpenses->SetColumns({
-        TGridColumn::Field(QStringLiteral("Date"), QStringLiteral("Date")),
+        TGridColumn::Field(QStringLiteral("Date"), QStringLiteral("Date"), QStringLiteral("Date")),
         TGridColumn::Field(QStringLiteral("UserRef"), QStringLiteral("UserRef"), QStringLiteral("Ref")),
         narrative,
-        TGridColumn::Field(QStringLiteral("Amount"), QStringLiteral("Amount")),
+        TGridColumn::Field(QStringLiteral("Amount"), QStringLiteral("Amount"), QStringLiteral("Amount")),
         TGridColumn::Field(QStringLiteral("DatePaid"), QStringLiteral("DatePaid"), QStringLiteral("Date Paid")),
         TGridColumn::Field(QStringLiteral("AmountPaid"), QStringLiteral("AmountPaid"), QStringLiteral("Amount Paid")),
         TGridColumn::Field(QStringLiteral("BillClient"), QStringLiteral("BillClient"), QStringLiteral("Bill Client")),

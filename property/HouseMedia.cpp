@@ -218,7 +218,7 @@ void addRow(QTreeWidget* grid, const TPropertyDocument& doc)
 {
     auto* item = new QTreeWidgetItem(grid, {doc.FileName});
     const QString suffix = QFileInfo(doc.FileName).suffix().left(10);
-    item->setIcon(0, ImageList().Icon(FileExtImageIndex(QLatin1Char('.') + suffix)));
+    item->setIcon(0, FileTypeImageList().Icon(FileExtImageIndex(QLatin1Char('.') + suffix)));
     item->setData(0, Qt::UserRole, doc.GUID);
 }
 

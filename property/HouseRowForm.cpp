@@ -19,30 +19,6 @@ namespace hlm {
 
 namespace {
 
-// Keeps the enlarge button in the top right corner of its group, outside the
-// group's layout, so that it stays behind when the items are shown enlarged.
-class CornerKeeper : public QObject {
-public:
-    CornerKeeper(QWidget* group, QToolButton* button) : QObject(group), m_button(button)
-    {
-        group->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
-            auto* group = static_cast<QWidget*>(watched);
-            m_button->move(group->width() - m_button->width() - 4, 0);
-            m_button->raise();
-        }
-        return false;
-    }
-
-private:
-    QToolButton* m_button;
-};
-
 } // namespace
 
 QAction* NewFormAction(QWidget* owner, const QString& caption, const char* name, std::function<void()> triggered)
@@ -64,14 +40,6 @@ bool AskSaveOnClose(QWidget* owner, const std::function<bool()>& save, const std
     default:
         return false;
     }
-}
-
-void ShowGroupEnlarged(QWidget* owner, QWidget* group, int hostWidth)
-{
-    THLMGenericForm host(owner, group);
-    if (hostWidth > 0)
-        host.resize(hostWidth, host.height());
-    RunModal(host);
 }
 
 THouseRowForm::THouseRowForm(QWidget* owner, QWidget* HForm, const QString& HGUID, const QString& VClientGUID,
@@ -135,6 +103,8 @@ bool THouseRowForm::postRowWith(const std::function<void(db::Unit&)>& also)
     bool saved = false;
     try {
         saved = m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {m_qHouses.get()}, also);
+    } catch (const EAbort&) {
+        return false; // refused, and the user told why
     } catch (const std::exception& e) {
         ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK});
         return false;
@@ -148,7 +118,12 @@ bool THouseRowForm::SaveChanges()
 {
     if (UseArchive || !editing())
         return true;
-    const bool saved = postRow();
+    bool saved = false;
+    try {
+        saved = postRow();
+    } catch (const EAbort&) {
+        return false; // refused, the user told why: the row stays as typed
+    }
     if (saved) {
         HousesChanged = true;
         m_saved = true;
@@ -166,25 +141,6 @@ void THouseRowForm::updateActions()
     const bool canEdit = editing() && !UseArchive;
     aSave->setEnabled(canEdit);
     aCancel->setEnabled(canEdit);
-}
-
-QToolButton* AddGroupButton(QGroupBox* group, const QString& toolTip, std::function<void()> clicked)
-{
-    auto* button = new QToolButton(group);
-    button->setText(QStringLiteral("..."));
-    button->setToolTip(toolTip);
-    button->setAutoRaise(true);
-    button->resize(22, 16);
-    new CornerKeeper(group, button);
-    QObject::connect(button, &QToolButton::clicked, group, std::move(clicked));
-    return button;
-}
-
-void AddEnlargeButton(QWidget* owner, QGroupBox* group, int hostWidth)
-{
-    QToolButton* button = AddGroupButton(group, QStringLiteral("Show enlarged"),
-                                         [owner, group, hostWidth] { ShowGroupEnlarged(owner, group, hostWidth); });
-    button->setObjectName(QStringLiteral("btnEnlarge") + group->objectName());
 }
 
 void THouseRowForm::closeEvent(QCloseEvent* e)

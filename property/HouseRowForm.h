@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "HLMGenericFrm.h"
+
 class QAction;
 class QGroupBox;
 class QToolButton;
@@ -81,12 +83,5 @@ QAction* NewFormAction(QWidget* owner, const QString& caption, const char* name,
 // changes dropped by discard(); false to keep it open.
 bool AskSaveOnClose(QWidget* owner, const std::function<bool()>& save, const std::function<void()>& discard);
 
-// Shows a crowded group of a window enlarged in the generic host window
-// (hostWidth 0: the group's own width), modally; its items go back afterwards.
-void ShowGroupEnlarged(QWidget* owner, QWidget* group, int hostWidth = 0);
-// A small button in the group's top right corner; its click runs clicked.
-QToolButton* AddGroupButton(QGroupBox* group, const QString& toolTip, std::function<void()> clicked);
-// Such a button that shows the group enlarged.
-void AddEnlargeButton(QWidget* owner, QGroupBox* group, int hostWidth = 0);
 
 } // namespace hlm

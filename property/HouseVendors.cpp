@@ -583,8 +583,10 @@ QWidget* THouseVendorPage::buildFinancialTab()
 void THouseVendorPage::buildRibbon()
 {
     const QString group = kCaption;
-    aChangeVendor = m_form.addRibbonAction(group, QStringLiteral("aChangeVendor"), QStringLiteral("Change Owner"));
-    aRegister = m_form.addRibbonAction(group, QStringLiteral("aRegister"), QStringLiteral("Register"));
+    // Small buttons, as the window's other commands, so that the tab fits the screen.
+    aChangeVendor =
+        m_form.addRibbonAction(group, QStringLiteral("aChangeVendor"), QStringLiteral("Change Owner"), false);
+    aRegister = m_form.addRibbonAction(group, QStringLiteral("aRegister"), QStringLiteral("Register"), false);
     auto* menu = new QMenu(&m_form);
     menu->setObjectName(QStringLiteral("RegisterMenu"));
     aRegisterAsApp = menu->addAction(QStringLiteral("Register as Applicant"));
@@ -592,7 +594,8 @@ void THouseVendorPage::buildRibbon()
     aRegisterAsLandlord = menu->addAction(QStringLiteral("Register as Landlord"));
     aRegisterAsLandlord->setObjectName(QStringLiteral("aRegisterAsLandlord"));
     aRegister->setMenu(menu);
-    aBuyingThruUs = m_form.addRibbonAction(group, QStringLiteral("aBuyingThruUs"), QStringLiteral("Buying thru Us"));
+    aBuyingThruUs =
+        m_form.addRibbonAction(group, QStringLiteral("aBuyingThruUs"), QStringLiteral("Buying thru Us"), false);
     btnAMLRisks = m_form.addRibbonAction(group, QStringLiteral("aAMLRisks"), QStringLiteral("AML Risk Score"), false);
     aResendReferral = new QAction(QStringLiteral("Re-send Referral"), &m_form);
     aResendReferral->setObjectName(QStringLiteral("aResendReferral"));

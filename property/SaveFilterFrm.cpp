@@ -44,7 +44,7 @@ TSaveFilterForm::TSaveFilterForm(QWidget* owner, const QStringList& names, bool 
 
     if (save) {
         cbFilterName->setEditable(true);
-        cbFilterName->lineEdit()->setMaxLength(FilterNameLength);
+        cbFilterName->lineEdit()->setMaxLength(FilterNameLength());
         cbFilterName->setInsertPolicy(QComboBox::NoInsert);
         cbFilterName->addItem(DefaultFilterName);
         for (const QString& name : names)

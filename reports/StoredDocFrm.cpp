@@ -1,5 +1,6 @@
 #include "StoredDocFrm.h"
 
+#include "ColumnWidths.h"
 #include "HWMisc.h"
 #include "StoredDocs.h"
 
@@ -21,7 +22,7 @@ TStoredDocForm::TStoredDocForm(QWidget* owner) : QDialog(owner)
     cbStoredDocs->setObjectName(QStringLiteral("cbStoredDocs"));
     cbStoredDocs->setEditable(true);
     cbStoredDocs->setInsertPolicy(QComboBox::NoInsert);
-    cbStoredDocs->lineEdit()->setMaxLength(20);
+    LimitToColumn(cbStoredDocs->lineEdit(), QStringLiteral("StoredDocs"), QStringLiteral("StoredName"));
     cbStoredDocs->setMinimumContentsLength(20);
     label->setBuddy(cbStoredDocs);
     btnSave = new QPushButton(QStringLiteral("Save"), this);

@@ -1,55 +1,12 @@
-#include "LetterImages.h"
-
 #include "Database.h"
+#include "LetterMerge.h"
 #include "Migrations.h"
 #include "Sql.h"
 #include "UpdateProgress.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace hlm {
-
-QString StripLetterImages(const QString& html, int* images)
-{
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression image(QStringLiteral("^</?img\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression anchorOpen(QStringLiteral("^<a\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression anchorClose(QStringLiteral("^</a\\s*>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression fieldLink(QStringLiteral("href\\s*=\\s*[\"']mergefield:"), QRegularExpression::CaseInsensitiveOption);
-    int removed = 0;
-    QString out;
-    qsizetype from = 0;
-    // Anchors open at this point, each marked whether it is a merge field, so
-    // that only a field's closing tag is dropped with it.
-    QList<bool> anchors;
-    auto it = tag.globalMatch(html);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += html.mid(from, m.capturedStart(0) - from);
-        from = m.capturedEnd(0);
-        const QString t = m.captured(0);
-        if (image.match(t).hasMatch()) {
-            if (!t.startsWith(QLatin1String("</")))
-                ++removed;
-            continue;
-        }
-        if (anchorOpen.match(t).hasMatch()) {
-            const bool field = fieldLink.match(t).hasMatch();
-            anchors.append(field);
-            if (field)
-                continue;
-        } else if (anchorClose.match(t).hasMatch() && !anchors.isEmpty()) {
-            if (anchors.takeLast())
-                continue;
-        }
-        out += t;
-    }
-    out += html.mid(from);
-    if (images)
-        *images = removed;
-    return removed > 0 ? out : html;
-}
 
 bool UpdateSteps::RemoveLetterImages(QSqlDatabase& db)
 {

@@ -44,7 +44,7 @@ public:
     // cannot lose it: the next run finds nothing left to rebuild.
     void BeforeRestructure(const QString& table, QSqlDatabase& db) override;
     // A letter history grown to LetterImageLimit loses the pictures of its
-    // letters (LetterImages.h); true then, so the table is packed.
+    // letters (StripLetterImages); true then, so the table is packed.
     bool RemoveLetterImages(QSqlDatabase& db) override;
     void FixMaxRefs(QSqlDatabase& db) override;
     void FillCommBranches(QSqlDatabase& db) override;

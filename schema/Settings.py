@@ -22,7 +22,9 @@ The editor part places the setting on the options window's page named by the
 last "page Name" line before it: Kind is a TSettingKind enumerator, and the
 keys are group, min, max, step, decimals, suffix, items (the name of an
 "items Name "first" "second"..." line; item n stores n), list (a shared pick
-list), columns, locked (item numbers, comma separated), hint and format.
+list), columns, locked (item numbers, comma separated), empty (a check list
+shown as a drop-down: its text when nothing is ticked), short (the name of an
+items line: the drop-down's texts for the ticked items), hint and format.
 
 OUT_DIR/SettingFields.h   per table T with settings, T<T>SettingFields (the
                           members with their starting values) and
@@ -44,8 +46,8 @@ from TableNames import Failure, cut_unquoted, strip_comment, write_if_changed  #
 
 KINDS = {'YesNo', 'Check', 'Text', 'Digits', 'Memo', 'Spin', 'Decimal', 'List', 'PickList', 'Bits',
          'IndexText', 'Portals', 'Colour', 'Folder', 'Picture', 'Secret', 'Font', 'Document'}
-KEYS = {'group', 'min', 'max', 'step', 'decimals', 'suffix', 'items', 'list', 'columns', 'locked', 'hint',
-        'format'}
+KEYS = {'group', 'min', 'max', 'step', 'decimals', 'suffix', 'items', 'list', 'columns', 'locked', 'empty',
+        'short', 'hint', 'format'}
 
 # The member's C++ type by the column's catalogue type (the types a settings row uses).
 TYPES = {
@@ -108,11 +110,12 @@ def read_table(path):
             elif word == 'setting':
                 settings.append(read_setting(line, page, where))
     for s in settings:
-        if s.edit and s.edit.get('items') is not None:
-            name = s.edit['items']
-            if name not in items:
-                raise Failure(f'{s.where}: no items line names {name}')
-            s.edit['items'] = items[name]
+        for key in ('items', 'short'):
+            if s.edit and s.edit.get(key) is not None:
+                name = s.edit[key]
+                if name not in items:
+                    raise Failure(f'{s.where}: no items line names {name}')
+                s.edit[key] = items[name]
     return table, settings
 
 
@@ -253,6 +256,10 @@ def setting_def(table, s):
         parts.append(f'.Columns = {int(e["columns"])}')
     if 'locked' in e:
         parts.append('.LockedItems = {' + ', '.join(str(int(n)) for n in e['locked'].split(',')) + '}')
+    if 'empty' in e:
+        parts.append(f'.EmptyText = {cpp_string(e["empty"])}')
+    if 'short' in e:
+        parts.append('.ShortTexts = {' + ', '.join(cpp_string(text) for text in e['short']) + '}')
     if 'hint' in e:
         parts.append(f'.Hint = {cpp_string(e["hint"])}')
     if 'format' in e:

@@ -33,12 +33,6 @@ struct CaptureTable {
     bool hasAmendDateTime = false;
 };
 
-QString literal(const QString& text)
-{
-    QString t = text;
-    return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
 // The table as the database has it, its columns in their order.
 bool readCaptureTable(QSqlDatabase& db, const QString& table, CaptureTable& out)
 {
@@ -82,7 +76,7 @@ QString alwaysReported(const QString& table)
 QString syncDelete(const CaptureTable& t)
 {
     return QStringLiteral("INSERT INTO SyncLocal (TableName, ActionType, \"GUID\") VALUES (%1, 'D', OLD.\"GUID\");")
-        .arg(literal(t.name));
+        .arg(singleQuoted(t.name));
 }
 
 // The triggers' work, for the dialect to write as its engine's triggers.
@@ -100,10 +94,10 @@ CaptureTriggerSpec captureSpec(const CaptureTable& t)
     spec.alwaysField = alwaysReported(t.name);
     spec.insertKey = QStringLiteral("NEW.\"GUID\"");
     spec.updateKey = QStringLiteral("COALESCE(NEW.\"GUID\", OLD.\"GUID\")");
-    const QString table = literal(t.name);
-    spec.changeRow = [table](const QString& key, const QString& field) {
+    const QString table = singleQuoted(t.name);
+    spec.changeRow = [table](const QString& key, const QString& fieldSql) {
         return CaptureTriggerSpec::Row{QStringLiteral("SyncLocal (TableName, ActionType, \"GUID\", FieldName)"),
-                                       QStringLiteral("%1, 'U', %2, %3").arg(table, key, literal(field))};
+                                       QStringLiteral("%1, 'U', %2, %3").arg(table, key, fieldSql)};
     };
     spec.onDelete = syncDelete(t);
     return spec;

@@ -1,5 +1,6 @@
 #include "LetterUpgrade.h"
 
+#include "HWText.h"
 #include "Sql.h"
 #include "UpdateProgress.h"
 
@@ -32,23 +33,15 @@ bool looksLikeField(const QString& name)
 QString convertText(const QString& text, int& count)
 {
     static const QRegularExpression token(QStringLiteral("&lt;([^<>&\\n]|&amp;|&quot;|&#39;|&nbsp;)+?&gt;"));
-    QString out;
-    qsizetype from = 0;
-    auto it = token.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
+    return ReplaceMatches(text, token, [&](const QRegularExpressionMatch& m) -> std::optional<QString> {
         const QString inner = m.captured(0).mid(4, m.capturedLength(0) - 8);
         const QString name = unescape(inner).trimmed();
         if (!looksLikeField(name))
-            continue;
-        out += text.mid(from, m.capturedStart(0) - from);
-        const QString attr = QString(name).toHtmlEscaped();
-        out += QStringLiteral("<a href=\"mergefield:%1\">\u00AB%2\u00BB</a>").arg(attr, inner.trimmed());
-        from = m.capturedEnd(0);
+            return std::nullopt;
         ++count;
-    }
-    out += text.mid(from);
-    return out;
+        const QString attr = QString(name).toHtmlEscaped();
+        return QStringLiteral("<a href=\"mergefield:%1\">\u00AB%2\u00BB</a>").arg(attr, inner.trimmed());
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ContactsModules.h"
 #include "HLMProgram.h"
 #include "HouseDet.h"
+#include "LettersModules.h"
 #include "OptionsModule.h"
 #include "UploadFrm.h"
 #include "rbPrvDlg.h"
@@ -17,6 +18,8 @@ int main(int argc, char* argv[])
     hlm::RegisterOptionsModule();
     // The client records and the professionals lists.
     hlm::RegisterContactsModules();
+    // The text-message window and the letter store of contact clicks.
+    hlm::RegisterLettersModules();
     // The branch-exchange upload.
     hlm::RegisterUploadForm();
     // The property record window.

@@ -22,6 +22,11 @@ struct CaptureTriggerSpec {
         QString into;
         QString values;
     };
+    // A field whose change row is written when condition (SQL) holds.
+    struct FieldChange {
+        QString field;
+        QString condition;
+    };
 
     QString baseName;            // the triggers' names start with it
     bool quotedName = false;     // written in double quotes, keeping its case
@@ -32,11 +37,16 @@ struct CaptureTriggerSpec {
     QString alwaysField;         // reported on every insert and update, changed or not; empty: none
     QString insertKey;           // the key of the row, in an insert and in an update
     QString updateKey;
-    std::function<Row(const QString& key, const QString& field)> changeRow;
+    // The change row of a field; fieldSql is an SQL expression giving the field's name.
+    std::function<Row(const QString& key, const QString& fieldSql)> changeRow;
     QString onDelete;            // the statement a delete runs
 
     // The name of one of the triggers: baseName and suffix, quoted as baseName is.
     QString triggerName(const QString& suffix) const;
+    // One statement that writes the change row of each field whose condition holds,
+    // in the order given: a trigger runs one statement however many columns it
+    // watches (empty when there are none).
+    QString changeRows(const QString& key, const QList<FieldChange>& changes) const;
 };
 
 // A capture trigger as the database has it.
@@ -47,5 +57,7 @@ struct LiveTrigger {
 
 // A name in double quotes, inner quotes doubled.
 QString doubleQuoted(const QString& name);
+// A text as an SQL literal, inner quotes doubled.
+QString singleQuoted(const QString& text);
 
 } // namespace hlm

@@ -8,6 +8,7 @@
 #include "StatementCache.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMap>
 #include <QMutex>
@@ -15,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace hlm {
@@ -159,6 +161,12 @@ QSqlDatabase Database::openConnection(const QString& connectionName)
         throw;
     }
     return db;
+}
+
+bool Database::poolsConnections()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 void Database::closeConnection(const QString& connectionName)

@@ -50,6 +50,10 @@ public:
     static QSqlDatabase openConnection(const QString& connectionName);
     static void closeConnection(const QString& connectionName);
     static QString uniqueConnectionName(const QString& prefix);
+    // Whether the calling thread keeps connections for reuse: only the
+    // user-interface thread does, since a connection belongs to the thread that
+    // made it and worker threads end with theirs.
+    static bool poolsConnections();
 
     // Scalar SQL functions registered on every SQLite connection as it opens.
     // PostgreSQL gets its functions as stored routines when the schema is made.

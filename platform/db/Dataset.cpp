@@ -13,6 +13,16 @@ void Abort()
 
 EDataSetError::EDataSetError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
+QString TextTooLongMessage(const QString& label, int length)
+{
+    return QStringLiteral("%1 is too long: it holds at most %2 characters.").arg(label).arg(length);
+}
+
+ETextTooLong::ETextTooLong(const QString& label, int length)
+    : EDataSetError(TextTooLongMessage(label, length)), m_label(label), m_length(length)
+{
+}
+
 // Follows the master of a detail dataset.
 class TDataSetLink final : public TDataSetObserver {
 public:
@@ -808,6 +818,8 @@ void TDataSet::Post()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     fire(BeforePost);
+    if (const TField* f = TooLongText())
+        throw ETextTooLong(f->DisplayLabel(), f->Size());
     TRow row = m_editBuf;
     if (m_state == dsInsert) {
         writeInsert(row);
@@ -824,6 +836,22 @@ void TDataSet::Post()
     setState(dsBrowse);
     notify(Change::RowChanged, m_cur, m_cur);
     fire(AfterPost);
+}
+
+const TField* TDataSet::TooLongText() const
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return nullptr;
+    for (int i = 0; i < m_dataColumns && i < m_editBuf.size(); ++i) {
+        const TField& f = *m_fields[size_t(i)];
+        // A stored value left as it was is not asked about again.
+        if (f.m_type != ftString || f.m_size <= 0 || (m_state == dsEdit && !m_changed[size_t(i)]))
+            continue;
+        const QVariant v = m_editBuf.at(i);
+        if (!v.isNull() && v.toString().size() > f.m_size)
+            return &f;
+    }
+    return nullptr;
 }
 
 void TDataSet::Cancel()

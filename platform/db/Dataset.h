@@ -69,6 +69,21 @@ public:
     using EDataSetError::EDataSetError;
 };
 
+// A text longer than its column holds: refused before the engine sees it
+// (one engine would refuse it with its own words, another would keep it whole).
+class ETextTooLong : public EDataSetError {
+public:
+    ETextTooLong(const QString& label, int length);
+    QString label() const { return m_label; }
+    int length() const { return m_length; }
+
+private:
+    QString m_label;
+    int m_length;
+};
+// The program's words for it: the field's caption and what it holds.
+QString TextTooLongMessage(const QString& label, int length);
+
 // Rows read from SQLite are kept packed, many to one block of memory, and a value
 // becomes a QVariant only when it is read: a list of 100,000 rows then costs a
 // fraction of the memory, and reading and freeing it no longer waits on the heap.
@@ -297,9 +312,13 @@ public:
     void Edit();
     void Insert();
     void Append();
+    // Refuses a text longer than its field's size (ETextTooLong) before writing.
     void Post();
     void Cancel();
     void Delete();
+    // While editing: the first text field whose value is longer than its size
+    // (a size the engine declared for the column); null when every one fits.
+    const TField* TooLongText() const;
     // Posts when editing and modified, cancels an unmodified edit.
     void CheckBrowseMode();
     virtual bool CanModify() const { return !m_readOnly; }

@@ -151,7 +151,10 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     else if (role != Qt::EditRole)
         return false;
     try {
-        m_ds->SetRecNo(index.row() + 1);
+        // A cell of the row being edited or inserted is set as it is: moving
+        // there first would post the row half made.
+        if (m_ds->RecNo() != index.row() + 1)
+            m_ds->SetRecNo(index.row() + 1);
         if (m_ds->RecNo() != index.row() + 1)
             return false;
         m_ds->Edit();

@@ -330,29 +330,37 @@ ValueConversion PostgresDialect::convertValue(const QString& column, const QStri
 QStringList PostgresDialect::captureTriggerSql(const CaptureTriggerSpec& t) const
 {
     const QString fn = t.triggerName(QStringLiteral("_fn"));
-    auto row = [&](const QString& key, const QString& field) {
-        const CaptureTriggerSpec::Row r = t.changeRow(key, field);
-        return QStringLiteral("INSERT INTO %1 VALUES (%2);").arg(r.into, r.values);
-    };
-
-    QString body = QStringLiteral("BEGIN\n  IF NOT (%1) THEN\n    IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\n"
+    QString body = QStringLiteral("DECLARE\n  hlm_changed text[] := '{}';\nBEGIN\n  IF NOT (%1) THEN\n"
+                                  "    IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\n"
                                   "    RETURN NEW;\n  END IF;\n  IF TG_OP = 'DELETE' THEN\n    %2\n    RETURN OLD;\n  END IF;\n")
                        .arg(captureFlagSql(Engine::PostgreSQL), t.onDelete);
     // Set before the row is written, so the stamp counts as changed like any column.
     if (!t.stampColumn.isEmpty())
         body += QStringLiteral("  NEW.%1 := %2;\n").arg(t.stampColumn, localNowExpr());
+    // The changed columns are gathered by simple tests, which the function
+    // evaluates without the executor, and written by one INSERT: each statement a
+    // function runs costs far more than a test or a row.
+    const auto gather = [&](const QString& condition, const QString& field) {
+        return QStringLiteral("    IF %1 THEN hlm_changed := hlm_changed || %2::text; END IF;\n").arg(condition, singleQuoted(field));
+    };
+    const auto write = [&](const QString& key) {
+        const CaptureTriggerSpec::Row r = t.changeRow(key, QStringLiteral("u.field"));
+        return QStringLiteral("    IF cardinality(hlm_changed) > 0 THEN\n      INSERT INTO %1 SELECT %2 FROM unnest(hlm_changed) "
+                              "WITH ORDINALITY AS u(field, n) ORDER BY u.n;\n    END IF;\n")
+            .arg(r.into, r.values);
+    };
     QString onInsert;
     QString onUpdate;
     if (!t.alwaysField.isEmpty()) {
-        onInsert += QStringLiteral("    ") + row(t.insertKey, t.alwaysField) + QLatin1Char('\n');
-        onUpdate += QStringLiteral("    ") + row(t.updateKey, t.alwaysField) + QLatin1Char('\n');
+        onInsert += QStringLiteral("    hlm_changed := ARRAY[%1::text];\n").arg(singleQuoted(t.alwaysField));
+        onUpdate += onInsert;
     }
     for (const CaptureTriggerSpec::Column& c : t.columns) {
-        onInsert += QStringLiteral("    IF NEW.%1 IS NOT NULL THEN %2 END IF;\n").arg(c.sql, row(t.insertKey, c.name));
-        onUpdate += QStringLiteral("    IF NEW.%1 IS DISTINCT FROM OLD.%1 THEN %2 END IF;\n").arg(c.sql, row(t.updateKey, c.name));
+        onInsert += gather(QStringLiteral("NEW.%1 IS NOT NULL").arg(c.sql), c.name);
+        onUpdate += gather(QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1").arg(c.sql), c.name);
     }
-    body += QStringLiteral("  IF TG_OP = 'INSERT' THEN\n") + onInsert + QStringLiteral("  ELSE\n") + onUpdate
-            + QStringLiteral("  END IF;\n  RETURN NEW;\nEND");
+    body += QStringLiteral("  IF TG_OP = 'INSERT' THEN\n") + onInsert + write(t.insertKey) + QStringLiteral("  ELSE\n")
+            + onUpdate + write(t.updateKey) + QStringLiteral("  END IF;\n  RETURN NEW;\nEND");
 
     return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$\n%2\n$$").arg(fn, body),
             QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(t.triggerName({}), t.sqlTable),

@@ -7,6 +7,7 @@
 #include "FilterCriteria.h"
 #include "Guid.h"
 #include "Sql.h"
+#include "SqliteReader.h"
 #include "SqliteStatement.h"
 
 #include <QRegularExpression>
@@ -443,7 +444,11 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
 
     if (isSqlite()) {
         autoInc = autoIncColumns();
-        m_stmt = std::make_unique<SqliteStatement>(sqliteHandle(m_db), sql, params);
+        m_stmt.reset();
+        m_stmt = openOnReader();
+        m_onCaller = !m_stmt;
+        if (!m_stmt)
+            m_stmt = std::make_unique<SqliteStatement>(sqliteHandle(m_db), sql, params);
         m_columns = m_stmt->columnCount();
         m_dateColumns.assign(size_t(m_columns), 0);
         for (int i = 0; i < m_columns; ++i) {
@@ -511,10 +516,7 @@ void TSqlDataSet::closeData()
 
 void TSqlDataSet::closeReader()
 {
-    if (m_readerName.isEmpty())
-        return;
-    Database::closeConnection(m_readerName);
-    m_readerName.clear();
+    m_reader.reset();
 }
 
 // The next row of the statement; false (and the statement ended) when none is left.
@@ -523,6 +525,7 @@ bool TSqlDataSet::readRow(TRow& row)
     if (m_stmt) {
         if (!m_stmt->step()) {
             m_stmt.reset(); // ends the statement, and with it SQLite's read snapshot
+            closeReader();  // free for the next list
             return false;
         }
         ++m_rowsRead;
@@ -635,21 +638,35 @@ void TSqlDataSet::leaveCallerConnection()
     }
 }
 
-// Runs the same statement on the private read connection, past the rows already
-// read. False when that connection cannot run it.
+// A list runs its statement on a private reader from the start when one is idle
+// in the pool; otherwise on the caller's connection, and only a list longer than
+// its first page goes on on a reader (continueOnReader), which then stays in the
+// pool for the next. Null when the statement must run on the caller's
+// connection: inside the caller's transaction (whose rows only that connection
+// sees), or when the reader cannot run it (a temporary table of the caller's).
+std::unique_ptr<SqliteStatement> TSqlDataSet::openOnReader()
+{
+    sqlite3* handle = sqliteHandle(m_db);
+    if (!handle || !sqlite3_get_autocommit(handle))
+        return nullptr;
+    try {
+        m_reader = SqliteReader::takeIdle(m_db);
+        if (m_reader)
+            return std::make_unique<SqliteStatement>(m_reader->handle(), m_selectSql, m_selectParams);
+    } catch (const DbError&) {
+        closeReader();
+    }
+    return nullptr;
+}
+
+// Runs the same statement on a private reader, past the rows already read. False
+// when the reader cannot run it.
 bool TSqlDataSet::continueOnReader(int consumed)
 {
     try {
-        if (m_readerName.isEmpty()) {
-            const QString name = Database::uniqueConnectionName(QStringLiteral("reader"));
-            QSqlDatabase reader = QSqlDatabase::cloneDatabase(m_db, name);
-            m_readerName = name;
-            if (!reader.open())
-                throw DbError(reader.lastError().text());
-            dialectFor(Engine::SQLite).prepareConnection(reader);
-        }
-        QSqlDatabase reader = QSqlDatabase::database(m_readerName, false);
-        auto stmt = std::make_unique<SqliteStatement>(sqliteHandle(reader), m_selectSql, m_selectParams);
+        if (!m_reader)
+            m_reader = SqliteReader::take(m_db);
+        auto stmt = std::make_unique<SqliteStatement>(m_reader->handle(), m_selectSql, m_selectParams);
         for (int i = 0; i < consumed; ++i)
             if (!stmt->step())
                 break;
@@ -729,6 +746,34 @@ QString TSqlDataSet::keyWhere() const
     return parts.join(QStringLiteral(" AND "));
 }
 
+QString TSqlDataSet::rowWhere(const TRow& row, QVariantList& values, int skip) const
+{
+    if (!m_keyNotUnique) {
+        values += keyValues(row);
+        return keyWhere();
+    }
+    const WriteInfo& w = *m_write;
+    QStringList parts;
+    for (int i = 0; i < dataColumnCount(); ++i) {
+        const TFieldType type = Fields(i).DataType();
+        // Values an engine may give back a little changed are no help in finding the row.
+        if (i == skip || !w.writable[size_t(i)] || type == ftBlob || type == ftFloat || type == ftMoney)
+            continue;
+        const QVariant v = row.at(i);
+        if (v.isNull() || !v.isValid()) {
+            parts << columnSql(Fields(i).FieldName()) + QStringLiteral(" IS NULL");
+        } else {
+            parts << columnSql(Fields(i).FieldName()) + QStringLiteral(" = ?");
+            // As read, a value may be in the engine's own form (a boolean as 0 or 1).
+            values << coerceToFieldType(type, v, Fields(i).FieldName());
+        }
+    }
+    // One row of those alike, by the engine's identity of a row.
+    const QString id = isSqlite() ? QStringLiteral("rowid") : QStringLiteral("ctid");
+    return QStringLiteral("%1 = (SELECT %1 FROM %2 WHERE %3 LIMIT 1)")
+        .arg(id, w.table, parts.isEmpty() ? QStringLiteral("1=1") : parts.join(QStringLiteral(" AND ")));
+}
+
 void TSqlDataSet::raiseConflict(const TRow& row)
 {
     const WriteInfo& w = *m_write;
@@ -747,9 +792,11 @@ void TSqlDataSet::rereadRecRv(TRow& row)
     const WriteInfo& w = *m_write;
     if (w.recRv < 0)
         return;
+    QVariantList values;
+    const QString where = rowWhere(row, values, w.recRv);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                            .arg(columnSql(Fields(w.recRv).FieldName()), w.table, keyWhere());
-    row[w.recRv] = sql::scalar(m_db, sql, keyValues(row));
+                            .arg(columnSql(Fields(w.recRv).FieldName()), w.table, where);
+    row[w.recRv] = sql::scalar(m_db, sql, values);
 }
 
 void TSqlDataSet::writeInsert(TRow& row)
@@ -797,9 +844,8 @@ void TSqlDataSet::writeUpdate(const TRow& oldRow, TRow& row, const std::vector<i
     }
     if (sets.isEmpty())
         return;
-    QString where = keyWhere();
-    values += keyValues(oldRow);
-    if (w.recRv >= 0) {
+    QString where = rowWhere(oldRow, values);
+    if (w.recRv >= 0 && !m_keyNotUnique) {
         where += QStringLiteral(" AND %1 = ?").arg(columnSql(Fields(w.recRv).FieldName()));
         values << oldRow.at(w.recRv);
     }
@@ -814,9 +860,9 @@ void TSqlDataSet::writeDelete(const TRow& row)
     const WriteInfo& w = writeInfo();
     if (w.keys.isEmpty())
         fail(QStringLiteral("The rows of %1 cannot be deleted: they have no key.").arg(m_updateTable));
-    QString where = keyWhere();
-    QVariantList values = keyValues(row);
-    if (w.recRv >= 0) {
+    QVariantList values;
+    QString where = rowWhere(row, values);
+    if (w.recRv >= 0 && !m_keyNotUnique) {
         where += QStringLiteral(" AND %1 = ?").arg(columnSql(Fields(w.recRv).FieldName()));
         values << row.at(w.recRv);
     }
@@ -974,13 +1020,15 @@ QSet<QString> TTable::autoIncColumns()
         bare = bare.mid(1, bare.size() - 2);
     if (isSqlite()) {
         // An INTEGER PRIMARY KEY is the row id: the engine numbers it.
-        QSqlQuery q = runStatement(Database(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {bare});
+        // Straight from the engine: read through the driver, this look-up cost
+        // a list a tenth of its first page.
+        SqliteStatement q(sqliteHandle(Database()), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {bare});
         QStringList pks;
         bool integer = false;
-        while (q.next()) {
-            if (q.value(2).toInt() > 0) {
-                pks << q.value(0).toString().toLower();
-                integer = q.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        while (q.step()) {
+            if (q.int64(2) > 0) {
+                pks << QString::fromUtf8(q.text(0)).toLower();
+                integer = q.text(1).compare(QByteArrayView("INTEGER"), Qt::CaseInsensitive) == 0;
             }
         }
         if (pks.size() == 1 && integer)

@@ -11,6 +11,7 @@
 namespace hlm {
 
 class PgCursor;
+class SqliteReader;
 class SqliteStatement;
 
 // A dataset over an SQL SELECT on a connection the caller supplies (a
@@ -52,6 +53,11 @@ public:
     void SetUpdateTable(const QString& table, const QString& keyFields = QStringLiteral("GUID"));
     QString UpdateTable() const { return m_updateTable; }
     QStringList KeyFields() const { return m_keyFields; }
+    // For a table without a key of its own, where two rows may share the key
+    // fields' values (a list of names, say): an update or a delete then finds
+    // its row by every value it was read with and writes that one row alone,
+    // by the engine's own identity of the row, never every row alike.
+    void SetKeyNotUnique(bool notUnique) { m_keyNotUnique = notUnique; }
     bool CanModify() const override;
     // True when posts check the row version (the rows have a RecRv column).
     bool UsesRecRv();
@@ -120,10 +126,15 @@ private:
     WriteInfo& writeInfo();
     bool readRow(TRow& row);
     void leaveCallerConnection();
+    std::unique_ptr<SqliteStatement> openOnReader();
     bool continueOnReader(int consumed);
     void closeReader();
     QVariantList keyValues(const TRow& row) const;
     QString keyWhere() const;
+    // The condition that finds one row by its key, or (key not unique) by all
+    // the values it was read with and the row's identity; its values appended.
+    // skip: a column left out (the row version, when it has just moved on).
+    QString rowWhere(const TRow& row, QVariantList& values, int skip = -1) const;
     [[noreturn]] void raiseConflict(const TRow& row);
     void rereadRecRv(TRow& row);
 
@@ -138,11 +149,12 @@ private:
     QList<TRow> m_pending;    // rows read ahead, not handed out yet
     QString m_selectSql;
     QVariantList m_selectParams;
-    QString m_readerName;     // SQLite: the private read connection, when open
+    std::unique_ptr<SqliteReader> m_reader; // SQLite: the private read connection, when taken
     int m_columns = 0;
     std::vector<char> m_dateColumns; // per column: a date, kept as QDate
     QString m_updateTable;
     QStringList m_keyFields;
+    bool m_keyNotUnique = false;
     QString m_sqlFilter;
     QVariantList m_sqlFilterParams;
     QString m_order; // ORDER BY list of the sort fields

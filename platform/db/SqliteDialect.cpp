@@ -316,20 +316,28 @@ QStringList SqliteDialect::captureTriggerSql(const CaptureTriggerSpec& t) const
 {
     const QString when = QStringLiteral(" FOR EACH ROW WHEN ") + captureFlagSql(Engine::SQLite) + QStringLiteral("\nBEGIN\n");
     const QString now = localNowExpr();
-    auto row = [&](const QString& key, const QString& field) {
-        const CaptureTriggerSpec::Row r = t.changeRow(key, field);
-        return QStringLiteral("INSERT INTO %1 VALUES (%2);\n").arg(r.into, r.values);
-    };
-    // A trigger body has no IF: the row is written by a SELECT with the condition.
-    auto rowWhen = [&](const QString& key, const QString& field, const QString& condition) {
-        const CaptureTriggerSpec::Row r = t.changeRow(key, field);
-        return QStringLiteral("INSERT INTO %1 SELECT %2 WHERE %3;\n").arg(r.into, r.values, condition);
-    };
     // Recursive triggers are off: this UPDATE fires neither capture trigger again
     // (the update trigger does not watch the stamp), only the row-version one.
     const QString stamp = QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = NEW.rowid AND %2 IS NOT %3;\n")
                               .arg(t.sqlTable, t.stampColumn, now);
 
+    // A trigger body has no IF: each field comes with the condition its row needs.
+    QList<CaptureTriggerSpec::FieldChange> onInsert;
+    QList<CaptureTriggerSpec::FieldChange> onUpdate;
+    const QString always = QStringLiteral("1");
+    if (!t.alwaysField.isEmpty()) {
+        onInsert.append({t.alwaysField, always});
+        onUpdate.append({t.alwaysField, always});
+    }
+    for (const CaptureTriggerSpec::Column& c : t.columns) {
+        if (c.stamp) {
+            onInsert.append({c.name, always});
+            onUpdate.append({c.name, QStringLiteral("OLD.%1 IS NOT %2").arg(c.sql, now)});
+        } else {
+            onInsert.append({c.name, QStringLiteral("NEW.%1 IS NOT NULL").arg(c.sql)});
+            onUpdate.append({c.name, QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(c.sql)});
+        }
+    }
     QString ins = QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2").arg(t.triggerName(QStringLiteral("_Insert")), t.sqlTable) + when;
     QString upd = QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3")
                       .arg(t.triggerName(QStringLiteral("_Update")), t.updateOf.join(QStringLiteral(", ")), t.sqlTable)
@@ -338,18 +346,9 @@ QStringList SqliteDialect::captureTriggerSql(const CaptureTriggerSpec& t) const
         ins += stamp;
         upd += stamp;
     }
-    if (!t.alwaysField.isEmpty()) {
-        ins += row(t.insertKey, t.alwaysField);
-        upd += row(t.updateKey, t.alwaysField);
-    }
-    for (const CaptureTriggerSpec::Column& c : t.columns) {
-        if (c.stamp) {
-            ins += row(t.insertKey, c.name);
-            upd += rowWhen(t.updateKey, c.name, QStringLiteral("OLD.%1 IS NOT %2").arg(c.sql, now));
-        } else {
-            ins += rowWhen(t.insertKey, c.name, QStringLiteral("NEW.%1 IS NOT NULL").arg(c.sql));
-            upd += rowWhen(t.updateKey, c.name, QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(c.sql));
-        }
+    if (!onInsert.isEmpty()) {
+        ins += t.changeRows(t.insertKey, onInsert) + QStringLiteral(";\n");
+        upd += t.changeRows(t.updateKey, onUpdate) + QStringLiteral(";\n");
     }
     ins += QStringLiteral("END");
     upd += QStringLiteral("END");

@@ -3,10 +3,9 @@
 #include "CaptureFlag.h"
 #include "Database.h"
 #include "Sql.h"
+#include "SqliteReader.h"
 
-#include <QCoreApplication>
 #include <QSqlQuery>
-#include <QThread>
 #include <libpq-fe.h>
 #include <utility>
 
@@ -19,20 +18,12 @@ struct Pooled {
     quint64 generation = 0;
 };
 
-// Only the user-interface thread pools: a connection belongs to the thread that
-// made it, and worker threads end with their connections.
 constexpr int MaxPooled = 8;
 
 QList<Pooled>& pool()
 {
     static QList<Pooled> p;
     return p;
-}
-
-bool pooling()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
 }
 
 void closeNamed(const QString& name)
@@ -126,7 +117,7 @@ QSqlDatabase& TDBWithSession::db()
     if (m_open)
         return m_db;
     const quint64 generation = Database::generation();
-    if (pooling()) {
+    if (Database::poolsConnections()) {
         auto& idle = pool();
         while (!idle.isEmpty()) {
             const Pooled p = idle.takeLast();
@@ -155,7 +146,7 @@ void TDBWithSession::release()
     if (!m_open)
         return;
     m_open = false;
-    if (pooling() && m_generation == Database::generation() && pool().size() < MaxPooled && resetForReuse(m_db)) {
+    if (Database::poolsConnections() && m_generation == Database::generation() && pool().size() < MaxPooled && resetForReuse(m_db)) {
         m_db = QSqlDatabase();
         pool().append({m_name, m_generation});
         return;
@@ -166,7 +157,8 @@ void TDBWithSession::release()
 
 void TDBWithSession::clearPool()
 {
-    if (!pooling())
+    SqliteReader::clearPool();
+    if (!Database::poolsConnections())
         return;
     for (const Pooled& p : std::as_const(pool()))
         closeNamed(p.name);

@@ -30,7 +30,8 @@ public:
     bool isOpen() const { return m_open; }
     QString connectionName() const { return m_name; }
 
-    // Closes the pooled connections of the calling thread (tests, shutdown).
+    // Closes the pooled connections of the calling thread, the lists' readers too
+    // (tests, shutdown).
     static void clearPool();
 
 private:

@@ -55,4 +55,20 @@ private:
     bool m_inAuthExchange = false;
 };
 
+// The line log of one conversation in a folder: each line masked by the
+// conversation's own masker before it is written.
+class MaskedFileLog final : public MailLineLog {
+public:
+    MaskedFileLog(QString folder, const QString& loginName, const QString& password)
+        : m_file(std::move(folder)), m_masker(loginName, password)
+    {
+    }
+    void sent(const QString& line) override { m_file.sent(m_masker.sent(line.toUtf8())); }
+    void received(const QString& line) override { m_file.received(m_masker.received(line.toUtf8())); }
+
+private:
+    EmailDebugFileLog m_file;
+    SmtpLogMasker m_masker;
+};
+
 } // namespace hlm

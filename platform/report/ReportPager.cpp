@@ -175,6 +175,11 @@ struct TReportPager::State {
     Totals reportTotals;
     QStringList sumFields;
     TDataSet* master = nullptr;
+    // This pager's own place in the master rows: another pager over the same
+    // report (an export while the preview still lays out) moves the dataset,
+    // so each one puts it back on its own row before reading.
+    int row = 0;
+    bool rowsDone = true;
     std::deque<Instance> queue;
     enum Phase { Rows, Finishing, Done } phase = Rows;
     bool cancelled = false;
@@ -229,10 +234,13 @@ void TReportPager::State::start()
     if (pageFooter)
         body.setBottom(body.bottom() - pageFooter->height);
     master = report.DataSet();
-    if (master && master->Active())
+    if (master && master->Active()) {
         master->First();
-    else
+        row = 0;
+        rowsDone = master->Eof();
+    } else {
         phase = Finishing;
+    }
 }
 
 // Queues the bands of the next master row, or the closing bands after the last.
@@ -245,7 +253,9 @@ void TReportPager::State::feed()
         phase = Done;
         return;
     }
-    if (!master || master->Eof()) {
+    if (master && !rowsDone && master->CurrentIndex() != row)
+        master->SetRecNo(row + 1);
+    if (!master || rowsDone || master->CurrentIndex() != row) {
         phase = Finishing;
         return feed();
     }
@@ -274,7 +284,6 @@ void TReportPager::State::feed()
     }
     // The group ends here when the next row starts another value (or there is
     // no next row); its footer is filled while this row is still current.
-    const int row = master->CurrentIndex();
     if (row + 1 >= master->LoadedRowCount() && master->CanFetchMore())
         master->FetchMore(master->PageSize());
     const bool last = row + 1 >= master->LoadedRowCount();
@@ -293,7 +302,10 @@ void TReportPager::State::feed()
                 queue.push_back(std::move(*inst));
         groups[i].open = false;
     }
-    master->Next();
+    ++row;
+    rowsDone = last;
+    if (!last)
+        master->Next();
 }
 
 std::optional<Instance> TReportPager::State::build(const TReportBand* band, const Totals* totals, int page)

@@ -3,9 +3,12 @@
 #include "MailMessage.h"
 
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
 namespace hlm {
 
@@ -98,6 +101,49 @@ bool RecordingDesktopLauncher::openUrl(const QUrl& url)
 {
     opened.append(url);
     return true;
+}
+
+bool RecordingDesktopLauncher::startDocument(const QString& path, std::unique_ptr<QProcess>&)
+{
+    return openUrl(QUrl::fromLocalFile(path));
+}
+
+bool DesktopLauncher::startDocument(const QString& path, std::unique_ptr<QProcess>& process)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(QStringLiteral("xdg-open"));
+    p->setArguments({path});
+    p->start();
+    if (p->waitForStarted(5000)) {
+        process = std::move(p);
+        return true;
+    }
+    return openUrl(QUrl::fromLocalFile(path));
+}
+
+TOpenWait OpenDocumentAndWait(const QString& path, int limitMs)
+{
+    if (!IsOpenableDocument(path))
+        return TOpenWait::NotOpened;
+    std::unique_ptr<QProcess> process;
+    if (!DesktopLauncher::current().startDocument(QFileInfo(path).absoluteFilePath(), process))
+        return TOpenWait::NotOpened;
+    if (!process || process->state() == QProcess::NotRunning)
+        return TOpenWait::Ended;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(std::max(0, limitMs));
+    if (process->state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (process->state() == QProcess::NotRunning)
+        return TOpenWait::Ended;
+    // Left to run: ending the process object here would end the program with it.
+    QProcess* running = process.release();
+    QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+    return TOpenWait::TimedOut;
 }
 
 bool DebuggerAttached()

@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QUrl>
+#include <memory>
+
+class QProcess;
 
 namespace hlm {
 
@@ -12,6 +15,11 @@ class DesktopLauncher {
 public:
     virtual ~DesktopLauncher() = default;
     virtual bool openUrl(const QUrl& url) = 0;
+    // Hands a document file to the program that shows it. True when handed
+    // over; process then holds the program started for it, to be waited for,
+    // or stays empty when nothing can be waited for. The system desktop starts
+    // its opener (xdg-open) and, when that cannot start, the desktop's own call.
+    virtual bool startDocument(const QString& path, std::unique_ptr<QProcess>& process);
 
     // The launcher in use; with nothing installed, the real desktop.
     static DesktopLauncher& current();
@@ -36,6 +44,11 @@ bool OpenLocalHtmlPage(const QString& file);
 bool IsOpenableDocument(const QString& path);
 // Opens such a file through the current launcher; false otherwise.
 bool OpenDocumentFile(const QString& path);
+// Opens such a file and waits until the program started for it ends, at most
+// limitMs, with the events of the windows going on (user input held back).
+// The program is left running when the limit passes.
+enum class TOpenWait { Ended, TimedOut, NotOpened };
+TOpenWait OpenDocumentAndWait(const QString& path, int limitMs);
 
 // Test double: keeps what it is given. It installs itself while it lives.
 class RecordingDesktopLauncher final : public DesktopLauncher {
@@ -46,6 +59,8 @@ public:
     RecordingDesktopLauncher& operator=(const RecordingDesktopLauncher&) = delete;
 
     bool openUrl(const QUrl& url) override;
+    // Kept like an address; nothing to wait for.
+    bool startDocument(const QString& path, std::unique_ptr<QProcess>& process) override;
     QList<QUrl> opened;
 
 private:

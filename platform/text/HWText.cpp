@@ -1,5 +1,7 @@
 #include "HWText.h"
 
+#include <QRegularExpression>
+
 #include "UKFormat.h"
 
 #include <QLocale>
@@ -195,6 +197,25 @@ QString DocumentText(const QTextDocument& doc)
             c = QLatin1Char('\n');
     }
     return text;
+}
+
+QString ReplaceMatches(const QString& text, const QRegularExpression& expression,
+                       const std::function<std::optional<QString>(const QRegularExpressionMatch&)>& with)
+{
+    QString out;
+    qsizetype from = 0;
+    auto it = expression.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const std::optional<QString> replacement = with(m);
+        if (!replacement)
+            continue;
+        out += text.mid(from, m.capturedStart(0) - from);
+        out += *replacement;
+        from = m.capturedEnd(0);
+    }
+    out += text.mid(from);
+    return out;
 }
 
 } // namespace hlm

@@ -4,6 +4,11 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
+#include <optional>
+
+class QRegularExpression;
+class QRegularExpressionMatch;
 
 class QTextDocument;
 
@@ -46,5 +51,10 @@ QString AppendMetricConversion(const QString& text, bool useMetricConv);
 // QTextDocument::toPlainText it keeps non-breaking spaces, so a text stored
 // from an editor comes back as it was typed.
 QString DocumentText(const QTextDocument& doc);
+
+// The text with each match of the expression replaced by what "with" gives for
+// it; a match for which it gives nothing stays as it is.
+QString ReplaceMatches(const QString& text, const QRegularExpression& expression,
+                       const std::function<std::optional<QString>(const QRegularExpressionMatch&)>& with);
 
 } // namespace hlm

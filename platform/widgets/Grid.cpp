@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace hlm {
@@ -592,7 +593,7 @@ bool TGrid::canLeaveRow()
     }
 }
 
-void TGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+void TGrid::currentChanged(const QModelIndex& current, const QModelIndex&)
 {
     if (m_syncing)
         return;
@@ -602,9 +603,10 @@ void TGrid::currentChanged(const QModelIndex& current, const QModelIndex& previo
     TDataSet* ds = DataSet();
     if (row >= 0 && ds && ds->Active() && ds->CurrentIndex() != row) {
         if (!canLeaveRow()) {
-            m_syncing = true;
-            m_view->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            m_syncing = false;
+            // The highlight stays with the row the pages show: now, and again once
+            // the click that asked for the move has made its own selection.
+            followDataSet();
+            QTimer::singleShot(0, this, &TGrid::followDataSet);
             return;
         }
         try {
@@ -619,6 +621,20 @@ void TGrid::currentChanged(const QModelIndex& current, const QModelIndex& previo
         }
     }
     emit FocusedRowChanged(row);
+}
+
+void TGrid::followDataSet()
+{
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || ds->CurrentIndex() < 0)
+        return;
+    const QModelIndex idx = m_model->indexOfSourceRow(ds->CurrentIndex(), std::max(0, m_view->currentIndex().column()));
+    if (!idx.isValid())
+        return;
+    m_syncing = true;
+    m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(idx);
+    m_syncing = false;
 }
 
 void TGrid::datasetScrolled(int row)

@@ -226,6 +226,8 @@ private:
     bool applyCriteria(const FilterCriteria& criteria);
     // OnCanLeaveRow asked, an abort counting as no.
     bool canLeaveRow();
+    // Highlights the dataset's current row again (after a move was refused).
+    void followDataSet();
 
     QVBoxLayout* m_layout = nullptr;
     FilterBar* m_filterBar = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Grid.h"
 #include "GridColumn.h"
+#include "WheelGuard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -255,11 +256,20 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const TGridColumn& c = m_model->columns().at(index.column());
-    if (!c.Values)
-        return QStyledItemDelegate::createEditor(parent, option, index);
+    if (!c.Values) {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // A text cell holds no more than its column does.
+        const TDataSet* ds = m_model->dataSet();
+        const TField* f = ds && c.Kind == TGridColumnKind::Field ? ds->FindField(c.FieldName) : nullptr;
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && f && f->DataType() == ftString && f->Size() > 0)
+            line->setMaxLength(f->Size());
+        GuardWheel(editor);
+        return editor;
+    }
     auto* combo = new QComboBox(parent);
     for (const TGridValueItem& item : c.Values())
         combo->addItem(item.Icon, c.PicturesOnly ? QString() : item.Text, item.Value);
+    GuardWheel(combo);
     return combo;
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 
 namespace hlm {
@@ -81,6 +82,23 @@ bool ShowWarningDlgOk(QWidget* owner, const QString& msg)
 {
     TWarningDlgOkForm dlg(owner, msg);
     return runAndHide(dlg) == mrYes;
+}
+
+bool CloseOwnedWindows(QWidget* owner)
+{
+    if (!owner)
+        return true;
+    QList<QPointer<QWidget>> owned;
+    for (QWidget* w : owner->findChildren<QWidget*>()) {
+        if (w->isWindow() && w->isVisible())
+            owned << w;
+    }
+    for (const QPointer<QWidget>& w : owned) {
+        // One closed before may have taken this one with it.
+        if (w && w->isVisible() && !w->close())
+            return false;
+    }
+    return true;
 }
 
 void CentreFormOnControl(QWidget* form, QWidget* control)

@@ -70,4 +70,9 @@ bool ShowWarningDlgOk(QWidget* owner, const QString& msg);
 // window (or the screen).
 void CentreFormOnControl(QWidget* form, QWidget* control);
 
+// Closes every window the owner opened (its visible child windows), each in
+// turn with its own close question. False as soon as one stays open (its
+// user cancelled): the owner then stays open too.
+bool CloseOwnedWindows(QWidget* owner);
+
 } // namespace hlm

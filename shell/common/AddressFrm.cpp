@@ -1,6 +1,7 @@
 #include "AddressFrm.h"
 
 #include "AFDData.h"
+#include "ColumnWidths.h"
 #include "DataModule.h"
 #include "Dataset.h"
 #include "DialogRunner.h"
@@ -32,6 +33,8 @@ namespace {
 
 bool g_pcPlusInstalled = false;
 QString g_localeCountry;
+// The table whose address columns set the widths of the dialog's lines.
+const QString AddressTable = QStringLiteral("Houses");
 
 enum ResultColumn { colID, colAddress, colPostcode, colKey };
 
@@ -156,17 +159,19 @@ void TAddressForm::build()
 
     // The address.
     auto* form = new QFormLayout;
-    auto edit = [this](const char* name) {
+    // Every address kept (properties, clients, branches) has columns of the
+    // same widths: the dialog holds a line to its column's width.
+    auto edit = [this](const char* name, const QString& column) {
         auto* e = new QLineEdit;
         e->setObjectName(QLatin1String(name));
-        e->setMaxLength(100);
+        LimitToColumn(e, AddressTable, column);
         wireTyping(e);
         return e;
     };
-    edHouseNameNo = edit("edHouseNameNo");
-    edStreet = edit("edStreet");
-    edLine1 = edit("edLine1");
-    edLine2 = edit("edLine2");
+    edHouseNameNo = edit("edHouseNameNo", QStringLiteral("Address_HouseNo"));
+    edStreet = edit("edStreet", QStringLiteral("Address_Street"));
+    edLine1 = edit("edLine1", QStringLiteral("Address_Line1"));
+    edLine2 = edit("edLine2", QStringLiteral("Address_Line2"));
     edPostCode = new QLineEdit;
     edPostCode->setObjectName(QStringLiteral("edPostCode"));
     edPostCode->setMaxLength(10);
@@ -187,6 +192,9 @@ void TAddressForm::build()
     cbCounty->setObjectName(QStringLiteral("cbCounty"));
     cbCountry = addressCombo(m_settings.Countries);
     cbCountry->setObjectName(QStringLiteral("cbCountry"));
+    LimitToColumn(cbTown->lineEdit(), AddressTable, QStringLiteral("Address_Town"));
+    LimitToColumn(cbCounty->lineEdit(), AddressTable, QStringLiteral("Address_County"));
+    LimitToColumn(cbCountry->lineEdit(), AddressTable, QStringLiteral("Address_Country"));
     const bool admin = m_settings.AdminAccessRights >= 1;
     auto comboRow = [this, admin](QComboBox* combo, TPickList* list, int type, QToolButton** button) {
         wireTyping(combo->lineEdit());
@@ -367,6 +375,13 @@ void TAddressForm::addDefault(QComboBox* combo, TPickList* list, int addressType
     const QString text = combo->currentText();
     if (!canAddDefault(combo, addressType == 3))
         return;
+    // The default lists keep shorter names than an address line holds.
+    if (const int width = CatalogueTextWidth(QStringLiteral("DefAddresses"), QStringLiteral("DefAddress"));
+        width > 0 && text.size() > width) {
+        static const QStringList kinds{QStringLiteral("Town"), QStringLiteral("County"), QStringLiteral("Country")};
+        ShowMessageDlg(this, TextTooLongMessage(kinds.value(addressType - 1), width), mtError, {mbOK});
+        return;
+    }
     if (m_settings.StoreDefault)
         m_settings.StoreDefault(addressType, text);
     m_filling = true;
@@ -518,7 +533,7 @@ void TAddressForm::showEvent(QShowEvent* event)
 void TAddressForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        ShowHelpContents();
+        ShowHelpContext(AddressFormHelpContext);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -50,6 +50,9 @@ TAddressFormSettings AddressFormSettingsFromProgram();
 // country without a default takes the machine's country.
 TAddressParts WithAddressDefaults(TAddressParts parts, const TAddressFormSettings& settings);
 
+// The address dialog's own help topic, opened by F1.
+inline constexpr int AddressFormHelpContext = 1694;
+
 // "Enter Address": edits the split address, finds addresses through the
 // look-up kit, checks British postcodes on saving.
 class TAddressForm : public QDialog {

@@ -2,13 +2,21 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QMenu>
 #include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace hlm {
 
 TCheckListEdit::TCheckListEdit(TCheckListStore store, QWidget* parent) : QWidget(parent), m_store(store)
 {
-    m_grid = new QGridLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_body = new QWidget(this);
+    outer->addWidget(m_body);
+    m_grid = new QGridLayout(m_body);
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(16);
     m_grid->setVerticalSpacing(2);
@@ -21,12 +29,13 @@ void TCheckListEdit::setItems(const QList<QPair<QString, int>>& items, int colum
     m_ids.clear();
     columns = std::max(1, columns);
     for (int i = 0; i < items.size(); ++i) {
-        auto* box = new QCheckBox(items.at(i).first, this);
+        auto* box = new QCheckBox(items.at(i).first, m_body);
         m_grid->addWidget(box, i / columns, i % columns);
         m_boxes.append(box);
         m_ids.append(items.at(i).second);
         connect(box, &QCheckBox::clicked, this, &TCheckListEdit::valueChanged);
     }
+    updateSummary();
 }
 
 void TCheckListEdit::setItemEnabled(int index, bool enabled)
@@ -99,6 +108,7 @@ void TCheckListEdit::setValue(const QVariant& value)
         break;
     }
     }
+    updateSummary();
 }
 
 QString TCheckListEdit::tickedText(const QString& emptyText) const
@@ -109,6 +119,49 @@ QString TCheckListEdit::tickedText(const QString& emptyText) const
             names << b->text();
     }
     return names.isEmpty() ? emptyText : names.join(QStringLiteral(", "));
+}
+
+void TCheckListEdit::setDropDown(const QString& emptyText, const QStringList& shortTexts)
+{
+    m_emptyText = emptyText;
+    m_shortTexts = shortTexts;
+    if (!m_button) {
+        layout()->removeWidget(m_body);
+        m_button = new QToolButton(this);
+        m_button->setObjectName(QStringLiteral("DropButton"));
+        m_button->setPopupMode(QToolButton::InstantPopup);
+        m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_button->setMinimumWidth(160);
+        m_menu = new QMenu(m_button);
+        m_body->setContentsMargins(6, 4, 6, 4);
+        auto* holder = new QWidgetAction(m_menu);
+        holder->setDefaultWidget(m_body);
+        m_menu->addAction(holder);
+        m_button->setMenu(m_menu);
+        layout()->addWidget(m_button);
+        connect(this, &TCheckListEdit::valueChanged, this, &TCheckListEdit::updateSummary);
+    }
+    updateSummary();
+}
+
+QString TCheckListEdit::summaryText() const
+{
+    QStringList names;
+    for (int i = 0; i < m_boxes.size(); ++i) {
+        if (m_boxes.at(i)->isChecked())
+            names << (i < m_shortTexts.size() && !m_shortTexts.at(i).isEmpty() ? m_shortTexts.at(i)
+                                                                              : m_boxes.at(i)->text());
+    }
+    return names.isEmpty() ? m_emptyText : names.join(QStringLiteral(", "));
+}
+
+void TCheckListEdit::updateSummary()
+{
+    if (m_button) {
+        m_button->setText(summaryText());
+        m_button->setToolTip(tickedText(m_emptyText));
+    }
 }
 
 } // namespace hlm

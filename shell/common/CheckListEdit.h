@@ -8,6 +8,8 @@
 
 class QCheckBox;
 class QGridLayout;
+class QMenu;
+class QToolButton;
 
 namespace hlm {
 
@@ -39,12 +41,28 @@ public:
     // The captions of the ticked items joined by ", "; emptyText when none.
     QString tickedText(const QString& emptyText = {}) const;
 
+    // Shown closed, as a drop-down: a button that opens the check boxes and
+    // says what is ticked (the items' short texts, else their captions, joined
+    // by ", "; emptyText when nothing is).
+    void setDropDown(const QString& emptyText, const QStringList& shortTexts = {});
+    bool isDropDown() const { return m_button != nullptr; }
+    QToolButton* dropButton() const { return m_button; }
+    // What the closed drop-down shows.
+    QString summaryText() const;
+
 signals:
     void valueChanged();
 
 private:
     TCheckListStore m_store;
+    void updateSummary();
+
+    QWidget* m_body = nullptr; // holds the check boxes
     QGridLayout* m_grid = nullptr;
+    QToolButton* m_button = nullptr;
+    QMenu* m_menu = nullptr;
+    QString m_emptyText;
+    QStringList m_shortTexts;
     QList<QCheckBox*> m_boxes;
     QList<int> m_ids;
     qint64 m_otherBits = 0; // Bits: what the items do not cover

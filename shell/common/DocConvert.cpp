@@ -30,6 +30,17 @@ bool ConvertDocumentToPDF(const QString& inputFile, const QString& pdfFile, QStr
     return ConvertWithOffice(program, inputFile, pdfFile, OfficeConversionTimeoutMs, error);
 }
 
+bool ConvertDocumentToHTML(const QString& inputFile, const QString& htmlFile, QString* error)
+{
+    const QString program = LibreOfficeProgram();
+    if (program.isEmpty()) {
+        if (error)
+            *error = OfficeMissingText();
+        return false;
+    }
+    return ConvertWithOfficeTo(program, inputFile, htmlFile, QStringLiteral("html"), OfficeConversionTimeoutMs, error);
+}
+
 void ConvertRTFFileToPDF(const QString& rtfFile, const QString& pdfFile)
 {
     QString error;

@@ -13,6 +13,9 @@ QString OfficeMissingText();
 // when LibreOffice is missing or the conversion fails or runs out of time.
 bool ConvertDocumentToPDF(const QString& inputFile, const QString& pdfFile, QString* error);
 
+// Converts such a document to an HTML file the same way.
+bool ConvertDocumentToHTML(const QString& inputFile, const QString& htmlFile, QString* error);
+
 // Converts the RTF file to a PDF file; failures (LibreOffice missing
 // included) reach the caller as std::runtime_error with their reason.
 void ConvertRTFFileToPDF(const QString& rtfFile, const QString& pdfFile);

@@ -4,6 +4,7 @@
 #include "GridColumn.h"
 #include "SpellHighlighter.h"
 #include "UKFormat.h"
+#include "WheelGuard.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -284,6 +285,7 @@ QWidget* TEditorDefDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     QWidget* w = CreateEditorByName(m_def.Name, parent, m_context);
     if (w)
         w->setAutoFillBackground(true);
+    GuardWheel(w);
     return w;
 }
 

@@ -1,11 +1,13 @@
 #include "HWFiles.h"
 
+#include "AttachmentEdit.h"
 #include "DataModule.h"
 #include "Desktop.h"
 #include "ExcelFrm.h"
 #include "HWMisc.h"
 #include "PDFViewerInternalFrm.h"
 #include "Settings.h"
+#include "SendSMTP.h"
 #include "SmtpClient.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
@@ -15,8 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace hlm {
 
@@ -117,9 +123,61 @@ QString WriteReceivedFile(const QString& folder, const QString& receivedName, co
     return {};
 }
 
-bool ShellExecuteAndWait(QWidget*, const QString& fileName)
+QString MsgStillOpen(const QString& fileName, int limitMs)
 {
-    return OpenDocumentFile(fileName);
+    const int seconds = limitMs / 1000;
+    const QString span = seconds >= 120 ? QStringLiteral("%1 minutes").arg(seconds / 60)
+                                        : QStringLiteral("%1 seconds").arg(seconds);
+    return QStringLiteral("\"%1\" is still open after %2; HLM carries on without waiting for it to close.")
+        .arg(QFileInfo(fileName).fileName(), span);
+}
+
+bool ShellExecuteAndWait(QWidget* owner, const QString& fileName, int limitMs)
+{
+    switch (OpenDocumentAndWait(fileName, limitMs)) {
+    case TOpenWait::NotOpened:
+        return false;
+    case TOpenWait::TimedOut:
+        ShowMessageDlg(owner, MsgStillOpen(fileName, limitMs), mtInformation, {mbOK});
+        return true;
+    case TOpenWait::Ended:
+        break;
+    }
+    return true;
+}
+
+void WatchFileEdits(const QString& path, std::function<void(const QByteArray&)> store)
+{
+    static QHash<QString, QPointer<QFileSystemWatcher>> watches;
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (QPointer<QFileSystemWatcher> old = watches.take(key))
+        delete old;
+    // Owned by the application: the window that began the edit may close long before it ends.
+    auto* watcher = new QFileSystemWatcher({key}, QCoreApplication::instance());
+    watches.insert(key, watcher);
+    auto changed = [key, watcher, store = std::move(store)] {
+        QFile saved(key);
+        if (saved.open(QIODevice::ReadOnly) && saved.size() > 0)
+            store(saved.readAll());
+        // A program that saves by replacing the file ends the watch of the old one.
+        if (!watcher->files().contains(key) && QFile::exists(key))
+            watcher->addPath(key);
+    };
+    QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, [key, watcher, changed] {
+        if (QFile::exists(key)) {
+            changed();
+            return;
+        }
+        // Between removing the old file and writing the new one: look again shortly.
+        QTimer::singleShot(500, watcher, [key, watcher, changed] {
+            if (QFile::exists(key)) {
+                changed();
+            } else {
+                watches.remove(key);
+                watcher->deleteLater(); // the file is gone: so is its edit
+            }
+        });
+    });
 }
 
 void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const QString& fileName)
@@ -137,14 +195,19 @@ void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const Q
     q.finish();
     const QFileInfo info(fileName);
     const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    switch (FileExtImageIndex(ext)) {
+    const int kind = FileExtImageIndex(ext);
+    const bool csv = info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+    // Word documents and spreadsheets are edited in the office suite; what is saved there comes back.
+    if ((kind == 19 || (kind == 135 && !csv)) && EditAttachmentInOffice(attachmentGUID, info.fileName(), data))
+        return;
+    switch (kind) {
     case 17:
         QApplication::restoreOverrideCursor();
         ShowPDFStream(owner, data, QStringLiteral("Applicants Document") + QStringLiteral(" -") + info.fileName(), {});
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return;
     case 135:
-        if (info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        if (csv) {
             QApplication::restoreOverrideCursor();
             QByteArray edited;
             const bool saved = EditSpreadsheet(owner, data, &edited);
@@ -168,34 +231,11 @@ void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const Q
     // temporary folder, which every login empties.
 }
 
-MailServerSettings BranchMailServer(const THLMSettings& settings)
+MailMessage UnattendedEmailMessage(const TUnattendedEmail& email, const TBranchSettings& branch)
 {
-    MailServerSettings server;
-    server.host = settings.Branch.EMailServer;
-    server.port = settings.Branch.SMTPPort;
-    server.loginName = settings.Session.ValidatedEmailUsername;
-    server.password = settings.Session.ValidatedEmailPassword;
-    server.encryptionMethod = settings.Session.ValidatedEncryptionMethod;
-    return server;
-}
-
-bool SendEmailUnattended(const TUnattendedEmail& email)
-{
-    if (!HWDataModule)
-        return false;
-    SmtpClient smtp;
-    return SendEmailUnattended(email, HWDataModule->Settings, smtp);
-}
-
-bool SendEmailUnattended(const TUnattendedEmail& email, const THLMSettings& settings, MailTransport& transport)
-{
-    MailServerSettings server = BranchMailServer(settings);
-    // A login never crosses the network in the clear.
-    if (!server.loginName.isEmpty() && server.encryptionMethod != MailImplicitTls)
-        server.encryptionMethod = MailRequiredTls;
     MailMessage message;
-    message.from.address = settings.Branch.ThisEmail;
-    message.from.name = settings.Branch.ThisBranch;
+    message.from.address = branch.ThisEmail;
+    message.from.name = branch.ThisBranch;
     message.to.append({QString(), email.Recipient.trimmed()});
     message.subject = email.Subject;
     if (email.LetterHtml.isEmpty())
@@ -207,8 +247,15 @@ bool SendEmailUnattended(const TUnattendedEmail& email, const THLMSettings& sett
         file.filePath = path;
         message.attachments.append(file);
     }
-    QString failure = message.problem();
-    if (failure.isEmpty() && transport.send(server, message, &failure))
+    return message;
+}
+
+bool SendEmailUnattended(const TUnattendedEmail& email)
+{
+    if (!HWDataModule)
+        return false;
+    QString failure;
+    if (SendSMTPMessage(HWDataModule->Session.UserGUID, UnattendedEmailMessage(email, HWDataModule->Branch), &failure))
         return true;
     ShowMessageDlg(nullptr, failure, mtError, {mbOK});
     return false;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "TempFiles.h"
 
@@ -42,24 +43,35 @@ QString SafeFileExtension(const QString& receivedName);
 QString WriteReceivedFile(const QString& folder, const QString& receivedName, const QByteArray& data);
 
 // Opens the file with its associated program when it is a document type
-// (IsOpenableDocument); nothing executable is ever started. The desktop
-// hands the file over without a process to wait for, so this returns at once.
-bool ShellExecuteAndWait(QWidget* owner, const QString& fileName);
+// (IsOpenableDocument); nothing executable is ever started. Waits until the
+// program started for it has ended, at most limitMs (the events of the
+// windows go on meanwhile); when the limit passes first, the user is told so
+// and the program is left running. False when the file was not opened.
+bool ShellExecuteAndWait(QWidget* owner, const QString& fileName, int limitMs = 10 * 60 * 1000);
+// What the user is told when the limit passed.
+QString MsgStillOpen(const QString& fileName, int limitMs);
+
+// Stores what another program saves into a file handed to it for editing:
+// store gets the file's contents after each save. The watch belongs to the
+// edit, not to the window that began it: it lasts until the file is gone or
+// the program ends, however soon that window closes. Watching a file again
+// replaces the earlier watch of it.
+void WatchFileEdits(const QString& path, std::function<void(const QByteArray&)> store);
 
 // Shows or opens the stored letter attachment (CustomerLettersAtt) with that
 // key: a PDF in the PDF viewer, a CSV sheet in the spreadsheet window (edits
-// saved back), any other document written to the user's temporary folder and
-// opened by the desktop. fileName gives the attachment's name (its extension
+// saved back), a Word document or another spreadsheet in the office suite
+// (what is saved there comes back, AttachmentEdit.h), any other document
+// written to the user's temporary folder and opened by the desktop. fileName gives the attachment's name (its extension
 // decides). A missing or empty attachment does nothing; database and file
 // errors reach the caller.
 void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const QString& fileName);
 
 // Sends an e-mail without showing the composer: from this branch's address
-// through this branch's mail server with the user's mail login, the letter
-// (HTML; empty for an empty text) as body and the files as attachments.
-// With a login, the connection must be encrypted: STARTTLS is demanded unless
-// the server is reached over TLS from the start. True when the server accepted
-// the message; otherwise the reason is shown and the result is false.
+// through this branch's mail server with the user's mail login
+// (SendSMTPMessage), the letter (HTML; empty for an empty text) as body and the
+// files as attachments. True when the server accepted the message; otherwise
+// the reason is shown and the result is false.
 struct TUnattendedEmail {
     QString HouseGUID, ApplicantGUID, ClientGUID, PassOnGUID;
     QString Recipient;
@@ -69,11 +81,10 @@ struct TUnattendedEmail {
     int LetterMode = 0;
     bool Flag = false;
 };
-// This branch's mail server with the user's mail login.
-struct MailServerSettings;
-MailServerSettings BranchMailServer(const THLMSettings& settings);
+struct MailMessage;
+struct TBranchSettings;
+MailMessage UnattendedEmailMessage(const TUnattendedEmail& email, const TBranchSettings& branch);
 
 bool SendEmailUnattended(const TUnattendedEmail& email);
-bool SendEmailUnattended(const TUnattendedEmail& email, const THLMSettings& settings, MailTransport& transport);
 
 } // namespace hlm

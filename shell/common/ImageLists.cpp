@@ -2,6 +2,7 @@
 
 #include "PickLists.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -268,6 +269,28 @@ void star(QPainter& p)
     p.drawPolygon(poly);
 }
 
+// A sheet with its corner turned down and a coloured band naming the file kind.
+Glyph fileGlyph(const QColor& band, const QString& label)
+{
+    return [band, label](QPainter& p) {
+        p.setPen(pen(kInk, 0.8));
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({{3, 0.5}, {10.5, 0.5}, {13.5, 3.5}, {13.5, 15.5}, {3, 15.5}}));
+        p.drawPolyline(QPolygonF({{10.5, 0.5}, {10.5, 3.5}, {13.5, 3.5}}));
+        if (label.isEmpty())
+            return;
+        p.setPen(Qt::NoPen);
+        p.setBrush(band);
+        p.drawRect(QRectF(1, 8, 14, 6));
+        QFont f = p.font();
+        f.setPixelSize(5);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(1, 8, 14, 6), Qt::AlignCenter, label);
+    };
+}
+
 } // namespace
 
 const TImageList& NavImageList()
@@ -307,8 +330,29 @@ const TImageList& TimeImageList()
     return list;
 }
 
+const TImageList& FileTypeImageList()
+{
+    static const TImageList list = [] {
+        TImageList l(QStringLiteral("FileTypeImageList"));
+        const struct {
+            int index;
+            QColor band;
+            const char* label;
+        } kinds[] = {{17, kRed, "PDF"},    {135, kGreen, "XLS"},        {19, kBlue, "DOC"},
+                     {6, kBlue, "LTR"},    {62, kInk, "TXT"},           {76, kSun, "MSG"},
+                     {11, QColor(0x7B, 0x3F, 0xA0), "IMG"}, {136, QColor(0x8A, 0x60, 0x00), "ZIP"},
+                     {40, kInk, ""}};
+        for (const auto& k : kinds)
+            l.Set(k.index, drawIcon(fileGlyph(k.band, QString::fromLatin1(k.label))));
+        return l;
+    }();
+    return list;
+}
+
 const TImageList* PickListImages(const QString& pickListName)
 {
+    if (pickListName == QLatin1String("AttachmentImage"))
+        return &FileTypeImageList();
     if (pickListName == QLatin1String("DeviceTypeCombo") || pickListName == QLatin1String("TelephoneCombo"))
         return &ImageList();
     if (pickListName == QLatin1String("PrefTimeImageCombo"))

@@ -42,6 +42,11 @@ const TImageList& ImageList();
 // marked with a star for the preferred entry at 6 to 11 (times 11 to 16).
 const TImageList& TimeImageList();
 
+// The file kinds at the indexes FileExtImageIndex gives: 17 PDF, 135
+// spreadsheet, 19 word-processor document, 6 letter, 62 text, 76 mail,
+// 11 picture, 136 archive, 40 anything else.
+const TImageList& FileTypeImageList();
+
 // The list whose pictures a shared pick list shows (by the items' image index);
 // null for lists drawn without one of these pictures.
 const TImageList* PickListImages(const QString& pickListName);

@@ -133,7 +133,9 @@ public:
     // connection changed or deleted the row since it was read, tells the user so (a
     // warning with OK), drops the pending changes and re-reads the dataset; any other
     // error reaches the caller with the dataset still in its state. False only when
-    // the changes were dropped so.
+    // the changes were dropped so. A text longer than its column is refused before
+    // anything is written: the user is told which field, and the save is abandoned
+    // (EAbort) with the dataset still being edited.
     bool OptimisticPost(TDataSet& table);
     // The save of a record window: posts the datasets that are being edited or
     // inserted, in the order given, then runs also (the writes that belong to
@@ -142,7 +144,8 @@ public:
     // written. When another connection changed or deleted one of the rows,
     // nothing of the save is kept: the user is told (as OptimisticPost does),
     // the pending changes are dropped and every dataset is read again; false.
-    // Any other error rolls the save back and reaches the caller.
+    // Any other error rolls the save back and reaches the caller. A text too long
+    // for its column is refused as OptimisticPost refuses it.
     bool OptimisticPostAll(QSqlDatabase& db, const QList<TDataSet*>& tables,
                            const std::function<void(db::Unit&)>& also = {});
 

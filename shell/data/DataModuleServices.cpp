@@ -40,16 +40,38 @@ QVariant realParam(const QVariant& v)
     return v.toDouble();
 }
 
+// A text too long for its column stops the save before anything is written:
+// the user is told which, and the record stays as typed to be put right.
+void refuseTooLongText(const QList<TDataSet*>& tables)
+{
+    for (const TDataSet* t : tables) {
+        if (const TField* f = t ? t->TooLongText() : nullptr) {
+            ShowMessageDlg(nullptr, TextTooLongMessage(f->DisplayLabel(), f->Size()), mtError, {mbOK});
+            Abort();
+        }
+    }
+}
+
+// The same for a text a BeforePost handler made too long.
+[[noreturn]] void tellTooLong(const ETextTooLong& e)
+{
+    ShowMessageDlg(nullptr, e.message(), mtError, {mbOK});
+    Abort();
+}
+
 } // namespace
 
 bool THWDataModule::OptimisticPost(TDataSet& table)
 {
     if (table.State() != dsEdit && table.State() != dsInsert)
         return true;
+    refuseTooLongText({&table});
     QString message;
     try {
         table.Post();
         return true;
+    } catch (const ETextTooLong& e) {
+        tellTooLong(e);
     } catch (const ERecordChanged&) {
         message = kRecordChanged;
     } catch (const ERecordDeleted&) {
@@ -62,6 +84,7 @@ bool THWDataModule::OptimisticPost(TDataSet& table)
 bool THWDataModule::OptimisticPostAll(QSqlDatabase& db, const QList<TDataSet*>& tables,
                                       const std::function<void(db::Unit&)>& also)
 {
+    refuseTooLongText(tables);
     QString message;
     try {
         db::Unit unit(db);
@@ -73,6 +96,8 @@ bool THWDataModule::OptimisticPostAll(QSqlDatabase& db, const QList<TDataSet*>& 
             also(unit);
         unit.commit();
         return true;
+    } catch (const ETextTooLong& e) {
+        tellTooLong(e);
     } catch (const ERecordChanged&) {
         message = kRecordChanged;
     } catch (const ERecordDeleted&) {

@@ -1,11 +1,17 @@
 #include "SavedFilters.h"
 
+#include "ColumnWidths.h"
 #include "Sql.h"
 #include "TableNames.h"
 
 #include <QSqlQuery>
 
 namespace hlm {
+
+int FilterNameLength()
+{
+    return CatalogueTextWidth(QStringLiteral("UserDefaults"), QStringLiteral("FilterName"));
+}
 
 namespace UD = tbl::UserDefaults;
 
@@ -23,8 +29,8 @@ QString CheckFilterName(const QString& name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("Please enter a name for the filter.");
-    if (trimmed.size() > FilterNameLength)
-        return QStringLiteral("The name of a filter may have at most %1 characters.").arg(FilterNameLength);
+    if (trimmed.size() > FilterNameLength())
+        return QStringLiteral("The name of a filter may have at most %1 characters.").arg(FilterNameLength());
     for (const QChar c : trimmed)
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
             || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)

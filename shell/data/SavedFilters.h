@@ -11,7 +11,8 @@ namespace hlm {
 // The grid filters a user saved by name for one kind of list (UserDefaults):
 // the text is FilterCriteria::toText(), the same on every engine.
 
-inline constexpr int FilterNameLength = 20;
+// How long a filter's name may be: its column's width.
+int FilterNameLength();
 // The filter a list window applies by itself when it opens.
 inline const QString DefaultFilterName = QStringLiteral("<Default>");
 

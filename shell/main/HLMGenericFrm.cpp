@@ -1,13 +1,42 @@
 #include "HLMGenericFrm.h"
 
+#include "DialogRunner.h"
+
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QEvent>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace hlm {
 
 namespace {
+
+// Keeps the enlarge button in the top right corner of its group, outside the
+// group's layout, so that it stays behind when the items are shown enlarged.
+class CornerKeeper : public QObject {
+public:
+    CornerKeeper(QWidget* group, QToolButton* button) : QObject(group), m_button(button)
+    {
+        group->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto* group = static_cast<QWidget*>(watched);
+            m_button->move(group->width() - m_button->width() - 4, 0);
+            m_button->raise();
+        }
+        return false;
+    }
+
+private:
+    QToolButton* m_button;
+};
+
 
 // Moves every item of `from` to the end of `to`, first item first, keeping
 // grid cells, box stretches and alignments.
@@ -137,6 +166,33 @@ void THLMGenericForm::done(int result)
 {
     giveBack();
     QDialog::done(result);
+}
+
+void ShowGroupEnlarged(QWidget* owner, QWidget* group, int hostWidth)
+{
+    THLMGenericForm host(owner, group);
+    if (hostWidth > 0)
+        host.resize(hostWidth, host.height());
+    RunModal(host);
+}
+
+QToolButton* AddGroupButton(QGroupBox* group, const QString& toolTip, std::function<void()> clicked)
+{
+    auto* button = new QToolButton(group);
+    button->setText(QStringLiteral("..."));
+    button->setToolTip(toolTip);
+    button->setAutoRaise(true);
+    button->resize(22, 16);
+    new CornerKeeper(group, button);
+    QObject::connect(button, &QToolButton::clicked, group, std::move(clicked));
+    return button;
+}
+
+void AddEnlargeButton(QWidget* owner, QGroupBox* group, int hostWidth)
+{
+    QToolButton* button = AddGroupButton(group, QStringLiteral("Show enlarged"),
+                                         [owner, group, hostWidth] { ShowGroupEnlarged(owner, group, hostWidth); });
+    button->setObjectName(QStringLiteral("btnEnlarge") + group->objectName());
 }
 
 } // namespace hlm

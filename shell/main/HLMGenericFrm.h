@@ -2,9 +2,12 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
+class QGroupBox;
 class QLayout;
 class QTabWidget;
+class QToolButton;
 
 namespace hlm {
 
@@ -39,5 +42,14 @@ private:
     QLayout* m_hostLayout = nullptr; // otherwise the layout that holds the items
     bool m_borrowed = false;
 };
+
+// Shows a crowded group of a window enlarged in the generic host window
+// (hostWidth 0: the group's own width), modally; its items go back afterwards.
+void ShowGroupEnlarged(QWidget* owner, QWidget* group, int hostWidth = 0);
+// A small button in the group's top right corner; its click runs clicked.
+QToolButton* AddGroupButton(QGroupBox* group, const QString& toolTip, std::function<void()> clicked);
+// Such a button that shows the group enlarged.
+void AddEnlargeButton(QWidget* owner, QGroupBox* group, int hostWidth = 0);
+
 
 } // namespace hlm

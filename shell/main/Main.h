@@ -228,6 +228,9 @@ private:
     void updateBanner();
     // MainClose.cpp
     bool FormCloseQuery();
+    // Closes the tabbed windows and the windows this one opened, each with its
+    // own question; false when one stays open.
+    bool closeOpenWindows();
     void FormClose();
     void toggleFullScreen();
     void updateDebugPanel();

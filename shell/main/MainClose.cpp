@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -52,11 +55,34 @@ bool THollowmere::FormCloseQuery()
             }
         }
     }
+    // Every open window is closed first with its own question (a record being
+    // edited, unsaved work of the windows it opened); a Cancel keeps the program open.
+    if (!closeOpenWindows()) {
+        if (clockWasRunning)
+            m_clockTimer->start();
+        return false;
+    }
     StoreWindowPlacement();
     HLMClosing = true;
     // Whatever fails from here on ends the program without a report.
     CrashReporter::setClosing(true);
     return true;
+}
+
+bool THollowmere::closeOpenWindows()
+{
+    if (m_mdi) {
+        // The latest first: a window opened from another (a property's image
+        // manager) is asked before the one that opened it.
+        QList<QPointer<QMdiSubWindow>> open;
+        for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+            open.prepend(sub);
+        for (const QPointer<QMdiSubWindow>& sub : open) {
+            if (sub && !sub->close())
+                return false;
+        }
+    }
+    return CloseOwnedWindows(this);
 }
 
 void THollowmere::FormClose()

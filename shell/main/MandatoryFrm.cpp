@@ -1,5 +1,6 @@
 #include "MandatoryFrm.h"
 
+#include "ColumnWidths.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "Geocode.h"
@@ -169,27 +170,37 @@ TMandatoryForm::TMandatoryForm(QWidget* owner, const QString& localeCountry)
     setProperty("HelpContext", HelpContextMandatory);
 
     auto* form = new QFormLayout;
-    // The limits are the widths of the columns the entries go into.
-    auto edit = [&](QLineEdit*& e, const char* name, const QString& caption, int limit, int help) {
-        e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(limit);
-        e->setProperty("HelpContext", help);
-        form->addRow(caption, e);
+    // Each entry holds what the column it goes into holds.
+    const struct {
+        QLineEdit** edit;
+        const char* name;
+        const char* caption;
+        const char* table;
+        const char* column;
+        int help;
+    } entries[] = {
+        {&edCompanyName, "edCompanyName", "Company Name", "Admin", "CompanyName", 2023},
+        {&edBranchName, "edBranchName", "Branch Name", "Branches", "BranchName", 2024},
+        {&edTelNo, "edTelNo", "Telephone No", "Branches", "BranchTel", 2026},
+        {&edFaxNo, "edFaxNo", "Fax No", "Branches", "BranchFax", 2027},
+        {&edEmail, "edEmail", "Email", "Branches", "BranchEmail", 2028},
+        {&edHouseNameNo, "edHouseNameNo", "House Name/No", "Branches", "Address_HouseNo", 1252},
+        {&edStreet, "edStreet", "Street", "Branches", "Address_Street", 1253},
+        {&edLine1, "edLine1", "Additional", "Branches", "Address_Line1", 1254},
+        {&edLine2, "edLine2", "Locality", "Branches", "Address_Line2", 1255},
+        {&edTown, "edTown", "Town", "Branches", "Address_Town", 1256},
+        {&edCounty, "edCounty", "County", "Branches", "Address_County", 1257},
+        {&edPostcode, "edPostcode", "Postcode", "Branches", "Address_PostCode", 1258},
+        {&edCountry, "edCountry", "Country", "Branches", "Address_Country", 1259},
     };
-    edit(edCompanyName, "edCompanyName", QStringLiteral("Company Name"), 60, 2023);
-    edit(edBranchName, "edBranchName", QStringLiteral("Branch Name"), 30, 2024);
-    edit(edTelNo, "edTelNo", QStringLiteral("Telephone No"), 15, 2026);
-    edit(edFaxNo, "edFaxNo", QStringLiteral("Fax No"), 15, 2027);
-    edit(edEmail, "edEmail", QStringLiteral("Email"), 50, 2028);
-    edit(edHouseNameNo, "edHouseNameNo", QStringLiteral("House Name/No"), 50, 1252);
-    edit(edStreet, "edStreet", QStringLiteral("Street"), 50, 1253);
-    edit(edLine1, "edLine1", QStringLiteral("Additional"), 50, 1254);
-    edit(edLine2, "edLine2", QStringLiteral("Locality"), 50, 1255);
-    edit(edTown, "edTown", QStringLiteral("Town"), 50, 1256);
-    edit(edCounty, "edCounty", QStringLiteral("County"), 50, 1257);
-    edit(edPostcode, "edPostcode", QStringLiteral("Postcode"), 50, 1258);
-    edit(edCountry, "edCountry", QStringLiteral("Country"), 50, 1259);
+    for (const auto& entry : entries) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(entry.name));
+        LimitToColumn(e, QLatin1String(entry.table), QLatin1String(entry.column));
+        e->setProperty("HelpContext", entry.help);
+        form->addRow(QLatin1String(entry.caption), e);
+        *entry.edit = e;
+    }
     edCountry->setText(localeCountry);
 
     btnHelp = new QPushButton(QStringLiteral("Help"), this);

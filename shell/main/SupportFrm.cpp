@@ -32,9 +32,8 @@ TSupportSettings SupportSettingsFrom(const THLMSettings& settings, const QString
     s.ThisBranch = branch.ThisBranch;
     s.UserFullName = user.UserFullName;
     s.SupportAddress = supportAddress;
-    s.Server = BranchMailServer(settings);
-    s.DebugEmails = user.DebugEmails;
-    s.DebugFolder = user.MyTempFolder;
+    s.UserGUID = user.UserGUID;
+    s.Mail = TMailSendContext::FromProgram();
     return s;
 }
 
@@ -215,14 +214,10 @@ void TSupportForm::btnSendClick()
         ShowMessageDlg(this, problem, mtWarning, {mbOK});
         return;
     }
-    MailServerSettings server = m_settings.Server;
-    std::unique_ptr<EmailDebugFileLog> debugLog;
-    if (m_settings.DebugEmails && !server.lineLog && !m_settings.DebugFolder.isEmpty()) {
-        debugLog = std::make_unique<EmailDebugFileLog>(m_settings.DebugFolder);
-        server.lineLog = debugLog.get();
-    }
     QString failure;
-    if (m_transport.send(server, SupportMailMessage(m_settings, r), &failure)) {
+    TDBWithSession session;
+    if (SendSMTPMessage(session.db(), m_settings.Mail, m_settings.UserGUID, SupportMailMessage(m_settings, r), &failure,
+                        m_transport)) {
         done(Accepted);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SendSMTP.h"
+
 #include "Settings.h"
 #include "SmtpClient.h"
 
@@ -26,13 +28,10 @@ struct TSupportSettings {
     QString ThisBranch;
     QString UserFullName;
     QString SupportAddress; // the support firm's address (an installation setting)
-    // This branch's mail server with the user's own logon. The password is the
-    // usable one; it is handed to the transport and never shown or logged.
-    MailServerSettings Server;
-    // The user asked for a mail log: the conversation goes to EmailDebug.Log
-    // in this folder, the logon masked.
-    bool DebugEmails = false;
-    QString DebugFolder;
+    // The request goes out as every mail does: through this branch's mail
+    // server with this user's mail login (SendSMTPMessage).
+    QString UserGUID;
+    TMailSendContext Mail;
 };
 
 // The sender side from the loaded settings: this branch's address and mail

@@ -3,10 +3,13 @@
 #include "HWText.h"
 #include "PickLists.h"
 #include "UKFormat.h"
+#include "WheelGuard.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPlainTextEdit>
@@ -28,6 +31,25 @@ QString lineText(const TField& f)
     return f.DisplayText();
 }
 
+// The caption a form shows beside the editor ("Street" for "Street:"); empty when none.
+QString captionBeside(const QWidget* editor)
+{
+    for (const QWidget* w = editor; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        auto* form = parent ? qobject_cast<QFormLayout*>(parent->layout()) : nullptr;
+        if (!form)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(form->labelForField(const_cast<QWidget*>(w)))) {
+            QString text = label->text();
+            text.remove(QLatin1Char('&'));
+            while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char(' ')))
+                text.chop(1);
+            return text.trimmed();
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 TFieldLinks::TFieldLinks(TDataSet& ds, QObject* parent) : QObject(parent), m_ds(ds)
@@ -47,8 +69,21 @@ TField* TFieldLinks::field(const QString& name) const
     return m_ds.FindField(name);
 }
 
+int TFieldLinks::TextLimit(const QString& name) const
+{
+    const TField* f = m_ds.FindField(name);
+    return f && f->DataType() == ftString && f->Size() > 0 ? f->Size() : 0;
+}
+
+void TFieldLinks::limit(QLineEdit* edit, const QString& name) const
+{
+    if (const int n = TextLimit(name); n > 0 && edit->maxLength() != n)
+        edit->setMaxLength(n);
+}
+
 void TFieldLinks::add(QWidget* w, const QString& name, std::function<void()> show, std::function<void(bool)> ro)
 {
+    GuardWheel(w);
     m_links.append({w, name, std::move(show), std::move(ro)});
     m_showing = true;
     m_links.last().show();
@@ -91,6 +126,7 @@ void TFieldLinks::Link(QLineEdit* edit, const QString& name)
     add(edit, name,
         [this, edit, name] {
             const QSignalBlocker block(edit);
+            limit(edit, name);
             TField* f = field(name);
             edit->setText(f ? lineText(*f) : QString());
         },
@@ -144,6 +180,8 @@ void TFieldLinks::Link(QComboBox* combo, const QString& name)
     add(combo, name,
         [this, combo, name] {
             const QSignalBlocker block(combo);
+            if (combo->lineEdit())
+                limit(combo->lineEdit(), name);
             TField* f = field(name);
             int index = -1;
             if (f && !f->IsNull()) {
@@ -281,15 +319,36 @@ QWidget* TFieldLinks::Editor(const QString& name) const
     return nullptr;
 }
 
+QStringList TFieldLinks::Fields() const
+{
+    QStringList out;
+    for (const Link_& l : m_links)
+        out << l.field;
+    return out;
+}
+
 void TFieldLinks::Reload()
 {
     const bool was = m_showing;
     m_showing = true;
     for (const Link_& l : m_links) {
-        if (l.widget)
-            l.show();
+        if (!l.widget)
+            continue;
+        l.show();
+        nameField(l.widget, l.field);
     }
     m_showing = was;
+}
+
+void TFieldLinks::nameField(QWidget* editor, const QString& name) const
+{
+    // A field without a caption of its own is called what its form calls it,
+    // so that a message about its value names what the user sees.
+    TField* f = m_ds.FindField(name);
+    if (!f || f->DisplayLabel() != f->FieldName())
+        return;
+    if (const QString caption = captionBeside(editor); !caption.isEmpty())
+        f->SetDisplayLabel(caption);
 }
 
 void TFieldLinks::SetReadOnly(bool readOnly)

@@ -24,6 +24,10 @@ class TPickList;
 // cancelled; a change the user makes puts the dataset into edit (its
 // BeforeEdit may refuse) and writes the field at once, so a save never misses
 // a change still sitting in an editor. Empty text is stored as null.
+// A line editor of a text column holds no more than the column does (its size
+// as the catalogue declared it); combo boxes, spin boxes and date editors take
+// the mouse wheel only once they have the focus. A field without a caption
+// of its own takes the one its form shows beside the editor.
 class TFieldLinks : public QObject, private TDataSetObserver {
     Q_OBJECT
 public:
@@ -59,6 +63,10 @@ public:
     bool ReadOnly() const { return m_readOnly; }
     // The editor linked to a field, or nullptr.
     QWidget* Editor(const QString& field) const;
+    // The linked fields, in the order they were linked.
+    QStringList Fields() const;
+    // How many characters the field's column holds; 0 for no limit (not text).
+    int TextLimit(const QString& field) const;
 
     // After every write of a field by an editor: the field's name.
     std::function<void(const QString& field)> OnFieldChanged;
@@ -77,6 +85,8 @@ private:
     // Writes a value the user entered; false when the dataset refused the edit.
     bool write(const QString& field, const QVariant& value);
     TField* field(const QString& name) const;
+    void limit(QLineEdit* edit, const QString& name) const;
+    void nameField(QWidget* editor, const QString& name) const;
     void dataSetChanged(TDataSet& ds, Change change, int first, int last) override;
 
     TDataSet& m_ds;

@@ -1,8 +1,10 @@
 #include "RecordForm.h"
 
+#include "Dataset.h"
 #include "Grid.h"
 #include "HWMisc.h"
 #include "Ribbon.h"
+#include "WheelGuard.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -56,27 +58,46 @@ TRecordForm::TRecordForm(bool useArchive, const QString& ribbonCaption, QWidget*
 
 TRecordForm::~TRecordForm() = default;
 
+bool TRecordForm::checkAndSave()
+{
+    try {
+        return ValidateBeforeSave() && SaveRecord();
+    } catch (const EAbort&) {
+        return false; // refused, the user told why: the record stays as typed
+    }
+}
+
 bool TRecordForm::CanLeaveRecord()
 {
     if (Starting || !IsEditing())
         return true;
-    return ValidateBeforeSave() && SaveRecord();
+    return checkAndSave();
 }
 
 bool TRecordForm::CloseQuery()
 {
+    // The windows this one opened are asked first, each with its own question.
+    if (!CloseOwnedWindows(this))
+        return false;
     if (!IsEditing())
         return true;
     const int answer = ShowMessageDlg(this, QStringLiteral("Save changes?"), mtConfirmation, {mbYes, mbNo, mbCancel},
                                       0, {QStringLiteral("Save"), QStringLiteral("Don't Save")});
     if (answer == mrYes)
-        return ValidateBeforeSave() && SaveRecord();
+        return checkAndSave();
     if (answer == mrNo) {
         Starting = true;
         DiscardRecord();
         return true;
     }
     return false;
+}
+
+void TRecordForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Also the editors a window wires up without the field links.
+    GuardWheel(m_pages);
 }
 
 void TRecordForm::closeEvent(QCloseEvent* event)

@@ -59,6 +59,8 @@ public:
     // Whether the focus may leave the record: nothing is being edited, or the
     // check passed and the save succeeded.
     bool CanLeaveRecord();
+    // First closes the windows this one opened (CloseOwnedWindows: each asks
+    // about its own unsaved work, and a Cancel there stops here too); then
     // "Save changes?" when the record is being edited: Save (check and save),
     // Don't Save (discard) or Cancel. True when the window may close.
     bool CloseQuery();
@@ -68,6 +70,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The pages' combo boxes, spin boxes and date editors take the wheel only with the focus.
+    void showEvent(QShowEvent* event) override;
     // After the window has decided to close (the question was answered).
     virtual void FormClose() {}
     // Makes an action of the window's ribbon tab, in the group of that caption.
@@ -76,6 +80,8 @@ protected:
     RibbonGroup* ribbonGroup(const QString& caption);
 
 private:
+    // The pre-save check and the save; a save abandoned (EAbort) is false.
+    bool checkAndSave();
     bool m_useArchive;
     Ribbon* m_ribbon = nullptr;
     RibbonTab* m_tab = nullptr;

@@ -2,16 +2,22 @@
 #include "AdminTestText.h"
 #include "AdminPMFrm.h"
 #include "AdminTargetsFrm.h"
+#include "ColumnWidths.h"
+#include "ContactClassesFrm.h"
 #include "EdBranchRules.h"
 #include "EdPipelineBranchFrm.h"
 #include "Clock.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "Grid.h"
+#include "GridRowDrag.h"
+#include "GridView.h"
 #include "GridModel.h"
 #include "HWMisc.h"
+#include "NewsPaperListFrm.h"
 #include "OffscreenScreen.h"
 #include "RefreshFrm.h"
+#include "SearchDefFrm.h"
 #include "StdPhrasesFrm.h"
 #include "ShellFixture.h"
 #include "Sql.h"
@@ -21,7 +27,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTextEdit>
+#include <QMimeData>
 #include <QtTest>
 
 using namespace hlm;
@@ -59,11 +67,14 @@ private slots:
     void pipelineBranchChecked_data();
     void pipelineBranchChecked();
     void pipelineOptionsSavedWithTheBar();
+    void listCellsHoldTheColumnsWidth_data();
+    void listCellsHoldTheColumnsWidth();
     void refreshListsThisBranchOnly();
     void refreshOvernightOnlyFlags();
     void refreshQueuesAndCounts();
     void refreshAllTakesWhatTheFindShows();
     void refreshSourceOpensInMonths();
+    void refreshRowsDragBetweenLists();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -127,6 +138,21 @@ void TstAdminLists::targetTextSavedAtOnce()
     QCOMPARE(sql::scalar(db(), "SELECT Target FROM \"AdminTargets\" WHERE ID = 0").toString(),
              QStringLiteral("Applicants Signed Up"));
     QCOMPARE(form.tblTargets().State(), dsBrowse);
+    // The cell holds what the column holds; a longer text is refused with the program's words.
+    const int width = CatalogueTextWidth(QStringLiteral("AdminTargets"), QStringLiteral("Target"));
+    form.show();
+    form.grid->View()->edit(cell);
+    auto* editor = form.grid->View()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->maxLength(), width);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    QVERIFY(!form.grid->Model()->setData(cell, QString(width + 1, QLatin1Char('w')), Qt::EditRole));
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(shown(runner.seen().value(0)).endsWith(QStringLiteral("at most %1 characters.").arg(width)));
+    QCOMPARE(sql::scalar(db(), "SELECT Target FROM \"AdminTargets\" WHERE ID = 0").toString(),
+             QStringLiteral("Applicants Signed Up"));
     sql::exec(db(), "UPDATE \"AdminTargets\" SET Target = 'Applicants Registered' WHERE ID = 0");
 }
 
@@ -197,6 +223,7 @@ void TstAdminLists::pipelineBranchChecked_data()
     QTest::newRow("fine, typed in lower case") << "nth" << "North" << true;
     QTest::newRow("two-character name") << "NTH" << "No" << false;
     QTest::newRow("digit in mnemonic") << "N1H" << "North" << false;
+    QTest::newRow("four-letter mnemonic") << "NTHX" << "North" << false;
 }
 
 void TstAdminLists::pipelineBranchChecked()
@@ -235,6 +262,76 @@ void TstAdminLists::pipelineOptionsSavedWithTheBar()
     QVERIFY(m_dm->AdminSettings.PLActive);
     QVERIFY(aPL->isVisible());
     sql::exec(db(), "UPDATE Admin SET PLActive = ?", {false});
+}
+
+void TstAdminLists::listCellsHoldTheColumnsWidth_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("field");      // given one character too many
+    QTest::addColumn<QVariantMap>("others"); // what the row needs besides
+    QTest::newRow("phrases") << "phrases" << "PhraseName" << QVariantMap{};
+    QTest::newRow("pipeline branches") << "pipeline" << "BranchName" << QVariantMap{{"Mnem", "NTH"}};
+    QTest::newRow("contact classes") << "contact classes" << "ClassName" << QVariantMap{};
+    QTest::newRow("newspapers") << "newspapers" << "NewsPaper" << QVariantMap{};
+    QTest::newRow("search definitions") << "search definitions" << "Desc" << QVariantMap{};
+}
+
+// A text cell's editor holds what its column holds, from the catalogue; a
+// longer value is refused by the bar's Save with the program's message,
+// and nothing is written.
+void TstAdminLists::listCellsHoldTheColumnsWidth()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, field);
+    QFETCH(QVariantMap, others);
+    std::unique_ptr<TAdminListForm> form;
+    if (list == QLatin1String("phrases"))
+        form = std::make_unique<TStdPhrasesForm>(nullptr);
+    else if (list == QLatin1String("pipeline"))
+        form = std::make_unique<TEdPipelineBranchForm>(nullptr);
+    else if (list == QLatin1String("contact classes"))
+        form = std::make_unique<TContactClassesForm>(nullptr);
+    else if (list == QLatin1String("newspapers"))
+        form = std::make_unique<TNewsPaperListForm>(nullptr);
+    else
+        form = std::make_unique<TSearchDefForm>(nullptr);
+    form->resize(900, 600);
+    form->show();
+    TSqlDataSet* ds = form->DataSet();
+    const QString table = ds->UpdateTable();
+    const int rows = count(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(sql::ident(table)));
+    ScriptedDialogRunner runner;
+    form->bar->AddExecute();
+    TGridModel* model = form->grid->Model();
+    int checked = 0;
+    for (int c = 0; c < model->columns().size(); ++c) {
+        const TGridColumn& column = model->columns().at(c);
+        const int width = CatalogueTextWidth(table, column.FieldName);
+        if (column.Kind != TGridColumnKind::Field || column.Values || width <= 0)
+            continue;
+        const QModelIndex cell = model->indexOfSourceRow(ds->RecNo() - 1, c);
+        form->grid->View()->setCurrentIndex(cell);
+        form->grid->View()->edit(cell);
+        auto* editor = form->grid->View()->viewport()->findChild<QLineEdit*>();
+        QVERIFY2(editor, qPrintable(column.FieldName));
+        QCOMPARE(editor->maxLength(), width);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor is gone
+        ++checked;
+    }
+    QVERIFY(checked > 0);
+    for (auto it = others.cbegin(); it != others.cend(); ++it)
+        ds->FieldByName(it.key()).SetValue(it.value());
+    const int width = CatalogueTextWidth(table, field);
+    ds->FieldByName(field).SetAsString(QString(width + 1, QLatin1Char('w')));
+    runner.answer(mrOk);
+    QVERIFY(!form->bar->SaveExecute());
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY2(shown(runner.seen().value(0)).endsWith(
+                 QStringLiteral("is too long: it holds at most %1 characters.").arg(width)),
+             qPrintable(shown(runner.seen().value(0))));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(sql::ident(table))), rows);
+    form->bar->CancelExecute();
 }
 
 void TstAdminLists::refreshListsThisBranchOnly()
@@ -320,6 +417,39 @@ void TstAdminLists::refreshAllTakesWhatTheFindShows()
     form.gSource->SetFindText(QString());
     QCOMPARE(form.memSource().RecordCount(), 1);
     QCOMPARE(form.memSource().FieldByName("NameAddress").AsString(), QStringLiteral("2 Mill Lane"));
+}
+
+void TstAdminLists::refreshRowsDragBetweenLists()
+{
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000001"}, {"AddressString", "1 High St"}});
+    InsertRow(db(), "Houses", {{"HouseRef", "HOL0000002"}, {"AddressString", "2 Mill Lane"}});
+    TRefreshForm form(nullptr, true);
+    auto* sourceDrag = form.gSource->findChild<TGridRowDrag*>();
+    auto* refreshDrag = form.gRefresh->findChild<TGridRowDrag*>();
+    QVERIFY(sourceDrag && refreshDrag);
+    TMemTable& source = form.memSource();
+    int mill = -1;
+    for (int row = 0; row < source.RecordCount(); ++row)
+        if (source.VariantAt(row, source.FieldIndex("Ref")).toString() == "HOL0000002")
+            mill = row;
+    QVERIFY(mill >= 0);
+    QMimeData dragged;
+    dragged.setData(RefreshRowMime, sourceDrag->Payload(mill));
+    // A list takes no row from itself; the other takes it at its end.
+    QVERIFY(!sourceDrag->Accepts(&dragged, 0));
+    QVERIFY(refreshDrag->Accepts(&dragged, -1));
+    QVERIFY(refreshDrag->DropData(&dragged, -1));
+    QCOMPARE(form.memRefresh().RecordCount(), 1);
+    QCOMPARE(form.memRefresh().VariantAt(0, form.memRefresh().FieldIndex("Ref")).toString(), QStringLiteral("HOL0000002"));
+    QCOMPARE(source.RecordCount(), 1);
+    QVERIFY(form.aSave->isEnabled());
+    // And back again.
+    QMimeData back;
+    back.setData(RefreshRowMime, refreshDrag->Payload(0));
+    QVERIFY(!refreshDrag->Accepts(&back, 0));
+    QVERIFY(sourceDrag->DropData(&back, -1));
+    QCOMPARE(form.memRefresh().RecordCount(), 0);
+    QCOMPARE(source.RecordCount(), 2);
 }
 
 void TstAdminLists::refreshSourceOpensInMonths()

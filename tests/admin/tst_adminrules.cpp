@@ -315,6 +315,7 @@ void TstAdminRules::branchRow_data()
     QTest::newRow("fine") << "KIN" << "Kingsbridge" << "";
     QTest::newRow("lower case fine") << "kin" << "Kingsbridge" << "";
     QTest::newRow("two letters") << "KI" << "Kingsbridge" << MsgBranchInvalid;
+    QTest::newRow("four letters") << "KING" << "Kingsbridge" << MsgBranchInvalid;
     QTest::newRow("digit") << "K1N" << "Kingsbridge" << MsgBranchInvalid;
     QTest::newRow("accented letter") << "KÍN" << "Kingsbridge" << MsgBranchInvalid;
     QTest::newRow("short name") << "KIN" << "Ki" << MsgBranchInvalid;

@@ -6,6 +6,7 @@
 #include "CheckListEdit.h"
 #include "ColourEdit.h"
 #include "Clock.h"
+#include "ColumnWidths.h"
 #include "ContactClassesFrm.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
@@ -14,6 +15,7 @@
 #include "EdBranchRules.h"
 #include "FieldLinks.h"
 #include "Grid.h"
+#include "GridModel.h"
 #include "HWMisc.h"
 #include "LoginRules.h"
 #include "ModuleRegistry.h"
@@ -22,6 +24,7 @@
 #include "PasswordHash.h"
 #include "SetPasswordDlg.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "SmtpStub.h"
 #include "Sql.h"
 #include "UserAdminFrm.h"
@@ -48,15 +51,6 @@ using hlm::test::shown;
 namespace {
 
 // Offscreen pictures of the windows, when the run names a folder for them.
-void shoot(QWidget& w, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 // Types a new password into the password dialog and presses OK.
 ScriptedDialogRunner::Step typePassword(const QString& password)
 {
@@ -101,6 +95,7 @@ private slots:
     void secondThisBranchClearsTheFirst();
     void bandsAtMostTenAndChecked();
     void classValueDeleteClearsReferences();
+    void classValueNameHoldsItsColumnsWidth();
     void classLimitsAndSingleLists();
     void classValueColourChosenForColourLists();
     void smallListsShareTheBar();
@@ -273,6 +268,15 @@ void TstAdminWindows::daysWorkedAndColourChosenInTheEditors()
     QCOMPARE(form.gUsers->Model()->index(0, form.gUsers->Model()->columnIndex("DiaryColor")).data().toString(),
              QStringLiteral("Use Default"));
     QCOMPARE(form.edDiaryColour->button()->text(), QStringLiteral("Use Default"));
+    // Sending in the background shows the user's setting, with its warning, and cannot be set here.
+    sql::exec(db(), "UPDATE Users SET SendEmailInThread = ?", {true});
+    TUserAdminForm again(nullptr);
+    QVERIFY(again.cbSendEmailInThread->isChecked());
+    QVERIFY(!again.grpEmails->isEnabled());
+    QCOMPARE(again.grpEmails->title(), QStringLiteral("Emails"));
+    QVERIFY(again.grpEmails->findChild<QLabel*>()->text().startsWith(
+        "It is highly recommended that sending of emails in the background is not set until a user can "
+        "successfully send an email in the foreground."));
     QCOMPARE(runner.faults(), 0);
 }
 
@@ -299,7 +303,7 @@ void TstAdminWindows::signatureStoredAsJpeg()
     QVERIFY(shown(runner.seen().last()).startsWith("The picture could not be read"));
     QCOMPARE(sql::scalar(db(), "SELECT Signature FROM Users WHERE UserName = 'signer'").toByteArray(), stored);
     form.resize(1100, 700);
-    shoot(form, "useradmin");
+    test::Shoot(form, "useradmin");
 }
 
 void TstAdminWindows::testEmailReachesTheServer()
@@ -393,7 +397,7 @@ void TstAdminWindows::secondThisBranchClearsTheFirst()
     QVERIFY(qobject_cast<QLineEdit*>(form.links->Editor("Mnem"))->isReadOnly());
     QVERIFY(form.LocateBranch(m_thisBranch));
     QVERIFY(!qobject_cast<QLineEdit*>(form.links->Editor("Mnem"))->isReadOnly());
-    shoot(form, "branchdetails");
+    test::Shoot(form, "branchdetails");
 }
 
 void TstAdminWindows::bandsAtMostTenAndChecked()
@@ -426,6 +430,41 @@ void TstAdminWindows::bandsAtMostTenAndChecked()
     QVERIFY(!form.gComm->Model()->setData(cell, "abc", Qt::EditRole));
     QVERIFY(!shown(runner.seen().last()).isEmpty());
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Comm WHERE Commission = 1.0"), 1);
+    QCOMPARE(runner.faults(), 0);
+}
+
+// A value's name cell holds what its column holds; a longer name is refused
+// by Save with the program's message, and nothing is written.
+void TstAdminWindows::classValueNameHoldsItsColumnsWidth()
+{
+    ScriptedDialogRunner runner;
+    TNewClassesForm form(nullptr);
+    form.resize(900, 600);
+    form.show();
+    form.OpenTables(-30, -30, "Contact Methods");
+    const int width = CatalogueTextWidth(QStringLiteral("SubClasses"), QStringLiteral("SubName"));
+    QVERIFY(width > 0);
+    const int before = count(db(), "SELECT COUNT(*) FROM SubClasses");
+    form.barSubClasses->AddExecute();
+    TGridModel* model = form.gSubClasses->Model();
+    int column = -1;
+    for (int c = 0; c < model->columns().size(); ++c)
+        if (model->columns().at(c).FieldName == QLatin1String("SubName"))
+            column = c;
+    QVERIFY(column >= 0);
+    const QModelIndex cell = model->indexOfSourceRow(form.tblSubClasses().RecNo() - 1, column);
+    form.gSubClasses->View()->setCurrentIndex(cell);
+    form.gSubClasses->View()->edit(cell);
+    auto* editor = form.gSubClasses->View()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->maxLength(), width);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    form.tblSubClasses().FieldByName("SubName").SetAsString(QString(width + 1, QLatin1Char('w')));
+    runner.answer(mrOk);
+    QVERIFY(!form.barSubClasses->SaveExecute());
+    QVERIFY(shown(runner.seen().last()).endsWith(QStringLiteral("at most %1 characters.").arg(width)));
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM SubClasses"), before);
+    form.barSubClasses->CancelExecute();
     QCOMPARE(runner.faults(), 0);
 }
 
@@ -499,7 +538,7 @@ void TstAdminWindows::classLimitsAndSingleLists()
     }
     QVERIFY(!form.barClasses->aAdd->isEnabled());
     QCOMPARE(form.gClasses->Model()->index(0, 0).data().toString(), QStringLiteral("1"));
-    shoot(form, "classifications");
+    test::Shoot(form, "classifications");
 
     // Deleting class -13 clears the applicants' column and frees the number.
     const QString app = InsertRow(db(), "Prospects", {{"ProspVal03", 4}});

@@ -7,11 +7,13 @@
 #include "Desktop.h"
 #include "DialogRunner.h"
 #include "Grid.h"
+#include "GridModel.h"
 #include "HWMisc.h"
 #include "ModuleRegistry.h"
 #include "OffscreenScreen.h"
 #include "ProfessionalsFrm.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 
 #include <QCheckBox>
@@ -27,6 +29,11 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QBuffer>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace hlm;
@@ -64,15 +71,6 @@ int count(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
 }
 
 // Offscreen pictures of the windows, when the run names a folder for them.
-void shoot(QWidget& w, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 } // namespace
 
 class TstClientForm : public QObject {
@@ -93,9 +91,13 @@ private slots:
     void propertyOwnerQuestion();
     void incompleteClientAsksToSave();
     void cloneThenCancelLeavesNothing();
+    void cancelAndExitKeepsEntriesUntilAnswered_data();
+    void cancelAndExitKeepsEntriesUntilAnswered();
     void newSolicitorFromThePicker();
     void contactClicksReachOnlySafeAddresses();
     void documentsAddAndDelete();
+    void evidencePictureShownAndEnlarged();
+    void contactEntryTypedInTheGrid();
     void lookupListAndShowAll();
     void professionalsAddDeleteAndRegister();
 
@@ -185,7 +187,7 @@ void TstClientForm::newClientTypedAndSaved()
     QCOMPARE(form.edInitials->text(), QString("AB"));
     complete(form);
     form.lblBanner->setText("Either choose an existing client or enter the new details");
-    shoot(form, "client-new");
+    test::Shoot(form, "client-new");
     form.SaveAndExit();
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(dialogs.faults(), 0);
@@ -206,7 +208,7 @@ void TstClientForm::newClientTypedAndSaved()
     QCOMPARE(again.windowTitle(), QString("John Smith Ann,1 High Street, Hollowmere"));
     QCOMPARE(again.qClient().State(), dsBrowse);
     QVERIFY(!again.aSaveExit->isEnabled());
-    shoot(again, "client-edit");
+    test::Shoot(again, "client-edit");
 }
 
 void TstClientForm::validationMarksTheEditor()
@@ -333,7 +335,7 @@ void TstClientForm::duplicateSurnameGoesToTheExisting()
         QCOMPARE(lookup.qLUClients().RecordCount(), 2); // a surname lists every category
         lookup.qLUClients().Locate("GUID", landlord);
         lookup.grid()->FocusRow(lookup.qLUClients().RecNo() - 1);
-        shoot(lookup, "client-lookup");
+        test::Shoot(lookup, "client-lookup");
         for (QPushButton* b : lookup.findChildren<QPushButton*>())
             if (b->text() == "Use Selected")
                 b->click();
@@ -442,6 +444,43 @@ void TstClientForm::cloneThenCancelLeavesNothing()
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), 1);
 }
 
+void TstClientForm::cancelAndExitKeepsEntriesUntilAnswered_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("save at the question") << "Save" << 1 << 1;
+    QTest::newRow("don't save at the question") << "Don't Save" << 0 << 0;
+}
+
+// "Cancel & Exit" on a new client with a contact entry asks first; what the
+// answer keeps is what the list showed, and after a cancel the list shows
+// what is stored.
+void TstClientForm::cancelAndExitKeepsEntriesUntilAnswered()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, clients);
+    QFETCH(int, entries);
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    QTest::keyClicks(form.edSurname, "jones");
+    QTest::keyClicks(form.edFirstNames, "tom");
+    QTest::keyClicks(form.edInitials, "t");
+    form.cbTitle->setFocus();
+    QTest::keyClicks(form.cbTitle->lineEdit(), "mr");
+    complete(form);
+    QCOMPARE(form.record().qTelephones().RecordCount(), 1);
+    dialogs.click(answer);
+    form.CancelAndExit();
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY(dialogs.seen().first().text.contains("Do you wish to save changes?"));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), clients);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ?", {form.ClientGUID}), entries);
+    QCOMPARE(form.record().qTelephones().RecordCount(), entries);
+}
+
 // An administrator makes a new solicitor from the client's picker; the client then
 // names the new link row.
 void TstClientForm::newSolicitorFromThePicker()
@@ -525,6 +564,101 @@ void TstClientForm::documentsAddAndDelete()
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustomerLettersAtt"), 0);
     TClientForm::FileChooser() = previous;
     form.qClient().Cancel();
+}
+
+void TstClientForm::contactEntryTypedInTheGrid()
+{
+    // As a user types a new entry into the grid: the type first, then the number.
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    form.AddContactEntry();
+    TGridModel* model = form.gTelephones->Model();
+    const QModelIndex type = model->index(0, model->columnIndex("DeviceType"));
+    QVERIFY(model->setData(type, 2, Qt::EditRole));
+    TDataSet& t = form.record().qTelephones();
+    QCOMPARE(t.State(), dsInsert); // kept until the number comes
+    QCOMPARE(t.RecordCount(), 1);
+    QVERIFY(model->setData(model->index(0, model->columnIndex("Address")), "07700 900123", Qt::EditRole));
+    QCOMPARE(t.State(), dsBrowse);
+    QCOMPARE(t.RecordCount(), 1);
+    QCOMPARE(t.FieldByName("DeviceType").AsInteger(), 2);
+    QCOMPARE(dialogs.faults(), 0);
+    form.qClient().Cancel();
+}
+
+void TstClientForm::evidencePictureShownAndEnlarged()
+{
+    const QString guid = addClient("Evidence", 0);
+    QImage passport(300, 200, QImage::Format_RGB32);
+    passport.fill(qRgb(30, 60, 150));
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    QVERIFY(passport.save(&bytes, "JPG"));
+    InsertRow(db(), "ClientsIDs", {{"ClientGUID", guid}, {"IDPrimaryType", 1}, {"IDType", 6}});
+    InsertRow(db(), "ClientsIDs", {{"ClientGUID", guid}, {"IDPrimaryType", 2}, {"IDType", 1},
+                                   {"IDImage", bytes.data()}});
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
+    form.resize(1100, 760);
+    form.show();
+    QVERIFY(form.grpIDImage && form.imgIDImage);
+    // The picture follows the focused evidence row.
+    TDataSet& ids = form.record().qIDs();
+    auto focus = [&](int idType) {
+        for (int row = 0; row < ids.RecordCount(); ++row) {
+            ids.SetRecNo(row + 1);
+            if (ids.FieldByName("IDType").AsInteger() == idType)
+                break;
+        }
+        form.gIDs->FocusRow(ids.RecNo() - 1);
+    };
+    focus(1);
+    QVERIFY(!form.imgIDImage->pixmap().isNull());
+    const QSize small = form.imgIDImage->pixmap().size();
+    focus(6);
+    QVERIFY(form.imgIDImage->pixmap().isNull());
+    QCOMPARE(form.imgIDImage->text(), QStringLiteral("<No image>"));
+    focus(1);
+    // The group's corner button shows it enlarged, larger than on the page.
+    auto* enlarge = form.grpIDImage->findChild<QToolButton*>("btnEnlargegrpIDImage");
+    QVERIFY(enlarge);
+    QSize large;
+    dialogs.expect([&](QDialog& d) {
+        QVERIFY(d.inherits("hlm::THLMGenericForm"));
+        d.resize(1000, 700);
+        QCoreApplication::processEvents();
+        auto* shown = d.findChild<QLabel*>("imgIDImage");
+        QVERIFY(shown);
+        large = shown->pixmap().size();
+        d.reject();
+    });
+    enlarge->click();
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY2(large.width() > small.width(), qPrintable(QStringLiteral("%1 / %2").arg(large.width()).arg(small.width())));
+    // Back on the page afterwards.
+    QCOMPARE(form.imgIDImage->parentWidget(), form.grpIDImage);
+
+    // A picture loaded for the other row is stored with it when the client is saved.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bill.png");
+    QVERIFY(passport.save(file, "PNG"));
+    const auto previous = TClientForm::FileChooser();
+    TClientForm::FileChooser() = [&](QWidget*) { return file; };
+    focus(6);
+    form.btnLoadIDImage->click();
+    TClientForm::FileChooser() = previous;
+    QVERIFY(!form.imgIDImage->pixmap().isNull());
+    QVERIFY(form.aSaveExit->isEnabled()); // the client is now being edited
+    QTest::keyClicks(form.edFirstNames, "ann");
+    form.cbTitle->setFocus();
+    QTest::keyClicks(form.cbTitle->lineEdit(), "mrs");
+    complete(form);
+    form.SaveAndExit();
+    QCOMPARE(dialogs.faults(), 0);
+    QVERIFY(!sql::scalar(db(), "SELECT IDImage FROM ClientsIDs WHERE ClientGUID = ? AND IDType = 6", {guid})
+                 .toByteArray()
+                 .isEmpty());
 }
 
 void TstClientForm::lookupListAndShowAll()

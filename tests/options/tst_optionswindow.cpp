@@ -27,6 +27,7 @@
 #include "RefreshFrm.h"
 #include "SearchDefFrm.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "UserAdminFrm.h"
 
@@ -125,6 +126,7 @@ private slots:
     void resyncQueuesBranchRecords();
     void gdprClearingIsAskedFirst();
     void addressListsKeepOneDefault();
+    void addressRowsAlikeAreEditedOneAtATime();
     void headerImportAndExportThroughOffice();
     void templateListAndImport();
     void templateEditedInTheOfficeSuiteComesBack();
@@ -517,7 +519,7 @@ void TstOptionsWindow::nodeNameOnlyWhenTheUserChanges()
 
 void TstOptionsWindow::homePortalFollowsTheId()
 {
-    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 77, 78)");
+    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 77, 78, 91, 92)");
     sql::exec(db(), "INSERT INTO Portals (CUID, CUName) VALUES (0, 'Our Website')");
     ScriptedDialogRunner runner;
     auto w = openWindow();
@@ -533,12 +535,28 @@ void TstOptionsWindow::homePortalFollowsTheId()
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Portals WHERE CUID = 77"), 1);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Portals WHERE CUID = 78"), 0);
     QCOMPARE(sql::scalar(db(), "SELECT HomeCUID FROM Admin").toString(), QStringLiteral("78"));
+    // Another portal's ID is refused: the two rows would become one, and the
+    // next change would rename the other portal too.
+    sql::exec(db(), "INSERT INTO Portals (CUID, CUName) VALUES (91, 'Rightmove')");
+    page->findChild<QLineEdit*>("HomeCUID")->setText("91");
+    runner.answer(mrOk);
+    QVERIFY_THROWS_EXCEPTION(EAbort, w->aSaveExecute());
+    QCOMPARE(shown(runner.seen().value(0)), MsgPortalIdTaken("91", "Rightmove"));
+    QCOMPARE(sql::firstColumn(db(), "SELECT CUName FROM Portals WHERE CUID = 91"), QStringList{"Rightmove"});
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Portals WHERE CUID = 77"), 1);
+    QCOMPARE(PortalWithId(db(), "77", "91"), QStringLiteral("Rightmove"));
+    QCOMPARE(PortalWithId(db(), "77", "77"), QString());
+    // Still being edited: another ID is saved.
+    page->findChild<QLineEdit*>("HomeCUID")->setText("92");
+    w->aSaveExecute();
+    QCOMPARE(sql::scalar(db(), "SELECT HomeCUID FROM Admin").toString(), QStringLiteral("92"));
+    QCOMPARE(sql::firstColumn(db(), "SELECT CUName FROM Portals WHERE CUID = 91"), QStringList{"Rightmove"});
     // The ID takes digits only.
     auto* id = page->findChild<QLineEdit*>("HomeCUID");
     id->setText(QString());
     QTest::keyClicks(id, "4a2");
     QCOMPARE(id->text(), QStringLiteral("42"));
-    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 77, 78)");
+    sql::exec(db(), "DELETE FROM Portals WHERE CUID IN (0, 77, 78, 91, 92)");
     QCOMPARE(runner.faults(), 0);
 }
 
@@ -624,6 +642,33 @@ void TstOptionsWindow::addressListsKeepOneDefault()
     // Leaving the page closes the list.
     QVERIFY(w->ChooseItem("General", "Options"));
     QVERIFY(!q.Active());
+    QCOMPARE(runner.faults(), 0);
+}
+
+// Two rows of one name are two rows: renaming or deleting one leaves the other.
+void TstOptionsWindow::addressRowsAlikeAreEditedOneAtATime()
+{
+    sql::exec(db(), "DELETE FROM DefAddresses");
+    for (int i = 0; i < 2; ++i)
+        sql::exec(db(), "INSERT INTO DefAddresses (AddressType, IsDefault, DefAddress) VALUES (1, ?, 'Bath')", {false});
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("General", "Addresses"));
+    TQuery& q = w->qDefAddresses();
+    q.First();
+    q.Edit();
+    q.FieldByName("DefAddress").SetAsString("Wells");
+    QVERIFY(w->barAddresses->SaveExecute());
+    QCOMPARE(sql::firstColumn(db(), "SELECT DefAddress FROM DefAddresses ORDER BY DefAddress"),
+             QStringList({"Bath", "Wells"}));
+    sql::exec(db(), "INSERT INTO DefAddresses (AddressType, IsDefault, DefAddress) VALUES (1, ?, 'Wells')", {false});
+    q.Refresh();
+    QVERIFY(q.Locate("DefAddress", "Wells"));
+    runner.click("Delete");
+    w->barAddresses->DeleteExecute();
+    QCOMPARE(sql::firstColumn(db(), "SELECT DefAddress FROM DefAddresses ORDER BY DefAddress"),
+             QStringList({"Bath", "Wells"}));
+    sql::exec(db(), "DELETE FROM DefAddresses");
     QCOMPARE(runner.faults(), 0);
 }
 
@@ -725,34 +770,40 @@ void TstOptionsWindow::templateEditedInTheOfficeSuiteComesBack()
         sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE Name = 'Lettings particulars'").toByteArray();
     QVERIFY(made.startsWith("PK")); // a .docx is a ZIP
     QCOMPARE(desktop.opened.size(), 2);
+
+    // The suite may save long after this window closed: what it saves is still stored.
+    w->close();
+    w.reset();
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("saved after the window closed");
+    file.close();
+    QTRY_COMPARE(sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE \"GUID\" = ?", {guid}).toByteArray(),
+                 QByteArray("saved after the window closed"));
 }
 
 void TstOptionsWindow::screenshot()
 {
-    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (folder.isEmpty())
-        return; // pictures only when a run asks for them
     ScriptedDialogRunner runner;
     auto w = openWindow();
-    QVERIFY(w->ChooseItem("Property/Vendor", "Options"));
-    QDir().mkpath(folder);
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-property.png"));
-    QVERIFY(w->ChooseItem("Modules", "Synchronisation"));
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-sync.png"));
+    // Each page as it shows: its heading in the page, then the picture.
+    const QList<std::tuple<const char*, const char*, const char*, const char*>> pages{
+        {"Property/Vendor", "Options", "Property Options", "options-property"},
+        {"Modules", "Synchronisation", "System Synchronisation", "options-sync"},
+        {"Company", "General", "Company General", "options-company"},
+        {"General", "Standard Letters", nullptr, "options-letters"},
+        {"Property/Vendor", "Templates & Documents", nullptr, "options-templates"},
+    };
+    for (const auto& [group, item, page, picture] : pages) {
+        QVERIFY(w->ChooseItem(group, item));
+        QCoreApplication::processEvents();
+        if (page)
+            QVERIFY(w->Page(page) && w->Page(page)->isVisible());
+        test::Shoot(*w, picture);
+    }
     QVERIFY(w->ChooseItem("Company", "Users"));
     QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-users.png"));
-    QVERIFY(w->ChooseItem("Company", "General"));
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-company.png"));
-    QVERIFY(w->ChooseItem("General", "Standard Letters"));
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-letters.png"));
-    QVERIFY(w->ChooseItem("Property/Vendor", "Templates & Documents"));
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(folder + "/options-templates.png"));
+    QVERIFY(w->CurrentForm && w->CurrentForm->isVisible());
+    test::Shoot(*w, "options-users");
 }
 
 HLM_TEST_MAIN_LARGE_SCREEN(TstOptionsWindow)

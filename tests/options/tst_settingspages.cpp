@@ -24,6 +24,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace hlm;
@@ -143,6 +144,8 @@ private slots:
     void everySettingRoundTrips();
     void bitSetsStartFromTheirDefaults();
     void checkListsKeepWhatTheyDoNotShow();
+    void closedCheckListsSayWhatIsTicked_data();
+    void closedCheckListsSayWhatIsTicked();
     void eachColumnOnce();
     void membersOffThePagesAreRead_data();
     void membersOffThePagesAreRead();
@@ -449,6 +452,35 @@ void TstSettingsPages::checkListsKeepWhatTheyDoNotShow()
     QVERIFY(reasons.box(0)->isChecked() && !reasons.box(0)->isEnabled());
     reasons.box(2)->click();
     QCOMPARE(reasons.value().toString(), QStringLiteral(";0"));
+}
+
+void TstSettingsPages::closedCheckListsSayWhatIsTicked_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("report default") << "VendorReportOptions" << QVariant(8151)
+                                    << "Ads, Comms, Matches, Offers, Partics, Price, Purch, Status, Value, Vend, Views";
+    QTest::newRow("report two") << "VendorReportOptions" << QVariant(1 << 3 | 1 << 12) << "Notes, Views";
+    QTest::newRow("report none") << "VendorReportOptions" << QVariant(0) << "None selected";
+    QTest::newRow("no portal") << "PortalsUsed" << QVariant(QString()) << "All";
+}
+
+void TstSettingsPages::closedCheckListsSayWhatIsTicked()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+    PageUnderTest page(db(), *FindSettingsPage(QStringLiteral("Property Options")));
+    auto* checks = qobject_cast<TCheckListEdit*>(page.editor(column));
+    QVERIFY(checks && checks->isDropDown());
+    checks->setValue(value);
+    QCOMPARE(checks->dropButton()->text(), shown);
+    // A tick changed in the open list shows at once.
+    if (checks->count() > 0) {
+        checks->box(0)->click();
+        QVERIFY(checks->dropButton()->text() != shown);
+    }
 }
 
 void TstSettingsPages::eachColumnOnce()

@@ -114,6 +114,10 @@ private slots:
     void optimisticPosting_data();
     void optimisticPosting();
     void tableWithoutRecRvPostsChangedColumnsByKey();
+    void textLongerThanItsColumnIsRefused_data();
+    void textLongerThanItsColumnIsRefused();
+    void rowsAlikeAreWrittenOneAtATime_data();
+    void rowsAlikeAreWrittenOneAtATime();
     void abortedEventsWriteNothing_data();
     void abortedEventsWriteNothing();
     void masterDetail_data();
@@ -127,6 +131,7 @@ private slots:
     void datesAndMoneyRoundTrip_data();
     void datesAndMoneyRoundTrip();
     void pagedQueryLeavesConnectionWritable();
+    void listsReuseTheirReader();
     void modelPagesAndPosts();
 };
 
@@ -322,6 +327,113 @@ void TestDataset::tableWithoutRecRvPostsChangedColumnsByKey()
     t.Edit();
     t.FieldByName(QStringLiteral("Subject")).SetAsString(QStringLiteral("again"));
     QCOMPARE(conflictOf([&] { t.Post(); }), Conflict::Deleted);
+}
+
+void TestDataset::textLongerThanItsColumnIsRefused_data()
+{
+    QTest::addColumn<QString>("source"); // how the rows are read
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("refused");
+    for (const QString& source : {QStringLiteral("table"), QStringLiteral("query")}) {
+        for (bool inserting : {true, false}) {
+            const QString row = source + (inserting ? QStringLiteral(" insert") : QStringLiteral(" edit"));
+            QTest::newRow(qPrintable(row + " at the width")) << source << inserting << 50 << false;
+            QTest::newRow(qPrintable(row + " one more")) << source << inserting << 51 << true;
+        }
+    }
+}
+
+void TestDataset::textLongerThanItsColumnIsRefused()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, inserting);
+    QFETCH(int, length);
+    QFETCH(bool, refused);
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    makeTables(s.db());
+    const QString guid = NewGuid();
+    sql::exec(s.db(), QStringLiteral("INSERT INTO Vendors (\"GUID\", Name) VALUES (?, 'Stored')"), {guid});
+    std::unique_ptr<TSqlDataSet> ds;
+    if (source == QLatin1String("table")) {
+        ds = std::make_unique<TTable>(s.db(), QStringLiteral("Vendors"));
+    } else {
+        auto q = std::make_unique<TQuery>(s.db(), QStringLiteral("SELECT v.*, 'x' AS Extra FROM Vendors v"));
+        q->SetUpdateTable(QStringLiteral("Vendors"));
+        ds = std::move(q);
+    }
+    ds->SetDisplayLabel(QStringLiteral("Name"), QStringLiteral("Vendor name"));
+    ds->Open();
+    QCOMPARE(ds->FieldByName(QStringLiteral("Name")).Size(), 50);
+    if (inserting)
+        ds->Append();
+    else
+        ds->Edit();
+    const QString text(length, QLatin1Char('w'));
+    ds->FieldByName(QStringLiteral("Name")).SetAsString(text);
+    QCOMPARE(ds->TooLongText() != nullptr, refused);
+    bool thrown = false;
+    try {
+        ds->Post();
+    } catch (const ETextTooLong& e) {
+        thrown = true;
+        QCOMPARE(e.message(), QStringLiteral("Vendor name is too long: it holds at most 50 characters."));
+    }
+    QCOMPARE(thrown, refused);
+    // Refused: nothing reached the engine and the row is still being edited as typed.
+    QCOMPARE(ds->State(), refused ? (inserting ? dsInsert : dsEdit) : dsBrowse);
+    const QStringList stored =
+        sql::firstColumn(s.db(), QStringLiteral("SELECT Name FROM Vendors ORDER BY Name"));
+    if (refused)
+        QCOMPARE(stored, QStringList{QStringLiteral("Stored")});
+    else
+        QVERIFY(stored.contains(text));
+}
+
+void TestDataset::rowsAlikeAreWrittenOneAtATime_data()
+{
+    QTest::addColumn<bool>("renaming"); // else deleting
+    QTest::addColumn<bool>("ticked");   // the first row differs in a column besides the key
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("rename one of two alike") << true << false << QStringList{"Hull", "York"};
+    QTest::newRow("delete one of two alike") << false << false << QStringList{"Hull"};
+    QTest::newRow("rename the ticked one") << true << true << QStringList{"Hull", "York"};
+    QTest::newRow("delete the ticked one") << false << true << QStringList{"Hull"};
+}
+
+void TestDataset::rowsAlikeAreWrittenOneAtATime()
+{
+    QFETCH(bool, renaming);
+    QFETCH(bool, ticked);
+    QFETCH(QStringList, left);
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    const Dialect& d = Database::dialect();
+    QStringList ddl{QStringLiteral("CREATE TABLE Towns (RecRv %1, Kind INTEGER, IsDefault BOOLEAN, Name VARCHAR(40))")
+                        .arg(d.recRvColumnType())};
+    ddl += d.recRvTriggerSql(QStringLiteral("Towns"));
+    sql::execBatch(s.db(), ddl);
+    for (bool isDefault : {ticked, false})
+        sql::exec(s.db(), QStringLiteral("INSERT INTO Towns (Kind, IsDefault, Name) VALUES (1, ?, 'Hull')"), {isDefault});
+    TQuery q(s.db(), QStringLiteral("SELECT * FROM Towns ORDER BY IsDefault DESC, Name"));
+    q.SetUpdateTable(QStringLiteral("Towns"), QStringLiteral("Kind;Name"));
+    q.SetKeyNotUnique(true);
+    q.Open();
+    q.First();
+    if (renaming) {
+        q.Edit();
+        q.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("York"));
+        q.Post();
+        // The row read back is the one written, with its new row version.
+        QCOMPARE(q.FieldByName(QStringLiteral("RecRv")).AsInteger(),
+                 sql::scalar(s.db(), QStringLiteral("SELECT RecRv FROM Towns WHERE Name = 'York'")).toInt());
+    } else {
+        q.Delete();
+    }
+    QCOMPARE(sql::firstColumn(s.db(), QStringLiteral("SELECT Name FROM Towns ORDER BY Name")), left);
+    if (ticked && renaming)
+        QVERIFY(sql::scalar(s.db(), QStringLiteral("SELECT IsDefault FROM Towns WHERE Name = 'York'")).toBool());
 }
 
 void TestDataset::abortedEventsWriteNothing_data()
@@ -747,6 +859,39 @@ void TestDataset::pagedQueryLeavesConnectionWritable()
     }
 }
 
+// Opening lists again and again opens no connection after the first, and a
+// reader kept for later still sees what is there now: rows written since and a
+// table made again.
+void TestDataset::listsReuseTheirReader()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession mine;
+    makeTables(mine.db());
+    addManyHouses(mine.db(), 300);
+    const auto readAll = [&](int pageSize) {
+        TTable list(mine.db(), QStringLiteral("Houses"));
+        list.SetPageSize(pageSize);
+        list.Open();
+        int rows = 0;
+        for (list.First(); !list.Eof(); list.Next())
+            ++rows;
+        return rows;
+    };
+    QCOMPARE(readAll(100), 300);
+    const int connections = QSqlDatabase::connectionNames().size();
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(readAll(i % 2 ? 100 : 1000), 300 + i);
+        addHouse(mine.db(), QStringLiteral("NEW%1").arg(i), {}, QStringLiteral("1"), QDate(2024, 1, 1), 1);
+        QCOMPARE(readAll(100), 301 + i);
+    }
+    QCOMPARE(QSqlDatabase::connectionNames().size(), connections);
+
+    sql::execBatch(mine.db(), {QStringLiteral("DROP TABLE Houses")});
+    sql::execBatch(mine.db(), {QStringLiteral("CREATE TABLE Houses (\"GUID\" VARCHAR(38), HouseRef VARCHAR(10))"),
+                               QStringLiteral("INSERT INTO Houses VALUES ('{A}', 'ONE')")});
+    QCOMPARE(readAll(100), 1);
+}
+
 void TestDataset::modelPagesAndPosts()
 {
     HLM_REQUIRE_TESTDB(tdb);
@@ -813,6 +958,16 @@ void TestDataset::modelPagesAndPosts()
     QCOMPARE(model.rowCount(), 1000);
     t.Cancel();
     QCOMPARE(model.rowCount(), 999);
+    // A cell of the row being inserted is set in it, the row still being made
+    // (the grid's handler decides when it is posted).
+    model.postHandler = [](TDataSet&) {};
+    t.Append();
+    const int made = t.RecNo() - 1;
+    QVERIFY(model.setData(model.index(made, 1), QStringLiteral("New Build Plot 4")));
+    QCOMPARE(t.State(), dsInsert);
+    QCOMPARE(t.FieldByName(QStringLiteral("HouseAddress")).AsString(), QStringLiteral("New Build Plot 4"));
+    t.Cancel();
+    model.postHandler = nullptr;
     t.Close();
     QCOMPARE(model.rowCount(), 0);
 }

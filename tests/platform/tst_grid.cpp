@@ -6,6 +6,7 @@
 #include "MemTable.h"
 #include "NumberFormat.h"
 #include "OffscreenScreen.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "TDBWithSession.h"
@@ -514,9 +515,33 @@ void TestGrid::offscreenKeysSearchAndFocus()
     grid.View()->setCurrentIndex(grid.Model()->index(2, 0));
     QCOMPARE(m.RecNo(), 1);
     QCOMPARE(grid.FocusedRow(), 0);
+    // A click refused so leaves the highlight with the row the dataset is on,
+    // also once the click has made its own selection.
+    auto highlighted = [&grid] {
+        QList<int> rows;
+        for (const QModelIndex& i : grid.View()->selectionModel()->selectedRows())
+            rows << i.row();
+        return rows;
+    };
+    const QRect third = grid.View()->visualRect(grid.Model()->index(3, 0));
+    QTest::mouseClick(grid.View()->viewport(), Qt::LeftButton, {}, third.center());
+    QCoreApplication::processEvents();
+    QCOMPARE(m.RecNo(), 1);
+    QCOMPARE(grid.FocusedRow(), 0);
+    QCOMPARE(highlighted(), QList<int>{0});
     allow = true;
     QTest::keyClick(grid.View(), Qt::Key_Down);
     QCOMPARE(m.RecNo(), 2);
+
+    // A text cell's editor holds no more than the field does.
+    const QModelIndex address = grid.Model()->index(1, 0);
+    grid.View()->edit(address);
+    auto* editor = grid.View()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->maxLength(), 50);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    if (m.State() != dsBrowse)
+        m.Cancel();
 
     // Editing a cell posts into the dataset.
     const QModelIndex beds = grid.Model()->index(1, 1);
@@ -836,9 +861,7 @@ void TestGrid::frozenColumnAndLeastWidths()
     QCOMPARE(h->sectionSize(1), 120);
     // The footer of the frozen column is drawn where the column stays.
     QCOMPARE(grid.Footer()->Texts().value(0), QStringLiteral("60 Rows"));
-    const QString folder = qEnvironmentVariable("HLM_GRID_SHOT_DIR");
-    if (!folder.isEmpty())
-        QVERIFY(grid.grab().save(folder + QStringLiteral("/grid-frozen.png")));
+    QVERIFY(test::SaveShot(grid, QStringLiteral("grid-frozen")));
 
     // Without frozen columns the frozen view goes away.
     cols[0].Frozen = false;
@@ -848,10 +871,7 @@ void TestGrid::frozenColumnAndLeastWidths()
 
 void TestGrid::screenshot()
 {
-    // A picture of the grid's parts for the eye: only when a folder is asked for.
-    const QString folder = qEnvironmentVariable("HLM_GRID_SHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("HLM_GRID_SHOT_DIR not set");
+    // A picture of the grid's parts for the eye (where HLM_SHOT_DIR names a folder).
     HLM_REQUIRE_TESTDB(tdb);
     HouseList list(40);
     auto& [s, q, grid] = list;
@@ -874,7 +894,10 @@ void TestGrid::screenshot()
     grid.resize(900, 420);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    QVERIFY(grid.grab().save(folder + QStringLiteral("/grid.png")));
+    QVERIFY(grid.FindPanelShown());
+    QVERIFY(grid.FilterBarWidget()->isVisible());
+    QCOMPARE(grid.Model()->rowCount() > 0, true);
+    QVERIFY(test::SaveShot(grid, QStringLiteral("grid")));
 }
 
 HLM_TEST_MAIN_LARGE_SCREEN(TestGrid)

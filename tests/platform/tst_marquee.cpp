@@ -1,5 +1,6 @@
 #include "Desktop.h"
 #include "RealTimeMarquee.h"
+#include "Shots.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -164,7 +165,7 @@ void TestMarquee::backBufferScrollsPixels()
     QCOMPARE(shot.copy(220, top, 80, item.Size().height()).convertToFormat(QImage::Format_RGB32),
         expected.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(shot.pixelColor(219, 12), QColor(Qt::white));
-    shot.save(QStringLiteral("/tmp/shots/marquee.png"));
+    QVERIFY(test::SaveShot(shot, QStringLiteral("marquee")));
 }
 
 void TestMarquee::rightToLeftEntersFromTheLeft()
@@ -212,7 +213,7 @@ void TestMarquee::rightToLeftEntersFromTheLeft()
     QCOMPARE(band.marquee.ItemOffset(), 25);
     // The scrolled back buffer holds exactly what a fresh drawing would.
     QCOMPARE(shot(), expected({{&second, 25 - second.Size().width()}, {&first, 25 + 30}}));
-    shot().save(QStringLiteral("/tmp/shots/carousel/marquee_rtl.png"));
+    QVERIFY(test::SaveShot(shot(), QStringLiteral("carousel/marquee_rtl")));
 
     // The first leaves at the right edge; the band then holds the second only.
     band.run(10 * (300 - 25 - 30 + 1));

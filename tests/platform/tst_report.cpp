@@ -5,6 +5,7 @@
 #include "Money.h"
 #include "Report.h"
 #include "ReportOutput.h"
+#include "ReportViewer.h"
 #include "UKFormat.h"
 
 #include <QDialog>
@@ -149,6 +150,8 @@ private slots:
     void eventsAndDetails();
     void templateJson();
     void pagerOnDemandAndCancel();
+    void exportWhilePreviewLaysOutKeepsEveryPage_data();
+    void exportWhilePreviewLaysOutKeepsEveryPage();
     void pdfReadsBack();
     void printer();
     void gridPrintout();
@@ -318,6 +321,48 @@ void TstReport::pagerOnDemandAndCancel()
     QVERIFY(!pager.NextPage(page));
     QVERIFY(pager.Done());
     QCOMPARE(pager.PagesMade(), 2);
+}
+
+void TstReport::exportWhilePreviewLaysOutKeepsEveryPage_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("pdf") << "pdf";
+    QTest::newRow("text") << "text";
+    QTest::newRow("pages") << "pages";
+}
+
+// Print, e-mail or store while the preview still lays out a long report: the
+// export reads the rows through a pager of its own, and the preview goes on
+// from where it was, to the same pages, totals and page count.
+void TstReport::exportWhilePreviewLaysOutKeepsEveryPage()
+{
+    QFETCH(QString, output);
+    Rows data;
+    fill(data, 600, 25, 1);
+    TReport report(listTemplate(true, 6));
+    report.SetDataSet(&data.table);
+    report.PrintDateTime = QDateTime(QDate(2026, 7, 1), QTime(9, 30));
+    const QList<TReportPage> all = LayOutAll(report);
+    QVERIFY(all.size() > 20);
+
+    TReportViewer viewer;
+    viewer.SetReport(&report);
+    viewer.NextPage();
+    viewer.NextPage();
+    QVERIFY(viewer.Generating());
+    QVERIFY(viewer.PagesMade() < all.size());
+    QTemporaryDir dir;
+    if (output == QLatin1String("pdf"))
+        QVERIFY(WritePdf(report, dir.filePath("copy.pdf")));
+    else if (output == QLatin1String("text"))
+        QVERIFY(!ReportText(report).isEmpty());
+    else
+        QCOMPARE(LayOutAll(report).size(), all.size());
+    viewer.FinishGeneration();
+    QCOMPARE(viewer.PagesMade(), all.size());
+    for (int i = 0; i < all.size(); ++i)
+        QCOMPARE(PageText(viewer.Pages().at(i), viewer.PagesMade()), PageText(all.at(i), all.size()));
+    QVERIFY(PageText(viewer.Pages().last(), viewer.PagesMade()).contains(QStringLiteral("600")));
 }
 
 void TstReport::pdfReadsBack()

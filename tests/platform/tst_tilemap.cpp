@@ -1,3 +1,4 @@
+#include "Shots.h"
 #include "TileCache.h"
 #include "TileLoader.h"
 #include "TileMap.h"
@@ -281,8 +282,7 @@ void TstTileMap::noServerShowsMarkersOnThePlainBackground()
     const QPointF pin = map->pixelOf({51.5, -0.12});
     QCOMPARE(QColor(shot.pixel(pin.toPoint() + QPoint(-4, -14))), QColor(200, 0, 0));
     QCOMPARE(filesIn(m_cache->path()), 0);
-    QVERIFY(QDir().mkpath("/tmp/shots/map"));
-    QVERIFY(shot.save("/tmp/shots/map/plain-background.png"));
+    QVERIFY(test::SaveShot(shot, QStringLiteral("map/plain-background")));
 }
 
 void TstTileMap::draggingAMarker()

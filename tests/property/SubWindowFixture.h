@@ -6,6 +6,7 @@
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 
 #include <QDir>
@@ -48,17 +49,6 @@ inline QString RepeatedText(const QString& line, int size = 10000)
     while (text.size() < size)
         text += line;
     return text.left(size);
-}
-
-// Saves a picture of the window (offscreen) as name.png when the run names a
-// folder for them in HLM_SHOT_DIR.
-inline void Shoot(QWidget& w, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QVERIFY(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 // The rows of a test of something only administrators get: the user's rights

@@ -6,6 +6,7 @@
 #include "HWMisc.h"
 #include "ImageFile.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 
 #include <QAction>
@@ -265,8 +266,9 @@ void TstCaptureForm::screenshot()
     form->View(ikAdditional)->item(1)->setText("Kitchen");
     form->resize(1200, 800);
     form->show();
-    QDir().mkpath("/tmp/shots");
-    QVERIFY(form->grab().save("/tmp/shots/image_manager.png"));
+    QVERIFY(form->View(ikAdditional)->isVisible());
+    QCOMPARE(form->View(ikAdditional)->item(1)->text(), QStringLiteral("Kitchen"));
+    QVERIFY(test::SaveShot(*form, QStringLiteral("image_manager")));
     form->Cards().ClearChanged();
 }
 

@@ -226,7 +226,9 @@ void TstCaptureRules::saveWritesOnceAndKeepsGuids()
     cards.SetChanged(ikMainImage);
     cards.SetChanged(ikAdditional);
     QCOMPARE(cards.ImagesToSaveCount(), 3);
-    QCOMPARE(SaveCapturedImages(db(), m_house, cards), 3);
+    int passed = 0;
+    QCOMPARE(SaveCapturedImages(db(), m_house, cards, [&passed] { ++passed; }), 3);
+    QCOMPARE(passed, 3);
     QVERIFY(!cards.AnyChanged());
     QVERIFY(!cards.View(ikAdditional)[0].GUID.isEmpty());
     QCOMPARE(count("HouseGUID=?", {m_house}), 3);
@@ -235,7 +237,9 @@ void TstCaptureRules::saveWritesOnceAndKeepsGuids()
     QCOMPARE(thumb, cards.View(ikMainImage)[0].Image);
     // A second save of the same cards finds the rows by their GUIDs.
     cards.SetChanged(ikAdditional);
-    QCOMPARE(SaveCapturedImages(db(), m_house, cards), 0);
+    passed = 0;
+    QCOMPARE(SaveCapturedImages(db(), m_house, cards, [&passed] { ++passed; }), 0);
+    QCOMPARE(passed, 2); // each card of the changed kind is passed, written or not
     // Reordering rewrites the moved rows only.
     cards.Drop(ikAdditional, 1, ikAdditional, 0);
     QCOMPARE(SaveCapturedImages(db(), m_house, cards), 2);

@@ -13,6 +13,7 @@
 #include "OffscreenScreen.h"
 #include "RealTimeMarquee.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 
 #include <QComboBox>
@@ -457,8 +458,7 @@ void TestCarousel::showRunsAndFeedFailureKeepsItems()
         form.StepFrame();
     form.Redraw();
     QTest::qWait(1500); // the news band scrolls in on its own
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    form.grab().save(QStringLiteral("/tmp/shots/carousel.png"));
+    QVERIFY(test::SaveShot(form, QStringLiteral("carousel")));
 
     // Each failing feed leaves the band as it was, and the show goes on.
     for (const QString& path : {QStringLiteral("stall"), QStringLiteral("huge"), QStringLiteral("invalid")}) {
@@ -540,8 +540,8 @@ void TestCarousel::designerAppliesAndStores()
     QCOMPARE(LoadCarouselAds(db()).size(), 1);
     QCOMPARE(LoadCarouselAds(db()).first().fileName, QStringLiteral("/srv/adverts/summer.png"));
 
-    form.grab().save(QStringLiteral("/tmp/shots/carousel_design.png"));
-    designer->grab().save(QStringLiteral("/tmp/shots/designer.png"));
+    QVERIFY(test::SaveShot(form, QStringLiteral("carousel_design")));
+    QVERIFY(test::SaveShot(*designer, QStringLiteral("designer")));
     designer->close();
     QTRY_VERIFY(!form.findChild<TCarouselDesignForm*>());
     QVERIFY(!form.InDesign());
@@ -583,7 +583,7 @@ void TestCarousel::designerFollowsItsGroupsAndHelp()
     const int open = designer->height();
     QVERIFY2(open > collapsed + 6 * 20, qPrintable(QStringLiteral("%1 -> %2").arg(collapsed).arg(open)));
     QVERIFY(open < area.height() - 2);
-    designer->grab().save(QStringLiteral("/tmp/shots/carousel/designer_collapsed.png"));
+    QVERIFY(test::SaveShot(*designer, QStringLiteral("carousel/designer_collapsed")));
     news->setChecked(false);
     QCOMPARE(designer->height(), collapsed);
 
@@ -653,7 +653,7 @@ void TestCarousel::advertsBetweenTurns()
     QCOMPARE(centreOf(frame), QColor(0, 0, 255));
     QCOMPARE(frame.pixelColor(2, 2), background);
     QCOMPARE(frame.pixelColor(frame.width() - 3, frame.height() - 3), background);
-    frame.save(QStringLiteral("/tmp/shots/carousel/advert_reveal.png"));
+    QVERIFY(test::SaveShot(frame, QStringLiteral("carousel/advert_reveal")));
     // Stopping during an advert ends the show only after it.
     form.Stop();
     QVERIFY(form.Sequence().has_value());

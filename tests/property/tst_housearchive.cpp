@@ -8,6 +8,7 @@
 #include "PropertyWindowFixture.h"
 #include "Ribbon.h"
 #include "Settings.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
@@ -245,9 +246,8 @@ void TstHouseArchive::archiveRestoreArchiveAgainThroughTheWindows()
         QVERIFY(archive->cbRestorePurchaser->isEnabled() && archive->cbRestorePurchaser->isChecked());
         QVERIFY(archive->aArchiveRestore->isEnabled());
         if (round == 1) {
-            QDir().mkpath(QStringLiteral("/tmp/shots/archive"));
             archive->OwnRibbon()->resize(1200, 130);
-            archive->OwnRibbon()->grab().save(QStringLiteral("/tmp/shots/archive/archive-ribbon.png"));
+            QVERIFY(test::SaveShot(*archive->OwnRibbon(), QStringLiteral("archive/archive-ribbon")));
         }
         ScriptedDialogRunner runner;
         runner.click(QStringLiteral("Don't View"));

@@ -8,6 +8,7 @@
 #include "HWMisc.h"
 #include "MemTable.h"
 #include "PropertyWindowFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 
@@ -357,8 +358,8 @@ void TstHouseClone::dialogRelabelsThePrice()
     emit dlg.cbSaleType->activated(letting);
     QCOMPARE(dlg.lblAskPrice->text(), QStringLiteral("Rental Price"));
     QVERIFY(dlg.btnSave->isEnabled());
-    QDir().mkpath(QStringLiteral("/tmp/shots/archive"));
-    dlg.grab().save(QStringLiteral("/tmp/shots/archive/clone-dialog.png"));
+    QVERIFY(test::ShowsText(dlg, QStringLiteral("Rental Price")));
+    QVERIFY(test::SaveShot(dlg, QStringLiteral("archive/clone-dialog")));
 }
 
 void TstHouseClone::windowClonesAndShowsTheCopy_data()
@@ -431,8 +432,7 @@ void TstHouseClone::uploadableShowsTheCheck()
     w->updateActions();
     QCOMPARE(w->DiagnosticsState, int(usBlocked));
     w->DiscardRecord();
-    QDir().mkpath(QStringLiteral("/tmp/shots/archive"));
-    w->grab().save(QStringLiteral("/tmp/shots/archive/property-window.png"));
+    QVERIFY(test::SaveShot(*w, QStringLiteral("archive/property-window")));
     auto archived = m_fx.openWindow({}, true);
     QVERIFY(!archived->aDiagnostics->isEnabled());
 }

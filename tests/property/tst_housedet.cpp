@@ -1,9 +1,12 @@
 #include "AddressFrm.h"
+#include "CaptureFrm.h"
 #include "ClientFrm.h"
 #include "ClientNames.h"
 #include "ClientRules.h"
 #include "Clock.h"
+#include "CheckListEdit.h"
 #include "DataModule.h"
+#include "EditorDefs.h"
 #include "DialogRunner.h"
 #include "FilterEditor.h"
 #include "FieldLinks.h"
@@ -13,7 +16,11 @@
 #include "HouseSurveys.h"
 #include "HouseValuation.h"
 #include "HouseFilterFrm.h"
+#include "HouseCommands.h"
 #include "HouseMedia.h"
+#include "HouseParticulars.h"
+#include "HouseReadiness.h"
+#include "HouseRowForm.h"
 #include "HouseRules.h"
 #include "HWMisc.h"
 #include "ImageFile.h"
@@ -26,6 +33,7 @@
 #include "SavedFilters.h"
 #include "PropertyWindowFixture.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
@@ -130,6 +138,14 @@ private slots:
     void pictureStripAndPropertyActions();
     void subRecordWindows_data();
     void subRecordWindows();
+    void subWindowSaveKeepsTheRecord_data();
+    void subWindowSaveKeepsTheRecord();
+    void closingAsksTheImageManagerFirst_data();
+    void closingAsksTheImageManagerFirst();
+    void subWindowsAreTabbedDocuments();
+    void savedParticularsLeaveThePropertyShown();
+    void portalClassMakesItUploadable();
+    void pageEditorsStoreTheirColumns();
     void screenshot();
 
 private:
@@ -137,6 +153,8 @@ private:
     QString addClient(const QString& surname, const QString& address);
     QString addProperty(const QString& address, const QVariantMap& extra = {}, const QVariantMap& vendor = {});
     std::unique_ptr<THouseDetailsForm> openWindow(const QString& guid = {}, bool archive = false);
+    // The main window with the property windows registered, shown.
+    void showMainWindow(THollowmere& main);
     int count(const QString& sql, const QVariantList& params = {})
     {
         return sql::scalar(db(), sql, params).toInt();
@@ -194,6 +212,16 @@ QString TstHouseDet::addClient(const QString& surname, const QString& address)
 QString TstHouseDet::addProperty(const QString& address, const QVariantMap& extra, const QVariantMap& vendor)
 {
     return test::AddTestProperty(db(), address, extra, vendor);
+}
+
+void TstHouseDet::showMainWindow(THollowmere& main)
+{
+    RegisterPropertyWindows();
+    main.setSettings(m_dm->Settings);
+    main.setPropertiesExist(true);
+    main.enableRibbon(true);
+    main.resize(1280, 800);
+    main.show();
 }
 
 std::unique_ptr<THouseDetailsForm> TstHouseDet::openWindow(const QString& guid, bool archive)
@@ -542,11 +570,11 @@ void TstHouseDet::pictureStripAndPropertyActions()
     QCOMPARE(w->ImageStrip->lblImageCount->text(), QStringLiteral("1 of 1"));
     QVERIFY(w->aImages->isEnabled());
     QVERIFY(w->aEPC->isEnabled());
-    // While the property is being edited it may not be left for either window.
+    // While the property is being edited both stay offered: they save it first.
     w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(4);
     QVERIFY(w->IsEditing());
-    QVERIFY(!w->aImages->isEnabled());
-    QVERIFY(!w->aEPC->isEnabled());
+    QVERIFY(w->aImages->isEnabled());
+    QVERIFY(w->aEPC->isEnabled());
     w->DiscardRecord();
 }
 
@@ -578,6 +606,106 @@ void TstHouseDet::subRecordWindows()
     QCOMPARE(surveys->HouseAddress, QStringLiteral("4 Survey Row"));
     valuation->close();
     surveys->close();
+}
+
+void TstHouseDet::subWindowSaveKeepsTheRecord_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("editor"); // an editor of the sub-window to change
+    QTest::newRow("advertising") << "aAdvertising" << "edSaleBoardComments";
+    QTest::newRow("particulars") << "aParticulars" << "edRevisionNo";
+}
+
+// "Save && Exit" in a sub-window leaves the property window on the same
+// property, read again and editable: what is typed there next is saved.
+void TstHouseDet::subWindowSaveKeepsTheRecord()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, editor);
+    RegisterPropertyWindows();
+    addProperty(QStringLiteral("1 Other Road"));
+    const QString guid = addProperty(QStringLiteral("5 Kept Close"), {{"NumBeds", 2}});
+    auto w = openWindow(guid);
+    QCOMPARE(w->LastGUID, guid);
+    QAction* open = w->findChild<QAction*>(command);
+    QVERIFY(open && open->isEnabled());
+    open->trigger();
+    auto* sub = w->findChild<THouseRowForm*>();
+    QVERIFY(sub);
+    QPointer<THouseRowForm> alive(sub);
+    QWidget* changed = sub->findChild<QWidget*>(editor);
+    if (auto* spin = qobject_cast<QSpinBox*>(changed))
+        spin->setValue(spin->value() + 1);
+    else
+        QTest::keyClicks(qobject_cast<QLineEdit*>(changed), QStringLiteral("Board up"));
+    sub->findChild<QAction*>(QStringLiteral("aSave"))->trigger();
+    QTRY_VERIFY(!alive);
+    QCOMPARE(w->LastGUID, guid);
+    QCOMPARE(w->windowTitle().contains(QStringLiteral("5 Kept Close")), true);
+    auto* beds = w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"));
+    QCOMPARE(beds->value(), 2);
+    beds->setValue(6);
+    QVERIFY(w->IsEditing());
+    w->aTBSaveExecute();
+    QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 6);
+}
+
+void TstHouseDet::closingAsksTheImageManagerFirst_data()
+{
+    QTest::addColumn<bool>("program");   // the program closes, else the property window
+    QTest::addColumn<QString>("answer"); // to the image manager's question
+    QTest::addColumn<bool>("closes");
+    for (bool program : {false, true}) {
+        const char* what = program ? "program: " : "window: ";
+        QTest::newRow(qPrintable(what + QStringLiteral("cancel keeps it open"))) << program << "Cancel" << false;
+        QTest::newRow(qPrintable(what + QStringLiteral("don't save closes"))) << program << "Don't Save" << true;
+    }
+}
+
+// Closing the property window while its image manager holds unsaved changes
+// asks there first; a Cancel keeps the property window open too.
+void TstHouseDet::closingAsksTheImageManagerFirst()
+{
+    QFETCH(bool, program);
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    sql::exec(db(), QStringLiteral("DELETE FROM NewImages"));
+    const QString guid = addProperty(QStringLiteral("6 Photo Street"));
+    // In the program the image manager is a tabbed document beside the property
+    // window; a property window on its own opens it as a window of its own.
+    THollowmere main;
+    std::unique_ptr<THouseDetailsForm> alone;
+    QPointer<THouseDetailsForm> w;
+    if (program) {
+        showMainWindow(main);
+        main.action(QStringLiteral("aProperties"))->trigger();
+        QCoreApplication::processEvents();
+        w = qobject_cast<THouseDetailsForm*>(main.activeDocument());
+    } else {
+        alone = openWindow(guid);
+        w = alone.get();
+    }
+    QVERIFY(w);
+    QTRY_COMPARE(w->LastGUID, guid);
+    w->aImages->trigger();
+    QCoreApplication::processEvents();
+    auto* images = program ? main.findChild<TCaptureForm*>() : w->findChild<TCaptureForm*>();
+    QVERIFY(images);
+    QCOMPARE(images->isWindow(), !program);
+    QPointer<TCaptureForm> alive(images);
+    images->Cards().SetChanged(ikMainImage); // as a card dragged to the main picture
+    QVERIFY(images->Cards().AnyChanged());
+    ScriptedDialogRunner runner;
+    if (program)
+        runner.click(QStringLiteral("Close")); // "Are you sure you want to close HLM?"
+    runner.click(answer);
+    QCOMPARE(program ? main.close() : w->close(), closes);
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(runner.seen().value(program ? 1 : 0).text.contains(QStringLiteral("Changes have been made to assigned images")));
+    QCOMPARE(bool(alive) && alive->isVisible(), !closes);
+    QCOMPARE(bool(w) && w->isVisible(), !closes);
+    if (!closes)
+        alive->Cards().ClearChanged();
 }
 
 void TstHouseDet::closeAsksToSave()
@@ -613,13 +741,8 @@ void TstHouseDet::mainWindowOpensProperties()
 {
     const QString current = addProperty(QStringLiteral("1 Main Street"));
     const QString archived = addProperty(QStringLiteral("Old Road"), {{"Archived", true}});
-    RegisterPropertyWindows();
     THollowmere main;
-    main.setSettings(m_dm->Settings);
-    main.setPropertiesExist(true);
-    main.enableRibbon(true);
-    main.resize(1280, 800);
-    main.show();
+    showMainWindow(main);
     QAction* open = main.action(QStringLiteral("aProperties"));
     QVERIFY(open && open->isEnabled());
     open->trigger();
@@ -712,11 +835,133 @@ void TstHouseDet::filterWindowAndDefaultFilter()
     QVERIFY(f->cbFilterSaleRent->isChecked());
 }
 
+void TstHouseDet::subWindowsAreTabbedDocuments()
+{
+    const QString guid = addProperty(QStringLiteral("6 Tab Terrace\r\nHollowmere"), {{"SaleStatusInt", 1}});
+    RegisterPropertyWindows();
+    THollowmere main;
+    main.setSettings(m_dm->Settings);
+    main.setPropertiesExist(true);
+    main.enableRibbon(true);
+    main.resize(1280, 800);
+    main.show();
+    main.action(QStringLiteral("aProperties"))->trigger();
+    QCoreApplication::processEvents();
+    auto* w = qobject_cast<THouseDetailsForm*>(main.activeDocument());
+    QVERIFY(w);
+    QTRY_COMPARE(w->LastGUID, guid);
+    int documents = main.documentCount();
+    for (const auto& [action, word] : {std::pair{&THouseDetailsForm::aImages, "Images"},
+                                       std::pair{&THouseDetailsForm::aEPC, "EPC"},
+                                       std::pair{&THouseDetailsForm::aSurveys, "Surveys"},
+                                       std::pair{&THouseDetailsForm::aValuation, "Valuation"}}) {
+        // Being edited, the property is saved first rather than the command refused.
+        auto* beds = w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"));
+        beds->setValue(beds->value() + 1);
+        QVERIFY(w->IsEditing());
+        QAction* a = w->*action;
+        QVERIFY2(a->isEnabled(), word);
+        a->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY2(!w->IsEditing(), word);
+        QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), beds->value());
+        QCOMPARE(main.documentCount(), ++documents);
+        QWidget* opened = main.activeDocument();
+        QVERIFY2(opened && opened != w, word);
+        QCOMPARE(opened->windowTitle(), QString::fromLatin1(word) + QStringLiteral(" - ") + w->windowTitle());
+        QVERIFY(!opened->isWindow());
+    }
+    main.TabManager()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    ModuleRegistry::instance().unregisterModule(modules::Properties);
+}
+
+void TstHouseDet::savedParticularsLeaveThePropertyShown()
+{
+    const QString guid = addProperty(QStringLiteral("7 Summary Street\r\nHollowmere"));
+    RegisterAdvertWindows();
+    auto w = openWindow(guid);
+    QAction* particulars = w->Commands->action(THouseCmd::Particulars);
+    QVERIFY(particulars->isEnabled());
+    particulars->trigger();
+    auto* form = w->findChild<THouseParticularsForm*>();
+    QVERIFY(form && form->OnSaved);
+    sql::exec(db(), QStringLiteral("UPDATE Houses SET Overview = ? WHERE \"GUID\" = ?"),
+              {QByteArray("Near the park"), guid});
+    form->OnSaved(); // as its save and exit do
+    QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("GUID")).AsString(), guid);
+    QCOMPARE(w->tblHouses().RecNo(), 1);
+    QCOMPARE(w->edHouseAddress->toPlainText(), QStringLiteral("7 Summary Street\nHollowmere"));
+    QCOMPARE(QString::fromUtf8(w->tblHouses().FieldByName(QStringLiteral("Overview")).AsBytes()),
+             QStringLiteral("Near the park"));
+    form->close();
+    ModuleRegistry::instance().unregisterModule(modules::HouseParticulars);
+    ModuleRegistry::instance().unregisterModule(modules::HouseAdvertising);
+    ModuleRegistry::instance().unregisterModule(modules::AdvertLog);
+}
+
+void TstHouseDet::portalClassMakesItUploadable()
+{
+    // Everything the portal feed asks for but the portal class.
+    const QString guid = addProperty(QStringLiteral("12 Portal Road\r\nHollowmere"),
+                                     {{"SaleStatusInt", 1}, {"UploadToWeb", true}, {"Address_PostCode", "B1 1RY"},
+                                      {"AskPrice", Money::fromPounds(250000).toVariant()},
+                                      {"Overview", QByteArray("A bright terraced house.")},
+                                      {"Advertisement", "Bright terrace near the park"}});
+    auto w = openWindow(guid);
+    QCOMPARE(w->DiagnosticsState, int(usBlocked));
+    QVERIFY(w->cbRMLU->count() > 1); // the delivered portal types
+    const int house = w->cbRMLU->findText(QStringLiteral("Type - House"));
+    QVERIFY(house > 0);
+    choose(w->cbRMLU, w->cbRMLU->itemData(house));
+    QVERIFY(w->IsEditing());
+    QCOMPARE(w->DiagnosticsState, int(usReady));
+    w->aTBSave->trigger();
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(count(QStringLiteral("SELECT RMClass FROM Houses WHERE \"GUID\" = ?"), {guid}),
+             w->cbRMLU->itemData(house).toInt());
+    QCOMPARE(w->DiagnosticsState, int(usReady));
+}
+
+void TstHouseDet::pageEditorsStoreTheirColumns()
+{
+    const QString guid = addProperty(QStringLiteral("14 Letting Lane"), {{"SaleTypeInt", 3}, {"SaleStatusInt", 1}});
+    auto w = openWindow(guid);
+    auto setDate = [&w](const char* name, const QDate& date) {
+        auto* edit = w->findChild<TDateTodayEdit*>(QString::fromLatin1(name));
+        QVERIFY2(edit && edit->isVisibleTo(w.get()), name);
+        edit->setDate(date);
+        emit edit->dateChanged(date);
+    };
+    setDate("edLetAvailableFrom", QDate(2026, 7, 1));
+    setDate("edHouseNextReviewDate", QDate(2026, 9, 15));
+    choose(w->cbSalesNegotiatorGUID, m_user);
+    choose(w->cbPropMgrGUID, m_user);
+    QVERIFY(w->cbLettingClasses->isDropDown());
+    QCOMPARE(w->cbLettingClasses->dropButton()->text(), QStringLiteral("Not Specified"));
+    w->cbLettingClasses->box(0)->click(); // DHSS
+    w->cbLettingClasses->box(3)->click(); // Pets
+    QCOMPARE(w->cbLettingClasses->dropButton()->text(), QStringLiteral("DHSS, Pets"));
+    w->aTBSave->trigger();
+    QVERIFY(!w->IsEditing());
+    const QSqlRecord row = sql::firstRow(db(),
+                                         QStringLiteral("SELECT LetAvailableFrom, NextReviewDate, SalesNegotiatorGUID, "
+                                                        "PropMgrGUID, LettingClasses FROM Houses WHERE \"GUID\" = ?"),
+                                         {guid});
+    QCOMPARE(row.value(0).toDate(), QDate(2026, 7, 1));
+    QCOMPARE(row.value(1).toDate(), QDate(2026, 9, 15));
+    QCOMPARE(row.value(2).toString(), m_user);
+    QCOMPARE(row.value(3).toString(), m_user);
+    QCOMPARE(row.value(4).toInt(), 1 | 8);
+    // Shown again as stored when the window opens on it anew.
+    w.reset();
+    w = openWindow(guid);
+    QCOMPARE(w->cbLettingClasses->dropButton()->text(), QStringLiteral("DHSS, Pets"));
+    QCOMPARE(w->cbSalesNegotiatorGUID->currentData().toString(), m_user);
+}
+
 void TstHouseDet::screenshot()
 {
-    const QString dir = qEnvironmentVariable("HLM_SHOTS");
-    if (dir.isEmpty())
-        QSKIP("HLM_SHOTS names no folder for pictures");
     InsertRow(db(), QStringLiteral("NewClasses"), {{"ClassID", 1}, {"ClassName", "Type"}});
     InsertRow(db(), QStringLiteral("SubClasses"), {{"ClassID", 1}, {"SubID", 1}, {"SubName", "Detached"}});
     m_dm->LoadClassifications();
@@ -738,8 +983,8 @@ void TstHouseDet::screenshot()
     auto w = openWindow(guid);
     w->resize(1280, 900);
     QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    QVERIFY(w->grab().save(dir + QStringLiteral("/housedet.png")));
+    QVERIFY(test::ShowsText(*w, QStringLiteral("Walled garden; £2,000 of carpets included")));
+    QVERIFY(test::SaveShot(*w, QStringLiteral("housedet")));
 }
 
 QTEST_MAIN(TstHouseDet)

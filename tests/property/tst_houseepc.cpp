@@ -9,6 +9,7 @@
 #include "ImageStore.h"
 #include "Ribbon.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "VQKEPC.h"
@@ -335,8 +336,7 @@ void TstHouseEPC::screenshot()
     auto form = open(house);
     form->resize(1100, 860);
     form->show();
-    QDir().mkpath("/tmp/shots");
-    QVERIFY(form->grab().save("/tmp/shots/epc_window.png"));
+    QVERIFY(test::SaveShot(*form, QStringLiteral("epc_window")));
 }
 
 QTEST_MAIN(TstHouseEPC)

@@ -6,6 +6,7 @@
 #include "HouseLeaseRules.h"
 #include "Money.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "SubWindowFixture.h"
 #include "Sql.h"
 #include "SqlDataset.h"
@@ -251,8 +252,8 @@ void TstHouseLease::screenshot()
     auto form = open(house);
     form->setWindowTitle("Lease - Flat 4, Quay House");
     form->show();
-    QDir().mkpath("/tmp/shots/surveys");
-    QVERIFY(form->grab().save("/tmp/shots/surveys/lease_window.png"));
+    QVERIFY(test::ShowsText(*form, QStringLiteral("Service charge reviewed each March.")));
+    QVERIFY(test::SaveShot(*form, QStringLiteral("surveys/lease_window")));
 }
 
 QTEST_MAIN(TstHouseLease)

@@ -7,6 +7,7 @@
 #include "MemTable.h"
 #include "Money.h"
 #include "SavedFilters.h"
+#include "Shots.h"
 #include "StatusLegendFrm.h"
 
 #include <QAction>
@@ -358,11 +359,9 @@ void TstHouseList::screenshot()
     auto w = openWindow();
     w->cxTabControl1->setCurrentIndex(2);
     QCoreApplication::processEvents();
-    const QString dir = qEnvironmentVariable("HLM_SHOTS");
-    if (dir.isEmpty())
-        QSKIP("HLM_SHOTS names no folder for pictures");
-    QDir().mkpath(dir);
-    QVERIFY(w->grab().save(dir + QStringLiteral("/houselist.png")));
+    QVERIFY(w->ListGrid()->isVisible());
+    QCOMPARE(w->ListGrid()->Model()->rowCount(), 3);
+    QVERIFY(test::SaveShot(*w, QStringLiteral("houselist")));
 }
 
 QTEST_MAIN(TstHouseList)

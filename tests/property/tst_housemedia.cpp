@@ -1,6 +1,8 @@
 #include "DialogRunner.h"
 #include "Desktop.h"
 #include "FileChooser.h"
+#include "Grid.h"
+#include "GridView.h"
 #include "HouseExpenses.h"
 #include "HouseMedia.h"
 #include "SqlDataset.h"
@@ -36,6 +38,8 @@ private slots:
     void documentsAreStoredByNameOnly();
     void unsafeDocumentIsKeptButNotOpened();
     void unreadableFileIsRefused();
+    void documentsShowTheirKind();
+    void expenseColumnsAreCaptioned();
     void archiveOnlyViews();
     void expensesAddSaveDelete();
 
@@ -225,6 +229,42 @@ void TstHouseMedia::unreadableFileIsRefused()
     QVERIFY(runner.seen()[0].text.contains("Cannot open this file because it is in use!"));
     QCOMPARE(panel.gDocs->topLevelItemCount(), 0);
     QVERIFY(ReadPropertyDocuments(db(), m_house).isEmpty());
+}
+
+void TstHouseMedia::documentsShowTheirKind()
+{
+    // Each kind of file gets its own picture; two files of one kind the same.
+    TPropertyDocsPanel panel;
+    panel.LoadDocuments(m_house);
+    ScriptedFileChooser chooser;
+    for (const char* name : {"report.PDF", "prices.xlsx", "letter.docx", "terms.pdf"}) {
+        QFile f(m_tmp.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        chooser.answers = {f.fileName()};
+        panel.aDocsAdd->trigger();
+    }
+    QCOMPARE(panel.gDocs->topLevelItemCount(), 4);
+    auto picture = [&panel](int row) { return panel.gDocs->topLevelItem(row)->icon(0).pixmap(16).toImage(); };
+    for (int row = 0; row < 4; ++row)
+        QVERIFY(!panel.gDocs->topLevelItem(row)->icon(0).isNull());
+    QVERIFY(picture(0) != picture(1));
+    QVERIFY(picture(1) != picture(2));
+    QCOMPARE(picture(0), picture(3));
+}
+
+void TstHouseMedia::expenseColumnsAreCaptioned()
+{
+    TMarketingExpensesPanel panel(db());
+    panel.LoadExpenses(m_house);
+    QStringList shown;
+    const QAbstractItemModel* model = panel.gMarketingExpenses->View()->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (!panel.gMarketingExpenses->View()->isColumnHidden(c))
+            shown << model->headerData(c, Qt::Horizontal).toString();
+    }
+    QCOMPARE(shown, QStringList({"Date", "Ref", "Narrative", "Amount", "Date Paid", "Amount Paid", "Bill Client"}));
 }
 
 void TstHouseMedia::archiveOnlyViews()

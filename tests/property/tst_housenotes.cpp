@@ -7,6 +7,7 @@
 #include "HouseWindowFixture.h"
 #include "HWMisc.h"
 #include "ReviewDates.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 
@@ -457,9 +458,6 @@ void TstHouseNotes::copyToApplicantWritesBothOrNeither()
 
 void TstHouseNotes::screenshot()
 {
-    const QString dir = qEnvironmentVariable("HLM_SHOTS");
-    if (dir.isEmpty())
-        QSKIP("HLM_SHOTS names no folder for pictures");
     f.dm().Session.ShowNotesAmendDT = true;
     for (const auto& [cls, name, value] : {std::tuple{-29, "Contact Reasons", "Price review"},
                                            std::tuple{-30, "Contact Methods", "Telephone"}}) {
@@ -481,9 +479,10 @@ void TstHouseNotes::screenshot()
     auto w = f.openWindow(house);
     w->resize(1280, 1000);
     QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    QVERIFY(w->grab().save(dir + QStringLiteral("/housenotes.png")));
-    QVERIFY(w->DatedNotes->grab().save(dir + QStringLiteral("/housenotes-grid.png")));
+    QVERIFY(w->DatedNotes->isVisible());
+    QCOMPARE(w->DatedNotes->gDatedNotes->DataSet()->RecordCount(), 2);
+    QVERIFY(test::SaveShot(*w, QStringLiteral("housenotes")));
+    QVERIFY(test::SaveShot(*w->DatedNotes, QStringLiteral("housenotes-grid")));
 }
 
 QTEST_MAIN(TstHouseNotes)

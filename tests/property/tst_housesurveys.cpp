@@ -8,6 +8,7 @@
 #include "HouseSurveysRules.h"
 #include "HWMisc.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "SubWindowFixture.h"
 #include "Sql.h"
 #include "SqlDataset.h"
@@ -403,8 +404,7 @@ void TstHouseSurveys::screenshot()
     auto form = open();
     form->setWindowTitle("Surveys - 12 Mill Lane");
     form->show();
-    QDir().mkpath("/tmp/shots/surveys");
-    QVERIFY(form->grab().save("/tmp/shots/surveys/surveys_window.png"));
+    QVERIFY(test::SaveShot(*form, QStringLiteral("surveys/surveys_window")));
 }
 
 QTEST_MAIN(TstHouseSurveys)

@@ -12,6 +12,7 @@
 #include "Report.h"
 #include "ReportOutput.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "SubWindowFixture.h"
 #include "Sql.h"
 #include "SqlDataset.h"
@@ -524,8 +525,7 @@ void TstHouseValuation::screenshot()
     form->setWindowTitle("Valuation - 12 Mill Lane");
     form->resize(1100, 700);
     form->show();
-    QDir().mkpath("/tmp/shots/surveys");
-    QVERIFY(form->grab().save("/tmp/shots/surveys/valuation_window.png"));
+    QVERIFY(test::SaveShot(*form, QStringLiteral("surveys/valuation_window")));
 }
 
 QTEST_MAIN(TstHouseValuation)

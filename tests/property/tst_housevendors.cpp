@@ -15,6 +15,7 @@
 #include "MemTable.h"
 #include "ModuleRegistry.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
@@ -796,16 +797,14 @@ void TstHouseVendors::enlargeGroupAndScreenshot()
     }
     QCOMPARE(page.TelGrid->parentWidget(), page.layVendorGroupContacts);
 
-    const QString dir = qEnvironmentVariable("HLM_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
     w->resize(1280, 900);
     QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(dir + QStringLiteral("/vendor-general.png")));
+    QVERIFY(page.TelGrid->isVisible());
+    QVERIFY(test::SaveShot(*w, QStringLiteral("vendor-general")));
     w->VendorPageControl->setCurrentWidget(page.AddVendorsTab);
     QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(dir + QStringLiteral("/vendor-additional.png")));
+    QVERIFY(page.AddVendorsTab->isVisible());
+    QVERIFY(test::SaveShot(*w, QStringLiteral("vendor-additional")));
 }
 
 QTEST_MAIN(TstHouseVendors)

@@ -8,6 +8,7 @@
 #include "Previews.h"
 #include "ReSampleFrm.h"
 #include "Rotate.h"
+#include "Shots.h"
 #include "Transform.h"
 
 #include <QAction>
@@ -451,10 +452,7 @@ void TstPaintFrm::refusesADamagedPicture()
 
 void TstPaintFrm::screenshots()
 {
-    // Pictures of the windows for a person to look at, when asked for.
-    const QString folder = qEnvironmentVariable("HLM_SHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("HLM_SHOT_DIR not set");
+    // Pictures of the windows for a person to look at (where HLM_SHOT_DIR is set).
     QTemporaryDir dir;
     QImage photo(800, 533, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y)
@@ -482,7 +480,8 @@ void TstPaintFrm::screenshots()
     frm.ImageEnView1->Refresh();
     frm.UpdateStatusBar();
     frm.updateActions();
-    QVERIFY(frm.grab().save(folder + "/paint.png"));
+    QVERIFY(frm.ImageEnView1->isVisible());
+    test::Shoot(frm, QStringLiteral("paint"));
     TPreviewParams params;
     TfPreviews colour(nullptr, photo, peAll, params);
     colour.show();
@@ -490,7 +489,9 @@ void TstPaintFrm::screenshots()
     colour.pages->setCurrentIndex(1);
     colour.tbHue->setValue(60);
     colour.tbSaturation->setValue(40);
-    QVERIFY(colour.grab().save(folder + "/colour.png"));
+    QCOMPARE(colour.tbHue->value(), 60);
+    QVERIFY(colour.tbHue->isVisible());
+    test::Shoot(colour, QStringLiteral("colour"));
 }
 
 QTEST_MAIN(TstPaintFrm)

@@ -10,6 +10,7 @@
 #include "PortfolioRules.h"
 #include "SearchFrm.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "TileMap.h"
 
@@ -352,8 +353,7 @@ void TstPortfolio::mailShotOfThreeProperties()
             PrintPortfolioMailShot(&list, header, guids, pdf);
         };
         list.findChild<QPushButton*>("btnPrint")->click();
-        if (const QString shots = "/tmp/shots/map"; QDir().mkpath(shots))
-            list.grab().save(shots + "/bookmarked.png");
+        QVERIFY(test::SaveShot(list, QStringLiteral("map/bookmarked")));
         list.reject();
     });
     form->aList->trigger();
@@ -373,9 +373,10 @@ void TstPortfolio::mailShotOfThreeProperties()
     QVERIFY(text.indexOf("HOL0000001") < text.indexOf("OTH0000002"));
     QVERIFY(text.indexOf("OTH0000002") < text.indexOf("HOL0000007"));
     QVERIFY(!text.contains("HOL0000003"));
-    QVERIFY(QDir().mkpath("/tmp/shots/map"));
-    QFile::remove("/tmp/shots/map/mailshot.pdf");
-    QFile::copy(pdf, "/tmp/shots/map/mailshot.pdf");
+    if (const QString shots = test::ShotFolder(QStringLiteral("map")); !shots.isEmpty()) {
+        QFile::remove(shots + "/mailshot.pdf");
+        QFile::copy(pdf, shots + "/mailshot.pdf");
+    }
     // An empty list prints nothing.
     TBookMarkedForm none(nullptr, {}, {});
     bool called = false;
@@ -398,9 +399,8 @@ void TstPortfolio::mapAndClosing()
     QCOMPARE(map->Map->markerCount(), 2); // the cottage has no position
     QVERIFY(!map->Map->marker(0).draggable);
     map->close();
-    QVERIFY(QDir().mkpath("/tmp/shots/map"));
     form->MoveTo(0);
-    QVERIFY(form->grab().save("/tmp/shots/map/portfolio.png"));
+    QVERIFY(test::SaveShot(*form, QStringLiteral("map/portfolio")));
 
     form->aBookmark->trigger();
     ScriptedDialogRunner runner;

@@ -10,6 +10,7 @@
 #include "MapRules.h"
 #include "Ribbon.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "TileMap.h"
@@ -438,8 +439,7 @@ void TstPropertyMap::screenshot()
     QTRY_VERIFY(map->Map->tilesShown() > 0 && map->Map->tilesMissing() == 0);
     QCOMPARE(map->Map->markerCount(), 3);
     const QString folder = map->Map->loader().server().tileFolder();
-    QVERIFY(QDir().mkpath("/tmp/shots/map"));
-    QVERIFY(map->grab().save("/tmp/shots/map/property-map.png"));
+    QVERIFY(test::SaveShot(*map, QStringLiteral("map/property-map")));
     map->close();
     QDir(folder).removeRecursively();
 }

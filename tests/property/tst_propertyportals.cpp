@@ -7,6 +7,7 @@
 #include "MemTable.h"
 #include "ModuleRegistry.h"
 #include "PropertyPortalsFrm.h"
+#include "Shots.h"
 
 #include <QAction>
 #include <QDir>
@@ -220,9 +221,6 @@ void TstPropertyPortals::notConfigured()
 
 void TstPropertyPortals::screenshot()
 {
-    const QString dir = qEnvironmentVariable("HLM_SHOTS");
-    if (dir.isEmpty())
-        QSKIP("HLM_SHOTS names no folder for pictures");
     setAgencyPortals(QStringLiteral("#0#,#1#,#2#,#3#,"));
     onTheWeb(QStringLiteral("The Old Rectory, Church Lane, Hollowmere"));
     onTheWeb(QStringLiteral("1 High Street, Hollowmere"), QStringLiteral("#1#,"), {{"SaleStatusInt", 4}});
@@ -236,8 +234,9 @@ void TstPropertyPortals::screenshot()
     QVERIFY(QTest::qWaitForWindowExposed(f.get()));
     f->Grid()->View()->horizontalScrollBar()->setValue(f->Grid()->View()->horizontalScrollBar()->maximum());
     QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    QVERIFY(f->grab().save(dir + QStringLiteral("/portals.png")));
+    QVERIFY(f->Grid()->isVisible());
+    QCOMPARE(f->Grid()->Model()->rowCount() > 0, true);
+    QVERIFY(test::SaveShot(*f, QStringLiteral("portals")));
 }
 
 QTEST_MAIN(TstPropertyPortals)

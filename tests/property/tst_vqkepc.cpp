@@ -1,3 +1,4 @@
+#include "Shots.h"
 #include "VQKEPC.h"
 
 #include <QDir>
@@ -263,8 +264,7 @@ void TstVQKEPC::pictureShowsBandsAndArrows()
     const QRect cur = chart.ArrowBox(2), pot = chart.ArrowBox(3);
     QCOMPARE(QColor(pic.pixel(cur.right() - 1, cur.top() + 2)), QColor(255, 204, 0));
     QCOMPARE(QColor(pic.pixel(pot.right() - 1, pot.top() + 2)), QColor(25, 176, 89));
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    chart.SaveToFile(QStringLiteral("/tmp/shots/epc_chart.png"));
+    QVERIFY(hlm::test::SaveShot(pic, QStringLiteral("epc_chart")));
 }
 
 void TstVQKEPC::hidingRangesKeepsLettersAndColours()

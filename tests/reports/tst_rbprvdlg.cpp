@@ -5,6 +5,7 @@
 #include "ReportOutput.h"
 #include "ReportViewer.h"
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "Sql.h"
 #include "StoredDocFrm.h"
 #include "StoredDocs.h"
@@ -497,8 +498,7 @@ void TstRbPrvDlg::priceHistoryPreview()
         for (int x = 0; x < page.width(); ++x)
             red += page.pixel(x, y) == qRgb(255, 0, 0);
     QVERIFY(red > 100);
-    if (const QString dir = qEnvironmentVariable("HLM_SHOT_DIR"); !dir.isEmpty())
-        preview.grab().save(QDir(dir).filePath("preview-price-history.png"));
+    test::Shoot(preview, QStringLiteral("preview-price-history"));
 }
 
 QTEST_MAIN(TstRbPrvDlg)

@@ -1,4 +1,8 @@
 #include "AddressFrm.h"
+#include "ColumnWidths.h"
+#include "Dataset.h"
+#include "DialogRunner.h"
+#include "HWMisc.h"
 #include "PickLists.h"
 #include "ShellFixture.h"
 #include "Sql.h"
@@ -62,6 +66,18 @@ void TstAddressDefaults::addDefaults()
     while (q.next())
         stored << q.value(0).toString() + ':' + q.value(1).toString();
     QCOMPARE(stored, QStringList({"1:Salcombe's", "3:Fr"}));
+
+    // A town the address line holds but the default list does not is refused
+    // with the program's words, before the database sees it.
+    const int width = CatalogueTextWidth(QStringLiteral("DefAddresses"), QStringLiteral("DefAddress"));
+    QVERIFY(width > 0 && width < form.cbTown->lineEdit()->maxLength());
+    form.cbTown->setEditText(QString(width + 1, QLatin1Char('w')));
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    form.btnAddTown->click();
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(runner.seen().value(0).text.contains(TextTooLongMessage(QStringLiteral("Town"), width)));
+    QCOMPARE(sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM DefAddresses")).toInt(), 2);
 
     // Users without administrator rights get no such button.
     s.AdminAccessRights = 0;

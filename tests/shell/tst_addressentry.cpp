@@ -387,6 +387,12 @@ void TstAddressEntry::formWithoutKit()
     QVERIFY(!form.aSave->isEnabled());
     QTest::keyClicks(form.edStreet, QStringLiteral("x"));
     QVERIFY(form.aSave->isEnabled());
+    // F1 opens the dialog's own help topic, not the contents.
+    QList<int> asked;
+    SetHelpHandler([&asked](int context) { asked << context; });
+    QTest::keyClick(form.edStreet, Qt::Key_F1);
+    SetHelpHandler(nullptr);
+    QCOMPARE(asked, QList<int>({AddressFormHelpContext}));
     form.Changed = false;
     form.close();
 }

@@ -1,7 +1,11 @@
 #include "Desktop.h"
 #include "DialogRunner.h"
 #include "ExcelFrm.h"
+#include "AttachmentEdit.h"
 #include "HWFiles.h"
+#include "InstalledSoftware.h"
+#include "OfficeConverter.h"
+#include "SendSMTP.h"
 #include "HWMisc.h"
 #include "Settings.h"
 #include "ShellFixture.h"
@@ -10,6 +14,8 @@
 #include "Sql.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QJsonArray>
 #include <QPdfWriter>
 #include <QPainter>
@@ -54,12 +60,18 @@ private slots:
     void deleteByMask();
     void hostileNames_data();
     void hostileNames();
+    void waitsForTheProgramWithALimit_data();
+    void waitsForTheProgramWithALimit();
     void openAttachment_data();
     void openAttachment();
     void spreadsheetAttachment_data();
     void spreadsheetAttachment();
+    void officeEditComesBack_data();
+    void officeEditComesBack();
+    void officeEditArgumentsAreTaken();
+    void officeWithoutWindowsEditsNothing_data();
+    void officeWithoutWindowsEditsNothing();
     void unattendedEmail();
-    void unattendedEmailTls();
 
 private:
     QString addAttachment(const QString& name, const QByteArray& data);
@@ -186,6 +198,72 @@ void TstHWFiles::hostileNames()
     QVERIFY(!IsOpenableDocument(again));
 }
 
+namespace {
+
+// The desktop starting a real program for the document: a shell line that
+// takes its time, then marks the document as seen.
+class ProgramLauncher final : public DesktopLauncher {
+public:
+    ProgramLauncher() : m_previous(install(this)) {}
+    ~ProgramLauncher() override { install(m_previous); }
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+    QString line;
+    bool startDocument(const QString& path, std::unique_ptr<QProcess>& process) override
+    {
+        opened.append(QUrl::fromLocalFile(path));
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line, QStringLiteral("sh"), path});
+        if (!p->waitForStarted())
+            return false;
+        process = std::move(p);
+        return true;
+    }
+
+private:
+    DesktopLauncher* m_previous;
+};
+
+} // namespace
+
+void TstHWFiles::waitsForTheProgramWithALimit_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<bool>("seenOnReturn");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("ends within the limit") << "sleep 0.5; touch \"$1.seen\"" << 20000 << true << false;
+    QTest::newRow("still running at the limit") << "sleep 3; touch \"$1.seen\"" << 400 << false << true;
+}
+
+void TstHWFiles::waitsForTheProgramWithALimit()
+{
+    QFETCH(QString, line);
+    QFETCH(int, limitMs);
+    QFETCH(bool, seenOnReturn);
+    QFETCH(bool, told);
+    const QString path = WriteReceivedFile(m_dir->filePath(QStringLiteral("wait")), QStringLiteral("letter.pdf"), "%PDF");
+    ProgramLauncher desktop;
+    desktop.line = line;
+    ScriptedDialogRunner runner;
+    if (told)
+        runner.answer(mrOk);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(ShellExecuteAndWait(nullptr, path, limitMs));
+    QVERIFY(clock.elapsed() < 2500); // never past the limit by much
+    QCOMPARE(QFile::exists(path + QStringLiteral(".seen")), seenOnReturn);
+    QCOMPARE(runner.seen().size(), told ? 1 : 0);
+    if (told)
+        QVERIFY(runner.seen().first().text.contains(MsgStillOpen(path, limitMs)));
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(desktop.opened.size(), 1);
+}
+
 void TstHWFiles::openAttachment_data()
 {
     QTest::addColumn<QString>("name");
@@ -229,6 +307,122 @@ void TstHWFiles::openAttachment()
         QCOMPARE(desktop.opened.first().toLocalFile(), MyTempFolder() + "Attachment0001.txt");
 }
 
+void TstHWFiles::officeEditComesBack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("source"); // what the edit is made from; empty: closed without saving
+    QTest::addColumn<QByteArray>("sourceText");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("word document") << "Offer letter.docx" << "edit.html"
+                                   << QByteArray("<html><body><p>Offer accepted at 250,000</p></body></html>") << "docx";
+    QTest::newRow("spreadsheet") << "prices.xlsx" << "edit.csv" << QByteArray("Room,Price\r\nKitchen,1200\r\n")
+                                 << "xlsx";
+    QTest::newRow("old word document") << "terms.doc" << "edit.html"
+                                       << QByteArray("<html><body><p>Terms</p></body></html>") << "doc";
+    QTest::newRow("closed without saving") << "notes.docx" << "" << QByteArray() << "";
+}
+
+void TstHWFiles::officeEditComesBack()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, source);
+    QFETCH(QByteArray, sourceText);
+    QFETCH(QString, format);
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty())
+        QSKIP("LibreOffice is not installed");
+    const QByteArray original("stored before the edit");
+    const QString guid = addAttachment(name, original);
+    // A headless conversion stands in for the user's edit and save in the suite.
+    struct Restore {
+        TOfficeEditor kept = OfficeEditor();
+        ~Restore() { OfficeEditor() = kept; }
+    } restore;
+    QString edited;
+    QByteArray saved;
+    OfficeEditor() = [&](const QString& path, std::function<void()> finished) {
+        edited = path;
+        QFile copy(path);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), original);
+        copy.close();
+        if (!source.isEmpty()) {
+            QFile in(m_dir->filePath(source));
+            QVERIFY(in.open(QIODevice::WriteOnly));
+            in.write(sourceText);
+            in.close();
+            const QString out = m_dir->filePath(QStringLiteral("out.") + format);
+            QString error;
+            QVERIFY2(ConvertWithOfficeTo(office, in.fileName(), out, format, OfficeConversionTimeoutMs, &error),
+                     qPrintable(error));
+            QFile made(out);
+            QVERIFY(made.open(QIODevice::ReadOnly));
+            saved = made.readAll();
+            QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            copy.write(saved);
+            copy.close();
+        }
+        finished();
+    };
+    RecordingDesktopLauncher desktop;
+    OpenLetterAttachment(nullptr, guid, MyTempFolder() + name);
+    QVERIFY(desktop.opened.isEmpty());
+    QVERIFY(edited.startsWith(MyTempFolder()));
+    QVERIFY(!QFile::exists(edited)); // the temporary copy is gone
+    const QByteArray stored =
+        sql::scalar(m_session->db(), QStringLiteral("SELECT Attachment FROM CustomerLettersAtt WHERE \"GUID\" = ?"),
+                    {guid})
+            .toByteArray();
+    QCOMPARE(stored, source.isEmpty() ? original : saved);
+    QVERIFY(stored.size() > 100 || source.isEmpty());
+}
+
+void TstHWFiles::officeEditArgumentsAreTaken()
+{
+    // The suite takes the command line the editor gives it (it refuses unknown
+    // options at once); here it stops as soon as it has started.
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty())
+        QSKIP("LibreOffice is not installed");
+    QFile doc(m_dir->filePath(QStringLiteral("Attachment0001.rtf")));
+    QVERIFY(doc.open(QIODevice::WriteOnly));
+    doc.write("{\\rtf1 Terms}");
+    doc.close();
+    QProcess suite;
+    suite.setProgram(office);
+    suite.setArguments(QStringList{QStringLiteral("--headless"), QStringLiteral("--terminate_after_init")}
+                       + OfficeEditArguments(doc.fileName(), m_dir->filePath(QStringLiteral("profile"))));
+    suite.start();
+    QVERIFY(suite.waitForFinished(OfficeConversionTimeoutMs));
+    QCOMPARE(suite.exitCode(), 0);
+    QVERIFY2(!suite.readAllStandardOutput().contains("Error in option"), "an option the suite does not know");
+}
+
+void TstHWFiles::officeWithoutWindowsEditsNothing_data()
+{
+    QTest::addColumn<QStringList>("beside");
+    QTest::addColumn<bool>("windows");
+    QTest::newRow("desktop build") << QStringList{"libvclplug_gtk3lo.so", "libmergedlo.so"} << true;
+    QTest::newRow("conversions only") << QStringList{"libmergedlo.so"} << false;
+}
+
+void TstHWFiles::officeWithoutWindowsEditsNothing()
+{
+    // The program is found through a link on the search path, as Debian installs it.
+    QFETCH(QStringList, beside);
+    QFETCH(bool, windows);
+    QDir dir(m_dir->path());
+    dir.mkpath(QStringLiteral("program"));
+    dir.mkpath(QStringLiteral("bin"));
+    for (const QString& name : beside + QStringList{QStringLiteral("soffice")}) {
+        QFile f(dir.filePath(QStringLiteral("program/") + name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("program/soffice")), dir.filePath(QStringLiteral("bin/soffice"))));
+    QCOMPARE(OfficeCanShowWindows(dir.filePath(QStringLiteral("bin/soffice"))), windows);
+    QVERIFY(!OfficeCanShowWindows(dir.filePath(QStringLiteral("bin/missing"))));
+}
+
 void TstHWFiles::spreadsheetAttachment_data()
 {
     QTest::addColumn<bool>("save");
@@ -269,11 +463,12 @@ void TstHWFiles::unattendedEmail()
 {
     test::SmtpStub stub;
     QVERIFY2(stub.start({}), qPrintable(stub.errorString()));
-    THLMSettings settings;
-    settings.Branch.EMailServer = QStringLiteral("127.0.0.1");
-    settings.Branch.SMTPPort = stub.port();
-    settings.Branch.ThisEmail = QStringLiteral("lettings@agency.test");
-    settings.Branch.ThisBranch = QStringLiteral("Kingsbridge");
+    sql::exec(m_session->db(), QStringLiteral("DELETE FROM Branches"));
+    test::AddBranch(m_session->db(), QStringLiteral("Kingsbridge"), QStringLiteral("KIN"), true,
+                    {{"EmailServer", "127.0.0.1"}, {"SMTPPort", stub.port()}});
+    TBranchSettings branch;
+    branch.ThisEmail = QStringLiteral("lettings@agency.test");
+    branch.ThisBranch = QStringLiteral("Kingsbridge");
     const QString attachment = m_dir->filePath(QStringLiteral("schedule.pdf"));
     {
         QFile f(attachment);
@@ -281,49 +476,27 @@ void TstHWFiles::unattendedEmail()
         f.write(smallPdf());
     }
     TUnattendedEmail email;
-    email.Recipient = QStringLiteral("ann@example.test");
+    email.Recipient = QStringLiteral(" ann@example.test ");
     email.Subject = QStringLiteral("Your viewing");
     email.LetterHtml = QStringLiteral("<p>Dear Ann, your viewing is confirmed.</p>");
     email.Attachments = {attachment};
+    const MailMessage message = UnattendedEmailMessage(email, branch);
+    QCOMPARE(message.from.address, branch.ThisEmail);
+    QCOMPARE(message.from.name, branch.ThisBranch);
+    QCOMPARE(message.to.first().address, QStringLiteral("ann@example.test"));
+    TMailSendContext context;
+    context.ThisBranchRef = QStringLiteral("KIN");
     SmtpClient smtp;
-    ScriptedDialogRunner runner;
-    QVERIFY(SendEmailUnattended(email, settings, smtp));
-    QCOMPARE(runner.seen().size(), 0);
+    QString failure;
+    QVERIFY2(SendSMTPMessage(m_session->db(), context, QString(), message, &failure, smtp), qPrintable(failure));
     QTRY_COMPARE(stub.messages().size(), 1);
     const QJsonObject mail = stub.messages().first();
     QCOMPARE(mail.value(QLatin1String("subject")).toString(), QStringLiteral("Your viewing"));
     QVERIFY(QJsonDocument(mail).toJson().contains("schedule.pdf"));
     QVERIFY(QJsonDocument(mail).toJson().contains("ann@example.test"));
-
-    // A refused recipient: false, and the reason is shown.
-    email.Recipient = QStringLiteral("reject@example.test");
-    runner.answer(mrOk);
-    QVERIFY(!SendEmailUnattended(email, settings, smtp));
-    QCOMPARE(runner.seen().size(), 1);
-}
-
-void TstHWFiles::unattendedEmailTls()
-{
-    THLMSettings settings;
-    settings.Branch.EMailServer = QStringLiteral("mail.agency.test");
-    settings.Branch.ThisEmail = QStringLiteral("lettings@agency.test");
-    settings.Session.ValidatedEmailUsername = QStringLiteral("lettings");
-    settings.Session.ValidatedEmailPassword = QStringLiteral("secret");
-    TUnattendedEmail email;
-    email.Recipient = QStringLiteral("ann@example.test");
-    email.Subject = QStringLiteral("x");
-    RecordingMailTransport transport;
-    for (int method : {MailNoTls, MailExplicitTls, MailRequiredTls, MailImplicitTls}) {
-        settings.Session.ValidatedEncryptionMethod = method;
-        QVERIFY(SendEmailUnattended(email, settings, transport));
-        QCOMPARE(transport.sent.last().settings.encryptionMethod,
-                 method == MailImplicitTls ? MailImplicitTls : MailRequiredTls);
-    }
-    // Without a login the settings stand as they are.
-    settings.Session.ValidatedEmailUsername.clear();
-    settings.Session.ValidatedEncryptionMethod = MailNoTls;
-    QVERIFY(SendEmailUnattended(email, settings, transport));
-    QCOMPARE(transport.sent.last().settings.encryptionMethod, MailNoTls);
+    // An empty letter still makes a message the server takes.
+    email.LetterHtml.clear();
+    QCOMPARE(UnattendedEmailMessage(email, branch).plainBody, QStringLiteral(" "));
 }
 
 QTEST_MAIN(TstHWFiles)

@@ -1,11 +1,13 @@
 #include "DialogRunner.h"
 #include "FieldLinks.h"
+#include "Grid.h"
 #include "HWMisc.h"
 #include "MemTable.h"
 #include "RecordForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +81,12 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void hidingAnItemHidesItsCaption();
+    void textEditorsHoldWhatTheColumnHolds();
+    void wheelChangesOnlyAFocusedEditor_data();
+    void wheelChangesOnlyAFocusedEditor();
+    void unlinkedPageEditorsIgnoreTheWheelToo();
+    void closingAsksTheWindowsItOpened_data();
+    void closingAsksTheWindowsItOpened();
 };
 
 void TstRecordForm::editorsFollowTheRow()
@@ -262,6 +270,150 @@ void TstRecordForm::hidingAnItemHidesItsCaption()
     QVERIFY(!qobject_cast<QLabel*>(form->labelForField(edit))->isHidden());
     SetLayoutItemVisible(loose, false);
     QVERIFY(loose->isHidden());
+}
+
+void TstRecordForm::textEditorsHoldWhatTheColumnHolds()
+{
+    auto t = records();
+    TFieldLinks links(*t);
+    QWidget page;
+    auto* form = new QFormLayout(&page);
+    auto* name = new QLineEdit(&page);
+    name->setMaxLength(100);
+    auto* typed = new QComboBox(&page);
+    typed->setEditable(true);
+    auto* price = new QLineEdit(&page);
+    form->addRow(QStringLiteral("Property &Name:"), name);
+    form->addRow(QStringLiteral("Price"), price);
+    links.Link(name, QStringLiteral("Name"));
+    links.Link(typed, QStringLiteral("Name"));
+    links.Link(price, QStringLiteral("Price"));
+    QCOMPARE(name->maxLength(), 30);
+    QCOMPARE(typed->lineEdit()->maxLength(), 30);
+    QCOMPARE(price->maxLength(), QLineEdit().maxLength()); // money: no text limit
+    QCOMPARE(links.TextLimit(QStringLiteral("Notes")), 0);  // a text without a width
+    // A message about the field calls it what the form does.
+    links.Reload();
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).DisplayLabel(), QStringLiteral("Property Name"));
+}
+
+void TstRecordForm::wheelChangesOnlyAFocusedEditor_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("combo box") << "combo";
+    QTest::newRow("spin box") << "spin";
+    QTest::newRow("date editor") << "date";
+}
+
+void TstRecordForm::wheelChangesOnlyAFocusedEditor()
+{
+    QFETCH(QString, editor);
+    auto t = records();
+    t->AddField(QStringLiteral("Listed"), ftDate);
+    TFieldLinks links(*t);
+    QWidget page;
+    auto* layout = new QFormLayout(&page);
+    auto* other = new QLineEdit(&page);
+    layout->addRow(QStringLiteral("Other"), other);
+    QWidget* w = nullptr;
+    if (editor == QLatin1String("combo")) {
+        auto* combo = new QComboBox(&page);
+        for (int i = 1; i <= 3; ++i)
+            combo->addItem(QString::number(i), i);
+        links.Link(combo, QStringLiteral("Status"));
+        w = combo;
+    } else if (editor == QLatin1String("spin")) {
+        auto* spin = new QSpinBox(&page);
+        links.Link(spin, QStringLiteral("Beds"));
+        w = spin;
+    } else {
+        auto* date = new QDateEdit(&page);
+        date->setDate(QDate(2024, 5, 1));
+        links.LinkUser(date, QStringLiteral("Listed"));
+        w = date;
+    }
+    layout->addRow(QStringLiteral("Editor"), w);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    other->setFocus();
+    // Down the list of a combo box, up the value of the others: a step that changes it.
+    const int delta = editor == QLatin1String("combo") ? -120 : 120;
+    auto turn = [w, delta] {
+        const QPoint at = w->rect().center();
+        QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &wheel);
+    };
+    turn();
+    QCOMPARE(t->State(), dsBrowse); // passed over: nothing changed, nothing to save
+    QVERIFY(!w->hasFocus());
+    w->setFocus();
+    QVERIFY(w->hasFocus());
+    turn();
+    QCOMPARE(t->State(), dsEdit); // the editor in use takes the wheel
+}
+
+void TstRecordForm::unlinkedPageEditorsIgnoreTheWheelToo()
+{
+    auto t = records();
+    TestRecordForm form(*t);
+    auto* combo = new QComboBox(form.PageArea());
+    combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    form.PageLayout()->addWidget(combo);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ListGrid()->setFocus();
+    const QPoint at = combo->rect().center();
+    QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &wheel);
+    QCOMPARE(combo->currentIndex(), 0);
+}
+
+void TstRecordForm::closingAsksTheWindowsItOpened_data()
+{
+    QTest::addColumn<QString>("button");  // the answer in the opened window
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("cancel there keeps both open") << "Cancel" << false;
+    QTest::newRow("don't save there closes both") << "Don't Save" << true;
+}
+
+// A window opened by a record window, with unsaved work of its own.
+class OpenedWindow : public QWidget {
+public:
+    using QWidget::QWidget;
+    int asked = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ++asked;
+        if (ShowMessageDlg(this, QStringLiteral("Save the pictures?"), mtConfirmation, {mbYes, mbNo, mbCancel}, 0,
+                           {QStringLiteral("Save"), QStringLiteral("Don't Save")})
+            == mrCancel)
+            e->ignore();
+    }
+};
+
+void TstRecordForm::closingAsksTheWindowsItOpened()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, closes);
+    auto t = records();
+    TestRecordForm form(*t);
+    form.show();
+    auto* opened = new OpenedWindow(&form);
+    opened->setWindowFlag(Qt::Window);
+    opened->show();
+    ScriptedDialogRunner runner;
+    runner.click(button);
+    QCOMPARE(form.close(), closes);
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(opened->asked, 1);
+    QCOMPARE(form.isVisible(), !closes);
+    QCOMPARE(opened->isVisible(), !closes);
 }
 
 QTEST_MAIN(TstRecordForm)

@@ -83,10 +83,10 @@ private:
         s.ThisBranch = QStringLiteral("OXF");
         s.UserFullName = QStringLiteral("Ann Negotiator");
         s.SupportAddress = kSupport;
-        s.Server.host = QStringLiteral("127.0.0.1");
-        s.Server.port = port;
-        s.Server.loginName = kLogin;
-        s.Server.password = kPassword;
+        Q_UNUSED(port);
+        s.Mail.ThisBranchRef = QStringLiteral("OXF");
+        s.Mail.CaFile = m_smtp.caFile();
+        s.Mail.TimeoutMs = 3000;
         return s;
     }
     void setAccount(const QString& domainName)
@@ -121,7 +121,15 @@ void TestSupportFrm::initTestCase()
     for (const QVariantList& h : houses)
         test::InsertRow(db, QStringLiteral("Houses"),
                         {{"HouseRef", h.at(0)}, {"AddressStringLower", h.at(1)}, {"Archived", h.at(2)}});
-    QVERIFY2(m_smtp.start({kLogin, kPassword}), qPrintable(m_smtp.errorString()));
+    QVERIFY2(m_smtp.start({kLogin, kPassword, SmtpStub::Tls::StartTls}), qPrintable(m_smtp.errorString()));
+    // This branch's server, with the branch's login; the user has none of his own.
+    sql::exec(db, QStringLiteral("DELETE FROM Branches"));
+    test::AddBranch(db, QStringLiteral("Oxford"), QStringLiteral("OXF"), true,
+                    {{"EmailServer", "127.0.0.1"},
+                     {"SMTPPort", m_smtp.port()},
+                     {"ValidatedEmailUsername", kLogin},
+                     {"ValidatedEmailPassword", kPassword},
+                     {"ValidatedEncryptionMethod", 1}});
     qInstallMessageHandler(keepMessage);
 }
 
@@ -240,8 +248,9 @@ void TestSupportFrm::requestReachesSupport()
     SmtpClient smtp;
     TSupportSettings s = settings(m_smtp.port());
     QTemporaryDir userTemp;
-    s.DebugEmails = true;
-    s.DebugFolder = userTemp.path();
+    s.Mail.NewLineLog = [&](const QString& login, const QString& password) -> std::unique_ptr<MailLineLog> {
+        return std::make_unique<MaskedFileLog>(userTemp.path(), login, password);
+    };
     TSupportForm f(nullptr, s, smtp, [] { return QDateTime(QDate(2026, 7, 1), QTime(9, 0)); });
     fillIn(f);
     ScriptedDialogRunner runner;

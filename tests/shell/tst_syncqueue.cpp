@@ -1,10 +1,13 @@
 #include "ActionFiles.h"
 #include "CaptureFlag.h"
+#include "Database.h"
 #include "Guid.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "SyncDataUp.h"
 #include "SyncQueue.h"
+#include "Triggers.h"
+#include "UpdateProgress.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -51,6 +54,28 @@ QStringList changeRows(QSqlDatabase& db, const QString& guid)
     return rows;
 }
 
+// Every SyncDataUp row in order as "Table|key|Field|Action|Type|Data", each GUID
+// named by its first appearance and the capture stamps (the time of the run) left out.
+QStringList exchangeRows(QSqlDatabase& db)
+{
+    QStringList rows;
+    QStringList keys;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT TableName, \"GUID\", FieldName, ActionType, FieldType, \"Data\" "
+                                               "FROM SyncDataUp ORDER BY ID"));
+    while (q.next()) {
+        const QString guid = q.value(1).toString();
+        if (!keys.contains(guid))
+            keys << guid;
+        const QString field = q.value(2).toString();
+        const QString data = field == QLatin1String("AmendDateTime") ? QStringLiteral("(stamp)")
+                                                                     : QString::fromUtf8(q.value(5).toByteArray());
+        rows << QStringList{q.value(0).toString(), QStringLiteral("g%1").arg(keys.indexOf(guid) + 1), field,
+                            q.value(3).toString(), q.value(4).isNull() ? QString() : q.value(4).toString(), data}
+                    .join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
 } // namespace
 
 class TstSyncQueue : public QObject {
@@ -72,6 +97,7 @@ private slots:
     void moveFullRowsWithoutCredentials();
     void moveDropsUnknownNames();
     void moveLeavesOnlyNewRows();
+    void capturedEditsAsBefore();
 
     void actionFileRecords();
     void actionFileQueuesProperties();
@@ -371,6 +397,72 @@ void TstSyncQueue::actionFileQueuesProperties()
     QCOMPARE(logged.size(), 1); // the unknown property
     QCOMPARE(tablesQueued(db()), (QStringList{"Houses", "NewImages"}));
     QCOMPARE(queued(db()).first(), QStringLiteral("Houses:F:") + house);
+}
+
+// The exchange rows of a fixed set of edits over the tables of a branch database
+// that exchanges letters, against those the capture triggers wrote when they ran
+// one statement per column (tests/fixtures/exchange/captured-edits-<engine>.txt):
+// inserts with values and nulls, updates that change one, several or no column, a
+// column set to null, an update of the stamp alone, credentials, deletes. Before
+// each update the row's stamp is put back in the past (not captured), so that the
+// stamp's own change row does not hang on the clock's second turning.
+void TstSyncQueue::capturedEditsAsBefore()
+{
+    NullUpdateProgress progress;
+    CreateRoutinesAndTriggers(db(), false, 2, true, progress);
+    const auto key = [](int n) { return QStringLiteral("{00000000-0000-4000-8000-%1}").arg(n, 12, 10, QLatin1Char('0')); };
+    const QString house = key(1), client = key(2), vendor = key(3), phone = key(4), user = key(7);
+    const auto update = [&](const QString& table, const QString& guid, const QString& set, QVariantList values) {
+        if (table != QLatin1String("Users")) {
+            SetCaptureFlag(db(), false);
+            sql::exec(db(), QStringLiteral("UPDATE %1 SET AmendDateTime = ? WHERE \"GUID\" = ?").arg(table),
+                      {QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), guid});
+        }
+        SetCaptureFlag(db(), true);
+        sql::exec(db(), QStringLiteral("UPDATE %1 SET %2 WHERE \"GUID\" = ?").arg(table, set), values << guid);
+    };
+    SetCaptureFlag(db(), true);
+    InsertRow(db(), QStringLiteral("Houses"),
+              {{QStringLiteral("GUID"), house},
+               {QStringLiteral("HouseRef"), QStringLiteral("ABC0000001")},
+               {QStringLiteral("Town"), QStringLiteral("York")},
+               {QStringLiteral("AskPrice"), QStringLiteral("250000.50")},
+               {QStringLiteral("Acreage"), 1.25},
+               {QStringLiteral("SwimmingPool"), true},
+               {QStringLiteral("SaleAgreedDate"), QDate(2026, 3, 1)},
+               {QStringLiteral("Description"), QStringLiteral("Two bedrooms, a garden")}});
+    update(QStringLiteral("Houses"), house, QStringLiteral("Town = ?"), {QStringLiteral("York")});
+    update(QStringLiteral("Houses"), house, QStringLiteral("Town = ?, NumBeds = ?, Description = NULL"),
+           {QStringLiteral("Leeds"), 3});
+    update(QStringLiteral("Houses"), house, QStringLiteral("AmendDateTime = ?"), {QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9))});
+    InsertRow(db(), QStringLiteral("Clients"), {{QStringLiteral("GUID"), client}, {QStringLiteral("Surname"), QStringLiteral("Smith")}});
+    update(QStringLiteral("Clients"), client, QStringLiteral("Surname = ?"), {QStringLiteral("Smyth")});
+    InsertRow(db(), QStringLiteral("Vendors"),
+              {{QStringLiteral("GUID"), vendor}, {QStringLiteral("HouseGUID"), house}, {QStringLiteral("ClientGUID"), client}});
+    InsertRow(db(), QStringLiteral("Telephones"), {{QStringLiteral("GUID"), phone}, {QStringLiteral("ClientGUID"), client}});
+    InsertRow(db(), QStringLiteral("Events"),
+              {{QStringLiteral("GUID"), key(5)}, {QStringLiteral("HouseGUID"), house}, {QStringLiteral("EventType"), 4},
+               {QStringLiteral("Date"), QDate(2026, 2, 3)}, {QStringLiteral("Comments"), QStringLiteral("Viewed")}});
+    InsertRow(db(), QStringLiteral("NewImages"), {{QStringLiteral("GUID"), key(6)}, {QStringLiteral("HouseGUID"), house}});
+    test::AddUser(db(), QStringLiteral("ann"), QStringLiteral("ABC"), QStringLiteral("secret"), {{QStringLiteral("GUID"), user}});
+    update(QStringLiteral("Users"), user, QStringLiteral("Password = ?"), {QStringLiteral("x")});
+    sql::exec(db(), QStringLiteral("DELETE FROM Vendors WHERE \"GUID\" = ?"), {vendor});
+    sql::exec(db(), QStringLiteral("DELETE FROM Telephones WHERE \"GUID\" = ?"), {phone});
+    SetCaptureFlag(db(), false);
+    const TSyncMoveResult r = MoveSyncLocalToSyncDataUp(db());
+    QVERIFY2(!r.failed, qPrintable(r.error));
+
+    const QStringList rows = exchangeRows(db());
+    const QString engine = Database::dialect().engine() == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
+    if (!qEnvironmentVariableIsEmpty("HLM_WRITE_CAPTURED_EDITS")) {
+        QFile out(qEnvironmentVariable("HLM_WRITE_CAPTURED_EDITS") + engine + QStringLiteral(".txt"));
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(rows.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+    QFile golden(QFINDTESTDATA(QStringLiteral("../fixtures/exchange/captured-edits-%1.txt").arg(engine)));
+    QVERIFY(golden.open(QIODevice::ReadOnly));
+    QCOMPARE(rows, QString::fromUtf8(golden.readAll()).trimmed().split(QLatin1Char('\n')));
+    CreateRoutinesAndTriggers(db(), true, 1, false, progress);
 }
 
 QTEST_GUILESS_MAIN(TstSyncQueue)

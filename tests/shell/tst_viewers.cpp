@@ -12,6 +12,10 @@
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QLabel>
+#include <QPdfPageNavigator>
+#include <QScrollArea>
+#include <QTreeWidget>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -56,6 +60,7 @@ class TstViewers : public QObject {
 private slots:
     void pdfViewer();
     void pdfViewerEmail();
+    void pdfNavigationAndTurning();
     void spreadsheetClose_data();
     void spreadsheetClose();
     void browserHistory();
@@ -117,6 +122,41 @@ void TstViewers::pdfViewerEmail()
     QVERIFY(!fromComposer.aEmail->isEnabled());
     ModuleRegistry::instance().unregisterModule(modules::MailEditor);
     QDir(MyTempFolder()).removeRecursively();
+}
+
+void TstViewers::pdfNavigationAndTurning()
+{
+    TPDFViewerInternalForm viewer(nullptr, pdfOfPages(3), {});
+    viewer.resize(1000, 700);
+    viewer.show();
+    QTRY_COMPARE(viewer.document()->status(), QPdfDocument::Status::Ready);
+    // Without an outline the pane lists the pages; a click shows that page.
+    QTRY_COMPARE(viewer.NavigationPane->topLevelItemCount(), 3);
+    QVERIFY(viewer.NavigationPane->isVisible());
+    QCOMPARE(viewer.NavigationPane->topLevelItem(2)->text(0), QStringLiteral("Page 3"));
+    emit viewer.NavigationPane->itemClicked(viewer.NavigationPane->topLevelItem(2), 0);
+    QCOMPARE(viewer.PDFViewer->pageNavigator()->currentPage(), 2);
+    const QString shots = qEnvironmentVariable("HLM_SHOT_DIR");
+    if (!shots.isEmpty())
+        QVERIFY(viewer.grab().save(shots + QStringLiteral("/pdfviewer-navigation.png")));
+
+    // A quarter turn shows the pages on their side; four turns upright again.
+    viewer.SetRotation(1);
+    QVERIFY(viewer.RotatedView->isVisible());
+    QVERIFY(!viewer.PDFViewer->isVisible());
+    auto* first = viewer.RotatedView->findChild<QLabel*>(QStringLiteral("RotatedPage1"));
+    QVERIFY(first);
+    const QSize turned = first->pixmap().size();
+    QVERIFY2(turned.width() > turned.height(), "an upright page turned a quarter lies on its side");
+    if (!shots.isEmpty())
+        QVERIFY(viewer.grab().save(shots + QStringLiteral("/pdfviewer-turned.png")));
+    viewer.SetRotation(viewer.Rotation() + 1);
+    QCOMPARE(viewer.Rotation(), 2);
+    QVERIFY(viewer.RotatedView->findChild<QLabel*>(QStringLiteral("RotatedPage1"))->pixmap().height()
+            > viewer.RotatedView->findChild<QLabel*>(QStringLiteral("RotatedPage1"))->pixmap().width());
+    viewer.SetRotation(4);
+    QCOMPARE(viewer.Rotation(), 0);
+    QVERIFY(viewer.PDFViewer->isVisible());
 }
 
 void TstViewers::spreadsheetClose_data()

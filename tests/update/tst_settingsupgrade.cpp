@@ -3,7 +3,7 @@
 #include "CredentialStore.h"
 #include "DeliveredTables.h"
 #include "DiaryResources.h"
-#include "LetterImages.h"
+#include "LetterMerge.h"
 #include "LetterUpgrade.h"
 #include "Migrations.h"
 #include "OlderDatabase.h"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "LetterDocument.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace hlm::letters {
+
+// A stored letter opened for showing or editing.
+struct OpenedLetter {
+    LetterDocument letter;
+    // Letters kept in the older RTF form open through the office suite; the
+    // stored row stays as it is unless the letter is saved.
+    bool fromRTF = false;
+    // Without the office suite an RTF letter shows its plain text only and
+    // may not be changed; message says why.
+    bool readOnly = false;
+    QString message;
+};
+
+// True for a letter kept in the older RTF form.
+bool IsRTFLetter(const QByteArray& stored);
+
+OpenedLetter OpenStoredLetter(const QByteArray& stored);
+
+// The RTF text's words without its markup, for showing an RTF letter when the
+// office suite is missing.
+QString RTFPlainText(const QByteArray& rtf);
+
+} // namespace hlm::letters

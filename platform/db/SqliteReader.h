@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace hlm {
+
+// A private read connection to the SQLite database of a caller's connection, for a
+// list that reads its rows a page at a time: the caller's connection stays free
+// for writes between pages, and the list reads one snapshot of what was committed.
+//
+// Opening a connection makes SQLite read the whole schema, which costs more than a
+// page of rows; so the user-interface thread keeps the readers it gave back open
+// and hands them out again, for the same database file (the same file, not only
+// the same name) of the same configuration. Elsewhere a reader lives as long as
+// its lease.
+class SqliteReader {
+public:
+    // A reader to like's database, pooled or new; throws DbError.
+    static std::unique_ptr<SqliteReader> take(QSqlDatabase& like);
+    // A pooled reader to like's database; null when none is idle.
+    static std::unique_ptr<SqliteReader> takeIdle(QSqlDatabase& like);
+    // Gives the reader back; every statement on it must be finished by then.
+    ~SqliteReader();
+    SqliteReader(const SqliteReader&) = delete;
+    SqliteReader& operator=(const SqliteReader&) = delete;
+
+    sqlite3* handle() const { return m_handle; }
+
+    // Closes the pooled readers of the calling thread (tests, shutdown).
+    static void clearPool();
+
+private:
+    SqliteReader(const QString& name, const QString& key, sqlite3* handle, quint64 generation);
+
+    QString m_name;
+    QString m_key; // the database file as identified on disk
+    sqlite3* m_handle = nullptr;
+    quint64 m_generation = 0;
+};
+
+} // namespace hlm
