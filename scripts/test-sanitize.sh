@@ -2,9 +2,8 @@
 # Builds the tree with the address and undefined-behaviour sanitizers into
 # ./build-asan and runs the tests that need no PostgreSQL server there: the
 # SQLite runs of the database tests and every other test. A finding of either
-# sanitizer fails its test. Leaks are reported too; the few that Qt's and the
-# system libraries' own start-up keeps for the life of the program are listed
-# in scripts/lsan.supp. Extra arguments go to ctest (e.g. -R tst_dataset).
+# sanitizer fails its test. Leaks fail a test too, but for the few of Qt's own
+# listed in scripts/lsan.supp. Extra arguments go to ctest (e.g. -R tst_dataset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,7 +14,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHLM_SANITI
 cmake --build build-asan --parallel "${HLM_JOBS:-$(nproc)}"
 
 export HLM_TEST_OFFICE_REQUIRED=1
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:strict_string_checks=0"
+export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd build-asan
