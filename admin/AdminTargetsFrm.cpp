@@ -5,6 +5,7 @@
 #include "GridRowDrag.h"
 #include "HWMisc.h"
 #include "Sql.h"
+#include "Unit.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,7 +25,7 @@ bool CanDropTarget(int draggedID, int targetID)
 
 QList<int> MoveTarget(QSqlDatabase& db, int draggedID, int targetID)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     QList<int> ids;
     QSqlQuery q = sql::exec(db, QStringLiteral("SELECT ID FROM \"AdminTargets\" ORDER BY SortOrder, ID"));
     while (q.next())
@@ -37,7 +38,7 @@ QList<int> MoveTarget(QSqlDatabase& db, int draggedID, int targetID)
     ids.insert(to, draggedID);
     for (int i = 0; i < ids.size(); ++i)
         sql::exec(db, QStringLiteral("UPDATE \"AdminTargets\" SET SortOrder = ? WHERE ID = ?"), {i + 1, ids[i]});
-    tx.commit();
+    unit.commit();
     return ids;
 }
 

@@ -1,6 +1,7 @@
 #include "ClassesRules.h"
 
 #include "Sql.h"
+#include "Unit.h"
 
 
 namespace hlm {
@@ -147,25 +148,25 @@ int NextSubID(const TClassifications& classes, int classID)
 
 void DeleteClassValue(QSqlDatabase& db, int classID, int subID, const QString& valueGUID)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     clearColumns(db, classID, subID);
     if (!valueGUID.isEmpty())
         sql::exec(db, QStringLiteral("DELETE FROM SubClasses WHERE \"GUID\" = ?"), {valueGUID});
     else
         sql::exec(db, QStringLiteral("DELETE FROM SubClasses WHERE ClassID = ? AND SubID = ?"), {classID, subID});
-    tx.commit();
+    unit.commit();
 }
 
 void DeleteClass(QSqlDatabase& db, int classID, const QString& classGUID)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     clearColumns(db, classID, -1);
     sql::exec(db, QStringLiteral("DELETE FROM SubClasses WHERE ClassID = ?"), {classID});
     if (!classGUID.isEmpty())
         sql::exec(db, QStringLiteral("DELETE FROM NewClasses WHERE \"GUID\" = ?"), {classGUID});
     else
         sql::exec(db, QStringLiteral("DELETE FROM NewClasses WHERE ClassID = ?"), {classID});
-    tx.commit();
+    unit.commit();
 }
 
 void StoreClassRow(TClassifications& classes, int classID, const QString& name)

@@ -7,6 +7,7 @@
 #include "DataModule.h"
 #include "EdBranchRules.h"
 #include "FieldLinks.h"
+#include "Geocode.h"
 #include "Guid.h"
 #include "Grid.h"
 #include "HWMisc.h"
@@ -102,13 +103,8 @@ TEdBranchForm::TEdBranchForm(QWidget* owner) : QWidget(owner)
     gBranches->SetColumns({mnem, name});
     gBranches->SetReadOnly(true);
     gBranches->SetDataSet(m_branch.get());
-    gBranches->OnCanLeaveRow = [this] {
-        if (!IsEditing(m_branch.get()))
-            return true;
-        QApplication::beep();
-        return false;
-    };
     barBranch->SetDataSet(m_branch.get());
+    barBranch->KeepRowWhileEditing(gBranches);
     barBranch->OnNewRow = [this](TDataSet& ds) { tblBranchAfterInsert(ds); };
     barBranch->Validate = [this](TDataSet&) { return aBranchSaveExecute(); };
     barBranch->PostRow = [this](TDataSet& ds) {
@@ -141,6 +137,7 @@ TEdBranchForm::TEdBranchForm(QWidget* owner) : QWidget(owner)
     basicForm->addRow(QStringLiteral("Branch Name"), lineFor(l, this, QStringLiteral("BranchName"), 30));
     basicForm->addRow(QStringLiteral("Branch Reference"), lineFor(l, this, QStringLiteral("BranchReference"), 25));
     auto* address = new QPlainTextEdit(basic);
+    address->setTabChangesFocus(true); // Tab moves on; an address holds no tabs
     address->setObjectName(QStringLiteral("edBranchAddress"));
     l->Link(address, QStringLiteral("BranchAddress"));
     address->setReadOnly(true);
@@ -385,7 +382,7 @@ void TEdBranchForm::tblBranchBeforePost(TDataSet& ds)
     if (postcode.AsString().trimmed().isEmpty())
         return;
     QString latitude, longitude;
-    BranchPostcodeLocator()(postcode.AsString(), text(ds, "Address_Country"), latitude, longitude);
+    PostcodeLocator()(postcode.AsString(), text(ds, "Address_Country"), latitude, longitude);
     if (latitude != QLatin1String("0") && longitude != QLatin1String("0") && !latitude.isEmpty()
         && !longitude.isEmpty()) {
         lat.SetAsFloat(latitude.toDouble());

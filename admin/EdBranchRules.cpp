@@ -120,12 +120,4 @@ bool BranchNeedsGeocode(const QString& oldPostcode, const QString& newPostcode, 
     return oldPostcode != newPostcode || latitude == 0 || longitude == 0;
 }
 
-TBranchLocator& BranchPostcodeLocator()
-{
-    static TBranchLocator locator = [](const QString& postcode, const QString& country, QString& lat, QString& lng) {
-        GetPostcodeLatLong(postcode, country, lat, lng);
-    };
-    return locator;
-}
-
 } // namespace hlm

@@ -54,9 +54,4 @@ namespace hlm {
 // and both coordinates are set.
 bool BranchNeedsGeocode(const QString& oldPostcode, const QString& newPostcode, double latitude, double longitude);
 
-// How a branch's position is found (GetPostcodeLatLong unless a test installs another).
-using TBranchLocator = std::function<void(const QString& postcode, const QString& country, QString& latitude,
-                                          QString& longitude)>;
-TBranchLocator& BranchPostcodeLocator();
-
 } // namespace hlm

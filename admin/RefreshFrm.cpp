@@ -6,6 +6,7 @@
 #include "GridRowDrag.h"
 #include "HWMisc.h"
 #include "Sql.h"
+#include "Unit.h"
 #include "SyncQueue.h"
 #include "WaitCursor.h"
 
@@ -54,7 +55,7 @@ int SaveRefreshList(QSqlDatabase& db, bool isHouses, bool overnight, const QStri
 {
     if (guids.isEmpty())
         return 0;
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     if (isHouses && overnight) {
         QVariantList params{true};
         for (const QString& g : guids)
@@ -69,7 +70,7 @@ int SaveRefreshList(QSqlDatabase& db, bool isHouses, bool overnight, const QStri
                 QueueProspectForSync(db, g);
         }
     }
-    tx.commit();
+    unit.commit();
     return int(guids.size());
 }
 

@@ -202,7 +202,8 @@ TUserAdminForm::TUserAdminForm(QWidget* owner, const QString& userGUID) : QWidge
     gUsers->SetIncrementalSearch(true);
     gUsers->SetSearchFollowsFocus(true);
     gUsers->SetDataSet(m_users.get());
-    gUsers->OnCanLeaveRow = [this] { return !IsEditing(m_users.get()); };
+    // Leaving a user in editing saves it; a refusal keeps the user on it.
+    gUsers->OnCanLeaveRow = [this] { return !IsEditing(m_users.get()) || barUsers->SaveExecute(); };
     barUsers->SetDataSet(m_users.get(), gUsers);
     const bool all = PassedUserGUID.isEmpty();
     barUsers->CanAdd = [all] { return all; };
@@ -254,7 +255,9 @@ TUserAdminForm::TUserAdminForm(QWidget* owner, const QString& userGUID) : QWidge
     auto* targets = new QVBoxLayout;
     targets->addWidget(barTargets);
     targets->addWidget(gTargets, 1);
-    targets->addWidget(new QLabel(MsgTargetsMonthly, lower));
+    auto* monthly = new QLabel(MsgTargetsMonthly, lower);
+    monthly->setWordWrap(true); // the window fits the smallest screen
+    targets->addWidget(monthly);
     lowerLayout->addLayout(targets, 2);
     // The grid shows the days and the colour; they are chosen here.
     edWorkdays = new TCheckListEdit(TCheckListStore::Bits, lower);
@@ -331,13 +334,16 @@ void TUserAdminForm::usersBeforePost(TDataSet& ds)
     TField& name = ds.FieldByName(QStringLiteral("UserName"));
     if (name.AsString() != name.AsString().trimmed())
         name.SetAsString(name.AsString().trimmed());
+    QString field;
     const QString refusal =
         CheckUserRow(AdminDb(), ds.FieldByName(QStringLiteral("GUID")).AsString(), name.AsString(),
                      ds.FieldByName(QStringLiteral("Initials")).AsString(),
-                     ds.FieldByName(QStringLiteral("FullName")).AsString());
+                     ds.FieldByName(QStringLiteral("FullName")).AsString(), &field);
     if (!refusal.isEmpty()) {
         QApplication::beep();
         ShowMessageDlg(this, refusal, mtError, {mbOK});
+        // The row stays in editing, the user on the field to mend.
+        gUsers->FocusField(field);
         Abort();
     }
 }

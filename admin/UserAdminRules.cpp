@@ -4,6 +4,7 @@
 #include "Guid.h"
 #include "PasswordHash.h"
 #include "Sql.h"
+#include "Unit.h"
 
 #include <QRegularExpression>
 #include <QTime>
@@ -31,25 +32,34 @@ QString tooLong(const QString& caption, int size)
 } // namespace
 
 QString CheckUserRow(QSqlDatabase& db, const QString& userGUID, const QString& userName, const QString& initials,
-                     const QString& fullName)
+                     const QString& fullName, QString* field)
 {
+    const auto refuse = [field](const char* column, const QString& message) {
+        if (field)
+            *field = QString::fromLatin1(column);
+        return message;
+    };
     const QString name = userName.trimmed();
-    if (name.isEmpty() || initials.trimmed().isEmpty() || fullName.trimmed().isEmpty())
-        return MsgUserMandatory;
+    if (name.isEmpty())
+        return refuse("UserName", MsgUserMandatory);
+    if (initials.trimmed().isEmpty())
+        return refuse("Initials", MsgUserMandatory);
+    if (fullName.trimmed().isEmpty())
+        return refuse("FullName", MsgUserMandatory);
     // The columns are narrow; a longer text would be cut or refused by the engine.
     if (name.size() > UserNameSize)
-        return tooLong(QStringLiteral("Username"), UserNameSize);
+        return refuse("UserName", tooLong(QStringLiteral("Username"), UserNameSize));
     if (initials.size() > InitialsSize)
-        return tooLong(QStringLiteral("Initials"), InitialsSize);
+        return refuse("Initials", tooLong(QStringLiteral("Initials"), InitialsSize));
     if (fullName.size() > FullNameSize)
-        return tooLong(QStringLiteral("Full Name"), FullNameSize);
+        return refuse("FullName", tooLong(QStringLiteral("Full Name"), FullNameSize));
     const QString upper = name.toUpper();
     if (upper == QLatin1String("ADMINISTRATOR") || upper == QLatin1String("$$ADMIN") || upper == QLatin1String("ADMIN"))
-        return MsgUserReserved;
+        return refuse("UserName", MsgUserReserved);
     if (takenByOther(db, QStringLiteral("UserName"), name, userGUID))
-        return MsgUserNameUnique;
+        return refuse("UserName", MsgUserNameUnique);
     if (takenByOther(db, QStringLiteral("Initials"), initials, userGUID))
-        return MsgInitialsUnique;
+        return refuse("Initials", MsgInitialsUnique);
     return {};
 }
 
@@ -81,10 +91,10 @@ QString UserInUseText(const QStringList& references)
 
 void DeleteUser(QSqlDatabase& db, const QString& userGUID)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     sql::exec(db, QStringLiteral("DELETE FROM UsersTargets WHERE UserGUID = ?"), {userGUID});
     sql::exec(db, QStringLiteral("DELETE FROM Users WHERE \"GUID\" = ?"), {userGUID});
-    tx.commit();
+    unit.commit();
 }
 
 void SetUserPassword(QSqlDatabase& db, const QString& userGUID, const QString& password)
@@ -168,7 +178,7 @@ void ApplyValues(TDataSet& ds, const QVariantMap& values)
 
 int AddDefaultTargets(QSqlDatabase& db, const QString& userGUID, const QList<int>& targetKinds)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     if (sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM UsersTargets WHERE UserGUID = ?"), {userGUID}).toInt()
         > 0)
         return 0;
@@ -177,7 +187,7 @@ int AddDefaultTargets(QSqlDatabase& db, const QString& userGUID, const QList<int
                   QStringLiteral("INSERT INTO UsersTargets (\"GUID\", UserGUID, TargetType, FromDate, Target) "
                                  "VALUES (?, ?, ?, ?, ?)"),
                   {NewGuid(), userGUID, kind, DefaultTargetFrom, 0});
-    tx.commit();
+    unit.commit();
     return int(targetKinds.size());
 }
 

@@ -36,9 +36,10 @@ inline constexpr int UserNameSize = 20, InitialsSize = 4, FullNameSize = 30;
 
 // What a saved user row must satisfy. userGUID is the row's own key (so its own
 // name and initials are not counted as taken). The name is compared trimmed.
-// Empty when the row may be saved, otherwise the message that refuses it.
+// Empty when the row may be saved, otherwise the message that refuses it;
+// field (when given) then names the column the message is about.
 QString CheckUserRow(QSqlDatabase& db, const QString& userGUID, const QString& userName, const QString& initials,
-                     const QString& fullName);
+                     const QString& fullName, QString* field = nullptr);
 
 // "Property (Negotiator): 1 High Street" and so on: up to five live records that
 // still name the user; empty when none does.

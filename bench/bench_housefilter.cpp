@@ -123,8 +123,8 @@ void filterRuns(benchmark::State& state, Engine engine, const std::string& name)
         times.push_back(bench::secondsOf([&] {
             const FilterCriteria c = StandardFilterCriteria(page, {{1, "Type", {{1, "A"}, {2, "B"}, {3, "C"}}}},
                                                             TFilterListKind::Properties);
-            const SqlCondition cond = c.toSql(columns, Database::dialect());
-            QSqlQuery q = sql::exec(db, QStringLiteral("SELECT HouseRef FROM Houses WHERE ") + cond.sql, cond.params);
+            const SqlFragment cond = c.toSql(columns, Database::dialect());
+            QSqlQuery q = sql::exec(db, QStringLiteral("SELECT HouseRef FROM Houses WHERE ") + cond.text, cond.params);
             return rows = readAll(q);
         }));
     }

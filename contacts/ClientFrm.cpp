@@ -10,6 +10,7 @@
 #include "DataModule.h"
 #include "DbError.h"
 #include "DialogRunner.h"
+#include "FileChooser.h"
 #include "Grid.h"
 #include "HWFiles.h"
 #include "HLMGenericFrm.h"
@@ -28,7 +29,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -185,14 +185,6 @@ private:
 
 // --- construction ---------------------------------------------------------------------------
 
-std::function<QString(QWidget*)>& TClientForm::FileChooser()
-{
-    static std::function<QString(QWidget*)> chooser = [](QWidget* parent) {
-        return QFileDialog::getOpenFileName(parent);
-    };
-    return chooser;
-}
-
 TClientForm::TClientForm(QWidget* owner, QWidget* ownForm, QWidget* comp, const QString& cGUID, int cat,
                          bool createRec, bool addAppOrVend, bool showDD)
     : QDialog(owner)
@@ -228,9 +220,28 @@ TClientForm::TClientForm(QWidget* owner, QWidget* ownForm, QWidget* comp, const 
     loadDocuments();
     // A client that misses what a save asks for opens in edit, so that closing asks
     // to save and saving shows what is missing.
-    if (!Inserting && !m_record->Editing() && m_record->NeedsCompleting())
+    if (!Inserting && !m_record->Editing() && m_record->NeedsCompleting()) {
         m_record->EnsureEditing();
+        m_mustComplete = true;
+    }
     updateActions();
+    m_opened = snapshot();
+}
+
+QVariantList TClientForm::snapshot()
+{
+    QVariantList values;
+    TDataSet& c = m_record->qClient();
+    for (int i = 0; i < c.FieldCount(); ++i)
+        values << c.Fields(i).AsVariant();
+    for (TDataSet* detail : {static_cast<TDataSet*>(&m_record->qTelephones()), static_cast<TDataSet*>(&m_record->qIDs())})
+        values << detail->RecordCount() << int(detail->State()) << detail->Modified();
+    return values;
+}
+
+bool TClientForm::changedSinceOpened()
+{
+    return m_mustComplete || snapshot() != m_opened;
 }
 
 TClientForm::~TClientForm() = default;
@@ -337,6 +348,7 @@ QWidget* TClientForm::buildGeneralTab()
     edCompany = lineEdit(names, C::Company);
     form->addRow(QStringLiteral("Company"), edCompany);
     mmAddress = new QPlainTextEdit(names);
+    mmAddress->setTabChangesFocus(true); // Tab moves on; an address holds no tabs
     mmAddress->setReadOnly(true);
     mmAddress->setMaximumHeight(90);
     mmAddress->installEventFilter(this);
@@ -487,12 +499,11 @@ QWidget* TClientForm::buildGeneralTab()
     time.Width = 130;
     gTelephones->SetColumns({kind, type, number, pref, detail, time});
     gTelephones->SetKeyField(QStringLiteral("GUID"));
-    // A new entry is posted once its number is typed: choosing its type first
-    // must not drop it for want of one.
-    gTelephones->SetPostHandler([this](TDataSet& t) {
-        if (t.State() == dsInsert && t.FieldByName(QStringLiteral("Address")).AsString().trimmed().isEmpty())
-            return;
-        PostContactEntry();
+    // A new entry is posted when the user leaves it or saves (the grid does not
+    // post it at its first cell), so choosing its type first does not drop it.
+    gTelephones->SetPostHandler([this](TDataSet&) {
+        if (!PostContactEntry())
+            Abort(); // the entry stays in editing
     });
     gTelephones->SetDataSet(&m_record->qTelephones());
     // A click on the kind picture dials, writes or browses; a right click copies the number.
@@ -794,24 +805,22 @@ void TClientForm::SaveAndExit()
 
 void TClientForm::refreshOwner()
 {
+    // Open windows showing the client hear of the save from the change hub; the
+    // memo handed in here is the opener's own copy of the address block.
     const TClientOwnerKind kind = ownerKind();
+    if (!CompToUpdate ||
+        !(kind == TClientOwnerKind::Professionals || (kind == TClientOwnerKind::Lettings && Category == ccLandlord)))
+        return;
     try {
-        if (CompToUpdate && (kind == TClientOwnerKind::Professionals ||
-                             (kind == TClientOwnerKind::Lettings && Category == ccLandlord))) {
-            const QString block = GetClientAddressBlock(ClientGUID, true, false, true, false);
-            if (auto* p = qobject_cast<QPlainTextEdit*>(CompToUpdate.data()))
-                p->setPlainText(block);
-            else if (auto* t = qobject_cast<QTextEdit*>(CompToUpdate.data()))
-                t->setPlainText(block);
-            else if (auto* l = qobject_cast<QLineEdit*>(CompToUpdate.data()))
-                l->setText(block);
-        }
-        if (auto* owner = dynamic_cast<TClientFormOwner*>(OwningForm.data()))
-            owner->ClientSaved(ClientGUID);
+        const QString block = GetClientAddressBlock(ClientGUID, true, false, true, false);
+        if (auto* p = qobject_cast<QPlainTextEdit*>(CompToUpdate.data()))
+            p->setPlainText(block);
+        else if (auto* t = qobject_cast<QTextEdit*>(CompToUpdate.data()))
+            t->setPlainText(block);
+        else if (auto* l = qobject_cast<QLineEdit*>(CompToUpdate.data()))
+            l->setText(block);
     } catch (const std::exception&) {
-        // The owner shows its own copy; the client itself is saved.
-        if (kind == TClientOwnerKind::Applicant || kind == TClientOwnerKind::Property)
-            throw;
+        // The memo keeps its old text; the client itself is saved.
     }
 }
 
@@ -846,6 +855,12 @@ void TClientForm::CancelAndExit()
 // to be saved first.
 void TClientForm::reject()
 {
+    if (m_record->Editing() && !m_closing && !GoToInstead && !changedSinceOpened()) {
+        // Opened and not touched: nothing to save, nothing to ask.
+        m_record->CancelNew();
+        m_record->qClient().Cancel();
+        m_closing = true;
+    }
     if (m_closing || GoToInstead || !m_record->Editing() || askToSave())
         QDialog::reject();
 }
@@ -1052,9 +1067,9 @@ void TClientForm::EditAddress()
 void TClientForm::LoadIDImage()
 {
     TDataSet& ids = m_record->qIDs();
-    if (!ids.Active() || ids.IsEmpty() || !FileChooser())
+    if (!ids.Active() || ids.IsEmpty())
         return;
-    const QString path = FileChooser()(this);
+    const QString path = ChooseOpenFileName(this, QString(), QString(), QString());
     if (path.isEmpty())
         return;
     // Only a file that reads as a picture is stored, whatever its name says.
@@ -1107,9 +1122,9 @@ void TClientForm::loadDocuments()
 
 void TClientForm::AddDocument()
 {
-    if (ClientGUID.isEmpty() || !FileChooser())
+    if (ClientGUID.isEmpty())
         return;
-    const QString path = FileChooser()(this);
+    const QString path = ChooseOpenFileName(this, QString(), QString(), QString());
     if (path.isEmpty())
         return;
     QFile file(path);

@@ -30,14 +30,12 @@ class TClientFormBinder;
 // duplicate check's outcome and the refresh after a save depend on it.
 enum class TClientOwnerKind { Other, Applicant, Property, Professionals, Lettings, Chain };
 
-// Implemented by the windows that open client records and want to hear of a save of
-// an existing client (their list row and detail take the client's new texts).
+// Implemented by the windows that open client records: what they are decides the
+// duplicate check. (A save is announced by the change hub, not told to the opener.)
 class TClientFormOwner {
 public:
     virtual ~TClientFormOwner() = default;
     virtual TClientOwnerKind ClientOwnerKind() const = 0;
-    // After a save of an existing client; errors of the refresh are the owner's.
-    virtual void ClientSaved(const QString& clientGUID) { Q_UNUSED(clientGUID); }
 };
 
 // The client record: the one window in which a client is created, edited or swapped
@@ -132,9 +130,6 @@ public:
     // Loads a picture file into the focused evidence row's image.
     void LoadIDImage();
 
-    // The file chooser of the documents and evidence images (a test installs its
-    // own); empty: none.
-    static std::function<QString(QWidget* parent)>& FileChooser();
 
     void reject() override;
 
@@ -143,6 +138,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the window holds, to tell whether the user changed anything since it opened.
+    QVariantList snapshot();
+    bool changedSinceOpened();
+    QVariantList m_opened;
+    bool m_mustComplete = false; // opened in edit because it misses what a save asks
     QPixmap m_idPicture;
     TClientOwnerKind ownerKind() const;
     TClientRecordSettings settingsFor(int cat) const;

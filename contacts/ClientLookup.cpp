@@ -9,26 +9,18 @@
 
 namespace hlm {
 
-namespace {
-
-// Above every character a surname can hold, so that [prefix, prefix + this) holds
-// exactly the texts that start with prefix when compared code by code.
-const QString HighestCharacter = QString::fromUcs4(U"\U0010FFFF");
-
-} // namespace
-
 SqlFragment SurnameEquals(const Dialect& dialect, const QString& column, const QString& surname)
 {
-    return {QStringLiteral("%1 = %2").arg(dialect.upperKey(column), dialect.upperExpr(QStringLiteral("?"))), {surname}};
+    SqlFragment f;
+    f.text = dialect.upperKeyMatch(column, surname, false, f.params);
+    return f;
 }
 
 SqlFragment SurnameStartsWith(const Dialect& dialect, const QString& column, const QString& prefix)
 {
-    // Both bounds go through the engine's own upper-casing, so they fold exactly as
-    // the index keys did.
-    const QString key = dialect.upperKey(column);
-    const QString bound = dialect.upperExpr(QStringLiteral("?"));
-    return {QStringLiteral("%1 >= %2 AND %1 < %2").arg(key, bound), {prefix, prefix + HighestCharacter}};
+    SqlFragment f;
+    f.text = dialect.upperKeyMatch(column, prefix, true, f.params);
+    return f;
 }
 
 QString FindDuplicateSurname(QSqlDatabase& db, const QString& surname, int category)

@@ -1,5 +1,6 @@
 #include "ClientLookupFrm.h"
 
+#include "ChangeHub.h"
 #include "Database.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
@@ -86,6 +87,11 @@ TClientLookupForm::TClientLookupForm(QWidget* owner, const QStringList& ignore, 
 
     load(false);
     CentreFormOnControl(this, owner);
+    // A client saved anywhere meanwhile shows as it now is.
+    TChangeHub::instance().subscribe(this, [this](const db::ChangeSet& changes) {
+        if (changes.touches(QStringLiteral("Clients")))
+            reload();
+    });
 }
 
 TClientLookupForm::~TClientLookupForm() = default;
@@ -112,6 +118,14 @@ void TClientLookupForm::load(bool all)
     // With a surname the same list comes back each time; otherwise "Show All"
     // switches between the full list and the filtered one.
     m_filtered = !all;
+}
+
+void TClientLookupForm::reload()
+{
+    const QString focused = m_grid->FocusedRow() >= 0 ? m_grid->SelectedKeys().value(0).toString() : QString();
+    load(!m_filtered);
+    if (!focused.isEmpty() && m_rows->Locate(QStringLiteral("GUID"), focused))
+        m_grid->FocusRow(m_rows->RecNo() - 1);
 }
 
 void TClientLookupForm::ShowAllClick()

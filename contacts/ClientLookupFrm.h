@@ -57,6 +57,8 @@ protected:
 
 private:
     void load(bool all);
+    // The rows read again in the same mode, the focused client kept.
+    void reload();
     TClientLookupFilter m_filter;
     bool m_filtered = true;
     TGrid* m_grid = nullptr;

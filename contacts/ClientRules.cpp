@@ -146,13 +146,6 @@ bool NeedsPositionLookup(const QString& postcode, const QString& previousPostcod
     return (latitude == 0 || longitude == 0) && !postcode.isEmpty() && !country.isEmpty();
 }
 
-TPostcodeLocator& ClientPostcodeLocator()
-{
-    static TPostcodeLocator locator = [](const QString& postcode, const QString& country, QString& latitude,
-                                         QString& longitude) { GetPostcodeLatLong(postcode, country, latitude, longitude); };
-    return locator;
-}
-
 void FitTextsToColumns(TDataSet& row, const QString& table)
 {
     const TableDef* def = Catalogue::builtIn().find(table);
@@ -202,7 +195,7 @@ void ApplyClientDerivedColumns(TDataSet& client, const TClientStamp& stamp)
                             country)) {
         QString lat;
         QString lng;
-        ClientPostcodeLocator()(postcode, country, lat, lng);
+        PostcodeLocator()(postcode, country, lat, lng);
         if (lat != QLatin1String("0") && lng != QLatin1String("0") && !lat.isEmpty() && !lng.isEmpty()) {
             latitude.SetAsFloat(lat.toDouble());
             longitude.SetAsFloat(lng.toDouble());

@@ -82,11 +82,6 @@ QString DeriveGreeting(const TGreetingValues& v);
 bool NeedsPositionLookup(const QString& postcode, const QString& previousPostcode, double latitude,
                          double longitude, const QString& country);
 
-// The geocoder the rules use: GetPostcodeLatLong unless a test installs another.
-using TPostcodeLocator = std::function<void(const QString& postcode, const QString& country, QString& latitude,
-                                            QString& longitude)>;
-TPostcodeLocator& ClientPostcodeLocator();
-
 // Cuts every text field of the current row to the width its column has in table (as
 // the catalogue declares it); fields of other columns and non-text fields are left
 // alone. The row must be in edit or insert state.

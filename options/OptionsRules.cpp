@@ -6,6 +6,7 @@
 #include "LiteRegistry.h"
 #include "OfficeConverter.h"
 #include "Sql.h"
+#include "Unit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +82,7 @@ int ResyncRecords(QSqlDatabase& db, const QString& which, const QString& branchM
     const bool users = which == QLatin1String("Users");
     if (!users && which != QLatin1String("Clients"))
         return 0;
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     const QStringList guids =
         users ? sql::firstColumn(db, QStringLiteral("SELECT \"GUID\" FROM Users WHERE UserBranch = ?"), {branchMnem})
               : sql::firstColumn(db,
@@ -110,7 +111,7 @@ int ResyncRecords(QSqlDatabase& db, const QString& which, const QString& branchM
             sql::exec(db, insert, {QStringLiteral("Diary"), guid});
         count += int(diary.size());
     }
-    tx.commit();
+    unit.commit();
     return count;
 }
 
@@ -172,13 +173,13 @@ void DeleteStandardLetters(QSqlDatabase& db, QChar kind)
 
 void StoreStandardLetter(QSqlDatabase& db, QChar kind, const QByteArray& document)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     DeleteStandardLetters(db, kind);
     sql::exec(db,
               QStringLiteral("INSERT INTO StandardLetters (\"GUID\", \"Desc\", CustomerType, Letter) VALUES (?, ?, ?, ?)"),
               {NewGuid(), kind == QLatin1Char('H') ? QStringLiteral("Header") : QStringLiteral("Footer"),
                QString(kind), document});
-    tx.commit();
+    unit.commit();
 }
 
 QByteArray StandardLetterDocument(QSqlDatabase& db, QChar kind)

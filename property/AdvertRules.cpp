@@ -218,7 +218,7 @@ void WriteAdvertisingLog(db::Unit& unit, THWDataModule& dm, const TAdvertisingCh
         if (!c.NewPDFGUID.isEmpty()) {
             // The portals' copy is a convenience: a copy that cannot be made leaves the save whole.
             try {
-                sql::Transaction copy(db);
+                hlm::db::Unit copy(db);
                 sql::exec(db,
                           QStringLiteral("INSERT INTO PDFDocs (HouseGUID, PDFType, PDFDoc) "
                                          "SELECT HouseGUID, -1, StoredDoc FROM StoredDocs WHERE \"GUID\" = ? AND HouseGUID = ?"),

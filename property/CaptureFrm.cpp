@@ -603,7 +603,6 @@ bool TCaptureForm::Save()
 {
     if (Loading())
         return false;
-    const bool showAgain = m_cards.Changed(ikMainImage) || m_cards.Changed(ikAdditional);
     PB->setRange(0, std::max(1, m_cards.ImagesToSaveCount()));
     PB->setValue(0);
     PB->show();
@@ -642,13 +641,6 @@ bool TCaptureForm::Save()
                        mtError, {mbOK});
         updateActions();
         return false;
-    }
-    if (showAgain && DisplayImages) {
-        try {
-            DisplayImages();
-        } catch (...) {
-            // The record window shows its images again on its next refresh.
-        }
     }
     updateActions();
     return true;

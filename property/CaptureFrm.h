@@ -57,8 +57,6 @@ public:
 
     QString HouseGUID, AddressString, AltDir;
     QPointer<QWidget> HouseDetailsForm;
-    // Called after a save that wrote the main or additional pictures (the opener shows them again).
-    std::function<void()> DisplayImages;
 
     TCaptureCards& Cards() { return m_cards; }
     QString TempFolderName() const { return m_scratch->Path(); }

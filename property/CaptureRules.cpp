@@ -3,6 +3,7 @@
 #include "Guid.h"
 #include "ImageFile.h"
 #include "Sql.h"
+#include "Unit.h"
 #include "TempFiles.h"
 
 #include <QDir>
@@ -251,7 +252,7 @@ int SaveCapturedImages(QSqlDatabase& db, const QString& houseGUID, TCaptureCards
     };
     QList<Pending> done;
     int written = 0;
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     if (!cards.DeletedImageList().isEmpty())
         sql::exec(db,
                   QStringLiteral("DELETE FROM NewImages WHERE ") + sql::inList(QStringLiteral("\"GUID\""),
@@ -303,7 +304,7 @@ int SaveCapturedImages(QSqlDatabase& db, const QString& houseGUID, TCaptureCards
             done.append({&card, guid});
         }
     }
-    tx.commit();
+    unit.commit();
     for (const Pending& d : done) {
         d.card->GUID = d.guid;
         d.card->Edited = false;

@@ -1,6 +1,7 @@
 #include "CarouselDesignFrm.h"
 
 #include "CarouselFrm.h"
+#include "ColourEdit.h"
 #include "DialogRunner.h"
 #include "FileChooser.h"
 #include "HWMisc.h"
@@ -10,7 +11,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFormLayout>
@@ -57,14 +57,6 @@ void paintSwatch(QToolButton* button, const QColor& colour)
 }
 
 } // namespace
-
-std::function<QColor(QWidget*, const QColor&)>& TCarouselDesignForm::ColourChooser()
-{
-    static std::function<QColor(QWidget*, const QColor&)> chooser = [](QWidget* owner, const QColor& colour) {
-        return QColorDialog::getColor(colour, owner);
-    };
-    return chooser;
-}
 
 TCarouselDesignForm::TCarouselDesignForm(TCarouselForm* carousel)
     : QDialog(carousel, Qt::Tool), m_carousel(carousel), m_settings(carousel->m_settings)
@@ -204,7 +196,7 @@ QToolButton* TCarouselDesignForm::addColour(QGroupBox* group, const QString& cap
     button->setObjectName(editorName(group->objectName(), caption));
     paintSwatch(button, value);
     connect(button, &QToolButton::clicked, this, [this, button, apply] {
-        const QColor chosen = ColourChooser()(this, button->property("colour").value<QColor>());
+        const QColor chosen = ChooseColour(this, button->property("colour").value<QColor>());
         if (!chosen.isValid())
             return;
         paintSwatch(button, chosen);

@@ -52,9 +52,6 @@ public:
     void PostAds();
     void CancelAds();
 
-    // Picks a colour; tests install their own.
-    static std::function<QColor(QWidget*, const QColor&)>& ColourChooser();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 

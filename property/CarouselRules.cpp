@@ -4,6 +4,7 @@
 #include "Guid.h"
 #include "HWText.h"
 #include "Sql.h"
+#include "Unit.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -49,10 +50,10 @@ void update(QSqlDatabase& db, const QStringList& columns, QVariantList values)
     for (const QString& c : columns)
         sets << sql::ident(QStringLiteral("Carousel"), c) + QStringLiteral(" = ?");
     values << SettingsKey;
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     sql::exec(db, QStringLiteral("UPDATE Carousel SET %1 WHERE OPTIONS = ?").arg(sets.join(QStringLiteral(", "))),
         values);
-    tx.commit();
+    unit.commit();
 }
 
 } // namespace
@@ -139,7 +140,7 @@ const QList<CarouselStatusChoice>& CarouselStatusChoices()
     return choices;
 }
 
-SqlWithValues CarouselPropertyQuery(const CarouselSettings& s, const QStringList& branches)
+SqlFragment CarouselPropertyQuery(const CarouselSettings& s, const QStringList& branches)
 {
     // 99 is a status no property has, so the list is never empty.
     QVariantList statuses{99};
@@ -147,34 +148,34 @@ SqlWithValues CarouselPropertyQuery(const CarouselSettings& s, const QStringList
         if (s.statuses & c.bit)
             for (int v : c.statuses)
                 statuses << v;
-    SqlWithValues q;
-    q.sql = QStringLiteral(
+    SqlFragment q;
+    q.text = QStringLiteral(
         "SELECT H.\"GUID\" AS HouseGUID, H.Advertisement, UPPER(H.Address_Town) AS Town, H.SaleStatusInt, "
         "H.SaleTypeInt, H.AskPrice, H.UserPriceDetails, H.AccommodationText AS WCBullets, "
         "UPPER(H.Address_County) AS County, H.AddressString, H.Address_Line1, H.Address_Line2, H.Address_Street, "
         "H.Address_PostCode FROM Houses H JOIN NewImages I ON I.HouseGUID = H.\"GUID\" AND I.ImageType = 0 "
         "WHERE I.LargeImage IS NOT NULL AND ")
         + sql::inList(QStringLiteral("H.SaleStatusInt"), int(statuses.size()));
-    q.values = statuses;
+    q.params = statuses;
     if (s.saleOrRent == 2)
-        q.sql += QStringLiteral(" AND H.SaleTypeInt = 1");
+        q.text += QStringLiteral(" AND H.SaleTypeInt = 1");
     else if (s.saleOrRent == 1)
-        q.sql += QStringLiteral(" AND H.SaleTypeInt > 1");
+        q.text += QStringLiteral(" AND H.SaleTypeInt > 1");
     if (s.onlyWebEnabled) {
-        q.sql += QStringLiteral(" AND H.UploadToWeb = ?");
-        q.values << true;
+        q.text += QStringLiteral(" AND H.UploadToWeb = ?");
+        q.params << true;
     }
     if (!s.inclArchived) {
-        q.sql += QStringLiteral(" AND H.Archived = ?");
-        q.values << false;
+        q.text += QStringLiteral(" AND H.Archived = ?");
+        q.params << false;
     }
     QVariantList ticked;
     for (int i = 0; i < branches.size() && i < 31; ++i)
         if (s.inclBranches & (1 << i))
             ticked << branches[i];
     if (!ticked.isEmpty()) {
-        q.sql += QStringLiteral(" AND ") + sql::inList(QStringLiteral("SUBSTR(H.HouseRef, 1, 3)"), int(ticked.size()));
-        q.values << ticked;
+        q.text += QStringLiteral(" AND ") + sql::inList(QStringLiteral("SUBSTR(H.HouseRef, 1, 3)"), int(ticked.size()));
+        q.params << ticked;
     }
     return q;
 }
@@ -182,8 +183,8 @@ SqlWithValues CarouselPropertyQuery(const CarouselSettings& s, const QStringList
 QList<CarouselProperty> LoadCarouselProperties(QSqlDatabase& db, const CarouselSettings& settings,
     const QStringList& branches)
 {
-    const SqlWithValues q = CarouselPropertyQuery(settings, branches);
-    QSqlQuery rows = sql::exec(db, q.sql, q.values);
+    const SqlFragment q = CarouselPropertyQuery(settings, branches);
+    QSqlQuery rows = sql::exec(db, q.text, q.params);
     QList<CarouselProperty> list;
     while (rows.next()) {
         const QSqlRecord r = rows.record();
@@ -318,7 +319,7 @@ bool CarouselSequence::takeWrapped()
 
 std::optional<CarouselAd> TakeNextAdvert(QSqlDatabase& db, const QDateTime& now)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     const QSqlRecord r = sql::firstRow(db,
         QStringLiteral("SELECT \"GUID\", FileName, Duration FROM CarouselAds WHERE \"Include\" = ? "
                        "ORDER BY LastShown LIMIT 1"),
@@ -330,7 +331,7 @@ std::optional<CarouselAd> TakeNextAdvert(QSqlDatabase& db, const QDateTime& now)
     ad.fileName = r.value(1).toString();
     ad.duration = r.value(2).isNull() ? 60 : std::max(0, r.value(2).toInt());
     sql::exec(db, QStringLiteral("UPDATE CarouselAds SET LastShown = ? WHERE \"GUID\" = ?"), {now, ad.guid});
-    tx.commit();
+    unit.commit();
     return ad;
 }
 
@@ -346,7 +347,7 @@ QList<CarouselAdRow> LoadCarouselAds(QSqlDatabase& db)
 
 void SaveCarouselAds(QSqlDatabase& db, QList<CarouselAdRow>& rows, const QStringList& deleted)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     for (const QString& guid : deleted)
         sql::exec(db, QStringLiteral("DELETE FROM CarouselAds WHERE \"GUID\" = ?"), {guid});
     for (CarouselAdRow& row : rows) {
@@ -363,7 +364,7 @@ void SaveCarouselAds(QSqlDatabase& db, QList<CarouselAdRow>& rows, const QString
                 values + QVariantList{row.guid});
         }
     }
-    tx.commit();
+    unit.commit();
 }
 
 CarouselProperty SampleCarouselProperty()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Money.h"
+#include "SqlFragment.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -93,15 +94,10 @@ struct CarouselProperty {
     QString line1, line2, street, postcode;
 };
 
-struct SqlWithValues {
-    QString sql;
-    QVariantList values;
-};
-
 // The properties that take part: those with a main picture that has a large
 // image, by the filter; branches is the mnemonics in branch-name order (the
 // filter's bits count along it). Every value is bound.
-SqlWithValues CarouselPropertyQuery(const CarouselSettings& settings, const QStringList& branches);
+SqlFragment CarouselPropertyQuery(const CarouselSettings& settings, const QStringList& branches);
 QList<CarouselProperty> LoadCarouselProperties(QSqlDatabase& db, const CarouselSettings& settings,
     const QStringList& branches);
 // Mnemonic and name of every branch, by name.

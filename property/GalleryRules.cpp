@@ -3,6 +3,7 @@
 #include "Guid.h"
 #include "ImageFile.h"
 #include "Sql.h"
+#include "Unit.h"
 #include "TableNames.h"
 
 #include <QFileInfo>
@@ -22,7 +23,7 @@ bool GalleryNameExists(QSqlDatabase& db, const QString& name)
 
 int SaveGallery(QSqlDatabase& db, const QString& name, const QStringList& files)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     const int ref = sql::scalar(db,
                                 QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?) RETURNING %4")
                                     .arg(G::table, G::GUID, G::Name, G::Ref),
@@ -41,16 +42,16 @@ int SaveGallery(QSqlDatabase& db, const QString& name, const QStringList& files)
             continue;
         sql::exec(db, insert, {NewGuid(), ref, jpeg});
     }
-    tx.commit();
+    unit.commit();
     return ref;
 }
 
 void DeleteGallery(QSqlDatabase& db, int ref)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(GI::table, GI::Ref), {ref});
     sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(G::table, G::Ref), {ref});
-    tx.commit();
+    unit.commit();
 }
 
 QList<QByteArray> GalleryImages(QSqlDatabase& db, int ref)

@@ -331,8 +331,6 @@ bool TGoogleMapsForm::SaveLocation()
         ShowMessageDlg(this, QStringLiteral("This property has been deleted by another user."), mtWarning, {mbOK});
         return false;
     }
-    if (CallingForm && OnLocationSaved)
-        OnLocationSaved(guid);
     return true;
 }
 

@@ -45,11 +45,6 @@ public:
     bool LocationChanged = false;
     bool IsInitialized = false;
 
-    // Told after a position was stored, with the property's GUID, while the
-    // calling window still exists; it shows the row again when that property
-    // is still its current one.
-    std::function<void(const QString& houseGUID)> OnLocationSaved;
-
     // Reads the properties, the branch and the applicant, and places their
     // markers (done when the window is first shown).
     void LoadMarkers();

@@ -84,7 +84,7 @@ const QStringList& CloneAddressColumns()
     return columns;
 }
 
-void PlaceClone(TCloneRequest& r, const TPostcodeGeocoder& geocode)
+void PlaceClone(TCloneRequest& r, const TPostcodeLocator& geocode)
 {
     r.latitude = r.longitude = 0;
     const QString postcode = r.address.value(QStringLiteral("Address_PostCode")).toString().trimmed();

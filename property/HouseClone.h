@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Geocode.h"
 #include "Money.h"
 #include "Unit.h"
 
@@ -39,9 +40,7 @@ const QStringList& CloneAddressColumns();
 // The place of the copy's postcode (with its country, else the United Kingdom)
 // through geocode, which gives "0" for a place not found. Asked before the copy
 // is written: it may wait on the network.
-using TPostcodeGeocoder =
-    std::function<void(const QString& postcode, const QString& country, QString& lat, QString& lon)>;
-void PlaceClone(TCloneRequest& r, const TPostcodeGeocoder& geocode);
+void PlaceClone(TCloneRequest& r, const TPostcodeLocator& geocode);
 
 // Writes the copy inside the unit and returns its GUID: the Houses row, its
 // vendor row (the source vendor's terms for the chosen client) and, when asked,

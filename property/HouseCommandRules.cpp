@@ -83,6 +83,41 @@ bool HouseCommandEnabled(THouseCmd cmd, const THouseCmdState& s)
     return false;
 }
 
+QString HouseCommandWaitsFor(THouseCmd cmd, const THouseCmdState& s)
+{
+    using C = THouseCmd;
+    if (HouseCommandEnabled(cmd, s))
+        return {};
+    if (!s.rows)
+        return QStringLiteral("Waits for a property in the list");
+    switch (cmd) {
+    case C::Matches:
+    case C::Offers:
+    case C::Chain:
+    case C::OpenMatches:
+    case C::GenerateLetter:
+    case C::AppsWhoViewed:
+    case C::Portfolio:
+        if (!s.current)
+            return QStringLiteral("Only for current properties, not the archive");
+        if (cmd == C::Chain)
+            return QStringLiteral("Only for a property for sale");
+        if (cmd == C::Matches && s.applicantsExist)
+            return QStringLiteral("Not for a property of this status");
+        return QStringLiteral("Waits for the first applicant");
+    case C::Viewings:
+        return QStringLiteral("Waits for the first applicant");
+    case C::Solicitor:
+        return QStringLiteral("Waits for the vendor's solicitor to be entered");
+    case C::Purchaser:
+        return QStringLiteral("Waits for a purchaser");
+    case C::Contacts:
+        return QStringLiteral("Waits for the property's record to be read");
+    default:
+        return {};
+    }
+}
+
 bool LeavesRecord(TLeave leave, bool current)
 {
     switch (leave) {

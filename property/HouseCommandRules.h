@@ -43,6 +43,8 @@ struct THouseCmdState {
     bool solicitorKnown = false;  // the solicitor command shows a company
 };
 bool HouseCommandEnabled(THouseCmd cmd, const THouseCmdState& s);
+// What a disabled command waits for, said in its tip; empty when it is enabled.
+QString HouseCommandWaitsFor(THouseCmd cmd, const THouseCmdState& s);
 
 // The refusal of a command whose record needs a vendor client; empty when it may open.
 QString VendorRequiredProblem(TLeave leave, bool current, bool thisBranch, bool vendorHasClient);

@@ -115,10 +115,12 @@ void THouseCommands::updateActions()
     const ModuleRegistry& registry = ModuleRegistry::instance();
     for (const THouseCmdInfo& info : HouseCommands()) {
         QAction* a = action(info.cmd);
-        bool on = HouseCommandEnabled(info.cmd, s) && (info.module.isEmpty() || registry.has(info.module));
-        if (info.cmd == THouseCmd::Matches)
-            on = on && registry.has(modules::MatchOptions);
-        a->setEnabled(on);
+        const bool has = (info.module.isEmpty() || registry.has(info.module)) &&
+                         (info.cmd != THouseCmd::Matches || registry.has(modules::MatchOptions));
+        const bool on = has && HouseCommandEnabled(info.cmd, s);
+        EnableAction(a, on,
+                     has ? HouseCommandWaitsFor(info.cmd, s)
+                         : QStringLiteral("Waits for its window, which this installation does not have yet"));
     }
     // One sales button: the sales or the lettings progression by sale type.
     action(THouseCmd::Sales)->setVisible(s.saleType < 2);

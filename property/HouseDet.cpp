@@ -2,6 +2,7 @@
 
 #include "AddressFrm.h"
 #include "CaptureFrm.h"
+#include "ChangeHub.h"
 #include "ClientNames.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
@@ -109,6 +110,7 @@ THouseDetailsForm::THouseDetailsForm(QWidget* owner, const QString& HGUID, bool 
             m_tblHouses->Edit();
     };
     m_memTblHouses->AfterScroll = [this](TDataSet&) { tblHousesAfterScroll(); };
+    TChangeHub::instance().subscribe(this, [this](const db::ChangeSet& changes) { onChanges(changes); });
     auto stateChanged = [this](const QString&) { updateActions(); };
     m_houseLinks->OnFieldChanged = stateChanged;
     m_vendorLinks->OnFieldChanged = stateChanged;
@@ -550,9 +552,7 @@ bool THouseDetailsForm::SaveRecord()
         c.negotiatorText = [this](const QString& g) {
             return m_dm.PickList(QStringLiteral("NegotiatorCombo")).DescriptionOf(g);
         };
-        c.geocode = [](const QString& pc, const QString& country, QString& lat, QString& lon) {
-            GetPostcodeLatLong(pc, country, lat, lon);
-        };
+        c.geocode = PostcodeLocator();
         if (m_tblVendors->RecNo() > 0) {
             const TDataSet& v = *m_tblVendors;
             c.vendorClientGUID = v.FieldByName(QStringLiteral("ClientGUID")).AsString();
@@ -766,11 +766,38 @@ void THouseDetailsForm::AddNewProperty()
     updateActions();
 }
 
-void THouseDetailsForm::ClientSaved(const QString& clientGUID)
+void THouseDetailsForm::onChanges(const db::ChangeSet& changes)
 {
-    if (currentGUID().isEmpty() ||
-        m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString().compare(clientGUID, Qt::CaseInsensitive))
+    if (Starting || !m_memTblHouses->Active())
         return;
+    const QString guid = currentGUID();
+    if (guid.isEmpty())
+        return;
+    // The vendor's client saved anywhere: its name and address, in the list row and on the vendor page.
+    const QString client = m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString();
+    if (!client.isEmpty() && changes.touches(QStringLiteral("Clients"), client))
+        showVendorClient(client);
+    // The property row posted by another window (its sub-windows, the map): read again,
+    // unless the change is this window's own.
+    if (changes.touches(QStringLiteral("Houses"), guid) && !IsEditing() && houseRowChangedElsewhere())
+        reloadHouseRow();
+    if (changes.touches(QStringLiteral("NewImages")))
+        ImageStrip->DisplayImages(guid);
+    if (changes.touches(QStringLiteral("StoredDocs")))
+        DocsPanel->LoadDocuments(guid);
+}
+
+bool THouseDetailsForm::houseRowChangedElsewhere()
+{
+    if (!m_tblHouses->Active() || m_tblHouses->RecNo() <= 0)
+        return true;
+    const QVariant stored = sql::scalar(m_dm.dbHollowmere(),
+                                        QStringLiteral("SELECT RecRv FROM Houses WHERE \"GUID\" = ?"), {currentGUID()});
+    return stored != m_tblHouses->FieldByName(QStringLiteral("RecRv")).AsVariant();
+}
+
+void THouseDetailsForm::showVendorClient(const QString& clientGUID)
+{
     const QString text = sql::scalar(m_dm.dbHollowmere(),
                                      QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"),
                                      {clientGUID})
@@ -868,12 +895,6 @@ void THouseDetailsForm::aImagesExecute()
     const QString guid = currentGUID();
     auto* form = new TCaptureForm(this, this, guid,
                                   m_tblHouses->FieldByName(QStringLiteral("AddressStringLower")).AsString(), m_dm);
-    QPointer<THouseDetailsForm> self(this);
-    form->DisplayImages = [self, guid] {
-        // The user may have moved on meanwhile: only the property still shown is read again.
-        if (self && self->currentGUID() == guid)
-            self->ImageStrip->DisplayImages(guid);
-    };
     showSubWindow(form, QStringLiteral("Images"));
 }
 
@@ -885,18 +906,13 @@ void THouseDetailsForm::aEPCExecute()
     auto* form = new THouseEPCForm(this, this, guid,
                                    m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString(), UseArchive,
                                    m_dm);
-    QPointer<THouseDetailsForm> self(this);
-    form->OnSaved = [self, guid] {
-        if (self && self->currentGUID() == guid && !self->IsEditing())
-            self->reloadHouseRow();
-    };
     showSubWindow(form, QStringLiteral("EPC"));
 }
 
 void THouseDetailsForm::reloadHouseRow()
 {
-    // The EPC window posted the property row (and its graph images): read both again,
-    // and let the list row follow the stored row.
+    // Another window posted the property row: read it again, and let the list row
+    // follow the stored row.
     openDetail(currentGUID());
     if (m_tblHouses->RecNo() > 0) {
         const bool was = Starting;
@@ -923,11 +939,12 @@ void THouseDetailsForm::updateActions()
     aTBFilter->setEnabled(listOpen && m_memTblHouses->RecNo() > 0 && !editing);
     updateListActions();
     const bool rows = propertyListed();
-    aImages->setEnabled(rows);
-    aEPC->setEnabled(rows);
+    const QString waits = QStringLiteral("Waits for a property to be chosen");
+    EnableAction(aImages, rows, waits);
+    EnableAction(aEPC, rows, waits);
     updateMapActions();
     updateSubRecordActions();
-    ImageStrip->aImages->setEnabled(rows);
+    EnableAction(ImageStrip->aImages, rows, waits);
     DocsPanel->updateActions();
     ExpensesPanel->updateActions();
     VendorPage->updateActions();

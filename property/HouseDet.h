@@ -28,6 +28,9 @@ class QToolButton;
 
 namespace hlm {
 
+namespace db {
+class ChangeSet;
+}
 class TCheckListEdit;
 class TFieldLinks;
 class THWDataModule;
@@ -88,10 +91,7 @@ public:
     void LoadList();
     void updateActions() override;
 
-    // The client window opened from here: a vendor client saved there shows
-    // its new name and address in the list row and on the vendor page.
     TClientOwnerKind ClientOwnerKind() const override { return TClientOwnerKind::Property; }
-    void ClientSaved(const QString& clientGUID) override;
     void tblVendorsAfterScroll();
 
     // --- actions -------------------------------------------------------------------------------
@@ -111,8 +111,8 @@ public:
     void ApplyHouseFilter();
     void LoadDefaultFilter();
     // The list panel: its keying tabs ("Address", "Vendor", "Reference"), the
-    // refresh and status legend commands, the check before the focus leaves a
-    // row, and the removal of a row archived meanwhile by another user.
+    // refresh and status legend commands, and the removal of a row archived
+    // meanwhile by another user.
     QTabBar* cxTabControl1 = nullptr;
     int SearchIndex = 0;
     QAction* aRefresh = nullptr;
@@ -120,7 +120,6 @@ public:
     void SetListKeying(THouseListKey key);
     void aRefreshExecute();
     void aTBInfoExecute();
-    bool gHousesCanFocusRecord();
     // True when the focused property was archived elsewhere and its row removed.
     bool RemoveIfArchivedElsewhere();
     // The address entry dialog on the property's address.
@@ -263,6 +262,11 @@ private:
     void loadMedia(const QString& guid);
     bool savedPropertyIdle() const;
     void reloadHouseRow();
+    // What other windows saved: the vendor's client, the property row, its pictures.
+    void onChanges(const db::ChangeSet& changes);
+    bool houseRowChangedElsewhere();
+    // The vendor's client as stored, in the list row and on the vendor page.
+    void showVendorClient(const QString& clientGUID);
     void openMap(const QStringList& houseGUIDs);
     void buildArchiveActions();
     void updateArchiveActions();

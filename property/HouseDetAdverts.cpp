@@ -9,21 +9,6 @@
 
 namespace hlm {
 
-namespace {
-
-// After a save the property window reads its list again, keeping its property
-// and showing it anew (as its Refresh does).
-void RefreshOpener(THouseRowForm* form, QWidget* houseForm)
-{
-    QPointer<THouseDetailsForm> opener(qobject_cast<THouseDetailsForm*>(houseForm));
-    form->OnSaved = [opener] {
-        if (opener && !opener->IsEditing())
-            opener->aRefreshExecute();
-    };
-}
-
-} // namespace
-
 void RegisterAdvertWindows()
 {
     ModuleRegistry& registry = ModuleRegistry::instance();
@@ -36,13 +21,11 @@ void RegisterAdvertWindows()
     registry.registerModule(modules::HouseAdvertising, [](const ModuleRequest& r) -> QWidget* {
         auto* form = new THouseAdvertisingForm(r.property.houseForm, r.property.houseForm, r.property.houseGUID,
                                                r.property.archived, *HWDataModule);
-        RefreshOpener(form, r.property.houseForm);
         return form;
     });
     registry.registerModule(modules::HouseParticulars, [](const ModuleRequest& r) -> QWidget* {
         auto* form = new THouseParticularsForm(r.property.houseForm, r.property.houseForm, r.property.houseGUID,
                                                r.property.clientGUID, r.property.archived, *HWDataModule);
-        RefreshOpener(form, r.property.houseForm);
         return form;
     });
 }

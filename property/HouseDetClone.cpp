@@ -61,9 +61,7 @@ void THouseDetailsForm::aDuplicatePropertyExecute()
     {
         TWaitCursor wait;
         // The place of the new address is asked before anything is written.
-        PlaceClone(r, [](const QString& pc, const QString& country, QString& lat, QString& lon) {
-            GetPostcodeLatLong(pc, country, lat, lon);
-        });
+        PlaceClone(r, PostcodeLocator());
         db::Unit unit(m_dm.dbHollowmere());
         copy = CloneProperty(unit, r);
         unit.commit();

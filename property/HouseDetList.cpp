@@ -137,7 +137,6 @@ void THouseDetailsForm::buildListColumns()
         if (!UseArchive && c.Name == houselist::Address && r.Value(QStringLiteral("Archived")).toBool())
             s.StrikeOut = true;
     };
-    grid->OnCanLeaveRow = [this] { return gHousesCanFocusRecord(); };
 
     // The keying tabs sit above the list.
     auto* panel = new QWidget(Splitter());
@@ -156,7 +155,7 @@ void THouseDetailsForm::buildListColumns()
     layout->addWidget(grid, 1);
     connect(cxTabControl1, &QTabBar::currentChanged, this, [this](int index) {
         // Re-sorting moves rows: a property being edited is checked and saved first.
-        if (!gHousesCanFocusRecord()) {
+        if (!CanLeaveRecord()) {
             const QSignalBlocker block(cxTabControl1);
             cxTabControl1->setCurrentIndex(m_listKey);
             return;
@@ -200,16 +199,6 @@ void THouseDetailsForm::SetListKeying(THouseListKey key)
     if (!keep.isEmpty() && currentGUID() != keep)
         m_memTblHouses->Locate(QStringLiteral("GUID"), keep);
     grid->EndUpdate();
-}
-
-bool THouseDetailsForm::gHousesCanFocusRecord()
-{
-    if (Starting)
-        return true;
-    // A failed check or a refused save keeps the row being edited, and so the focus on it.
-    if (IsEditing() && ValidateBeforeSave())
-        SaveRecord();
-    return !IsEditing();
 }
 
 bool THouseDetailsForm::RemoveIfArchivedElsewhere()

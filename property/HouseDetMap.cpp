@@ -1,6 +1,7 @@
 // The property window's map commands.
 #include "GoogleMapsFrm.h"
 #include "GridRows.h"
+#include "HWMisc.h"
 #include "HouseDet.h"
 #include "Main.h"
 #include "MemTable.h"
@@ -16,8 +17,12 @@ void THouseDetailsForm::updateMapActions()
     const bool placed = propertyListed() && m_tblHouses->Active() && m_tblHouses->RecNo() > 0
                         && m_tblHouses->FieldByName(QStringLiteral("Latitude")).AsFloat() != 0
                         && m_tblHouses->FieldByName(QStringLiteral("Longtitude")).AsFloat() != 0;
-    aGoogleMapSelected->setEnabled(placed);
-    aGoogleMaps->setEnabled(placed);
+    const QString waits = !propertyListed()
+                              ? QStringLiteral("Waits for a property to be chosen")
+                              : QStringLiteral("The property has no position yet: positions come from the geocoding "
+                                               "service set in the options when the property is saved");
+    EnableAction(aGoogleMapSelected, placed, waits);
+    EnableAction(aGoogleMaps, placed, waits);
 }
 
 void THouseDetailsForm::aGoogleMapSelectedExecute()
@@ -42,11 +47,6 @@ void THouseDetailsForm::aGoogleMapsExecute()
 void THouseDetailsForm::openMap(const QStringList& houseGUIDs)
 {
     auto* form = new TGoogleMapsForm(this, this, houseGUIDs, QString(), m_dm);
-    QPointer<THouseDetailsForm> self(this);
-    form->OnLocationSaved = [self](const QString& guid) {
-        if (self && self->currentGUID() == guid && !self->IsEditing())
-            self->reloadHouseRow();
-    };
     form->resize(1000, 700);
     showSubWindow(form, QString());
 }

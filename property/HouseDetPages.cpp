@@ -176,6 +176,7 @@ QWidget* THouseDetailsForm::buildPropertyPage()
     QGroupBox* address = group(QStringLiteral("Address"), QStringLiteral("layHousesGroupAddress"), page);
     auto* af = new QFormLayout(address);
     edHouseAddress = new QPlainTextEdit(address);
+    edHouseAddress->setTabChangesFocus(true); // Tab moves on; an address holds no tabs
     edHouseAddress->setObjectName(QStringLiteral("edHouseAddress"));
     edHouseAddress->setMaximumHeight(90);
     L.Link(edHouseAddress, QStringLiteral("HouseAddress"));

@@ -30,13 +30,15 @@ void THouseDetailsForm::updateSubRecordActions()
 {
     // A property being edited is saved first when one of them is asked for.
     const bool rows = propertyListed();
-    aValuation->setEnabled(rows);
-    aSurveys->setEnabled(rows);
+    const QString waits = QStringLiteral("Waits for a property to be chosen");
+    EnableAction(aValuation, rows, waits);
+    EnableAction(aSurveys, rows, waits);
     // Only a leasehold or a share of the freehold has a lease.
     const int tenure = rows && m_tblHouses->Active() && m_tblHouses->RecNo() > 0
                            ? m_tblHouses->FieldByName(QStringLiteral("LeaseInt")).AsInteger()
                            : 0;
-    aLease->setEnabled(rows && (tenure == 2 || tenure == 5));
+    EnableAction(aLease, rows && (tenure == 2 || tenure == 5),
+                 rows ? QStringLiteral("Only a leasehold or a share of the freehold has a lease") : waits);
 }
 
 bool THouseDetailsForm::propertyListed() const
@@ -88,13 +90,7 @@ void THouseDetailsForm::showSubWindow(QWidget* form, const QString& word)
 
 void THouseDetailsForm::showHouseRowForm(THouseRowForm* form, const QString& word)
 {
-    // A save there changed the property row: the property still shown here reads it again.
-    QPointer<THouseDetailsForm> self(this);
-    const QString guid = form->ThisHouseGUID;
-    form->OnSaved = [self, guid] {
-        if (self && self->currentGUID() == guid && !self->IsEditing())
-            self->reloadHouseRow();
-    };
+    // A save there is announced on commit; this window reads its row again then.
     showSubWindow(form, word);
 }
 

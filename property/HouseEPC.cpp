@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFormLayout>
@@ -53,29 +52,16 @@ void styleChart(TVQKEPC* chart, TVQKEPCChartType type)
 
 THouseEPCForm::THouseEPCForm(QWidget* owner, QWidget* HForm, const QString& HGUID, const QString& VClientGUID,
                              bool UseArch, THWDataModule& dm)
-    : QWidget(owner)
-    , ParentForm(HForm)
-    , ThisHouseGUID(HGUID)
-    , VendorClientGUID(VClientGUID)
-    , UseArchive(UseArch)
-    , m_dm(dm)
+    : THouseRowForm(owner, HForm, HGUID, VClientGUID, UseArch, dm, QStringLiteral("EPC"), 1798)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("EPC"));
-    setProperty("helpContext", 1798);
     FormCreate();
 }
 
 THouseEPCForm::~THouseEPCForm() = default;
 
-bool THouseEPCForm::editing() const
-{
-    return m_qHouses->State() == dsEdit || m_qHouses->State() == dsInsert;
-}
-
 TEPCRatings THouseEPCForm::currentRatings() const
 {
-    const TDataSet& h = *m_qHouses;
+    const TDataSet& h = const_cast<THouseEPCForm*>(this)->qHouses();
     return {h.FieldByName(QStringLiteral("EERCurrent")).AsInteger(),
             h.FieldByName(QStringLiteral("EERPotential")).AsInteger(),
             h.FieldByName(QStringLiteral("EIRCurrent")).AsInteger(),
@@ -86,27 +72,24 @@ TEPCRatings THouseEPCForm::currentRatings() const
 void THouseEPCForm::FormCreate()
 {
     LoadingEPC = true;
-    HousesChanged = HasEPC = HasHIP = false;
-    QSqlDatabase& db = m_dm.dbHollowmere();
-    m_qHouses = std::make_unique<TQuery>(db, QStringLiteral("SELECT * FROM Houses WHERE \"GUID\" = ?"));
-    m_qHouses->SetName(QStringLiteral("qHouses"));
-    m_qHouses->SetUpdateTable(QStringLiteral("Houses"));
-    m_qHouses->SetParams({ThisHouseGUID});
+    HasEPC = HasHIP = false;
+    QSqlDatabase& db = dm().dbHollowmere();
     HasEPC = HasPDFDoc(db, ThisHouseGUID, pdEPC);
     HasHIP = HasPDFDoc(db, ThisHouseGUID, pdHIP);
-    m_qHouses->Open();
-    m_links = std::make_unique<TFieldLinks>(*m_qHouses);
+    openRow();
+    // The window's own reaction to edits is set once its editors are there.
+    links().OnFieldChanged = {};
     buildLayout();
-    m_links->Reload();
-    m_links->SetReadOnly(UseArchive);
-    m_links->OnFieldChanged = [this](const QString& field) {
+    links().Reload();
+    links().SetReadOnly(UseArchive);
+    links().OnFieldChanged = [this](const QString& field) {
         HousesChanged = true;
         if (field == QLatin1String("EPCValidUntil") || field == QLatin1String("EPCCertNo"))
             DrawCertificate();
         updateActions();
     };
-    HIPGroup->setVisible(m_dm.AdminSettings.ShowHips);
-    HIPRibbonGroup->setVisible(m_dm.AdminSettings.ShowHips);
+    HIPGroup->setVisible(dm().AdminSettings.ShowHips);
+    HIPRibbonGroup->setVisible(dm().AdminSettings.ShowHips);
     m_storedRatings = currentRatings();
     EPCEER->SetCurrent(m_storedRatings.EERCurrent);
     EPCEER->SetPotential(m_storedRatings.EERPotential);
@@ -122,31 +105,18 @@ void THouseEPCForm::FormCreate()
 
 void THouseEPCForm::buildLayout()
 {
-    const QStringList initials = EPCInitialsList(m_dm.dbHollowmere());
-    auto* layout = new QVBoxLayout(this);
-    ribbon = new Ribbon(this);
-    RibbonTab* tab = ribbon->addTab(QStringLiteral("EPC"));
+    const QStringList initials = EPCInitialsList(dm().dbHollowmere());
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    RibbonTab* tab = ribbonTab;
     auto action = [this](const QString& caption, const char* name, std::function<void()> slot) {
         return NewFormAction(this, caption, name, std::move(slot));
     };
-    aSave = action(QStringLiteral("Save && Exit"), "aSave", [this] {
-        if (SaveEPC())
-            close();
-    });
-    aCancel = action(QStringLiteral("Cancel && Exit"), "aCancel", [this] {
-        m_qHouses->Cancel();
-        HousesChanged = false;
-        close();
-    });
     aEPCLoadPDF = action(QStringLiteral("Load EPC"), "aEPCLoadPDF", [this] { LoadPDF(pdEPC); });
     aEPCDisplayPDF = action(QStringLiteral("Display EPC"), "aEPCDisplayPDF", [this] { DisplayPDF(pdEPC); });
     aEPCClearPDF = action(QStringLiteral("Clear EPC"), "aEPCClearPDF", [this] { ClearPDF(pdEPC); });
     aHIPLoadPDF = action(QStringLiteral("Load HIP"), "aHIPLoadPDF", [this] { LoadPDF(pdHIP); });
     aHIPDisplayPDF = action(QStringLiteral("Display HIP"), "aHIPDisplayPDF", [this] { DisplayPDF(pdHIP); });
     aHIPClearPDF = action(QStringLiteral("Clear HIP"), "aHIPClearPDF", [this] { ClearPDF(pdHIP); });
-    RibbonGroup* file = tab->addGroup(QStringLiteral("File"));
-    file->addLargeButton(aSave);
-    file->addLargeButton(aCancel);
     RibbonGroup* epc = tab->addGroup(QStringLiteral("EPC"));
     epc->addLargeButton(aEPCLoadPDF);
     epc->addLargeButton(aEPCDisplayPDF);
@@ -155,7 +125,6 @@ void THouseEPCForm::buildLayout()
     HIPRibbonGroup->addLargeButton(aHIPLoadPDF);
     HIPRibbonGroup->addLargeButton(aHIPDisplayPDF);
     HIPRibbonGroup->addLargeButton(aHIPClearPDF);
-    layout->addWidget(ribbon);
 
     auto* body = new QHBoxLayout;
     layout->addLayout(body, 1);
@@ -167,31 +136,31 @@ void THouseEPCForm::buildLayout()
         auto* edit = new QLineEdit(parent);
         edit->setObjectName(QStringLiteral("ed") + field);
         edit->setMaxLength(maxLength);
-        m_links->Link(edit, field);
+        links().Link(edit, field);
         return edit;
     };
     auto date = [this](QWidget* parent, const QString& field) {
-        QWidget* edit = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), parent);
+        QWidget* edit = dm().CreateSharedEditor(QStringLiteral("DatedNotesDate"), parent);
         edit->setObjectName(QStringLiteral("ed") + field);
-        m_links->LinkUser(edit, field);
+        links().LinkUser(edit, field);
         return edit;
     };
     auto combo = [&](QWidget* parent, const QString& field) {
         QComboBox* c = initialsCombo(parent, initials, QStringLiteral("cb") + field);
-        m_links->Link(c, field);
+        links().Link(c, field);
         return c;
     };
     auto check = [this](QWidget* parent, const QString& caption, const QString& field) {
         auto* c = new QCheckBox(caption, parent);
         c->setObjectName(QStringLiteral("cb") + field);
-        m_links->Link(c, field);
+        links().Link(c, field);
         return c;
     };
     auto memo = [this](QWidget* parent, const QString& field) {
         auto* m = new QPlainTextEdit(parent);
         m->setObjectName(QStringLiteral("ed") + field);
         m->setMaximumHeight(70);
-        m_links->Link(m, field);
+        links().Link(m, field);
         return m;
     };
     ef->addRow(QStringLiteral("Ordered By"), combo(epcBox, QStringLiteral("EPCInitials")));
@@ -219,7 +188,7 @@ void THouseEPCForm::buildLayout()
                               QStringLiteral("Client-Deferred"), QStringLiteral("Us to Pay")};
     for (int i = 0; i < options.size(); ++i)
         payment->addItem(options[i], i);
-    m_links->Link(payment, QStringLiteral("HIPPaymentOption"));
+    links().Link(payment, QStringLiteral("HIPPaymentOption"));
     hf->addRow(QStringLiteral("Payment Option"), payment);
     hf->addRow(QStringLiteral("Ordered"), date(HIPGroup, QStringLiteral("HIPDateOrdered")));
     hf->addRow(QStringLiteral("Completed"), date(HIPGroup, QStringLiteral("HIPDateComplete")));
@@ -260,20 +229,20 @@ void THouseEPCForm::chartChanged(const QString& field, int value)
     if (LoadingEPC || UseArchive)
         return;
     if (!editing())
-        m_qHouses->Edit();
-    m_qHouses->FieldByName(field).SetAsInteger(value);
+        qHouses().Edit();
+    qHouses().FieldByName(field).SetAsInteger(value);
     HousesChanged = true;
     updateActions();
 }
 
 void THouseEPCForm::DrawCertificate()
 {
-    const TDataSet& h = *m_qHouses;
+    const TDataSet& h = qHouses();
     TEPCCertificate cert;
     cert.EERCurrent = EPCEER->Current();
     cert.ValidUntil = h.FieldByName(QStringLiteral("EPCValidUntil")).AsDate();
     cert.CertNo = h.FieldByName(QStringLiteral("EPCCertNo")).AsString();
-    cert.IncludeHouseNo = m_dm.AdminSettings.EPCCertIncHouseNo;
+    cert.IncludeHouseNo = dm().AdminSettings.EPCCertIncHouseNo;
     cert.HouseAddress = h.FieldByName(QStringLiteral("HouseAddress")).AsString();
     cert.Street = h.FieldByName(QStringLiteral("Address_Street")).AsString();
     cert.Line1 = h.FieldByName(QStringLiteral("Address_Line1")).AsString();
@@ -284,38 +253,30 @@ void THouseEPCForm::DrawCertificate()
     EPCCert->setPixmap(QPixmap::fromImage(CertificatePicture));
 }
 
-bool THouseEPCForm::SaveEPC()
+bool THouseEPCForm::postRow()
 {
-    if (UseArchive || !editing())
-        return true;
     const TEPCRatings after = currentRatings();
     const bool storeGraphs = EPCGraphsToStore(m_storedRatings, after);
     QList<QImage> graphs;
     if (storeGraphs)
         graphs = {EPCEER->Picture(), after.NewStyle ? CertificatePicture : EPCEIR->Picture()};
     const QString house = ThisHouseGUID;
-    const bool saved = m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {m_qHouses.get()}, [&](db::Unit& unit) {
+    return postRowWith([&](db::Unit& unit) {
         if (storeGraphs)
             ReplaceEPCGraphImages(unit.db(), house, graphs);
     });
-    if (!saved) {
-        LoadingEPC = true;
-        m_links->Reload();
-        EPCEER->SetCurrent(m_qHouses->FieldByName(QStringLiteral("EERCurrent")).AsInteger());
-        EPCEER->SetPotential(m_qHouses->FieldByName(QStringLiteral("EERPotential")).AsInteger());
-        EPCEIR->SetCurrent(m_qHouses->FieldByName(QStringLiteral("EIRCurrent")).AsInteger());
-        EPCEIR->SetPotential(m_qHouses->FieldByName(QStringLiteral("EIRPotential")).AsInteger());
-        LoadingEPC = false;
-        m_storedRatings = currentRatings();
-        HousesChanged = false;
-        updateActions();
-        return false;
-    }
-    m_storedRatings = after;
+}
+
+void THouseEPCForm::rowReloaded()
+{
+    LoadingEPC = true;
+    EPCEER->SetCurrent(qHouses().FieldByName(QStringLiteral("EERCurrent")).AsInteger());
+    EPCEER->SetPotential(qHouses().FieldByName(QStringLiteral("EERPotential")).AsInteger());
+    EPCEIR->SetCurrent(qHouses().FieldByName(QStringLiteral("EIRCurrent")).AsInteger());
+    EPCEIR->SetPotential(qHouses().FieldByName(QStringLiteral("EIRPotential")).AsInteger());
+    LoadingEPC = false;
+    m_storedRatings = currentRatings();
     HousesChanged = false;
-    m_saved = true;
-    updateActions();
-    return true;
 }
 
 void THouseEPCForm::LoadPDF(int kind)
@@ -333,21 +294,21 @@ void THouseEPCForm::LoadPDF(int kind)
         return;
     }
     TWaitCursor wait;
-    StorePDFDoc(m_dm.dbHollowmere(), ThisHouseGUID, kind, bytes);
+    StorePDFDoc(dm().dbHollowmere(), ThisHouseGUID, kind, bytes);
     (kind == pdEPC ? HasEPC : HasHIP) = true;
     updateActions();
 }
 
 void THouseEPCForm::DisplayPDF(int kind)
 {
-    const QByteArray pdf = ReadPDFDoc(m_dm.dbHollowmere(), ThisHouseGUID, kind);
+    const QByteArray pdf = ReadPDFDoc(dm().dbHollowmere(), ThisHouseGUID, kind);
     if (!pdf.isEmpty())
         ShowPDFStream(this, pdf, kind == pdEPC ? QStringLiteral("EPC") : QStringLiteral("HIP"), ThisHouseGUID);
 }
 
 void THouseEPCForm::ClearPDF(int kind)
 {
-    ClearPDFDoc(m_dm.dbHollowmere(), ThisHouseGUID, kind);
+    ClearPDFDoc(dm().dbHollowmere(), ThisHouseGUID, kind);
     (kind == pdEPC ? HasEPC : HasHIP) = false;
     updateActions();
 }
@@ -363,18 +324,6 @@ void THouseEPCForm::updateActions()
     aHIPLoadPDF->setEnabled(!UseArchive);
     aHIPDisplayPDF->setEnabled(HasHIP);
     aHIPClearPDF->setEnabled(HasHIP && !UseArchive);
-}
-
-void THouseEPCForm::closeEvent(QCloseEvent* e)
-{
-    if (editing() && !UseArchive
-        && !AskSaveOnClose(this, [this] { return SaveEPC(); }, [this] { m_qHouses->Cancel(); })) {
-        e->ignore();
-        return;
-    }
-    if (m_saved && OnSaved)
-        OnSaved();
-    e->accept();
 }
 
 } // namespace hlm

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "HouseEPCRules.h"
+#include "HouseRowForm.h"
 
-#include <QPointer>
-#include <QWidget>
-#include <memory>
+#include <QImage>
 
 class QAction;
 class QComboBox;
@@ -13,11 +12,7 @@ class QLabel;
 
 namespace hlm {
 
-class Ribbon;
 class RibbonGroup;
-class TFieldLinks;
-class TQuery;
-class THWDataModule;
 
 } // namespace hlm
 
@@ -30,41 +25,35 @@ namespace hlm {
 // the two rating charts and the certificate picture, and the EPC and HIP
 // documents. Saving stores the charts as the property's EPC graph images
 // together with the property row, in one transaction.
-class THouseEPCForm : public QWidget {
+class THouseEPCForm : public THouseRowForm {
     Q_OBJECT
 public:
     THouseEPCForm(QWidget* owner, QWidget* HForm, const QString& HGUID, const QString& VClientGUID, bool UseArch,
                   THWDataModule& dm);
     ~THouseEPCForm() override;
 
-    QPointer<QWidget> ParentForm;
-    QString ThisHouseGUID, VendorClientGUID;
-    bool UseArchive = false;
     bool LoadingEPC = false;
-    bool HousesChanged = false;
     bool HasEPC = false;
     bool HasHIP = false;
 
-    TQuery& qHouses() { return *m_qHouses; }
     TVQKEPC* EPCEER = nullptr;
     TVQKEPC* EPCEIR = nullptr;
     QLabel* EPCCert = nullptr;
     QImage CertificatePicture;
-    Ribbon* ribbon = nullptr;
     QGroupBox* HIPGroup = nullptr;
     RibbonGroup* HIPRibbonGroup = nullptr;
-    QAction *aSave = nullptr, *aCancel = nullptr, *aEPCLoadPDF = nullptr, *aEPCDisplayPDF = nullptr,
+    QAction *aEPCLoadPDF = nullptr, *aEPCDisplayPDF = nullptr,
             *aEPCClearPDF = nullptr, *aHIPLoadPDF = nullptr, *aHIPDisplayPDF = nullptr, *aHIPClearPDF = nullptr;
 
     // Posts the row (and the graph images when the ratings changed); false when nothing was kept.
-    bool SaveEPC();
+    bool SaveEPC() { return SaveChanges(); }
     void DrawCertificate();
-    void updateActions();
-    // Called after a successful save as the window closes: the opener reads its row again.
-    std::function<void()> OnSaved;
+    void updateActions() override;
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
+    bool postRow() override;
+    // The charts follow the row as read again; its ratings are the stored ones.
+    void rowReloaded() override;
 
 private:
     void FormCreate();
@@ -73,15 +62,9 @@ private:
     void LoadPDF(int kind);
     void DisplayPDF(int kind);
     void ClearPDF(int kind);
-    bool editing() const;
     TEPCRatings currentRatings() const;
 
-    THWDataModule& m_dm;
-    std::unique_ptr<TQuery> m_qHouses;
-    std::unique_ptr<TFieldLinks> m_links;
     TEPCRatings m_storedRatings;
-    bool m_saved = false;
-    bool m_closing = false;
 };
 
 } // namespace hlm

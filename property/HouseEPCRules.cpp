@@ -1,6 +1,7 @@
 #include "HouseEPCRules.h"
 
 #include "Sql.h"
+#include "Unit.h"
 #include "VQKEPC.h"
 
 #include <QFontMetrics>
@@ -105,13 +106,13 @@ QByteArray ReadPDFDoc(QSqlDatabase& db, const QString& houseGUID, int kind)
 
 void StorePDFDoc(QSqlDatabase& db, const QString& houseGUID, int kind, const QByteArray& pdf)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     if (sql::execAffected(db, QStringLiteral("UPDATE PDFDocs SET PDFDoc=? WHERE HouseGUID=? AND PDFType=?"),
                           {pdf, houseGUID, kind})
         == 0)
         sql::exec(db, QStringLiteral("INSERT INTO PDFDocs (HouseGUID, PDFType, PDFDoc) VALUES (?,?,?)"),
                   {houseGUID, kind, pdf});
-    tx.commit();
+    unit.commit();
 }
 
 void ClearPDFDoc(QSqlDatabase& db, const QString& houseGUID, int kind)

@@ -73,10 +73,10 @@ QString HouseLookupStatusText(int saleType, int saleStatus)
     return {};
 }
 
-THouseLookupStatement HouseLookupStatement(const QList<QPair<int, QString>>& classOneValues,
+SqlFragment HouseLookupStatement(const QList<QPair<int, QString>>& classOneValues,
                                            const FilterCriteria& criteria, const Dialect& dialect)
 {
-    THouseLookupStatement out;
+    SqlFragment out;
     // The type: the name of the property's classification 1 value, bound like every
     // name the users typed. Without any value defined there is no type to show.
     QString classVal;
@@ -90,7 +90,7 @@ THouseLookupStatement HouseLookupStatement(const QList<QPair<int, QString>>& cla
         }
         classVal += QStringLiteral(" END");
     }
-    out.sql = QStringLiteral(
+    out.text = QStringLiteral(
                   "SELECT H.Archived, H.\"GUID\" AS HouseGUID, H.AskPrice, "
                   "CASE WHEN H.SaleTypeInt = 1 THEN 'Sale' ELSE 'Rent' END AS SaleRent, "
                   "H.ValuationDate, H.InstructionDate, H.SaleAgreedDate, "
@@ -104,9 +104,9 @@ THouseLookupStatement HouseLookupStatement(const QList<QPair<int, QString>>& cla
                   "LEFT JOIN Branches B ON B.Mnem = H.ManagingMnem")
                   .arg(statusCase(SaleWords), statusCase(LettingWords), classVal);
     if (!criteria.isEmpty()) {
-        const SqlCondition where = criteria.toSql(HouseLookupColumns(), dialect);
-        if (!where.sql.isEmpty()) {
-            out.sql += QStringLiteral(" WHERE ") + where.sql;
+        const SqlFragment where = criteria.toSql(HouseLookupColumns(), dialect);
+        if (!where.text.isEmpty()) {
+            out.text += QStringLiteral(" WHERE ") + where.text;
             out.params += where.params;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterCriteria.h"
+#include "SqlFragment.h"
 
 #include <QDate>
 #include <QList>
@@ -36,11 +37,7 @@ QString HouseLookupStatusText(int saleType, int saleStatus);
 // 1 from the sub-classes given (SubID, SubName, in their order), the caller's
 // criteria as the condition. Every value bound. Throws EDataSetError when the
 // criteria do not fit HouseLookupColumns().
-struct THouseLookupStatement {
-    QString sql;
-    QVariantList params;
-};
-THouseLookupStatement HouseLookupStatement(const QList<QPair<int, QString>>& classOneValues,
+SqlFragment HouseLookupStatement(const QList<QPair<int, QString>>& classOneValues,
                                            const FilterCriteria& criteria, const Dialect& dialect);
 
 // Dates on or before this day are not real dates (kept by old imports) and show empty.

@@ -118,9 +118,9 @@ void THouseLookupForm::Open(const THouseLookupRequest& request)
         if (s.ClassID == 1)
             classOne.append({s.SubID, s.SubName});
     QSqlDatabase& db = HWDataModule->dbHollowmere();
-    const THouseLookupStatement statement = HouseLookupStatement(classOne, request.criteria, dialectOf(db));
+    const SqlFragment statement = HouseLookupStatement(classOne, request.criteria, dialectOf(db));
     m_grid->SetDataSet(nullptr);
-    m_query = std::make_unique<TQuery>(db, statement.sql);
+    m_query = std::make_unique<TQuery>(db, statement.text);
     m_query->SetName(QStringLiteral("sQuery"));
     m_query->SetParams(statement.params);
     // The order names the list's own columns, nothing else.

@@ -79,7 +79,6 @@ void THouseParticularsForm::FormCreate()
     BuildWordTemplatesMenu();
     UpdateStoredDocs();
     HousesChanged = false;
-    m_saved = false;
     m_loading = false;
     updateActions();
 }
@@ -179,10 +178,8 @@ void THouseParticularsForm::UpdateStoredDocs()
         connect(a, &QAction::triggered, this, [this, name] { OpenStoredDocument(name); });
         StoredTemplatesMenu->addAction(a);
     }
-    // The opener reads the row again on close: documents were made or changed meanwhile.
+    // Documents were made or changed meanwhile.
     HousesChanged = true;
-    if (!m_loading)
-        m_saved = true;
 }
 
 void THouseParticularsForm::WordTemplateChosen(QAction* item)

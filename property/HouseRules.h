@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Geocode.h"
 #include "LogParams.h"
 #include "Money.h"
 #include "ReviewDates.h"
@@ -107,7 +108,7 @@ struct THousePostContext {
     // The negotiator list's text for a user GUID.
     std::function<QString(const QString&)> negotiatorText;
     // Latitude and longitude texts of a postcode ("0" when not found).
-    std::function<void(const QString& postcode, const QString& country, QString& lat, QString& lon)> geocode;
+    TPostcodeLocator geocode;
     // The vendor row of the property.
     QString vendorClientGUID;
     bool signedAgreement = false;

@@ -104,30 +104,6 @@ QWidget* withEllipsis(QWidget* editor, const QString& buttonName, QToolButton** 
     return row;
 }
 
-// Keeps a group's enlarge button at its top right corner, outside its layout, so
-// that the enlarged copy of the group does not carry it along.
-class CornerButton : public QObject {
-public:
-    CornerButton(QGroupBox* group, QToolButton* button) : QObject(group), m_button(button)
-    {
-        group->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
-            auto* g = static_cast<QWidget*>(watched);
-            m_button->move(g->width() - m_button->width() - 2, 0);
-            m_button->raise();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QToolButton* m_button;
-};
-
 // A combo that reads its items again each time its list drops down.
 class TRefreshingCombo : public QComboBox {
 public:
@@ -262,17 +238,13 @@ QGroupBox* THouseVendorPage::enlargeable(const QString& caption, const QString& 
 {
     auto* g = new QGroupBox(caption, parent);
     g->setObjectName(name);
-    auto* b = new QToolButton(g);
-    b->setObjectName(name + QStringLiteral("Enlarge"));
-    b->setText(QStringLiteral("\u2922"));
-    b->setToolTip(QStringLiteral("Enlarge"));
-    b->setAutoRaise(true);
-    b->resize(18, 18);
-    new CornerButton(g, b);
-    connect(b, &QToolButton::clicked, this, [this, g] {
+    QToolButton* b = AddGroupButton(g, QStringLiteral("Enlarge"), [this, g] {
         THLMGenericForm generic(&m_form, g, 0);
         RunModal(generic);
     });
+    b->setObjectName(name + QStringLiteral("Enlarge"));
+    b->setText(QStringLiteral("\u2922"));
+    b->resize(18, 18);
     return g;
 }
 

@@ -4,6 +4,7 @@
 #include "ImageFile.h"
 #include "ImageStore.h"
 #include "Sql.h"
+#include "Unit.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -60,16 +61,16 @@ std::optional<TApplicantHome> LoadApplicantHome(QSqlDatabase& db, const QString&
 
 bool SaveHouseLocation(QSqlDatabase& db, const QString& houseGUID, double latitude, double longtitude)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     const int rows = sql::execAffected(db, QStringLiteral("UPDATE Houses SET Latitude=?, Longtitude=? WHERE \"GUID\"=?"),
                                        {latitude, longtitude, houseGUID});
-    tx.commit();
+    unit.commit();
     return rows == 1;
 }
 
 int StoreMapImage(QSqlDatabase& db, const QString& houseGUID, const QImage& picture, const QDateTime& now)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     const int order = sql::scalar(db,
                                   QStringLiteral("SELECT MAX(\"Order\") FROM NewImages WHERE HouseGUID=? AND ImageType=?"),
                                   {houseGUID, int(ikStreetMap)})
@@ -80,7 +81,7 @@ int StoreMapImage(QSqlDatabase& db, const QString& houseGUID, const QImage& pict
                              "Caption, AmendDateTime) VALUES (?,?,?,?,?,?,?,?)"),
               {NewGuid(), houseGUID, int(ikStreetMap), order, imaging::EncodeJpeg(picture), ThumbnailJpeg(picture),
                QStringLiteral("Google Map"), now});
-    tx.commit();
+    unit.commit();
     return order;
 }
 

@@ -2,6 +2,7 @@
 // and files.
 #include "PaintFrm.h"
 
+#include "ColourEdit.h"
 #include "DialogRunner.h"
 #include "FileChooser.h"
 #include "HWMisc.h"
@@ -17,7 +18,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -139,17 +139,17 @@ void TPaintForm::colourPicked(const QColor& c, Qt::MouseButton button)
 
 void TPaintForm::chooseColour(QToolButton* button)
 {
-    QColorDialog dlg(button->property("colour").value<QColor>(), this);
-    if (RunModal(dlg) != QDialog::Accepted)
+    const QColor chosen = ChooseColour(this, button->property("colour").value<QColor>());
+    if (!chosen.isValid())
         return;
     if (button == btnPenColour)
-        SetPenColor(dlg.selectedColor());
+        SetPenColor(chosen);
     else if (button == btnFillColour)
-        SetFillColor(dlg.selectedColor());
+        SetFillColor(chosen);
     else {
-        button->setProperty("colour", dlg.selectedColor());
+        button->setProperty("colour", chosen);
         QPixmap pm(16, 16);
-        pm.fill(dlg.selectedColor());
+        pm.fill(chosen);
         button->setIcon(QIcon(pm));
         applyTextBar();
     }

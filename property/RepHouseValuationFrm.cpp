@@ -29,7 +29,7 @@ QString RentPeriodText(int saleTypeInt)
 }
 
 TrepHouseValuationForm::TrepHouseValuationForm(QWidget* owner)
-    : TPropertyReportForm(owner, QStringLiteral("HouseValuation"))
+    : TRecordReportForm(owner, PropertyReportTemplate(QStringLiteral("HouseValuation")))
 {
     ppReport.AfterPrint = [this](report::TReport&) { PrintedOK = true; };
 }
@@ -90,7 +90,7 @@ void TrepHouseValuationForm::GenerateReport(const QString& HouseGUID)
 }
 
 TRepFloorPlanForm::TRepFloorPlanForm(QWidget* owner)
-    : TPropertyReportForm(owner, QStringLiteral("FloorPlan"))
+    : TRecordReportForm(owner, PropertyReportTemplate(QStringLiteral("FloorPlan")))
 {
 }
 

@@ -17,7 +17,7 @@ QString RentPeriodText(int saleTypeInt);
 // valuer and the appointment, the estimate (the sales or the rent section),
 // the outcome, comments and directions. Printed to the screen preview (the
 // printer when the program has none). Reads through a connection of its own.
-class TrepHouseValuationForm : public TPropertyReportForm {
+class TrepHouseValuationForm : public TRecordReportForm {
 public:
     explicit TrepHouseValuationForm(QWidget* owner);
 
@@ -34,7 +34,7 @@ public:
 
 // The "FLOORPLAN TEMPLATE" sheet of a property: its reference and address above
 // an empty frame to draw the plan in.
-class TRepFloorPlanForm : public TPropertyReportForm {
+class TRepFloorPlanForm : public TRecordReportForm {
 public:
     explicit TRepFloorPlanForm(QWidget* owner);
 

@@ -80,7 +80,7 @@ QString SolicitorNameAndCompany(const QString& salutation, const QString& initia
 }
 
 TRepVendorForm::TRepVendorForm(QWidget* owner)
-    : TPropertyReportForm(owner, QStringLiteral("VendorDetails"))
+    : TRecordReportForm(owner, PropertyReportTemplate(QStringLiteral("VendorDetails")))
 {
     SourceName = [](int sourceInt) {
         return HWDataModule ? HWDataModule->Classifications.SubClassName(-2, sourceInt).toString() : QString();
@@ -127,8 +127,8 @@ void TRepVendorForm::OpenReport(const QString& GUID)
 void TRepVendorForm::GenerateReport(const QString& GUID)
 {
     OpenReport(GUID);
+    // Through the print dialog: the user picks the printer, and a failure is told.
     ppReport.DeviceType = report::TDeviceType::Printer;
-    ppReport.ShowPrintDialog = false;
     PrintAndClose();
 }
 

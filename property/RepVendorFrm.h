@@ -26,7 +26,7 @@ QString SolicitorNameAndCompany(const QString& salutation, const QString& initia
 
 // The "VENDOR DETAILS" sheet of a property's vendor, printed straight to the
 // printer. Reads through a connection of its own.
-class TRepVendorForm : public TPropertyReportForm {
+class TRepVendorForm : public TRecordReportForm {
 public:
     explicit TRepVendorForm(QWidget* owner);
 

@@ -14,47 +14,8 @@ report::TReportTemplate PropertyReportTemplate(const QString& name)
     return report::TReportTemplate::fromJsonText(file.readAll());
 }
 
-QColor PropertyReportColour()
-{
-    return ColorFromTColor(HWDataModule ? HWDataModule->AdminSettings.DefSalesMemoColour : 255);
-}
-
-void ApplyReportColour(report::TReportTemplate& layout, const QColor& colour)
-{
-    for (const QString& name : {QStringLiteral("lblTitle"), QStringLiteral("TitleRule"), QStringLiteral("FooterBox")})
-        if (auto* c = layout.component(name)) {
-            c->colour = colour;
-            if (c->kind == report::ComponentKind::RoundRect)
-                c->fill = colour;
-        }
-}
-
-TPropertyReportForm::TPropertyReportForm(QWidget* owner, const QString& layout)
-    : ppReport(PropertyReportTemplate(layout)), m_owner(owner)
-{
-    ApplyReportColour(ppReport.Template(), PropertyReportColour());
-}
-
-void TPropertyReportForm::OpenQuery()
-{
-    qRep->Open();
-    ppReport.SetDataSet(qRep.get());
-}
-
-void TPropertyReportForm::CloseReport()
-{
-    ppReport.SetDataSet(nullptr);
-    qRep.reset();
-}
-
-void TPropertyReportForm::PrintAndClose()
-{
-    ppReport.Print(m_owner);
-    CloseReport();
-}
-
 TRepPriceChangeForm::TRepPriceChangeForm(QWidget* owner, const QString& HGUID)
-    : TPropertyReportForm(owner, QStringLiteral("PriceHistory")), m_houseGUID(HGUID)
+    : TRecordReportForm(owner, PropertyReportTemplate(QStringLiteral("PriceHistory"))), m_houseGUID(HGUID)
 {
 }
 

@@ -8,6 +8,7 @@
 #include "TableStructure.h"
 #include "UpdateProgress.h"
 
+#include <QHash>
 #include <QSqlRecord>
 
 namespace hlm {
@@ -200,20 +201,55 @@ void DropAllTriggers(QSqlDatabase& db)
     QStringList statements;
     for (const LiveTrigger& t : dialect.captureTriggers(db))
         statements << dialect.dropCaptureTriggerSql(t);
+    // All or none: a run stopped part way would otherwise leave some tables
+    // captured and others not, which nothing but a full check would notice.
+    sql::Transaction tx(db);
     sql::execBatch(db, statements);
+    tx.commit();
 }
 
-bool CaptureTriggersInPlace(QSqlDatabase& db)
+QStringList ConfiguredCaptureTables(QSqlDatabase& db)
+{
+    bool allInOne = false;
+    bool letters = false;
+    int branches = 0;
+    const Dialect& dialect = dialectOf(db);
+    if (dialect.tableExists(db, tbl::Branches::table.name()))
+        branches = sql::scalar(db, QStringLiteral("SELECT COUNT(Mnem) FROM Branches")).toInt();
+    if (dialect.tableExists(db, tbl::Admin::table.name())) {
+        try {
+            const QSqlRecord admin = sql::firstRow(
+                db, QStringLiteral("SELECT AllBranchesInOneDatabase, SyncCustomerLetters FROM Admin WHERE Options = 'OPTIONS'"), {});
+            if (!admin.isEmpty()) {
+                allInOne = admin.value(0).toBool();
+                letters = admin.value(1).toBool();
+            }
+        } catch (const DbError&) {
+            // An older settings row without the flags: both stay false.
+        }
+    }
+    return CaptureTables(allInOne, branches, letters);
+}
+
+QStringList TablesMissingCapture(QSqlDatabase& db)
 {
     // SQLite has three triggers per table, PostgreSQL one.
     const Dialect& dialect = dialectOf(db);
     const int perTable = dialect.engine() == Engine::SQLite ? 3 : 1;
-    int found = 0;
-    for (const LiveTrigger& t : dialect.captureTriggers(db)) {
-        if (SingleDatabaseTables().contains(t.table, Qt::CaseInsensitive))
-            ++found;
+    QHash<QString, int> live;
+    for (const LiveTrigger& t : dialect.captureTriggers(db))
+        ++live[t.table.toLower()];
+    QStringList missing;
+    for (const QString& table : ConfiguredCaptureTables(db)) {
+        if (live.value(table.toLower()) < perTable)
+            missing << table;
     }
-    return found >= perTable * int(SingleDatabaseTables().size());
+    return missing;
+}
+
+bool CaptureTriggersInPlace(QSqlDatabase& db)
+{
+    return TablesMissingCapture(db).isEmpty();
 }
 
 QStringList CaptureTriggerNames(QSqlDatabase& db)

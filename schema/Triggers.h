@@ -51,13 +51,18 @@ QStringList CaptureTriggerStatements(QSqlDatabase& db, const QString& table);
 void CreateRoutinesAndTriggers(QSqlDatabase& db, bool allBranchesInOneDatabase, int branchCount,
                                bool syncCustomerLetters, UpdateProgress& progress);
 
-// Step 5: drops every capture trigger (never the row-version triggers).
+// Step 5: drops every capture trigger (never the row-version triggers), all in
+// one transaction.
 void DropAllTriggers(QSqlDatabase& db);
 
-// Whether the capture triggers that every database has (those of the tables
-// captured in every configuration) are in place: one catalogue query. A run of
-// Update that stopped after dropping them leaves them missing, and changes would
-// then silently go unrecorded for the branch exchange.
+// The tables this database's settings capture: the settings row's flags and the
+// number of branches, as the triggers of step 16 are chosen.
+QStringList ConfiguredCaptureTables(QSqlDatabase& db);
+
+// The tables of ConfiguredCaptureTables that lack any of their capture triggers.
+// A run of Update that stopped after dropping them leaves them missing, and
+// changes would then silently go unrecorded for the branch exchange.
+QStringList TablesMissingCapture(QSqlDatabase& db);
 bool CaptureTriggersInPlace(QSqlDatabase& db);
 
 // "<Table>_Trigger" for every table that has capture triggers, sorted.

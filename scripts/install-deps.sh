@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev qt6-svg-dev qt6-pdf-dev qt6-multimedia-dev libgl-dev
-  libsqlite3-dev libpq-dev libsodium-dev libical-dev libcurl4-openssl-dev libzip-dev libxlsxwriter-dev
+  libsqlite3-dev sqlite3 libpq-dev libsodium-dev libical-dev libcurl4-openssl-dev libzip-dev libxlsxwriter-dev
   libbenchmark-dev libhunspell-dev hunspell-en-gb libmythes-dev mythes-en-au
   postgresql python3 python3-aiosmtpd python3-pyftpdlib python3-openssl openssl poppler-utils
   fonts-dejavu-core fonts-liberation2 xvfb xauth

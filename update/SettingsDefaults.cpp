@@ -1,6 +1,7 @@
 #include "SettingsDefaults.h"
 
 #include "Database.h"
+#include "DefaultUsers.h"
 #include "DiaryResources.h"
 #include "InstallSettings.h"
 #include "Migrations.h"
@@ -17,7 +18,6 @@ namespace {
 
 // Names of Settings.ini read here.
 const QString kExchangeServerSetting = QStringLiteral("ExchangeServerAddress");
-const QString kFirstAdminPasswordSetting = QStringLiteral("InitialAdminPassword");
 
 void ourWebsiteInPortals(QSqlDatabase& db, UpdateProgress& progress)
 {
@@ -93,20 +93,16 @@ void branchAdministrator(QSqlDatabase& db, const SettingsDefaultsContext& contex
 {
     if (context.ThisBranchRef.isEmpty())
         return;
-    sql::Transaction tx(db);
-    if (sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserName = ? AND UserBranch = ?"),
-                    {QStringLiteral("Admin"), context.ThisBranchRef})
-            .toInt() > 0)
-        return;
     // No password is built in: the installation may name the first one; without
     // it the password is empty and the administrator chooses one at the first
     // login, as after a reset.
-    const QString first = InstallSettings(context.DataFolder).value(kFirstAdminPasswordSetting);
-    sql::exec(db, QStringLiteral("INSERT INTO Users (UserBranch, UserName, ShowInDiary, AdminAccessRights, Title, HasTargets, "
-                                 "Initials, FullName, Password) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {context.ThisBranchRef, QStringLiteral("Admin"), false, 2, QStringLiteral("Administrator"), false, QString(""),
-               QString(""), first.isEmpty() ? QString("") : HashPassword(first)});
+    const QString first = InstallSettings(context.DataFolder).value(FirstAdminPasswordSetting);
+    sql::Transaction tx(db);
+    AddBranchAdministrator(db, context.ThisBranchRef, first.isEmpty() ? QString() : HashPassword(first));
     tx.commit();
+    // The first password serves once: from the moment the administrator exists it
+    // is taken out of the settings file, where it would otherwise stay readable.
+    InstallSettings(context.DataFolder).remove(FirstAdminPasswordSetting);
 }
 
 void activityAddresses(QSqlDatabase& db, UpdateProgress& progress)

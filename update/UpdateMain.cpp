@@ -27,6 +27,7 @@ int lockDataFolder(const UpdateOptions& options, UpdateFolderLock& lock, QString
 {
     try {
         checkDataFolder(options.dataFolder, true);
+        TightenDataFolder(options.dataFolder);
     } catch (const DataFolderError& e) {
         error = e.message();
         return BadStart;

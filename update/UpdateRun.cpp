@@ -3,6 +3,7 @@
 #include "CreateDB.h"
 #include "DataFolder.h"
 #include "Database.h"
+#include "DatabaseLock.h"
 #include "DeliveredTables.h"
 #include "FolderCleanUp.h"
 #include "Geocode.h"
@@ -71,6 +72,12 @@ UpdateFailure DescribeUpdateFailure(const std::exception& e)
                                          QRegularExpression::CaseInsensitiveOption);
     if (full.match(detail).hasMatch())
         return {QStringLiteral("The update stopped because the disk holding the database is full.") + again, detail};
+    static const QRegularExpression damaged(QStringLiteral("malformed|file is not a database"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (damaged.match(detail).hasMatch())
+        return {QStringLiteral("The update stopped because the database is damaged. Do not use it: restore it from the "
+                               "latest backup, or contact Technical Support."),
+                detail};
     if (db && db->kind() == DbError::ConnectionLost)
         return {QStringLiteral("The update stopped because the connection to the database was lost.") + again, detail};
     if (db && db->kind() == DbError::RecordLocked)
@@ -116,6 +123,12 @@ bool UpdateRun::Open(QString& error)
         settings.createIfMissing = true;
         Database::configure(settings);
         QSqlDatabase db = Database::openConnection(m_connection);
+        if (!lockDatabase(db, error)) {
+            db = QSqlDatabase();
+            Database::closeConnection(m_connection);
+            m_reporter.WriteLog(error);
+            return false;
+        }
         if (m_upgrading && !Database::dialect().tableExists(db, QStringLiteral("Houses")))
             m_upgrading = false;
         return true;
@@ -126,6 +139,59 @@ bool UpdateRun::Open(QString& error)
         m_reporter.WriteLog(QStringLiteral("Failed to open database (%1) \"%2\"").arg(m_options.dataFolder, error));
     }
     return false;
+}
+
+QString UpdateRun::otherUpdateMessage()
+{
+    return QStringLiteral("Another Update is already running on this database, perhaps on another computer. "
+                          "Wait for it to finish before running Update again.");
+}
+
+QString UpdateRun::usersLoggedInMessage(const QStringList& users)
+{
+    return QStringLiteral("Hollowmere is in use: %1 %2 logged in. Changes made while Update runs would not reach "
+                          "the other branches. Ask every user to close Hollowmere, then run Update again.")
+        .arg(users.join(QStringLiteral(", ")), users.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
+QStringList UpdateRun::LoggedInUsers(QSqlDatabase& db)
+{
+    QStringList names;
+    const Dialect& dialect = Database::dialect();
+    if (!dialect.tableExists(db, QStringLiteral("Users")))
+        return names;
+    // An older layout may name its users otherwise: the key then stands for the name.
+    const bool named = dialect.columnNames(db, QStringLiteral("Users")).contains(QStringLiteral("UserName"), Qt::CaseInsensitive);
+    QSqlQuery q = sql::exec(db, named ? QStringLiteral("SELECT \"GUID\", UserName FROM Users ORDER BY UserName")
+                                      : QStringLiteral("SELECT \"GUID\", \"GUID\" FROM Users"));
+    while (q.next()) {
+        const QString guid = q.value(0).toString();
+        if (guid.isEmpty())
+            continue;
+        // A lock this run can take is no one's; it goes again at once.
+        if (!dialect.tryLock(Database::settings(), LoginLockPurpose, loginLockKey(guid), 0))
+            names << q.value(1).toString();
+    }
+    return names;
+}
+
+bool UpdateRun::lockDatabase(QSqlDatabase& db, QString& error)
+{
+    // Held to the end of the run: a second Update and every login wait for it.
+    m_databaseLock = Database::dialect().tryLock(Database::settings(), UpdateLockPurpose, updateLockKey(), 0);
+    if (!m_databaseLock) {
+        error = otherUpdateMessage();
+        return false;
+    }
+    // The triggers are dropped while the tables change: whatever a logged-in
+    // user saved meanwhile would never be captured.
+    const QStringList users = LoggedInUsers(db);
+    if (!users.isEmpty()) {
+        m_databaseLock.reset();
+        error = usersLoggedInMessage(users);
+        return false;
+    }
+    return true;
 }
 
 QString UpdateRun::finalMessage() const
@@ -211,6 +277,12 @@ void UpdateRun::RunUpdate()
     m_reporter.WriteLogAndPanel(QStringLiteral("Update Started"));
     m_reporter.startOverall(CreateDB::TableCount() + 12);
 
+    // A damaged page anywhere, even in a table this run would not touch, stops
+    // the run before it changes anything.
+    m_reporter.WriteLogAndPanel(QStringLiteral("Checking the database"));
+    if (const QString damage = Database::dialect().quickCheck(db); !damage.isEmpty())
+        throw DbError(QStringLiteral("database disk image is malformed: ") + damage.left(500));
+
     // 4. Tables of earlier releases.
     m_reporter.WriteLogAndPanel(QStringLiteral("Deleting unnecessary tables"));
     const QStringList live = Database::dialect().tableNames(db);
@@ -228,8 +300,9 @@ void UpdateRun::RunUpdate()
     m_reporter.WriteLogAndPanel(m_upgrading ? QStringLiteral("Upgrading existing database")
                                             : QStringLiteral("Installing new database"));
     m_branchCount = 0;
-    if (m_upgrading)
-        readBranchState(db);
+    // INSTALL over a database that already has its branches keeps their capture:
+    // the triggers follow the branches the database has, however it was started.
+    readBranchState(db);
 
     // 8
     m_reporter.WriteLogAndPanel(QStringLiteral("Creating/Updating tables"));

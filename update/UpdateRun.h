@@ -10,6 +10,8 @@
 
 namespace hlm {
 
+class DatabaseLock;
+
 // Steps of the run after the tables are up to date (addresses, geocoding of
 // stored rows, the settings upgrade and renumbering, the letter upgrade). Each
 // is called at its place in the run and returns true when it did its work; the
@@ -86,10 +88,16 @@ public:
     QString finalMessage() const;
 
     static QString problemMessage();
+    static QString otherUpdateMessage();
+    static QString usersLoggedInMessage(const QStringList& users);
+    // The names of the users whose running copy of the program holds its login lock.
+    static QStringList LoggedInUsers(QSqlDatabase& db);
     // Tables of earlier releases that no longer exist.
     static const QStringList& obsoleteTables();
 
 private:
+    // Takes the database-wide Update lock and refuses while users are logged in.
+    bool lockDatabase(QSqlDatabase& db, QString& error);
     void readBranchState(QSqlDatabase& db);
     void readAdminFlags(QSqlDatabase& db);
     // Logs and shows caption, runs the hook, and says so when it did nothing.
@@ -102,6 +110,7 @@ private:
     std::unique_ptr<UpdateRunSteps> m_ownSteps; // the upgrade's own steps
     UpdateRunSteps* m_steps;
     QString m_connection;
+    std::unique_ptr<DatabaseLock> m_databaseLock;
 
     bool m_updating = true;
     bool m_upgrading = false;

@@ -60,6 +60,25 @@ ConnectionSettings ConnectionSettings::postgres(const QString& host, int port, c
     return s;
 }
 
+QString Dialect::HighestCharacter()
+{
+    return QString::fromUcs4(U"\U0010FFFF");
+}
+
+QString Dialect::upperKeyMatch(const QString& column, const QString& text, bool prefix, QVariantList& params) const
+{
+    // Both sides go through the key's own upper-casing, so they fold exactly as
+    // the index keys did.
+    const QString key = upperKey(column);
+    const QString bound = upperKey(QStringLiteral("?"));
+    if (!prefix) {
+        params << text;
+        return QStringLiteral("%1 = %2").arg(key, bound);
+    }
+    params << text << text + HighestCharacter();
+    return QStringLiteral("%1 >= %2 AND %1 < %2").arg(key, bound);
+}
+
 QString Dialect::createTempTable(const QString& name, const QString& columns) const
 {
     return QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(name, columns);

@@ -1,9 +1,21 @@
 #include "DatabaseLock.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QThread>
 
 namespace hlm {
+
+QByteArray loginLockKey(const QString& userGUID)
+{
+    return QCryptographicHash::hash("Hollowmere login\n" + userGUID.trimmed().toUpper().toUtf8(),
+                                    QCryptographicHash::Sha256);
+}
+
+QByteArray updateLockKey()
+{
+    return QCryptographicHash::hash("Hollowmere update", QCryptographicHash::Sha256);
+}
 
 bool retryUntil(int timeoutMs, int pauseMs, const std::function<bool()>& attempt)
 {

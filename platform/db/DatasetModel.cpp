@@ -159,6 +159,10 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
             return false;
         m_ds->Edit();
         field.SetValue(v);
+        // A new row is posted when the user leaves it or saves, not at its
+        // first cell: its checks would refuse a row only half typed.
+        if (m_ds->State() == dsInsert)
+            return true;
         if (postHandler)
             postHandler(*m_ds);
         else
@@ -172,6 +176,26 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
             m_ds->Cancel();
         if (errorHandler)
             errorHandler(message);
+        return false;
+    }
+    return true;
+}
+
+bool DataSetModel::postPending()
+{
+    if (!m_ds || !m_ds->Active() || (m_ds->State() != dsEdit && m_ds->State() != dsInsert))
+        return true;
+    try {
+        // A handler may leave the row to the window's own Save; leaving posts it.
+        if (postHandler)
+            postHandler(*m_ds);
+        if (m_ds->State() == dsEdit || m_ds->State() == dsInsert)
+            m_ds->Post();
+    } catch (const EAbort&) {
+        return false;
+    } catch (const std::exception& e) {
+        if (errorHandler)
+            errorHandler(QString::fromStdString(e.what()));
         return false;
     }
     return true;

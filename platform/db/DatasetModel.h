@@ -12,7 +12,8 @@ namespace hlm {
 // canFetchMore/fetchMore, a page at a time, so a list of 100,000 rows never reads
 // them all to show the first screen. Display texts use the UK formats (dates
 // dd/MM/yyyy, money £1,234.56, or a field's OnGetText); booleans are check boxes.
-// An edit moves the dataset to the row, sets the field and posts.
+// An edit moves the dataset to the row, sets the field and posts; a new row is
+// posted only when the user leaves it or saves (postPending).
 class DataSetModel : public QAbstractTableModel, private TDataSetObserver {
     Q_OBJECT
 public:
@@ -34,6 +35,10 @@ public:
     // After a failure the edit is cancelled.
     std::function<void(TDataSet&)> postHandler;
     std::function<void(const QString&)> errorHandler;
+
+    // Posts the row in editing, as leaving it does. False (the row kept in
+    // editing, nothing lost) when its checks refuse it or the post fails.
+    bool postPending();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

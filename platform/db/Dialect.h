@@ -72,6 +72,16 @@ public:
     // to be answered from it (equality and prefix ranges, whatever the database's
     // collation).
     virtual QString upperKey(const QString& column) const = 0;
+    // The engine's quick check of the whole database: empty when it found nothing
+    // wrong, else what it found. An engine without one finds nothing.
+    virtual QString quickCheck(QSqlDatabase& db) const { (void)db; return {}; }
+    // A condition that the column, ignoring case in every letter, equals the text
+    // (or starts with it, for prefix), answered from an index on upperKey(column);
+    // its values are appended to params in order.
+    virtual QString upperKeyMatch(const QString& column, const QString& text, bool prefix, QVariantList& params) const;
+    // Above every character a text can hold: [t, t + this) holds exactly the texts
+    // that start with t when compared code by code.
+    static QString HighestCharacter();
 
     // Row versions: a RecRv column raised by the engine on every update of the row.
     // The table is named as written in SQL: bare, or in double quotes.

@@ -751,12 +751,12 @@ FilterCriteria FilterCriteria::typedFor(const FilterColumns& columns) const
     return FilterCriteria(typedNode(m_root, columns));
 }
 
-SqlCondition FilterCriteria::toSql(const FilterColumns& columns, const Dialect& dialect) const
+SqlFragment FilterCriteria::toSql(const FilterColumns& columns, const Dialect& dialect) const
 {
     if (QString e = check(columns); !e.isEmpty())
         throw EDataSetError(e);
-    SqlCondition out;
-    out.sql = nodeSql(typedNode(m_root, columns), columns, dialect, out.params);
+    SqlFragment out;
+    out.text = nodeSql(typedNode(m_root, columns), columns, dialect, out.params);
     return out;
 }
 
@@ -791,8 +791,8 @@ void applyFilterCriteria(TDataSet& ds, const FilterCriteria& criteria, const Fil
     if (QString e = criteria.check(columns); !e.isEmpty())
         throw EDataSetError(e);
     if (auto* sqlDs = dynamic_cast<TSqlDataSet*>(&ds)) {
-        const SqlCondition c = criteria.toSql(columns, dialectOf(sqlDs->Database()));
-        sqlDs->SetSqlFilter(c.sql, c.params); // re-reads when already filtered
+        const SqlFragment c = criteria.toSql(columns, dialectOf(sqlDs->Database()));
+        sqlDs->SetSqlFilter(c.text, c.params); // re-reads when already filtered
         ds.SetFiltered(true);
         return;
     }

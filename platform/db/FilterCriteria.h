@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dataset.h"
+#include "SqlFragment.h"
 
 #include <QByteArray>
 #include <QList>
@@ -98,12 +99,6 @@ struct FilterNode {
     bool operator==(const FilterNode& o) const;
 };
 
-// An SQL condition with its values in the order of its placeholders.
-struct SqlCondition {
-    QString sql; // empty: no condition
-    QVariantList params;
-};
-
 struct FilterLoadResult;
 
 // A criteria tree over a list's columns: built by the filter windows and the
@@ -145,7 +140,7 @@ public:
     // character so that only the user's own wildcards act. Throws
     // EDataSetError when check(columns) fails.
     // The engine's dialect says how text is upper-cased.
-    SqlCondition toSql(const FilterColumns& columns, const Dialect& dialect) const;
+    SqlFragment toSql(const FilterColumns& columns, const Dialect& dialect) const;
     // The same test in memory, over a row's values by field name (see FilterMatcher
     // for many rows). Throws EDataSetError when check(columns) fails.
     bool matches(const FilterColumns& columns, const std::function<QVariant(const QString&)>& valueOf) const;

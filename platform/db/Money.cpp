@@ -1,6 +1,7 @@
 #include "Money.h"
 
 #include <QRegularExpression>
+#include <limits>
 
 namespace hlm {
 
@@ -33,6 +34,19 @@ std::optional<Money> Money::parse(const QString& text)
     if (m.captured(1) == QLatin1String("-"))
         units = -units;
     return fromUnits(units);
+}
+
+std::optional<Money> Money::parseEntry(const QString& text)
+{
+    QString t = text.trimmed();
+    if (!t.endsWith(QLatin1Char('k'), Qt::CaseInsensitive))
+        return parse(t);
+    t.chop(1);
+    const auto m = parse(t);
+    if (!m || m->units() > std::numeric_limits<std::int64_t>::max() / 1000 ||
+        m->units() < std::numeric_limits<std::int64_t>::min() / 1000)
+        return std::nullopt;
+    return fromUnits(m->units() * 1000);
 }
 
 Money Money::fromVariant(const QVariant& v)

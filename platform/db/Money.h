@@ -20,6 +20,9 @@ public:
     static constexpr Money fromPence(std::int64_t pence) { return fromUnits(pence * 100); }
     // "1234.5", "£1,234.56", "-12", " 3 " ; nothing when the text is not an amount.
     static std::optional<Money> parse(const QString& text);
+    // What a user types in a money edit: as parse, and a trailing k or K for
+    // thousands ("325k" is 325,000); nothing when the text is not an amount.
+    static std::optional<Money> parseEntry(const QString& text);
     // A value read from the database (number or numeric text); invalid or null is zero.
     static Money fromVariant(const QVariant& v);
 

@@ -52,6 +52,31 @@ public:
         return m_held;
     }
 
+    // A session's advisory lock lives exactly as long as the session: while a
+    // statement on it still answers, the lock is held. Once the connection is
+    // gone, so is the lock, and it is taken again on a new connection.
+    bool keepHeld() override
+    {
+        if (!m_held)
+            return false;
+        try {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            if (db.isOpen()) {
+                sql::scalar(db, QStringLiteral("SELECT 1"));
+                return true;
+            }
+        } catch (const DbError&) {
+            // The connection went: its lock with it.
+        }
+        Database::closeConnection(m_connection);
+        try {
+            return take(0);
+        } catch (const DbError&) {
+            m_held = false;
+            return false;
+        }
+    }
+
 private:
     QString m_connection;
     qint64 m_key;

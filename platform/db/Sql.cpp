@@ -1,5 +1,6 @@
 #include "Sql.h"
 
+#include "ChangeSet.h"
 #include "Database.h"
 #include "Money.h"
 #include "StatementCache.h"
@@ -85,8 +86,10 @@ QSqlQuery runKept(QSqlDatabase& db, const QString& sql, const QVariantList& para
         throw queryError(q, db, sql);
     q.setNumericalPrecisionPolicy(policy);
     q.setForwardOnly(false);
-    if (bindAndRun(q, params))
+    if (bindAndRun(q, params)) {
+        db::detail::noteStatement(db, sql);
         return q;
+    }
     StatementCache::forget(db, sql);
     const DbError first = queryError(q, db, sql);
     // Another connection changed the tables under a kept statement: prepare anew.
@@ -94,8 +97,10 @@ QSqlQuery runKept(QSqlDatabase& db, const QString& sql, const QVariantList& para
         QSqlQuery again = StatementCache::acquire(db, sql);
         again.setNumericalPrecisionPolicy(policy);
         again.setForwardOnly(false);
-        if (!again.lastError().isValid() && bindAndRun(again, params))
+        if (!again.lastError().isValid() && bindAndRun(again, params)) {
+            db::detail::noteStatement(db, sql);
             return again;
+        }
         StatementCache::forget(db, sql);
     }
     throw first;
@@ -108,6 +113,7 @@ void runUnprepared(QSqlDatabase& db, QSqlQuery& q, const QString& sql)
         StatementCache::clear(db.connectionName());
     if (!q.exec(sql))
         throw queryError(q, db, sql);
+    db::detail::noteStatement(db, sql);
 }
 
 } // namespace
@@ -128,6 +134,7 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& params)
         throw queryError(q, db, sql);
     if (!bindAndRun(q, params))
         throw queryError(q, db, sql);
+    db::detail::noteStatement(db, sql);
     return q;
 }
 
@@ -202,6 +209,8 @@ bool runAsOneQuery(QSqlDatabase& db, const QStringList& statements)
     const ExecStatusType status = PQresultStatus(r);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
         PQclear(r);
+        for (const QString& s : statements)
+            db::detail::noteStatement(db, s);
         return true;
     }
     const QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
@@ -258,6 +267,7 @@ namespace {
 struct CatalogueNames {
     QSet<QString> quoted;                // names quoted in some table
     QHash<QString, QString> columnSql;   // "table.column" in lower case -> as written
+    QHash<QString, QString> tables;      // table in lower case -> as declared
 
     CatalogueNames()
     {
@@ -265,6 +275,7 @@ struct CatalogueNames {
             const QString table = QString::fromLatin1(n.table);
             const QString column = QString::fromLatin1(n.column);
             const QString name = column.isEmpty() ? table : column;
+            tables.insert(table.toLower(), table);
             if (n.quoted)
                 quoted.insert(name);
             if (!column.isEmpty())
@@ -323,6 +334,11 @@ bool isQuotedName(const QString& name)
     return catalogueNames().quoted.contains(name);
 }
 
+QString catalogueTable(const QString& name)
+{
+    return catalogueNames().tables.value(unquoted(name).toLower());
+}
+
 namespace {
 
 // How many transactions are open on a connection, kept on its driver (shared by
@@ -349,6 +365,11 @@ void runControl(QSqlDatabase& db, const QString& statement)
 
 } // namespace
 
+bool inTransaction(const QSqlDatabase& db)
+{
+    return transactionDepth(db) > 0;
+}
+
 Transaction::Transaction(QSqlDatabase& db) : m_db(db)
 {
     const int depth = transactionDepth(m_db);
@@ -364,7 +385,13 @@ Transaction::Transaction(QSqlDatabase& db) : m_db(db)
         // the busy time-out applies.
         runControl(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     } else if (!m_db.transaction()) {
-        throw DbError(QStringLiteral("Cannot start a transaction: %1").arg(m_db.lastError().text()));
+        // A server that stopped just now may fail the BEGIN with no text that
+        // says so: the state of the connection tells.
+        const QString text = QStringLiteral("Cannot start a transaction: %1").arg(m_db.lastError().text());
+        const pg_conn* conn = postgresHandle(m_db);
+        if (conn && PQstatus(conn) != CONNECTION_OK)
+            throw DbError(text, QStringLiteral("BEGIN"), DbError::ConnectionLost);
+        throw DbError(m_db.lastError(), QStringLiteral("BEGIN"));
     }
     m_open = true;
     setTransactionDepth(m_db, depth + 1);

@@ -66,6 +66,9 @@ QString ident(const QString& name);
 QString ident(const QString& table, const QString& column);
 // A name that the catalogue quotes in some table.
 bool isQuotedName(const QString& name);
+// The catalogue's spelling of a table (given in any case, quoted or not); empty
+// for a name the catalogue does not declare (a temporary table, say).
+QString catalogueTable(const QString& name);
 
 // All or nothing: rolled back unless commit() is reached. A write transaction:
 // on SQLite it takes the write lock at the start (BEGIN IMMEDIATE), waiting for it
@@ -85,5 +88,8 @@ private:
     QString m_savepoint;
     bool m_open = false;
 };
+
+// Whether a Transaction is open on the connection.
+bool inTransaction(const QSqlDatabase& db);
 
 } // namespace hlm::sql

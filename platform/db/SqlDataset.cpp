@@ -9,6 +9,7 @@
 #include "Sql.h"
 #include "SqliteReader.h"
 #include "SqliteStatement.h"
+#include "Unit.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -799,7 +800,52 @@ void TSqlDataSet::rereadRecRv(TRow& row)
     row[w.recRv] = sql::scalar(m_db, sql, values);
 }
 
+// A post is a unit of work: a part of the unit open on the connection, or a unit
+// of its own when none is (and no other transaction either), so that what it
+// wrote is announced once committed. It names the row it wrote; a table keyed by
+// something other than a GUID is announced as a whole.
+void TSqlDataSet::writeInUnit(const TRow& row, const std::function<void()>& write)
+{
+    const QString table = sql::catalogueTable(m_updateTable);
+    if (table.isEmpty()) {
+        write();
+        return;
+    }
+    std::optional<db::Unit> own;
+    if (!db::Unit::current(m_db) && !sql::inTransaction(m_db))
+        own.emplace(m_db);
+    {
+        db::QuietStatements named;
+        write();
+    }
+    if (db::Unit* unit = db::Unit::current(m_db)) {
+        const WriteInfo& w = *m_write;
+        const QString key = w.keys.size() == 1 ? Fields(w.keys.first()).FieldName() : QString();
+        if (key.compare(QLatin1String("GUID"), Qt::CaseInsensitive) == 0)
+            unit->wrote(table, row.at(w.keys.first()).toString());
+        else
+            unit->changes().addTable(table);
+    }
+    if (own)
+        own->commit();
+}
+
 void TSqlDataSet::writeInsert(TRow& row)
+{
+    writeInUnit(row, [&] { insertRow(row); });
+}
+
+void TSqlDataSet::writeUpdate(const TRow& oldRow, TRow& row, const std::vector<int>& changed)
+{
+    writeInUnit(oldRow, [&] { updateRow(oldRow, row, changed); });
+}
+
+void TSqlDataSet::writeDelete(const TRow& row)
+{
+    writeInUnit(row, [&] { deleteRow(row); });
+}
+
+void TSqlDataSet::insertRow(TRow& row)
 {
     const WriteInfo& w = writeInfo();
     // A GUID key left empty gets a new GUID, as the catalogue's default would.
@@ -829,7 +875,7 @@ void TSqlDataSet::writeInsert(TRow& row)
     }
 }
 
-void TSqlDataSet::writeUpdate(const TRow& oldRow, TRow& row, const std::vector<int>& changed)
+void TSqlDataSet::updateRow(const TRow& oldRow, TRow& row, const std::vector<int>& changed)
 {
     const WriteInfo& w = writeInfo();
     if (w.keys.isEmpty())
@@ -855,7 +901,7 @@ void TSqlDataSet::writeUpdate(const TRow& oldRow, TRow& row, const std::vector<i
     rereadRecRv(row);
 }
 
-void TSqlDataSet::writeDelete(const TRow& row)
+void TSqlDataSet::deleteRow(const TRow& row)
 {
     const WriteInfo& w = writeInfo();
     if (w.keys.isEmpty())

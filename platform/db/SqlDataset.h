@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <functional>
 #include <memory>
 
 namespace hlm {
@@ -136,6 +137,10 @@ private:
     // skip: a column left out (the row version, when it has just moved on).
     QString rowWhere(const TRow& row, QVariantList& values, int skip = -1) const;
     [[noreturn]] void raiseConflict(const TRow& row);
+    void insertRow(TRow& row);
+    void updateRow(const TRow& oldRow, TRow& row, const std::vector<int>& changed);
+    void deleteRow(const TRow& row);
+    void writeInUnit(const TRow& row, const std::function<void()>& write);
     void rereadRecRv(TRow& row);
 
     QSqlDatabase m_db;

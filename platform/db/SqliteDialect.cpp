@@ -135,7 +135,43 @@ QString SqliteDialect::localDateExpr() const
 
 QString SqliteDialect::upperKey(const QString& column) const
 {
-    return upperExpr(column);
+    // The engine's own upper(), which stops at ASCII: an index on it is read and
+    // written by any tool, not just by connections that register hlm_upper.
+    return QStringLiteral("upper(%1)").arg(column);
+}
+
+QString SqliteDialect::quickCheck(QSqlDatabase& db) const
+{
+    QStringList found;
+    QSqlQuery q = sql::exec(db, QStringLiteral("PRAGMA quick_check"));
+    while (q.next())
+        found << q.value(0).toString();
+    return found == QStringList{QStringLiteral("ok")} ? QString() : found.join(QLatin1Char(' '));
+}
+
+QString SqliteDialect::upperKeyMatch(const QString& column, const QString& text, bool prefix, QVariantList& params) const
+{
+    // The index narrows the rows to those that begin with the typed text up to
+    // its first letter beyond ASCII (every such row has that key prefix); the
+    // registered function then compares every letter.
+    QString head = QStringLiteral(""); // bound as text, never as NULL
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 && (c.toUpper() != c || c.toLower() != c))
+            break;
+        head += c.unicode() < 0x80 ? c.toUpper() : c;
+    }
+    const QString key = upperKey(column);
+    const QString full = upperExpr(column);
+    params << head << head + HighestCharacter();
+    QString sql = QStringLiteral("%1 >= ? AND %1 < ?").arg(key);
+    if (prefix) {
+        sql += QStringLiteral(" AND %1 >= %2 AND %1 < %2").arg(full, upperExpr(QStringLiteral("?")));
+        params << text << text + HighestCharacter();
+    } else {
+        sql += QStringLiteral(" AND %1 = %2").arg(full, upperExpr(QStringLiteral("?")));
+        params << text;
+    }
+    return sql;
 }
 
 QString SqliteDialect::dateOnlyExpr(const QString& expr) const
@@ -388,7 +424,7 @@ std::unique_ptr<DatabaseLock> SqliteDialect::tryLock(const ConnectionSettings& s
         QDir(folder).filePath(QStringLiteral("%1-%2.lock").arg(purpose, QString::fromLatin1(key.toHex().left(32))));
     QDir().mkpath(folder);
     // Not inherited by programs started from here, which may outlive this one.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         throw DbError(QStringLiteral("The lock file \"%1\" cannot be opened.").arg(file));
     auto lock = std::make_unique<FileLock>(fd);

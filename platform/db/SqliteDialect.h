@@ -22,6 +22,8 @@ public:
     QString localDateExpr() const override;
     QString dateOnlyExpr(const QString& expr) const override;
     QString upperKey(const QString& column) const override;
+    QString quickCheck(QSqlDatabase& db) const override;
+    QString upperKeyMatch(const QString& column, const QString& text, bool prefix, QVariantList& params) const override;
     QString recRvColumnType() const override;
     QStringList recRvTriggerSql(const QString& table) const override;
     QString autoIncColumn(const QString& quotedName) const override;

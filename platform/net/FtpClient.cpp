@@ -14,6 +14,8 @@ namespace {
 constexpr int kDefaultConnectMs = 10000;
 constexpr int kDefaultReadMs = 30000;
 constexpr long kKeepAliveSeconds = 60;
+constexpr qint64 kDefaultMaxDownload = 16 * 1024 * 1024;
+constexpr int kDefaultDownloadMs = 120000;
 
 QByteArray trimmedLine(const char* data, size_t size)
 {
@@ -51,6 +53,10 @@ struct FtpRequest {
     QFile* source = nullptr;     // an upload
     const std::function<void(qint64)>* progress = nullptr;
     bool writeFailed = false;
+    qint64 received = 0;
+    qint64 maxBytes = 0;          // a download: more is refused
+    bool tooBig = false;
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 namespace {
@@ -65,6 +71,11 @@ size_t onWrite(char* data, size_t size, size_t count, void* userData)
     }
     if (!r->sink)
         return bytes; // what a command without a transfer tells (the size, say) is read through getinfo
+    r->received += qint64(bytes);
+    if (r->maxBytes > 0 && r->received > r->maxBytes) {
+        r->tooBig = true;
+        return 0;
+    }
     if (r->sink->write(data, qint64(bytes)) == qint64(bytes))
         return bytes;
     r->writeFailed = true;
@@ -81,7 +92,9 @@ size_t onRead(char* buffer, size_t size, size_t count, void* userData)
 int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
     auto* r = static_cast<FtpRequest*>(userData);
-    if (r->progress && *r->progress)
+    if (r->cancelled && r->cancelled->load())
+        return 1; // ends the transfer: CURLE_ABORTED_BY_CALLBACK
+    if (r->source && r->progress && *r->progress)
         (*r->progress)(qint64(uploaded));
     return 0;
 }
@@ -173,16 +186,29 @@ void FtpClient::prepare(FtpRequest& r)
         curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
         curl_easy_setopt(h, CURLOPT_READDATA, &r);
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(r.source->size()));
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &r);
     }
+    if (r.sink) {
+        r.maxBytes = m_settings.maxDownloadBytes > 0 ? m_settings.maxDownloadBytes : kDefaultMaxDownload;
+        // Refused before a byte moves when the server tells the size.
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(r.maxBytes));
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                         long(m_settings.downloadTimeoutMs > 0 ? m_settings.downloadTimeoutMs : kDefaultDownloadMs));
+    }
+    // Progress is also where a cancel from another thread is seen.
+    r.cancelled = &m_cancelled;
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &r);
 }
 
 bool FtpClient::perform(FtpRequest& r)
 {
     if (m_settings.host.trimmed().isEmpty()) {
         m_error = QStringLiteral("No server is set");
+        return false;
+    }
+    if (m_cancelled) {
+        m_error = QStringLiteral("Cancelled");
         return false;
     }
     prepare(r);
@@ -205,12 +231,20 @@ bool FtpClient::perform(FtpRequest& r)
     m_error = QString::fromUtf8(*errorText ? errorText : curl_easy_strerror(code)).trimmed();
     if (r.writeFailed)
         m_error = QStringLiteral("The file could not be written: ") + r.sink->errorString();
+    if (r.tooBig || code == CURLE_FILESIZE_EXCEEDED)
+        m_error = QStringLiteral("The file is larger than the limit of %1 bytes").arg(r.maxBytes);
+    else if (code == CURLE_OPERATION_TIMEDOUT && r.sink)
+        m_error = QStringLiteral("The transfer took longer than the limit of %1 seconds")
+                      .arg((m_settings.downloadTimeoutMs > 0 ? m_settings.downloadTimeoutMs : kDefaultDownloadMs) / 1000.0);
+    else if (code == CURLE_ABORTED_BY_CALLBACK)
+        m_error = QStringLiteral("Cancelled");
     // A failed login or a lost connection leaves no session; a refused command keeps it.
     const bool sessionLost = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST
         || code == CURLE_LOGIN_DENIED || code == CURLE_OPERATION_TIMEDOUT || code == CURLE_SEND_ERROR
         || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING || code == CURLE_USE_SSL_FAILED
         || code == CURLE_SSL_CONNECT_ERROR || code == CURLE_PEER_FAILED_VERIFICATION
-        || code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_FTP_WEIRD_SERVER_REPLY;
+        || code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_FTP_WEIRD_SERVER_REPLY || code == CURLE_ABORTED_BY_CALLBACK
+        || code == CURLE_WRITE_ERROR || code == CURLE_FILESIZE_EXCEEDED;
     if (sessionLost)
         disconnect();
     return false;
@@ -265,6 +299,8 @@ bool FtpClient::download(const QString& name, const QString& localPath)
     r.sink = &file;
     const bool ok = perform(r);
     file.close();
+    if (!ok)
+        file.remove(); // nothing half-fetched is left to be read
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -20,6 +21,10 @@ struct FtpSettings {
     QString caFile;                 // extra trusted certificates (PEM); empty: the system's
     int connectTimeoutMs = 10000;   // 0: 10000
     int readTimeoutMs = 30000;      // each answer, and a transfer that stops moving; 0: 30000
+    // A download ends with an error once it has more bytes than this, or once it
+    // has taken longer than this however slowly the bytes keep coming.
+    qint64 maxDownloadBytes = 0;    // 0: 16 MiB
+    int downloadTimeoutMs = 0;      // the whole download; 0: 120000
 };
 
 // A file-transfer session with one server: passive mode, binary (image) type,
@@ -54,6 +59,11 @@ public:
     virtual QString errorString() const = 0;
     // Clears the last answer and error.
     virtual void clearReply() = 0;
+    // Asks a call running on another thread to stop as soon as it can (it then
+    // fails, saying it was cancelled); every later call fails at once until
+    // resetCancel(). Safe from any thread.
+    virtual void cancel() {}
+    virtual void resetCancel() {}
 };
 
 // Whether a remote name is a plain file name the client will send.
@@ -82,6 +92,8 @@ public:
     QString lastReplyText() const override { return m_replyText; }
     QString errorString() const override { return m_error; }
     void clearReply() override;
+    void cancel() override { m_cancelled = true; }
+    void resetCancel() override { m_cancelled = false; }
 
     // Called with a short text whenever the session connects or disconnects.
     std::function<void(const QString&)> onStatus;
@@ -105,6 +117,7 @@ private:
     int m_replyCode = 0;
     QString m_replyText;
     QString m_error;
+    std::atomic<bool> m_cancelled{false};
 };
 
 } // namespace hlm

@@ -152,6 +152,12 @@ void GeocodeAddress(const QString& address, QString& latitude, QString& longitud
     longitude = place ? coordinateText(place->longitude) : QStringLiteral("0");
 }
 
+TPostcodeLocator& PostcodeLocator()
+{
+    static TPostcodeLocator locator = GetPostcodeLatLong;
+    return locator;
+}
+
 void GetPostcodeLatLong(const QString& postcode, const QString& country, QString& latitude, QString& longitude)
 {
     try {

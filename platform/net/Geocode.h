@@ -3,6 +3,7 @@
 #include "HttpClient.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -61,5 +62,11 @@ void GeocodeAddress(const QString& address, QString& latitude, QString& longitud
 // nothing. Never fails: on any failure both outputs are "0", so that a record
 // is still saved when geocoding cannot be done.
 void GetPostcodeLatLong(const QString& postcode, const QString& country, QString& latitude, QString& longitude);
+
+// How the records (clients, branches, properties) find the position of a postcode:
+// GetPostcodeLatLong unless a test installs another.
+using TPostcodeLocator = std::function<void(const QString& postcode, const QString& country, QString& latitude,
+                                            QString& longitude)>;
+TPostcodeLocator& PostcodeLocator();
 
 } // namespace hlm

@@ -1,6 +1,7 @@
 #include "ReportOutput.h"
 
 #include "DialogRunner.h"
+#include "HWMisc.h"
 
 #include <QFile>
 #include <QPageLayout>
@@ -150,6 +151,13 @@ void RegisterPreviewer(Previewer p) { previewer() = std::move(p); }
 void UnregisterPreviewer() { previewer() = nullptr; }
 bool HasPreviewer() { return bool(previewer()); }
 
+QString PrintFailedText(const QString& documentName, const QString& printerName)
+{
+    return printerName.isEmpty()
+               ? QStringLiteral("'%1' could not be printed: no printer is available.").arg(documentName)
+               : QStringLiteral("'%1' could not be printed on the printer '%2'.").arg(documentName, printerName);
+}
+
 bool PrintToPrinter(TReport& report, QWidget* owner, bool showDialog)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -158,7 +166,10 @@ bool PrintToPrinter(TReport& report, QWidget* owner, bool showDialog)
         if (RunModal(dialog) != QDialog::Accepted)
             return false;
     }
-    return PrintReport(report, printer);
+    if (PrintReport(report, printer))
+        return true;
+    ShowMessageDlg(owner, PrintFailedText(report.DocumentName(), printer.printerName()), mtError, {mbOK});
+    return false;
 }
 
 void TReport::Print(QWidget* owner)

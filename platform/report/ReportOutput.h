@@ -43,7 +43,9 @@ bool HasPreviewer();
 
 // Sends the report to the printer: through the print dialog (shown by the
 // dialog runner) when asked, else to the default printer. False when the
-// user cancelled the dialog.
+// user cancelled the dialog or printing failed; a failure is told to the user
+// (PrintFailedText).
 bool PrintToPrinter(TReport& report, QWidget* owner, bool showDialog);
+QString PrintFailedText(const QString& documentName, const QString& printerName);
 
 } // namespace hlm::report

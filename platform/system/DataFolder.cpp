@@ -69,6 +69,36 @@ void checkDataFolder(const QString& folder, bool createIfMissing)
         throw DataFolderError(QStringLiteral("The data folder \"%1\" cannot be written.").arg(folder));
 }
 
+namespace {
+
+void tightenMode(const QString& path, mode_t mode)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return;
+    if ((st.st_mode & 0777 & ~mode) != 0)
+        ::chmod(name.constData(), st.st_mode & mode);
+}
+
+} // namespace
+
+void TightenDataFolder(const QString& folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const QString folders[] = {folder, QDir(folder).filePath(QStringLiteral("Locks")),
+                               QDir(folder).filePath(QStringLiteral("Error Logs"))};
+    for (const QString& f : folders) {
+        QDir dir(f);
+        if (!dir.exists())
+            continue;
+        tightenMode(f, 0700);
+        for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            tightenMode(file.filePath(), 0600);
+    }
+}
+
 QString sqliteDatabasePath(const QString& folder)
 {
     return QDir(folder).filePath(QStringLiteral("Hollowmere.db"));

@@ -27,6 +27,12 @@ void checkDataFolder(const QString& folder, bool createIfMissing);
 // Both programs call it first thing.
 void KeepNewFilesPrivate();
 
+// Makes an existing data folder its owner's alone, as a new one is made: the
+// folder and its "Locks" and "Error Logs" folders 0700, every file in them 0600
+// (the database with its -wal and -shm files, logs, settings, lock files).
+// Modes already as tight are left alone; one that cannot be changed is left too.
+void TightenDataFolder(const QString& folder);
+
 // The SQLite file of the default installation.
 QString sqliteDatabasePath(const QString& folder);
 

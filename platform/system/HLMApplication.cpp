@@ -3,12 +3,16 @@
 #include "CrashReporter.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QMetaEnum>
 
 namespace hlm {
 
 HLMApplication::HLMApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Icons asked for by their theme name come from the icons built into the
+    // program when the desktop has no icon theme.
+    QIcon::setFallbackSearchPaths(QIcon::fallbackSearchPaths() << QStringLiteral(":/icons/32"));
 }
 
 bool HLMApplication::notify(QObject* receiver, QEvent* event)

@@ -3,7 +3,9 @@
 #include "Secrets.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
 namespace hlm {
@@ -21,6 +23,42 @@ QString InstallSettings::fileName(const QString& dataFolder)
 bool InstallSettings::contains(const QString& name) const
 {
     return !value(name).isEmpty();
+}
+
+bool InstallSettings::remove(const QString& name) const
+{
+    QFile file(fileName(m_dataFolder));
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    // Settings outside any section, or in [General], are the ones read here.
+    bool general = true;
+    bool found = false;
+    QByteArray kept;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray& line = lines.at(i);
+        const QByteArray t = line.trimmed();
+        if (t.startsWith('[') && t.endsWith(']'))
+            general = t.mid(1, t.size() - 2).trimmed().compare("General", Qt::CaseInsensitive) == 0;
+        const qsizetype eq = t.indexOf('=');
+        if (general && eq > 0 && QString::fromUtf8(t.left(eq).trimmed()) == name) {
+            found = true;
+            continue;
+        }
+        kept += line;
+        if (i + 1 < lines.size())
+            kept += '\n';
+    }
+    if (!found)
+        return true;
+    QSaveFile out(file.fileName());
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(kept);
+    return out.commit();
 }
 
 QString InstallSettings::value(const QString& name, const QString& defaultValue) const

@@ -7,7 +7,8 @@ namespace hlm {
 
 // Settings of the installation, kept in "Settings.ini" (INI format) in the data
 // folder, where both programs read them. They are written by whoever installs
-// or administers the system; the programs only read them.
+// or administers the system; the programs only read them, except that a
+// one-time setting is taken out once it has served.
 //
 // Some of them are secrets (service keys, passwords): they are handed only to
 // the code that needs them and are never written to any log; log
@@ -24,6 +25,9 @@ public:
     // is missing or empty. A value holding commas comes back whole.
     QString value(const QString& name, const QString& defaultValue = {}) const;
     bool contains(const QString& name) const;
+    // Takes a setting out of the file, every other line kept as written; true
+    // when the setting is no longer there (also when it never was).
+    bool remove(const QString& name) const;
 
     // True for names that hold secrets: they end in Key, Password, Secret or Token.
     static bool isSecretName(const QString& name);

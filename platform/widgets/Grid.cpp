@@ -1,12 +1,16 @@
 #include "Grid.h"
 
+#include "FileChooser.h"
+#include "GridReport.h"
 #include "GridView.h"
+#include "RibbonIcons.h"
 #include "HWMisc.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -69,6 +73,13 @@ TGrid::TGrid(QWidget* parent) : QWidget(parent)
         QMenu* menu = CreateColumnChooser(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_view->header()->mapToGlobal(pos));
+    });
+    // Copy, export, print and the column chooser, on every list.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu* menu = CreateContextMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_view->viewport()->mapToGlobal(pos));
     });
     connect(m_view->header(), &QHeaderView::sectionMoved, this, &TGrid::LayoutChanged);
     connect(m_view->header(), &QHeaderView::sectionResized, this, &TGrid::LayoutChanged);
@@ -150,6 +161,19 @@ void TGrid::UpdateColumn(const QString& name, const std::function<void(TGridColu
     ApplyLayout(kept);
 }
 
+int FittingColumnWidth(const TGridColumn& column, const QFontMetrics& header, const QFontMetrics& cells)
+{
+    if (column.Kind == TGridColumnKind::ColourStrip)
+        return 0;
+    // The caption with the header's margins and room for the sort arrow.
+    int width = column.Caption.isEmpty() ? 0 : header.horizontalAdvance(column.Caption) + 28;
+    if (column.Values && !column.PicturesOnly) {
+        for (const TGridValueItem& item : column.Values())
+            width = std::max(width, cells.horizontalAdvance(item.Text) + (item.Icon.isNull() ? 12 : 32));
+    }
+    return width;
+}
+
 void TGrid::applyColumnsToView()
 {
     const QList<TGridColumn>& cols = m_model->columns();
@@ -157,7 +181,7 @@ void TGrid::applyColumnsToView()
     for (int i = 0; i < cols.size(); ++i) {
         const TGridColumn& c = cols[i];
         h->setSectionHidden(i, !c.Visible);
-        h->resizeSection(i, std::max(c.Width, c.MinWidth));
+        h->resizeSection(i, std::max({c.Width, c.MinWidth, FittingColumnWidth(c, h->fontMetrics(), m_view->fontMetrics())}));
         if (c.Kind == TGridColumnKind::ColourStrip)
             h->setSectionResizeMode(i, QHeaderView::Fixed);
         QAbstractItemDelegate* old = m_view->itemDelegateForColumn(i);
@@ -602,7 +626,9 @@ void TGrid::currentChanged(const QModelIndex& current, const QModelIndex&)
         SetSearchColumn(m_model->columns()[current.column()].Name);
     TDataSet* ds = DataSet();
     if (row >= 0 && ds && ds->Active() && ds->CurrentIndex() != row) {
-        if (!canLeaveRow()) {
+        // A row in editing is posted as the user leaves it; a refusal keeps
+        // the user on it, nothing lost.
+        if (!canLeaveRow() || !m_model->sourceModel()->postPending()) {
             // The highlight stays with the row the pages show: now, and again once
             // the click that asked for the move has made its own selection.
             followDataSet();
@@ -621,6 +647,38 @@ void TGrid::currentChanged(const QModelIndex& current, const QModelIndex&)
         }
     }
     emit FocusedRowChanged(row);
+}
+
+void TGrid::CommitEditor()
+{
+    QWidget* editor = m_view->window()->focusWidget();
+    if (!editor || !m_view->viewport()->isAncestorOf(editor))
+        return;
+    QMetaObject::invokeMethod(m_view, "commitData", Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(m_view, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+}
+
+bool TGrid::PostRow()
+{
+    CommitEditor();
+    return m_model->sourceModel()->postPending();
+}
+
+void TGrid::FocusField(const QString& field)
+{
+    TDataSet* ds = DataSet();
+    const int column = columnOfField(field);
+    if (!ds || !ds->Active() || column < 0 || ds->CurrentIndex() < 0)
+        return;
+    const QModelIndex idx = m_model->indexOfSourceRow(ds->CurrentIndex(), column);
+    if (!idx.isValid())
+        return;
+    m_syncing = true;
+    m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_syncing = false;
+    m_view->scrollTo(idx);
+    m_view->setFocus(Qt::OtherFocusReason);
 }
 
 void TGrid::followDataSet()
@@ -744,6 +802,54 @@ QMenu* TGrid::CreateColumnChooser(QWidget* parent)
         a->setData(name);
         connect(a, &QAction::toggled, this, [this, name = name](bool on) { SetColumnVisible(name, on); });
     }
+    return menu;
+}
+
+QString TGrid::exportTitle() const
+{
+    const QString title = window() ? window()->windowTitle().trimmed() : QString();
+    return title.isEmpty() ? QStringLiteral("List") : title;
+}
+
+QMenu* TGrid::CreateContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const bool rows = DataSet() && DataSet()->Active() && m_model->rowCount() > 0;
+    QAction* copy = menu->addAction(BuiltInIcon(QStringLiteral("edit-copy")), QStringLiteral("Copy"), this,
+                                    &TGrid::CopySelection);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(rows);
+    menu->addSeparator();
+    // A file name needs no characters a file system refuses.
+    QString base = exportTitle();
+    base.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral(" "));
+    QAction* csv = menu->addAction(BuiltInIcon(QStringLiteral("x-office-spreadsheet")), QStringLiteral("Export to CSV..."),
+                                   this, [this, base] {
+                                       const QString path =
+                                           ChooseSaveFileName(this, QStringLiteral("Export to CSV"), base + QStringLiteral(".csv"),
+                                                              QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
+                                       if (!path.isEmpty())
+                                           ExportToCsv(path);
+                                   });
+    QAction* xlsx = menu->addAction(BuiltInIcon(QStringLiteral("x-office-spreadsheet")),
+                                    QStringLiteral("Export to Excel..."), this, [this, base] {
+                                        const QString path = ChooseSaveFileName(
+                                            this, QStringLiteral("Export to Excel"), base + QStringLiteral(".xlsx"),
+                                            QStringLiteral("Excel workbooks (*.xlsx)"), QStringLiteral("xlsx"));
+                                        if (!path.isEmpty())
+                                            ExportToXlsx(path);
+                                    });
+    QAction* print = menu->addAction(BuiltInIcon(QStringLiteral("document-print-preview")), QStringLiteral("Print..."),
+                                     this, [this] {
+                                         // The preview, whose Print goes through the print dialog.
+                                         report::PrintGrid(*this, exportTitle(), report::TDeviceType::Screen, {}, this);
+                                     });
+    for (QAction* a : {csv, xlsx, print})
+        a->setEnabled(rows);
+    menu->addSeparator();
+    QMenu* columns = CreateColumnChooser(menu);
+    columns->setTitle(QStringLiteral("Columns"));
+    menu->addMenu(columns)->setEnabled(!columns->isEmpty());
     return menu;
 }
 

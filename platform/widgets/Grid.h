@@ -9,6 +9,7 @@
 #include "GridView.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QWidget>
 
 class QMenu;
@@ -16,6 +17,10 @@ class QVBoxLayout;
 
 namespace hlm {
 
+
+// The least width that shows a column's caption and its longest listed value
+// whole (0 for a colour strip); a column is never laid out narrower.
+int FittingColumnWidth(const TGridColumn& column, const QFontMetrics& header, const QFontMetrics& cells);
 
 // When the find panel above the rows is shown.
 enum class TFindPanelMode { Never, OnCtrlF, Always };
@@ -95,8 +100,17 @@ public:
     // Whether the focus may leave the current row for another (a pre-save check):
     // false keeps it where it is.
     std::function<bool()> OnCanLeaveRow;
-    // How an edit made in a cell is posted (default: the dataset's Post).
+    // How an edit made in a cell is posted (default: the dataset's Post). A new
+    // row is posted only when the user leaves it or the window saves (PostRow).
     void SetPostHandler(std::function<void(TDataSet&)> post);
+    // Hands the text of a cell editor that has the focus over to the row.
+    void CommitEditor();
+    // Hands an open cell editor's text over and posts the row in editing; false
+    // (the row kept in editing) when it is refused.
+    bool PostRow();
+    // Puts the focus on the current row's cell of the field (after a refusal
+    // that names it).
+    void FocusField(const QString& field);
     // Bundle many changes into one repaint.
     void BeginUpdate();
     void EndUpdate();
@@ -196,6 +210,10 @@ public:
     // The column chooser: a menu of the choosable columns, ticked when shown.
     // Built anew on each call; the caller shows it (the header's context menu does).
     QMenu* CreateColumnChooser(QWidget* parent);
+    // The rows' context menu: Copy, Export to CSV..., Export to Excel...,
+    // Print... (to the preview) and the column chooser under "Columns".
+    // Built anew on each call; the caller shows it (a right click does).
+    QMenu* CreateContextMenu(QWidget* parent);
 
     // --- parts, for windows and tests ------------------------------------------------
     TGridView* View() const { return m_view; }
@@ -224,6 +242,8 @@ private:
     // A flat model of the grid's columns over the same dataset (exports, copies).
     std::unique_ptr<TGridModel> flatModel() const;
     bool applyCriteria(const FilterCriteria& criteria);
+    // The name exports and printouts take: the window's title.
+    QString exportTitle() const;
     // OnCanLeaveRow asked, an abort counting as no.
     bool canLeaveRow();
     // Highlights the dataset's current row again (after a move was refused).

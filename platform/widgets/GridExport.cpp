@@ -204,12 +204,20 @@ lxw_datetime lxwDate(const QDate& d, const QTime& t = QTime(0, 0))
 
 QString guardedSpreadsheetText(const QString& text)
 {
-    if (text.isEmpty())
+    // Spreadsheets skip leading blanks (non-breaking and wide ones too) and read
+    // the full-width and other compatibility forms of = + - @ as the plain ones:
+    // the first character that counts is the first one left after both.
+    for (const QChar raw : text) {
+        const QString folded = QString(raw).normalized(QString::NormalizationForm_KC);
+        const QChar c = folded.isEmpty() ? raw : folded.at(0);
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r'))
+            return QLatin1Char('\'') + text;
+        if (c.isSpace())
+            continue;
+        if (c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@'))
+            return QLatin1Char('\'') + text;
         return text;
-    const QChar first = text.at(0);
-    if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('@')
-        || first == QLatin1Char('\t') || first == QLatin1Char('\r'))
-        return QLatin1Char('\'') + text;
+    }
     return text;
 }
 

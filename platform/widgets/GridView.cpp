@@ -4,6 +4,7 @@
 #include "GridColumn.h"
 #include "WheelGuard.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -229,6 +230,24 @@ void TGridView::keyPressEvent(QKeyEvent* e)
     QTreeView::keyPressEvent(e);
 }
 
+QModelIndex TGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    if ((action == MoveNext || action == MovePrevious) && current.isValid() && model()) {
+        const int step = action == MoveNext ? 1 : -1;
+        QHeaderView* h = header();
+        for (int v = h->visualIndex(current.column()) + step; v >= 0 && v < h->count(); v += step) {
+            const int column = h->logicalIndex(v);
+            if (h->isSectionHidden(column))
+                continue;
+            const QModelIndex cell = current.siblingAtColumn(column);
+            if (cell.isValid() && (cell.flags() & Qt::ItemIsEditable))
+                return cell;
+        }
+    }
+    return QTreeView::moveCursor(action, modifiers);
+}
+
 void TGridView::keyboardSearch(const QString& search)
 {
     if (m_grid->IncrementalSearch())
@@ -269,6 +288,8 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     auto* combo = new QComboBox(parent);
     for (const TGridValueItem& item : c.Values())
         combo->addItem(item.Icon, c.PicturesOnly ? QString() : item.Text, item.Value);
+    // The list that drops down shows its longest value whole, however narrow the column.
+    combo->view()->setMinimumWidth(combo->minimumSizeHint().width());
     GuardWheel(combo);
     return combo;
 }

@@ -3,7 +3,9 @@
 #include "DialogRunner.h"
 #include "HLMMessageFrm.h"
 #include "WarningDlgOkFrm.h"
+#include "WindowRules.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -51,6 +53,27 @@ QRect mainWindowRect(const QWidget& form)
     const QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
+
+// Centred over the control, else over the main window (or the screen).
+void placeCentred(QWidget* form, QWidget* control)
+{
+    const QRect f = screenRect(*form);
+    // A control that is not on the screen has no place to centre on.
+    if (!control || !control->isVisible()) {
+        const QRect m = mainWindowRect(*form);
+        if (m.isValid())
+            moveToScreenPoint(*form, QPoint(m.left() + (m.width() - f.width()) / 2,
+                                            m.top() + (m.height() - f.height()) / 2));
+        return;
+    }
+    const QRect c = screenRect(*control);
+    // Integer division rounds towards zero; a form larger than the control
+    // lines its edge up with the control's instead.
+    const int dx = (c.width() - f.width()) / 2;
+    const int dy = (c.height() - f.height()) / 2;
+    moveToScreenPoint(*form, QPoint(dx >= 0 ? c.left() + dx : c.left(), dy > 0 ? c.top() + dy : c.top()));
+}
+
 
 } // namespace
 
@@ -105,21 +128,37 @@ void CentreFormOnControl(QWidget* form, QWidget* control)
 {
     if (!form)
         return;
-    const QRect f = screenRect(*form);
-    // A control that is not on the screen has no place to centre on.
-    if (!control || !control->isVisible()) {
-        const QRect m = mainWindowRect(*form);
-        if (m.isValid())
-            moveToScreenPoint(*form, QPoint(m.left() + (m.width() - f.width()) / 2,
-                                            m.top() + (m.height() - f.height()) / 2));
-        return;
+    // Placed by the size it will show at, not the size it has before its
+    // layout first ran.
+    if (form->isWindow() && !form->isVisible() && form->layout())
+        form->adjustSize();
+    placeCentred(form, control);
+    // All of it on the screen.
+    if (form->isWindow()) {
+        const QScreen* screen = QGuiApplication::screenAt(form->frameGeometry().center());
+        if (!screen)
+            screen = form->screen();
+        if (screen) {
+            const QRect kept = KeepInside(form->frameGeometry(), screen->availableGeometry());
+            if (kept.topLeft() != form->frameGeometry().topLeft())
+                form->move(form->pos() + (kept.topLeft() - form->frameGeometry().topLeft()));
+        }
     }
-    const QRect c = screenRect(*control);
-    // Integer division rounds towards zero; a form larger than the control
-    // lines its edge up with the control's instead.
-    const int dx = (c.width() - f.width()) / 2;
-    const int dy = (c.height() - f.height()) / 2;
-    moveToScreenPoint(*form, QPoint(dx >= 0 ? c.left() + dx : c.left(), dy > 0 ? c.top() + dy : c.top()));
+}
+
+void EnableAction(QAction* action, bool enabled, const QString& reason)
+{
+    if (!action)
+        return;
+    // The action's own tip, kept the first time it is replaced.
+    QVariant own = action->property("hlmOwnTip");
+    if (!own.isValid()) {
+        own = action->toolTip();
+        action->setProperty("hlmOwnTip", own);
+    }
+    action->setEnabled(enabled);
+    const QString tip = own.toString();
+    action->setToolTip(enabled || reason.isEmpty() ? tip : tip + QStringLiteral(": ") + reason);
 }
 
 int AskSaveChanges(QWidget* owner, const QString& msg, TMsgDlgType dlgType)

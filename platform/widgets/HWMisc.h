@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <initializer_list>
 
+class QAction;
 class QWidget;
 
 namespace hlm {
@@ -70,6 +71,9 @@ bool ShowWarningDlgOk(QWidget* owner, const QString& msg);
 // window (or the screen).
 void CentreFormOnControl(QWidget* form, QWidget* control);
 
+// Enables or disables a command; a disabled one's tip says what it waits for
+// (reason), an enabled one's is its own tip again.
+void EnableAction(QAction* action, bool enabled, const QString& reason);
 // Closes every window the owner opened (its visible child windows), each in
 // turn with its own close question. False as soon as one stays open (its
 // user cancelled): the owner then stays open too.

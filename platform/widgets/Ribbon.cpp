@@ -1,5 +1,7 @@
 #include "Ribbon.h"
 
+#include "RibbonIcons.h"
+
 #include <QAction>
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -8,6 +10,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -45,7 +49,19 @@ void shapeLarge(QToolButton* b)
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIconSize(QSize(LargeIcon, LargeIcon));
     b->setMinimumWidth(52);
-    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // Never narrower than its caption: a group that lacks room goes small instead.
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+}
+
+// A command's keys work while the ribbon that shows it is shown.
+void bindToRibbon(QWidget* from, QAction* action)
+{
+    for (QWidget* w = from; w; w = w->parentWidget()) {
+        if (auto* ribbon = qobject_cast<Ribbon*>(w)) {
+            ribbon->addAction(action);
+            return;
+        }
+    }
 }
 
 QString rgb(const QColor& c)
@@ -79,13 +95,22 @@ void RibbonButton::sync()
     if (!m_action)
         return;
     setText(m_caption.isEmpty() ? m_action->text() : m_caption);
-    setIcon(m_action->icon());
+    // A command without an icon of its own shows the one its caption suggests.
+    setIcon(m_action->icon().isNull() ? CommandIcon(m_action->text()) : m_action->icon());
     QString tip = m_action->toolTip();
     if (!m_action->shortcut().isEmpty())
         tip += QStringLiteral(" (") + m_action->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')');
     setToolTip(tip);
     setEnabled(m_action->isEnabled());
-    setHidden(!m_action->isVisible());
+    // Inside a collapsed group the command shows in the group's menu instead.
+    auto* group = qobject_cast<RibbonGroup*>(parentWidget());
+    const bool hidden = !m_action->isVisible() || (group && group->size() == RibbonGroup::Size::Collapsed);
+    if (hidden != isHidden()) {
+        setHidden(hidden);
+        // Small buttons fill their columns anew around a command shown or hidden.
+        if (group && group->size() != RibbonGroup::Size::Collapsed)
+            QMetaObject::invokeMethod(group, &RibbonGroup::refresh, Qt::QueuedConnection);
+    }
     setCheckable(m_action->isCheckable());
     setChecked(m_action->isChecked());
 }
@@ -108,34 +133,36 @@ RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent) : QWidget(pare
     label->setObjectName(QStringLiteral("ribbonGroupCaption"));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     outer->addWidget(label);
+
+    m_collapsedMenu = new QMenu(this);
+    connect(m_collapsedMenu, &QMenu::aboutToShow, this, &RibbonGroup::fillCollapsedMenu);
+    m_collapsed = new QToolButton(this);
+    m_collapsed->setAutoRaise(true);
+    m_collapsed->setFocusPolicy(Qt::NoFocus);
+    m_collapsed->setText(caption);
+    m_collapsed->setMenu(m_collapsedMenu);
+    m_collapsed->setPopupMode(QToolButton::InstantPopup);
+    shapeLarge(m_collapsed);
+    m_collapsed->setObjectName(QStringLiteral("ribbonCollapsed"));
+    m_collapsed->hide();
 }
 
 QToolButton* RibbonGroup::addLargeButton(QAction* action, const QString& caption)
 {
     auto* b = new RibbonButton(action, caption, this);
     shapeLarge(b);
-    m_items->addWidget(b);
-    m_column = nullptr;
+    bindToRibbon(this, action);
+    m_entries.append({b, true});
+    relayout();
     return b;
 }
 
 QToolButton* RibbonGroup::addSmallButton(QAction* action, const QString& caption)
 {
-    if (!m_column || m_columnCount == SmallRows) {
-        auto* column = new QWidget(this);
-        m_column = new QVBoxLayout(column);
-        m_column->setContentsMargins(0, 0, 0, 0);
-        m_column->setSpacing(1);
-        m_column->addStretch(1);
-        m_items->addWidget(column);
-        m_columnCount = 0;
-    }
-    auto* b = new RibbonButton(action, caption, m_column->parentWidget());
-    b->setObjectName(QStringLiteral("ribbonSmall"));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setIconSize(QSize(SmallIcon, SmallIcon));
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_column->insertWidget(m_columnCount++, b);
+    auto* b = new RibbonButton(action, caption, this);
+    bindToRibbon(this, action);
+    m_entries.append({b, false});
+    relayout();
     return b;
 }
 
@@ -145,25 +172,144 @@ QToolButton* RibbonGroup::addLargeMenuButton(const QString& caption, const QIcon
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setText(caption);
-    b->setIcon(icon);
+    b->setIcon(icon.isNull() ? CommandIcon(caption) : icon);
+    b->setToolTip(caption);
     b->setMenu(menu);
     b->setPopupMode(QToolButton::InstantPopup);
     shapeLarge(b);
-    m_items->addWidget(b);
-    m_column = nullptr;
+    m_entries.append({b, true});
+    relayout();
     return b;
 }
 
 void RibbonGroup::addWidget(QWidget* widget)
 {
     widget->setParent(this);
-    m_items->addWidget(widget);
-    m_column = nullptr;
+    m_entries.append({widget, true});
+    relayout();
+}
+
+bool RibbonGroup::canCollapse() const
+{
+    for (const Entry& e : m_entries)
+        if (!qobject_cast<QToolButton*>(e.widget))
+            return false;
+    return !m_entries.isEmpty();
+}
+
+void RibbonGroup::setSize(Size size)
+{
+    if (size == Size::Collapsed && !canCollapse())
+        size = Size::Small;
+    if (size == m_size)
+        return;
+    m_size = size;
+    relayout();
+}
+
+void RibbonGroup::refresh()
+{
+    relayout();
+}
+
+void RibbonGroup::relayout()
+{
+    // Take every item out (buttons stay, the column layouts go), then lay the
+    // entries out again for the size.
+    while (QLayoutItem* item = m_items->takeAt(0)) {
+        if (QLayout* column = item->layout()) {
+            while (QLayoutItem* inner = column->takeAt(0))
+                delete inner;
+        }
+        delete item;
+    }
+    const bool collapsed = m_size == Size::Collapsed;
+    m_collapsed->setVisible(collapsed);
+    if (collapsed) {
+        QIcon icon;
+        for (const Entry& e : std::as_const(m_entries)) {
+            auto* b = qobject_cast<QToolButton*>(e.widget);
+            if (b && icon.isNull() && !b->isHidden())
+                icon = b->icon();
+            if (!e.widget->isHidden()) {
+                m_hiddenByCollapse.insert(e.widget);
+                e.widget->hide();
+            }
+        }
+        m_collapsed->setIcon(icon.isNull() ? CommandIcon(m_captionText) : icon);
+        m_items->addWidget(m_collapsed);
+        return;
+    }
+    QVBoxLayout* column = nullptr;
+    int inColumn = 0;
+    for (const Entry& e : std::as_const(m_entries)) {
+        auto* b = qobject_cast<QToolButton*>(e.widget);
+        const bool large = e.large && (m_size == Size::Large || !b);
+        if (b) {
+            if (large) {
+                shapeLarge(b);
+            } else {
+                b->setObjectName(QStringLiteral("ribbonSmall"));
+                b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+                b->setIconSize(QSize(SmallIcon, SmallIcon));
+                b->setMinimumWidth(0);
+                b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            }
+            b->style()->unpolish(b);
+            b->style()->polish(b);
+        }
+        // What collapsing hid shows again; a command button follows its action.
+        if (auto* rb = qobject_cast<RibbonButton*>(e.widget); rb && rb->action())
+            rb->setHidden(!rb->action()->isVisible());
+        else if (m_hiddenByCollapse.contains(e.widget))
+            e.widget->show();
+        if (large) {
+            m_items->addWidget(e.widget);
+            column = nullptr;
+            continue;
+        }
+        if (!column || inColumn == SmallRows) {
+            column = new QVBoxLayout;
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(1);
+            m_items->addLayout(column);
+            inColumn = 0;
+        }
+        column->addWidget(e.widget);
+        // A hidden command takes no place in its column.
+        if (!e.widget->isHidden())
+            ++inColumn;
+    }
+    m_hiddenByCollapse.clear();
+    // Small buttons sit at the top of their columns.
+    for (int i = 0; i < m_items->count(); ++i)
+        if (auto* c = qobject_cast<QVBoxLayout*>(m_items->itemAt(i)->layout()))
+            c->addStretch(1);
+}
+
+void RibbonGroup::fillCollapsedMenu()
+{
+    m_collapsedMenu->clear();
+    for (const Entry& e : std::as_const(m_entries)) {
+        if (auto* rb = qobject_cast<RibbonButton*>(e.widget)) {
+            if (rb->action() && rb->action()->isVisible())
+                m_collapsedMenu->addAction(rb->action());
+        } else if (auto* b = qobject_cast<QToolButton*>(e.widget); b && b->menu()) {
+            QMenu* sub = m_collapsedMenu->addMenu(b->icon(), b->text());
+            sub->addActions(b->menu()->actions());
+        } else if (b && b->defaultAction()) {
+            m_collapsedMenu->addAction(b->defaultAction());
+        }
+    }
 }
 
 QList<QToolButton*> RibbonGroup::buttons() const
 {
-    return findChildren<QToolButton*>();
+    QList<QToolButton*> out;
+    for (const Entry& e : m_entries)
+        if (auto* b = qobject_cast<QToolButton*>(e.widget))
+            out.append(b);
+    return out;
 }
 
 QToolButton* RibbonGroup::button(const QString& caption) const
@@ -183,6 +329,9 @@ RibbonTab::RibbonTab(const QString& caption, QWidget* parent) : QWidget(parent),
 {
     setObjectName(QStringLiteral("ribbonPage"));
     setAttribute(Qt::WA_StyledBackground);
+    // The groups shrink to the width given (fitGroups), so a page never makes
+    // the window wider than the screen.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(4, 2, 4, 2);
     m_layout->setSpacing(0);
@@ -200,6 +349,42 @@ RibbonGroup* RibbonTab::addGroup(const QString& caption)
     m_layout->insertWidget(at + 1, line);
     m_groups.append(g);
     return g;
+}
+
+void RibbonTab::fitGroups(int width)
+{
+    const auto needed = [this] {
+        const QMargins m = m_layout->contentsMargins();
+        int w = m.left() + m.right();
+        for (RibbonGroup* g : std::as_const(m_groups))
+            w += g->sizeHint().width() + 1; // and its separator
+        return w;
+    };
+    for (RibbonGroup* g : std::as_const(m_groups))
+        g->setSize(RibbonGroup::Size::Large);
+    for (RibbonGroup::Size step : {RibbonGroup::Size::Small, RibbonGroup::Size::Collapsed}) {
+        for (int i = int(m_groups.size()) - 1; i >= 0 && needed() > width; --i)
+            m_groups.at(i)->setSize(step);
+    }
+    // Groups that went small before a group to their right collapsed may fit
+    // larger again: left to right, each as large as still fits.
+    for (RibbonGroup* g : std::as_const(m_groups)) {
+        for (RibbonGroup::Size larger : {RibbonGroup::Size::Large, RibbonGroup::Size::Small}) {
+            const RibbonGroup::Size was = g->size();
+            if (int(larger) >= int(was))
+                continue;
+            g->setSize(larger);
+            if (needed() <= width)
+                break;
+            g->setSize(was);
+        }
+    }
+}
+
+void RibbonTab::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitGroups(width());
 }
 
 RibbonGroup* RibbonTab::group(const QString& caption) const
@@ -601,6 +786,7 @@ bool Ribbon::merge(Ribbon& other, int position, const QString& contextCaption)
     m_mergedAt = position;
     m_mergedCount = n;
     other.hide();
+    bindShortcuts();
     m_contextLabel->setText(contextCaption);
     m_contextLabel->setVisible(!contextCaption.isEmpty());
     setCurrentIndex(position);
@@ -614,6 +800,10 @@ void Ribbon::unmerge()
     Ribbon* home = m_merged;
     for (int i = 0; i < m_mergedCount; ++i) {
         TabEntry e = takeEntry(m_mergedAt);
+        // Its keys go back with it.
+        for (RibbonButton* b : e.page->findChildren<RibbonButton*>())
+            if (b->action())
+                removeAction(b->action());
         e.context = false;
         if (home) {
             home->insertEntry(home->count(), e);
@@ -631,6 +821,21 @@ void Ribbon::unmerge()
     }
     if (m_current < 0 && count() > 0)
         setCurrentIndex(0);
+}
+
+void Ribbon::bindShortcuts()
+{
+    for (RibbonButton* b : findChildren<RibbonButton*>()) {
+        QAction* a = b->action();
+        if (a && !actions().contains(a))
+            addAction(a);
+    }
+}
+
+void Ribbon::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    bindShortcuts();
 }
 
 QString Ribbon::contextCaption() const

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
@@ -54,10 +55,14 @@ private:
 };
 
 // One captioned group of a tab: large buttons (icon above caption) and columns
-// of up to three small buttons (icon beside caption), left to right.
+// of up to three small buttons (icon beside caption), left to right. When its
+// tab runs out of room the group shows every button small and, with less room
+// still, collapses into one button that drops down its commands.
 class RibbonGroup : public QWidget {
     Q_OBJECT
 public:
+    enum class Size { Large, Small, Collapsed };
+
     explicit RibbonGroup(const QString& caption, QWidget* parent = nullptr);
 
     QString caption() const { return m_captionText; }
@@ -67,15 +72,35 @@ public:
     QToolButton* addLargeMenuButton(const QString& caption, const QIcon& icon, QMenu* menu);
     void addWidget(QWidget* widget);
 
+    // The buttons as added (the collapsed group's own button not among them).
     QList<QToolButton*> buttons() const;
     // The button with exactly this caption; nullptr when there is none.
     QToolButton* button(const QString& caption) const;
 
+    Size size() const { return m_size; }
+    // Lays the group out at that size; a group holding other widgets never collapses.
+    void setSize(Size size);
+    bool canCollapse() const;
+    // Lays the buttons out again (a command was shown or hidden).
+    void refresh();
+    // The button a collapsed group shows.
+    QToolButton* collapsedButton() const { return m_collapsed; }
+
 private:
+    struct Entry {
+        QWidget* widget = nullptr;
+        bool large = false; // as added
+    };
+    void relayout();
+    void fillCollapsedMenu();
+
     QHBoxLayout* m_items = nullptr;
-    QVBoxLayout* m_column = nullptr; // the column small buttons go into
-    int m_columnCount = 0;
+    QList<Entry> m_entries;
     QString m_captionText;
+    Size m_size = Size::Large;
+    QToolButton* m_collapsed = nullptr;
+    QMenu* m_collapsedMenu = nullptr;
+    QSet<QWidget*> m_hiddenByCollapse;
 };
 
 // One page of the ribbon: its groups side by side.
@@ -88,6 +113,12 @@ public:
     RibbonGroup* addGroup(const QString& caption);
     QList<RibbonGroup*> groups() const { return m_groups; }
     RibbonGroup* group(const QString& caption) const;
+    // Sizes the groups to the width: all large when they fit; otherwise groups
+    // from the right go small, then collapse, until they fit.
+    void fitGroups(int width);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString m_caption;
@@ -190,8 +221,16 @@ public:
     // ribbon from taking its parent's font).
     void setTextFont(const QFont& font);
 
+    // Makes the shortcuts of every command shown here work while the ribbon is
+    // shown (a hidden button takes no keys). Runs on show and on merging; a
+    // window that adds commands later calls it again.
+    void bindShortcuts();
+
 signals:
     void currentChanged(int index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct TabEntry {

@@ -124,6 +124,8 @@ TAddressForm::TAddressForm(QWidget* owner, TAddressFormSettings settings)
         edPostCodeFind->setEnabled(false);
         cbSearchType->setEnabled(false);
         gAddress->hide();
+        ResultMessage->setText(MsgNoAddressData);
+        ResultMessage->setWordWrap(true);
     }
     adjustSize();
     if (owner)
@@ -247,6 +249,8 @@ void TAddressForm::build()
                 if (!Searching && !m_filling && current.isValid())
                     chooseResult(current.row());
             });
+    // Return in the results takes the highlighted address (rather than saving).
+    gAddress->installEventFilter(this);
     root->addWidget(gAddress, 1);
 
     // The status and the buttons.
@@ -420,10 +424,10 @@ void TAddressForm::Search()
     m_memTbl->removeRows(0, m_memTbl->rowCount());
     ResultMessage->clear();
     TAddressSearchOutcome outcome;
+    const TAddressParts current = address();
     {
         WaitCursor wait;
         const auto type = TAddressSearchType(cbSearchType->currentIndex());
-        const TAddressParts current = address();
         if (type == TAddressSearchType::Postcode) {
             m_filling = true;
             for (QLineEdit* e : {edHouseNameNo, edStreet, edLine1, edLine2, edPostCode})
@@ -434,12 +438,21 @@ void TAddressForm::Search()
         }
         outcome = RunAddressSearch(type, edPostCodeFind->text(), current, m_settings.Call);
     }
+    // A search that finds nothing gives back what was typed.
+    const auto restore = [&] {
+        m_filling = true;
+        fillEdits(current);
+        m_filling = false;
+    };
     if (outcome.ErrorCode < 0) {
+        restore();
         Searching = false;
         updateActions();
         showKitError(outcome.ErrorCode);
         return;
     }
+    if (outcome.Results.isEmpty())
+        restore();
     if (!outcome.PostcodeMoved.isEmpty())
         ShowMessageDlg(this, outcome.PostcodeMoved, mtInformation, {mbOK});
     m_filling = true;
@@ -528,6 +541,20 @@ void TAddressForm::showEvent(QShowEvent* event)
     edPostCodeFind->setFocus();
     if (!edPostCodeFind->text().trimmed().isEmpty())
         QTimer::singleShot(0, this, &TAddressForm::Search);
+}
+
+bool TAddressForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == gAddress && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = gAddress->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid() && !Searching) {
+            chooseResult(current.row());
+            edHouseNameNo->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TAddressForm::keyPressEvent(QKeyEvent* event)

@@ -67,6 +67,10 @@ struct TAddressResult {
 };
 
 inline constexpr int AddressResultLimit = 1000;
+// What the address entry says when there is no address data to look up in.
+inline const QString MsgNoAddressData = QStringLiteral(
+    "No address data is loaded, so addresses cannot be looked up by postcode. An administrator loads the "
+    "address data file under Administration > Address Data.");
 
 // What a search found and what to tell the user.
 struct TAddressSearchOutcome {

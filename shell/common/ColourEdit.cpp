@@ -75,11 +75,17 @@ void TColourEdit::useDefault()
     emit valueChanged();
 }
 
+QColor ChooseColour(QWidget* owner, const QColor& initial)
+{
+    QColorDialog dlg(initial.isValid() ? initial : QColor(Qt::white), owner);
+    return RunModal(dlg) == QDialog::Accepted ? dlg.selectedColor() : QColor();
+}
+
 void TColourEdit::choose()
 {
-    QColorDialog dlg(colour().isValid() ? colour() : QColor(Qt::white), this);
-    if (RunModal(dlg) == QDialog::Accepted)
-        pick(dlg.selectedColor());
+    const QColor chosen = ChooseColour(this, colour());
+    if (chosen.isValid())
+        pick(chosen);
 }
 
 void TColourEdit::show_()

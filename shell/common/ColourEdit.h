@@ -14,6 +14,11 @@ namespace hlm {
 // then blue (0x00BBGGRR).
 qint64 TColorFromColor(const QColor& colour);
 
+// Asks for a colour in the colour dialog, through the program's dialog runner,
+// starting from initial (white when it is not valid); an invalid colour when the
+// user cancels.
+QColor ChooseColour(QWidget* owner, const QColor& initial);
+
 // A colour picker for a field link (its USER property is the stored colour
 // integer). The button shows the colour; pressing it asks for another through
 // the program's dialog runner. With a default value set, "Use Default" stores

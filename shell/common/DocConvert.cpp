@@ -5,6 +5,7 @@
 #include "InstalledSoftware.h"
 #include "OfficeConverter.h"
 #include "Sql.h"
+#include "Unit.h"
 #include "TDBWithSession.h"
 #include "VYRTWordToPDFFrm.h"
 
@@ -79,11 +80,11 @@ bool ConvertStoredDocToPDF(const QByteArray& document, const QString& houseGUID,
             throw std::runtime_error("The PDF file cannot be read");
         const QByteArray bytes = pdf.readAll();
         TDBWithSession s;
-        sql::Transaction t(s.db());
+        hlm::db::Unit unit(s.db());
         sql::exec(s.db(),
                   QStringLiteral("UPDATE StoredDocs SET IsPDF = ?, StoredDoc = ? WHERE HouseGUID = ? AND StoredName = ?"),
                   {true, bytes, houseGUID, storedName});
-        t.commit();
+        unit.commit();
     } catch (const std::exception& e) {
         wait.hide();
         ShowMessageDlg(nullptr,

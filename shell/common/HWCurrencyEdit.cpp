@@ -7,7 +7,7 @@ namespace hlm {
 
 bool CurrencyEditThousandsKeyPress(QLineEdit* edit, QChar key)
 {
-    if (!edit || key != QLatin1Char('K') || edit->hasSelectedText())
+    if (!edit || (key != QLatin1Char('K') && key != QLatin1Char('k')) || edit->hasSelectedText())
         return false;
     const QString text = edit->text();
     if (edit->cursorPosition() != text.size() || text.size() >= 4)

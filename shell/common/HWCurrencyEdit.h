@@ -8,7 +8,7 @@ class QWidget;
 
 namespace hlm {
 
-// The thousands shortcut of money edits: a capital K typed at the end of an
+// The thousands shortcut of money edits: a K (either case) typed at the end of an
 // entry shorter than 4 characters, with nothing selected, appends "000", puts
 // the caret at the end and marks the edit modified (25 then K gives 25000).
 // Returns whether it did; the key itself is left to the edit.

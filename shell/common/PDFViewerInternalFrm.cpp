@@ -5,6 +5,7 @@
 #include "HWFiles.h"
 #include "HWMisc.h"
 #include "ModuleRegistry.h"
+#include "ReportOutput.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -316,8 +317,10 @@ void TPDFViewerInternalForm::Print()
     if (RunModal(dialog) != QDialog::Accepted)
         return;
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        ShowMessageDlg(this, report::PrintFailedText(windowTitle(), printer.printerName()), mtError, {mbOK});
         return;
+    }
     const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
     const int last = printer.toPage() > 0 ? printer.toPage() - 1 : m_document->pageCount() - 1;
     for (int page = first; page <= last && page < m_document->pageCount(); ++page) {

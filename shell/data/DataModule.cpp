@@ -8,6 +8,7 @@
 #include "HWMisc.h"
 #include "LoginDlgFrm.h"
 #include "LoginLock.h"
+#include "LoginRules.h"
 #include "RecordValues.h"
 #include "Skins.h"
 #include "Sql.h"
@@ -15,8 +16,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTimer>
 
 namespace hlm {
 
@@ -46,6 +50,39 @@ QString NoDatabaseText(const QString& dataFolder)
     return QStringLiteral("There is no Hollowmere database in %1 yet. Run Update to make one, then start "
                           "Hollowmere again.")
         .arg(QDir::toNativeSeparators(dataFolder));
+}
+
+QString DatabaseOpenFailureText(const QString& dataFolder, bool found, const QString& error)
+{
+    const QString folder = QDir::toNativeSeparators(dataFolder);
+    if (error.isEmpty())
+        return NoDatabaseText(dataFolder);
+    const auto said = [&error](const char* pattern) {
+        return QRegularExpression(QLatin1String(pattern), QRegularExpression::CaseInsensitiveOption).match(error).hasMatch();
+    };
+    if (said("malformed|not a database|corrupt"))
+        return QStringLiteral("The Hollowmere database in %1 is damaged and cannot be opened. Do not run Update or make a "
+                              "new database over it: ask your administrator to restore it from the latest backup, or "
+                              "contact Technical Support.\n\nDetail: %2")
+            .arg(folder, error);
+    // The engine may only say that it could not write (its shared-memory file, say):
+    // a disk with next to no room left is then the cause.
+    const QStorageInfo disk(dataFolder);
+    const bool diskFull = disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 256 * 1024;
+    if (said("disk is full|no space left|database or disk is full|SQLITE_FULL") || diskFull)
+        return QStringLiteral("The disk holding the Hollowmere database in %1 is full. Free some space on it, then start "
+                              "Hollowmere again.\n\nDetail: %2")
+            .arg(folder, error);
+    if (said("read-?only|cannot be written|permission denied|access denied|unable to open"))
+        return QStringLiteral("Hollowmere cannot write to its database in %1: the folder or the database file is "
+                              "read-only for you. Ask your administrator to give you write access, then start Hollowmere "
+                              "again.\n\nDetail: %2")
+            .arg(folder, error);
+    if (!found)
+        return NoDatabaseText(dataFolder);
+    return QStringLiteral("The Hollowmere database in %1 could not be opened. Please contact Technical Support."
+                          "\n\nDetail: %2")
+        .arg(folder, error);
 }
 
 THWDataModule::THWDataModule(QObject* parent) : QObject(parent)
@@ -90,13 +127,17 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
     // The embedded engine's file is looked for first: opening a missing one
     // would leave an empty file behind.
     bool embedded = true;
+    bool found = false;
+    QString failure;
     try {
         DataFolder = resolveDataFolder(arguments);
         checkDataFolder(DataFolder, false);
+        TightenDataFolder(DataFolder);
         const ConnectionSettings settings = connectionSettingsFor(DataFolder);
         const Dialect& dialect = dialectFor(settings.engine);
         embedded = dialect.keepsDatabaseInFile();
-        if (dialect.databaseFound(settings)) {
+        found = dialect.databaseFound(settings);
+        if (found) {
             Database::configure(settings);
             RegisterSqliteRoutines();
             // Every change this program makes is recorded for the branch exchange.
@@ -106,10 +147,18 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
             // An empty or foreign database is as good as none.
             m_databaseOpen = Database::dialect().tableExists(db, QStringLiteral("Admin"));
         }
+    } catch (const DataFolderError& e) {
+        failure = e.message();
+        m_databaseOpen = false;
+    } catch (const DbError& e) {
+        failure = e.message();
+        m_databaseOpen = false;
     } catch (const std::exception& e) {
-        qWarning("The database could not be opened: %s", e.what());
+        failure = QString::fromLocal8Bit(e.what());
         m_databaseOpen = false;
     }
+    if (!failure.isEmpty())
+        qWarning("The database could not be opened: %s", qPrintable(failure));
 
     Timings.ShowStartTimings = false;
     for (const QString& arg : arguments) {
@@ -135,8 +184,8 @@ void THWDataModule::DataModuleCreate(const QStringList& arguments)
     } else {
         m_session.reset();
         QApplication::beep();
-        // Without a server there is only the data folder to blame: no database yet.
-        ShowMessageDlg(nullptr, embedded ? NoDatabaseText(DataFolder) : kServerMessage, mtError, {mbOK});
+        ShowMessageDlg(nullptr, embedded ? DatabaseOpenFailureText(DataFolder, found, failure) : kServerMessage, mtError,
+                       {mbOK});
         ProblemOpeningDatabase = true;
     }
 }
@@ -181,23 +230,16 @@ QSqlDatabase& THWDataModule::dbHollowmere()
 
 // --- login -------------------------------------------------------------------------------
 
-int THWDataModule::RealUserCount()
-{
-    TModuleDb s(this);
-    return sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserName IS NOT NULL "
-                                              "AND UPPER(UserName) <> 'TEMPACC' AND UPPER(UserName) <> 'ADMIN'"))
-        .toInt();
-}
-
 bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
 {
     Session.SendEmailsInThreads = false;
     Session.IsFloating = false;
     Session.AbortedLogin = false;
 
-    const int users = RealUserCount();
+    int users = 0;
     {
         TModuleDb s(this);
+        users = LoginUserCount(s.db());
         Session.AllBranchesInOneDatabase =
             sql::scalar(s.db(), QStringLiteral("SELECT AllBranchesInOneDatabase FROM Admin WHERE Options = ?"),
                         {QStringLiteral("OPTIONS")})
@@ -205,37 +247,59 @@ bool THWDataModule::UserLogin(QWidget* owner, const QString& notice)
     }
 
     bool result = false;
-    if (users == 0) {
-        // A new installation: in without a dialog, as the administrator.
-        Session.LoginUserName = QStringLiteral("Default");
-        Session.AdminAccessRights = 2;
-        // Start-up applies it; a new installation wears the program's own colours.
-        Session.ActiveSkinName = DefaultSkinName;
-        PrepareTempFolder(Session.LoginUserName);
-        result = true;
-    } else {
+    if (users == 0 && TLoginLock::UpdateRunning()) {
+        ShowMessageDlg(owner, MsgUpdateRunning, mtError, {mbOK});
+    } else if (users > 0) {
         TLoginRules rules(Session.AllBranchesInOneDatabase);
         TLoginDlg dlg(owner, rules, notice);
         result = RunModal(dlg) == QDialog::Accepted && !rules.UserGUID().isEmpty();
-        if (result) {
-            m_loginLock = rules.TakeLock();
-            PrepareTempFolder(rules.UserName());
-            Timings.AbsoluteTimingsBegin = QDateTime::currentDateTime();
-            Timings.StartTimingsBegin = Timings.AbsoluteTimingsBegin;
-            Timings.StartTimingsString.clear();
-            checkpoint(0);
-            checkpoint(1);
-            result = LoadLoginUser(rules.UserGUID());
-            if (!result)
-                ReleaseLoginLock(); // the user's row went away meanwhile
-            checkpoint(2);
-            checkpoint(3);
-            checkpoint(4);
-        }
-        Session.AbortedLogin = !result;
+        if (result)
+            result = completeLogin(rules.UserGUID(), rules.UserName(), rules.TakeLock());
     }
+    Session.AbortedLogin = !result;
     if (result)
         LoadUserList();
+    return result;
+}
+
+bool THWDataModule::LoginAs(const QString& userGUID)
+{
+    Session.SendEmailsInThreads = false;
+    Session.IsFloating = false;
+    QString name;
+    {
+        TModuleDb s(this);
+        Session.AllBranchesInOneDatabase =
+            sql::scalar(s.db(), QStringLiteral("SELECT AllBranchesInOneDatabase FROM Admin WHERE Options = ?"),
+                        {QStringLiteral("OPTIONS")})
+                .toBool();
+        name = sql::scalar(s.db(), QStringLiteral("SELECT UserName FROM Users WHERE \"GUID\" = ?"), {userGUID}).toString();
+    }
+    std::unique_ptr<TLoginLock> lock = name.isEmpty() ? nullptr : TLoginLock::Acquire(userGUID);
+    const bool result = lock && completeLogin(userGUID, name, std::move(lock));
+    Session.AbortedLogin = !result;
+    if (result)
+        LoadUserList();
+    return result;
+}
+
+bool THWDataModule::completeLogin(const QString& userGUID, const QString& userName, std::unique_ptr<TLoginLock> lock)
+{
+    m_loginLock = std::move(lock);
+    PrepareTempFolder(userName);
+    Timings.AbsoluteTimingsBegin = QDateTime::currentDateTime();
+    Timings.StartTimingsBegin = Timings.AbsoluteTimingsBegin;
+    Timings.StartTimingsString.clear();
+    checkpoint(0);
+    checkpoint(1);
+    const bool result = LoadLoginUser(userGUID);
+    if (!result)
+        ReleaseLoginLock(); // the user's row went away meanwhile
+    else
+        WatchLoginLock();
+    checkpoint(2);
+    checkpoint(3);
+    checkpoint(4);
     return result;
 }
 
@@ -316,7 +380,33 @@ void THWDataModule::PrepareTempFolder(const QString& loginName)
 
 void THWDataModule::ReleaseLoginLock()
 {
+    if (m_loginLockWatch)
+        m_loginLockWatch->stop();
     m_loginLock.reset();
+}
+
+const QString MsgLoginLockLost = QStringLiteral(
+    "Hollowmere lost its connection to the database and another copy is now logged in with your username. "
+    "This copy will close: please log in again once the other copy has closed.");
+
+bool THWDataModule::CheckLoginLock()
+{
+    if (!m_loginLock || m_loginLock->KeepHeld())
+        return true;
+    ReleaseLoginLock();
+    emit loginLockLost();
+    ShowMessageDlg(nullptr, MsgLoginLockLost, mtError, {mbOK});
+    QCoreApplication::exit(1);
+    return false;
+}
+
+void THWDataModule::WatchLoginLock(int intervalMs)
+{
+    if (!m_loginLockWatch) {
+        m_loginLockWatch = new QTimer(this);
+        connect(m_loginLockWatch, &QTimer::timeout, this, [this] { CheckLoginLock(); });
+    }
+    m_loginLockWatch->start(intervalMs);
 }
 
 QString THWDataModule::credential(const QString& stored, const char* what) const

@@ -29,6 +29,8 @@
 class QTextDocument;
 
 
+class QTimer;
+
 namespace hlm {
 
 class TLoginLock;
@@ -37,6 +39,13 @@ class MailLineLog;
 // Said when the data folder holds no database yet (embedded engine), with the
 // way to make one.
 QString NoDatabaseText(const QString& dataFolder);
+
+// Why the embedded database in the data folder could not be opened, told by its
+// cause so that no one rebuilds or restores over real data: a missing file (run
+// Update), a damaged file, a full disk, a folder or file that cannot be written,
+// or anything else. found: the file is there; error: the failure's own text
+// (empty when the file opened but holds no Hollowmere database).
+QString DatabaseOpenFailureText(const QString& dataFolder, bool found, const QString& error);
 
 // The one non-visual container of the main program: the database and its own
 // connection, the settings loaded at start-up, the login, and the shared pick lists.
@@ -72,12 +81,13 @@ public:
     QString LocalDBFolder;
 
     // --- login (DataModule.cpp) -----------------------------------------------------
-    // The automatic "Default" login when the database has no real user, otherwise the
-    // login dialog. True when a user is logged in. owner: the main window; notice:
-    // the text of its first status-bar panel.
+    // The login dialog. True when a user is logged in; false also when nobody
+    // can log in yet (LoginUserCount): no one works as an unnamed administrator.
+    // owner: the main window; notice: the text of its first status-bar panel.
     bool UserLogin(QWidget* owner = nullptr, const QString& notice = {});
-    // Users whose name is neither "TEMPACC" nor "ADMIN" (any case).
-    int RealUserCount();
+    // Logs in as the user without the dialog: the administrator who has just
+    // chosen the password of a new installation. False when its lock or row fails.
+    bool LoginAs(const QString& userGUID);
     // Copies the user's row of Users into Session;
     // false when there is no such row.
     bool LoadLoginUser(const QString& userGUID);
@@ -85,6 +95,11 @@ public:
     void PrepareTempFolder(const QString& loginName);
     bool HoldsLoginLock() const { return m_loginLock != nullptr; }
     void ReleaseLoginLock();
+    // Looks at the login lock (TLoginLock::KeepHeld) every intervalMs while it is
+    // held; once it is lost to another copy, loginLockLost is emitted and the
+    // session ends with a message.
+    void WatchLoginLock(int intervalMs = 30000);
+    bool CheckLoginLock();
 
     // Start-up timing log ("/SHOWTIMINGS").
     TStartupTimings Timings;
@@ -216,6 +231,8 @@ public:
     std::unique_ptr<MailLineLog> NewEmailDebugLineLog(const QString& loginName, const QString& password);
 
 signals:
+    // The login lock went to another copy of the program.
+    void loginLockLost();
     // After LoadAdminSettings: the diary takes its reminder defaults from here.
     void AdminSettingsLoaded();
     // SetupSpellingInBackground's dictionary and thesaurus have been handed over.
@@ -238,6 +255,9 @@ private:
     std::unique_ptr<TTable> m_tblUsersLookup;
     std::unique_ptr<TQuery> m_qRMLU;
     std::unique_ptr<TLoginLock> m_loginLock;
+    QTimer* m_loginLockWatch = nullptr;
+    // The steps after a login succeeded: lock, temporary folder, timings, user row.
+    bool completeLogin(const QString& userGUID, const QString& userName, std::unique_ptr<TLoginLock> lock);
 
     // --- spelling, shared editors and styles (DataModuleShared.cpp) -------------------
 public:

@@ -18,9 +18,17 @@ public:
     TLoginLock& operator=(const TLoginLock&) = delete;
 
     // Takes the lock of the user in the configured database, trying for up to
-    // timeoutMs; nullptr when another running copy holds it. Throws DbError when
-    // the lock cannot be tried at all (no database, folder not writable).
-    static std::unique_ptr<TLoginLock> Acquire(const QString& userGUID, int timeoutMs = 1000);
+    // timeoutMs; nullptr when another running copy holds it, or when Update is
+    // working on the database (updateRunning, when given, tells which). Throws
+    // DbError when the lock cannot be tried at all (no database, folder not writable).
+    static std::unique_ptr<TLoginLock> Acquire(const QString& userGUID, int timeoutMs = 1000,
+                                               bool* updateRunning = nullptr);
+    // Whether Update holds the database now.
+    static bool UpdateRunning();
+
+    // Whether the lock is still this copy's: one lost with its server connection is
+    // taken again; false when another copy took it meanwhile (DatabaseLock::keepHeld).
+    bool KeepHeld();
 
 private:
     explicit TLoginLock(std::unique_ptr<DatabaseLock> lock);

@@ -73,9 +73,10 @@ TLoginResult TLoginRules::attempt(const QString& userName, const QString& passwo
         return r;
     }
 
-    m_lock = TLoginLock::Acquire(user.guid, m_lockTimeoutMs);
+    bool updating = false;
+    m_lock = TLoginLock::Acquire(user.guid, m_lockTimeoutMs, &updating);
     if (!m_lock) {
-        r.Message = MsgAlreadyLoggedIn;
+        r.Message = updating ? MsgUpdateRunning : MsgAlreadyLoggedIn;
         return r;
     }
     m_userGUID = user.guid;
@@ -91,6 +92,37 @@ TLoginResult TLoginRules::attempt(const QString& userName, const QString& passwo
     return r;
 }
 
+int LoginUserCount(QSqlDatabase& db)
+{
+    return sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserName IS NOT NULL "
+                                          "AND UPPER(UserName) <> 'TEMPACC'"))
+        .toInt();
+}
+
+QString ChangeOwnPassword(QSqlDatabase& db, const QString& userGUID, const QString& current, const QString& password,
+                          const QString& confirmation)
+{
+    const QString stored =
+        sql::scalar(db, QStringLiteral("SELECT Password FROM Users WHERE \"GUID\" = ?"), {userGUID}).toString();
+    if (stored.isEmpty() ? !current.isEmpty() : !VerifyPassword(current, stored))
+        return MsgWrongCurrentPassword;
+    if (const QString problem = NewPasswordProblem(password, confirmation); !problem.isEmpty())
+        return problem;
+    sql::Transaction tx(db);
+    sql::exec(db, QStringLiteral("UPDATE Users SET Password = ? WHERE \"GUID\" = ?"), {HashPassword(password), userGUID});
+    tx.commit();
+    return {};
+}
+
+QString NewPasswordProblem(const QString& password, const QString& confirmation)
+{
+    if (password.isEmpty())
+        return MsgPasswordEmpty;
+    if (password != confirmation)
+        return MsgPasswordsDiffer;
+    return {};
+}
+
 TLoginResult TLoginRules::SetNewPassword(const QString& password, const QString& confirmation)
 {
     TLoginResult r;
@@ -99,14 +131,9 @@ TLoginResult TLoginRules::SetNewPassword(const QString& password, const QString&
         return r;
     }
     r.Outcome = TLoginResult::ChoosePassword;
-    if (password.isEmpty()) {
-        r.Message = MsgPasswordEmpty;
+    r.Message = NewPasswordProblem(password, confirmation);
+    if (!r.Message.isEmpty())
         return r;
-    }
-    if (password != confirmation) {
-        r.Message = MsgPasswordsDiffer;
-        return r;
-    }
     const QString hash = HashPassword(password);
     TDBWithSession s;
     // Only while the user still has no password: someone may have set one meanwhile.

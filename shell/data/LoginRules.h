@@ -3,6 +3,7 @@
 #include "HWMisc.h"
 #include "LoginLock.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
@@ -12,9 +13,27 @@ inline const QString MsgInvalidLogin = QStringLiteral("Invalid username or passw
 inline const QString MsgMultipleUsers = QStringLiteral(
     "There are multiple users defined for this Username. Please contact your system administrator to resolve!");
 inline const QString MsgAlreadyLoggedIn = QStringLiteral("A user is already logged in with this username!");
+inline const QString MsgUpdateRunning = QStringLiteral(
+    "Update is upgrading the database. Please wait for it to finish, then log in again.");
 inline const QString MsgChoosePassword = QStringLiteral("Please choose a password and type it in both boxes.");
 inline const QString MsgPasswordEmpty = QStringLiteral("Please enter a password!");
 inline const QString MsgPasswordsDiffer = QStringLiteral("The two passwords are not the same!");
+
+// The users who can log in: every named user but the temporary account
+// "TEMPACC" (any case). None means nobody can log in yet: a new installation
+// still has to make its administrator.
+int LoginUserCount(QSqlDatabase& db);
+
+// Why a new password typed twice cannot be taken; empty when it can.
+QString NewPasswordProblem(const QString& password, const QString& confirmation);
+
+inline const QString MsgWrongCurrentPassword = QStringLiteral("The current password is not right!");
+
+// A user's own change of password: the current one must match (an empty stored
+// password matches an empty one), the new one is typed twice. Empty when the
+// new password was stored, otherwise why not.
+QString ChangeOwnPassword(QSqlDatabase& db, const QString& userGUID, const QString& current, const QString& password,
+                          const QString& confirmation);
 
 // What one step of the login gives the dialog.
 struct TLoginResult {

@@ -2,6 +2,7 @@
 
 #include "ColumnWidths.h"
 #include "Sql.h"
+#include "Unit.h"
 #include "TableNames.h"
 
 #include <QSqlQuery>
@@ -67,7 +68,7 @@ QString SaveUserFilter(QSqlDatabase& db, const QString& userGUID, int listKind, 
     if (const QString error = CheckFilterName(name); !error.isEmpty())
         return error;
     const QString trimmed = name.trimmed();
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     const int changed = sql::execAffected(
         db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(UD::table, UD::Filter, whereName()),
         {text, userGUID, listKind, trimmed});
@@ -76,16 +77,16 @@ QString SaveUserFilter(QSqlDatabase& db, const QString& userGUID, int listKind, 
                   QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
                       .arg(UD::table, UD::UserGUID, UD::Type, UD::FilterName, UD::Filter),
                   {userGUID, listKind, trimmed, text});
-    tx.commit();
+    unit.commit();
     return {};
 }
 
 bool DeleteUserFilter(QSqlDatabase& db, const QString& userGUID, int listKind, const QString& name)
 {
-    sql::Transaction tx(db);
+    hlm::db::Unit unit(db);
     const int n = sql::execAffected(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(UD::table, whereName()),
                                     {userGUID, listKind, name});
-    tx.commit();
+    unit.commit();
     return n > 0;
 }
 

@@ -57,13 +57,6 @@ SqlFragment searchColumns(const QString& table, const QString& keyColumn, const 
 
 } // namespace
 
-SqlFragment& SqlFragment::operator+=(const SqlFragment& other)
-{
-    text += other.text;
-    params += other.params;
-    return *this;
-}
-
 void ExecSqlFragments(QSqlDatabase& db, const QList<SqlFragment>& statements)
 {
     for (const SqlFragment& s : statements)

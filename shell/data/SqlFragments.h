@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlFragment.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -10,19 +12,6 @@ namespace hlm {
 class TDataSet;
 class TPickList;
 struct TClassifications;
-
-// A piece of SQL with '?' placeholders and the values bound to them, in the order
-// the placeholders stand in the text. A caller that embeds the text into a
-// statement of its own puts params into its own list at the place where the text
-// stands among its other placeholders (before the values of a later WHERE, for a
-// select-list fragment). Identifiers in the text come from code only.
-struct SqlFragment {
-    QString text;
-    QVariantList params;
-
-    bool isEmpty() const { return text.isEmpty(); }
-    SqlFragment& operator+=(const SqlFragment& other);
-};
 
 // Runs statements one after the other on one connection, so that the temporary
 // tables made by the first are there for the next. Throws DbError.

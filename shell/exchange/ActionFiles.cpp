@@ -1,9 +1,12 @@
 #include "ActionFiles.h"
 
 #include "Sql.h"
+#include "Unit.h"
 #include "SyncQueue.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace hlm {
 
@@ -11,6 +14,7 @@ namespace {
 
 const QString HouseRefTag = QStringLiteral("HOUSEREF:");
 constexpr int HouseRefLength = 10;
+constexpr qint64 MaxLineBytes = 4096;
 
 } // namespace
 
@@ -19,19 +23,33 @@ bool IsActionFileFor(const QString& fileName, const QString& branchMnem)
     return !branchMnem.isEmpty() && fileName.startsWith(QStringLiteral("actions") + branchMnem);
 }
 
-QStringList ActionFileRecords(const QByteArray& content)
+namespace {
+
+// Reads the [RECORDS] section line by line, handing each record line to take.
+void readRecords(QIODevice& content, const std::function<void(const QString&)>& take)
 {
-    QStringList records;
     bool inRecords = false;
-    for (const QByteArray& raw : content.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
+    while (!content.atEnd()) {
+        // A line longer than any record is read in pieces, never whole.
+        const QString line = QString::fromUtf8(content.readLine(MaxLineBytes)).trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             inRecords = line.mid(1, line.size() - 2).trimmed().compare(QLatin1String("RECORDS"), Qt::CaseInsensitive) == 0;
             continue;
         }
         if (inRecords && !line.isEmpty() && !line.startsWith(QLatin1Char(';')))
-            records << line;
+            take(line);
     }
+}
+
+} // namespace
+
+QStringList ActionFileRecords(const QByteArray& content)
+{
+    QByteArray copy = content;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QStringList records;
+    readRecords(buffer, [&records](const QString& line) { records << line; });
     return records;
 }
 
@@ -54,21 +72,36 @@ QStringList ActionFileHouseRefs(const QStringList& records, const std::function<
 
 QString ProcessActionFile(QSqlDatabase& db, const QByteArray& content, const std::function<void(const QString&)>& log)
 {
-    const QStringList records = ActionFileRecords(content);
-    if (records.isEmpty())
-        return QStringLiteral("No records found in action file");
-    sql::Transaction t(db);
-    for (const QString& ref : ActionFileHouseRefs(records, log)) {
-        const QString guid =
-            sql::scalar(db, QStringLiteral("SELECT \"GUID\" FROM Houses WHERE HouseRef = ? LIMIT 1"), {ref}).toString();
-        if (guid.isEmpty()) {
-            if (log)
-                log(QStringLiteral("No property %1 for the action file").arg(ref));
-            continue;
+    QByteArray copy = content;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return ProcessActionFile(db, buffer, log);
+}
+
+QString ProcessActionFile(QSqlDatabase& db, QIODevice& content, const std::function<void(const QString&)>& log)
+{
+    bool anyRecord = false;
+    QSet<QString> seen;
+    hlm::db::Unit unit(db);
+    readRecords(content, [&](const QString& line) {
+        anyRecord = true;
+        for (const QString& ref : ActionFileHouseRefs({line}, log)) {
+            if (seen.contains(ref))
+                continue;
+            seen.insert(ref);
+            const QString guid =
+                sql::scalar(db, QStringLiteral("SELECT \"GUID\" FROM Houses WHERE HouseRef = ? LIMIT 1"), {ref}).toString();
+            if (guid.isEmpty()) {
+                if (log)
+                    log(QStringLiteral("No property %1 for the action file").arg(ref));
+                continue;
+            }
+            QueueHouseForSync(db, guid);
         }
-        QueueHouseForSync(db, guid);
-    }
-    t.commit();
+    });
+    if (!anyRecord)
+        return QStringLiteral("No records found in action file");
+    unit.commit();
     return {};
 }
 

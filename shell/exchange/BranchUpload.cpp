@@ -8,12 +8,14 @@
 #include "InstallSettings.h"
 #include "Settings.h"
 #include "Sql.h"
+#include "Unit.h"
 #include "SyncDataUp.h"
 #include "TDBWithSession.h"
 #include "UKFormat.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QLocale>
 #include <QSqlRecord>
 #include <QThread>
@@ -84,9 +86,67 @@ TBranchUpload::TBranchUpload(FileTransfer& ftp, QString branchMnem, QString work
 void TBranchUpload::Log(const QString& message)
 {
     const QString line = ServerNow().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss ")) + message;
-    m_log << line;
+    {
+        QMutexLocker lock(&m_logMutex);
+        m_log << line;
+    }
     if (onLog)
         onLog(line);
+}
+
+QStringList TBranchUpload::log() const
+{
+    QMutexLocker lock(&m_logMutex);
+    return m_log;
+}
+
+void TBranchUpload::Cancel()
+{
+    if (m_cancelled.exchange(true))
+        return;
+    m_ftp.cancel();
+    Log(QStringLiteral("Cancelling..."));
+}
+
+void TBranchUpload::stopIfCancelled() const
+{
+    if (m_cancelled)
+        throw ExchangeError(QStringLiteral("Cancelled by the user"));
+}
+
+template <typename F>
+auto TBranchUpload::blocking(F&& call) -> decltype(call())
+{
+    stopIfCancelled();
+    if (!runBlocking)
+        return call();
+    decltype(call()) result{};
+    runBlocking([&] { result = call(); });
+    stopIfCancelled();
+    return result;
+}
+
+QStringList TBranchUpload::readProcessed() const
+{
+    if (processedListFile.isEmpty())
+        return m_processed;
+    QFile f(processedListFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TBranchUpload::writeProcessed(const QStringList& names) const
+{
+    if (processedListFile.isEmpty()) {
+        const_cast<TBranchUpload*>(this)->m_processed = names;
+        return;
+    }
+    QSaveFile f(processedListFile);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(names.join(QLatin1Char('\n')).toUtf8());
+        f.commit();
+    }
 }
 
 void TBranchUpload::progress(int position, int maximum)
@@ -122,6 +182,8 @@ bool TBranchUpload::Start()
         }
     }
     m_uploading = true;
+    m_cancelled = false;
+    m_ftp.resetCancel();
     progress(0, 100);
     QDir().mkpath(m_folder);
     bool completed = false;
@@ -145,12 +207,12 @@ bool TBranchUpload::Start()
 bool TBranchUpload::connectWithRetries()
 {
     if (!m_ftp.connected())
-        m_ftp.connect(); // a failure is retried below
+        blocking([this] { return m_ftp.connect(); }); // a failure is retried below
     for (int attempt = 1; !m_ftp.connected() && attempt <= connectRetries; ++attempt) {
         if (invalidLogin())
             break; // the same account will not be let in by asking again
         m_ftp.clearReply();
-        m_ftp.connect();
+        blocking([this] { return m_ftp.connect(); });
         if (!m_ftp.connected() && attempt < connectRetries)
             Log(QStringLiteral("FTP upload could not connect - ") + m_ftp.errorString() + QStringLiteral(" ...Re-trying"));
         if (!m_ftp.connected() && attempt < connectRetries) {
@@ -167,7 +229,7 @@ void TBranchUpload::checkForActionFiles()
 {
     Log(QStringLiteral("Checking for action files"));
     if (!m_ftp.connected())
-        m_ftp.connect();
+        blocking([this] { return m_ftp.connect(); });
     if (invalidLogin())
         Log(QStringLiteral("FTP Error - Invalid login"));
     if (!m_ftp.connected()) {
@@ -175,7 +237,7 @@ void TBranchUpload::checkForActionFiles()
         return;
     }
     QStringList names;
-    if (!m_ftp.list(&names))
+    if (!blocking([&] { return m_ftp.list(&names); }))
         return;
     QStringList mine;
     for (const QString& name : names) {
@@ -183,33 +245,53 @@ void TBranchUpload::checkForActionFiles()
             mine << name;
     }
     mine.sort();
+    // Files processed before that the server still holds; the rest of the list is forgotten.
+    QStringList processed;
+    for (const QString& name : readProcessed()) {
+        if (mine.contains(name))
+            processed << name;
+    }
+    writeProcessed(processed);
     int n = 0;
     for (const QString& name : mine) {
+        if (processed.contains(name)) {
+            Log(QStringLiteral("Action file %1 was processed before; the server still holds it").arg(name));
+            continue;
+        }
         if (!m_ftp.connected())
-            m_ftp.connect();
+            blocking([this] { return m_ftp.connect(); });
         // A name of our own making: the server's name never becomes a local path.
         const QString local = QDir(m_folder).filePath(QStringLiteral("action%1.ini").arg(++n));
-        if (!m_ftp.download(name, local) || m_ftp.lastReplyCode() != 226) {
-            Log(QStringLiteral("Failed to download action file. Skipping.."));
+        if (!blocking([&] { return m_ftp.download(name, local); }) || m_ftp.lastReplyCode() != 226) {
+            Log(QStringLiteral("Failed to download action file %1: %2. Skipping..").arg(name, m_ftp.errorString()));
+            QFile::remove(local);
             continue;
         }
         Log(QStringLiteral("Action file ") + name + QStringLiteral(" downloaded"));
+        QFile file(local);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Log(QStringLiteral("Failed to process action file: ") + file.errorString() + QStringLiteral(" Skipping.."));
+            QFile::remove(local);
+            continue;
+        }
         try {
-            QFile file(local);
-            if (!file.open(QIODevice::ReadOnly))
-                throw ExchangeError(file.errorString());
             TDBWithSession s;
-            const QString message = ProcessActionFile(s.db(), file.readAll(), [this](const QString& m) { Log(m); });
+            const QString message = ProcessActionFile(s.db(), file, [this](const QString& m) { Log(m); });
             if (!message.isEmpty())
                 Log(message);
-            // Only a file whose requests are safely queued leaves the server.
-            if (!m_ftp.remove(name))
-                throw ExchangeError(m_ftp.errorString());
-        } catch (const ExchangeError& e) {
-            Log(QStringLiteral("Failed to process action file: ") + e.message() + QStringLiteral(" Skipping.."));
+            // Only a file whose requests are safely queued leaves the server. One
+            // the server keeps is remembered, so that it is not queued again.
+            if (!blocking([&] { return m_ftp.remove(name); })) {
+                processed << name;
+                writeProcessed(processed);
+                Log(QStringLiteral("Action file %1 was processed, but the server would not delete it (%2). "
+                                   "It will not be processed again.")
+                        .arg(name, m_ftp.errorString()));
+            }
         } catch (const DbError& e) {
             Log(QStringLiteral("Failed to process action file: ") + e.message() + QStringLiteral(" Skipping.."));
         }
+        file.close();
         QFile::remove(local);
     }
     Log(QStringLiteral("Finished checking for action files"));
@@ -258,9 +340,11 @@ bool TBranchUpload::upload()
 
     Log(QStringLiteral("Starting upload"));
     m_doingFtpUpload = true;
-    const bool sent = m_ftp.upload(archive.path, name, [this](qint64 bytes) {
-        if (m_localSize > 0)
-            progress(int(bytes * 100 / m_localSize), 100);
+    const bool sent = blocking([&] {
+        return m_ftp.upload(archive.path, name, [this](qint64 bytes) {
+            if (m_localSize > 0)
+                progress(int(bytes * 100 / m_localSize), 100);
+        });
     });
     m_doingFtpUpload = false;
     if (!sent) {
@@ -276,12 +360,12 @@ bool TBranchUpload::upload()
             + replyText() + QStringLiteral(" - ") + m_ftp.errorString());
         return false;
     };
-    if (!m_ftp.connected() && !m_ftp.connect()) {
+    if (!m_ftp.connected() && !blocking([this] { return m_ftp.connect(); })) {
         Log(QStringLiteral("Reconnecting (A)..."));
-        if (!m_ftp.connect())
+        if (!blocking([this] { return m_ftp.connect(); }))
             return afterSendFailed();
     }
-    const qint64 serverSize = m_ftp.size(name);
+    const qint64 serverSize = blocking([&] { return m_ftp.size(name); });
     if (serverSize < 0)
         return afterSendFailed();
     Log(QStringLiteral("Comparing uploaded/local file sizes:"));
@@ -293,17 +377,17 @@ bool TBranchUpload::upload()
     }
     Log(QStringLiteral("File sizes match"));
     Log(QStringLiteral("Renaming Zip file"));
-    if (!m_ftp.rename(name, CompletedArchiveName(name)))
+    if (!blocking([&] { return m_ftp.rename(name, CompletedArchiveName(name)); }))
         return afterSendFailed();
 
     QFile::remove(archive.path);
     Log(QStringLiteral("Deleting contents of SyncDataUp"));
     try {
         // Only the rows that went in the archive, and the time stamp with them.
-        sql::Transaction t(db);
+        hlm::db::Unit unit(db);
         sql::execAffected(db, QStringLiteral("DELETE FROM SyncDataUp WHERE ID <= ?"), {lastId});
         sql::execAffected(db, QStringLiteral("UPDATE Branches SET LastUpdate = ? WHERE Mnem = ?"), {ServerNow(), m_mnem});
-        t.commit();
+        unit.commit();
     } catch (const DbError& e) {
         Log(QStringLiteral("Failed to delete contents of SyncDataUp: ") + e.message());
         return false;

@@ -3,8 +3,10 @@
 #include "FtpClient.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 class QWidget;
@@ -54,7 +56,7 @@ public:
     // Writes a line to the log (the file transfer's status texts come here too).
     void Log(const QString& message);
     // The log so far, one line a line.
-    const QStringList& log() const { return m_log; }
+    QStringList log() const;
 
     QWidget* owner = nullptr;         // of the messages
     std::function<void(const QString&)> onLog;      // each new log line
@@ -63,9 +65,29 @@ public:
     int connectRetries = 5;
     int retryWaitMs = 10000;
     std::function<void(int)> wait;                   // waits ms milliseconds; default: sleeps
+    // Runs one blocking call of the file transfer to its end; by default right
+    // here. The window runs it on a worker thread and keeps its own events
+    // moving meanwhile, so that Cancel can be clicked; log lines and progress
+    // then come from that thread too.
+    std::function<void(const std::function<void()>&)> runBlocking;
+    // Where the names of action files that were processed but that the server
+    // would not delete are kept, so that they are not processed again; empty:
+    // kept for this object's life only.
+    QString processedListFile;
+
+    // Stops the transfer under way and the run after it. Safe from any thread.
+    void Cancel();
+    bool Cancelled() const { return m_cancelled; }
 
 private:
     bool upload();
+    // One call of the file transfer through runBlocking; throws ExchangeError
+    // once the run is cancelled.
+    template <typename F>
+    auto blocking(F&& call) -> decltype(call());
+    void stopIfCancelled() const;
+    QStringList readProcessed() const;
+    void writeProcessed(const QStringList& names) const;
     void checkForActionFiles();
     bool connectWithRetries();
     bool invalidLogin() const;
@@ -79,6 +101,9 @@ private:
     bool m_uploading = false;
     bool m_doingFtpUpload = false;
     qint64 m_localSize = 0;
+    std::atomic<bool> m_cancelled{false};
+    mutable QMutex m_logMutex;
+    QStringList m_processed; // when no list file is named
 };
 
 } // namespace hlm

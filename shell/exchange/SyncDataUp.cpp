@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "Money.h"
 #include "Sql.h"
+#include "Unit.h"
 #include "Triggers.h"
 #include "UKFormat.h"
 
@@ -349,7 +350,7 @@ TSyncMoveResult MoveSyncLocalToSyncDataUp(QSqlDatabase& db, const std::function<
     try {
         while (after < last) {
             const qint64 to = qMin(last, after + kRowsPerTransaction);
-            sql::Transaction t(db);
+            hlm::db::Unit unit(db);
             const QList<QueueRow> rows = queueRows(db, after, to);
             if (rows.isEmpty()) {
                 // A gap in the counter: on to the next row queued.
@@ -363,7 +364,7 @@ TSyncMoveResult MoveSyncLocalToSyncDataUp(QSqlDatabase& db, const std::function<
             int added = 0;
             int skipped = 0;
             mover.moveBatch(rows, &added, &skipped);
-            t.commit();
+            unit.commit();
             after = to;
             result.moved += int(rows.size());
             result.added += added;

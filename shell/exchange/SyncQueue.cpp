@@ -3,6 +3,7 @@
 #include "ClientNames.h"
 #include "GuidParam.h"
 #include "Sql.h"
+#include "Unit.h"
 #include "TDBWithSession.h"
 
 #include <QList>
@@ -134,7 +135,7 @@ void QueueHouseForSync(QSqlDatabase& db, const QString& houseGUID)
     const QVariant house = GuidParam(houseGUID);
     if (house.isNull())
         return;
-    sql::Transaction t(db);
+    hlm::db::Unit unit(db);
     sql::execAffected(db, QStringLiteral("UPDATE Houses SET NeedsRefreshing = ? WHERE NeedsRefreshing = ? AND \"GUID\" = ?"),
                       {false, true, house});
     const int branches = sql::scalar(db, QStringLiteral("SELECT COUNT(Mnem) FROM Branches")).toInt();
@@ -147,7 +148,7 @@ void QueueHouseForSync(QSqlDatabase& db, const QString& houseGUID)
         queueSteps(db, singleDatabaseHouseSteps(), house, {}, false);
     else
         queueSteps(db, houseSteps(), house, partyClient(db, false, house), withLetters);
-    t.commit();
+    unit.commit();
 }
 
 void QueueHouseForSync(const QString& houseGUID)
@@ -161,12 +162,12 @@ void QueueProspectForSync(QSqlDatabase& db, const QString& prospectGUID)
     const QVariant prospect = GuidParam(prospectGUID);
     if (prospect.isNull())
         return;
-    sql::Transaction t(db);
+    hlm::db::Unit unit(db);
     sql::execAffected(db,
                       QStringLiteral("UPDATE Prospects SET NeedsRefreshing = ? WHERE NeedsRefreshing = ? AND \"GUID\" = ?"),
                       {false, true, prospect});
     queueSteps(db, prospectSteps(), prospect, partyClient(db, true, prospect), true);
-    t.commit();
+    unit.commit();
 }
 
 void QueueProspectForSync(const QString& prospectGUID)

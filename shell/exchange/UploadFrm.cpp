@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -39,7 +41,7 @@ TUploadForm::TUploadForm(std::unique_ptr<FileTransfer> ftp, const QString& branc
     connect(m_start, &QPushButton::clicked, aStart, &QAction::trigger);
     connect(m_cancel, &QPushButton::clicked, aCancel, &QAction::trigger);
     connect(aStart, &QAction::triggered, this, &TUploadForm::aStartExecute);
-    connect(aCancel, &QAction::triggered, this, &QDialog::reject);
+    connect(aCancel, &QAction::triggered, this, &TUploadForm::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -51,14 +53,29 @@ TUploadForm::TUploadForm(std::unique_ptr<FileTransfer> ftp, const QString& branc
     layout->addLayout(buttons);
 
     m_upload.owner = this;
+    // Lines and progress may come from the transfer's thread: the widgets take
+    // them on their own thread.
     m_upload.onLog = [this](const QString& line) {
-        edLog->appendPlainText(line);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QMetaObject::invokeMethod(this, [this, line] { edLog->appendPlainText(line); }, Qt::QueuedConnection);
     };
     m_upload.onProgress = [this](int position, int maximum) {
-        PB->setRange(0, qMax(1, maximum));
-        PB->setValue(qBound(0, position, qMax(1, maximum)));
-        PB->repaint();
+        QMetaObject::invokeMethod(
+            this,
+            [this, position, maximum] {
+                PB->setRange(0, qMax(1, maximum));
+                PB->setValue(qBound(0, position, qMax(1, maximum)));
+            },
+            Qt::QueuedConnection);
+    };
+    // Every call that waits on the server runs on a worker; this thread keeps
+    // handling the window (Cancel among it) until the call returns.
+    m_upload.runBlocking = [](const std::function<void()>& call) {
+        QEventLoop loop;
+        std::unique_ptr<QThread> worker(QThread::create(call));
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec();
+        worker->wait();
     };
     if (auto* client = dynamic_cast<FtpClient*>(m_ftp.get()))
         client->onStatus = [this](const QString& status) { m_upload.Log(status); };
@@ -66,6 +83,15 @@ TUploadForm::TUploadForm(std::unique_ptr<FileTransfer> ftp, const QString& branc
 }
 
 TUploadForm::~TUploadForm() = default;
+
+void TUploadForm::reject()
+{
+    if (m_upload.Uploading()) {
+        m_upload.Cancel();
+        return;
+    }
+    QDialog::reject();
+}
 
 void TUploadForm::updateActions()
 {
@@ -91,8 +117,10 @@ TUploadForm* CreateUploadForm(QWidget* owner)
     const TUploadAccount account = UploadAccountFrom(settings, InstallSettings(HWDataModule->DataFolder));
     const QString folder = QDir(settings.Session.MyTempFolder.isEmpty() ? QDir::tempPath() : settings.Session.MyTempFolder)
                                .filePath(QStringLiteral("CSDir"));
-    return new TUploadForm(std::make_unique<FtpClient>(FtpSettingsFor(account)), settings.Branch.ThisBranchRef, folder,
-                           owner);
+    auto* form = new TUploadForm(std::make_unique<FtpClient>(FtpSettingsFor(account)), settings.Branch.ThisBranchRef,
+                                 folder, owner);
+    form->upload().processedListFile = QDir(HWDataModule->DataFolder).filePath(QStringLiteral("ActionFilesProcessed.txt"));
+    return form;
 }
 
 void RegisterUploadForm()

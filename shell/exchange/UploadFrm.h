@@ -29,6 +29,9 @@ public:
     QPlainTextEdit* edLog = nullptr;
     QProgressBar* PB = nullptr;
 
+    // While an upload runs, Cancel (and closing the window) stops it instead.
+    void reject() override;
+
 private:
     void aStartExecute();
     void updateActions();

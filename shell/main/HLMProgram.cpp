@@ -3,6 +3,7 @@
 #include "AFDData.h"
 #include "CrashReporter.h"
 #include "DataFolder.h"
+#include "WindowRules.h"
 #include "HLMApplication.h"
 #include "HLMVersion.h"
 #include "HWMisc.h"
@@ -51,6 +52,7 @@ int HLMProgramMain(int& argc, char** argv)
     HLMApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("HLM"));
     QApplication::setApplicationDisplayName(QStringLiteral("Hollowmere"));
+    TWindowRules::install();
 
     // "--data ''" must not quietly open the default folder's database.
     if (const QString error = dataFolderArgumentError(QApplication::arguments()); !error.isEmpty()) {

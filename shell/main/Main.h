@@ -197,7 +197,10 @@ private:
         QAction* action;
         QString module;
         std::function<bool()> enabledWhen; // besides the module being registered
+        QString waitsFor;                  // what enabledWhen waits for, told in the tip
     };
+    // Says what a module action's enabledWhen waits for.
+    void setWaitsFor(const QString& actionName, const QString& text);
 
     // MainActions.cpp
     QAction* makeAction(const QString& name, const QString& caption, const QString& icon,

@@ -1,6 +1,10 @@
 #include "Main.h"
 
+#include "AFDData.h"
 #include "AboutBox.h"
+#include "AddressDataFrm.h"
+#include "ChangePasswordDlg.h"
+#include "DataFolder.h"
 #include "DbError.h"
 #include "Desktop.h"
 #include "DialogRunner.h"
@@ -56,6 +60,13 @@ QAction* THollowmere::makeModuleAction(const QString& name, const QString& capti
             OpenDocument(module, r);
     });
     return a;
+}
+
+void THollowmere::setWaitsFor(const QString& actionName, const QString& text)
+{
+    for (ModuleAction& m : m_moduleActions)
+        if (m.action->objectName() == actionName)
+            m.waitsFor = text;
 }
 
 void THollowmere::createActions()
@@ -178,7 +189,19 @@ void THollowmere::createActions()
                              return r;
                          });
     }
-    makeAction(QStringLiteral("aChangePassword"), QStringLiteral("Change Password"), QStringLiteral("lock"));
+    a = makeAction(QStringLiteral("aChangePassword"), QStringLiteral("Change Password"), QStringLiteral("lock"));
+    connect(a, &QAction::triggered, this, [this] {
+        TChangePasswordDlg dlg(this, m_settings->Session.LoginGUID);
+        RunModal(dlg);
+    });
+    a = makeAction(QStringLiteral("aAddressData"), QStringLiteral("Address Data"), QStringLiteral("globe"));
+    connect(a, &QAction::triggered, this, [this] {
+        QString file = AddressDataFileInUse();
+        if (file.isEmpty())
+            file = AddressDataFilePath(resolveDataFolder(QApplication::arguments()));
+        TAddressDataForm form(this, file);
+        RunModal(form);
+    });
 
     a = makeAction(QStringLiteral("aSupport"), QStringLiteral("Support"), QStringLiteral("lifebuoy"));
     connect(a, &QAction::triggered, this, &THollowmere::aSupportExecute);
@@ -191,6 +214,24 @@ void THollowmere::createActions()
     a->setVisible(false);
     connect(a, &QAction::triggered, this, [] { throw std::runtime_error("Dummy Error!"); });
     createHelpActions();
+
+    // What the commands that wait for something wait for.
+    const QString noProperties = QStringLiteral("Waits for the first property to be entered");
+    for (const char* name : {"aReportGenerator", "aCustomReports", "aDailyActivityReport", "aValuationReport",
+                             "aLettings", "aPortfolio"})
+        setWaitsFor(QLatin1String(name), noProperties);
+    for (const char* name : {"aOfferBook", "aViewingBook"})
+        setWaitsFor(QLatin1String(name), QStringLiteral("Waits for the first property and the first applicant"));
+    setWaitsFor(QStringLiteral("aCarousel"), QStringLiteral("Waits for a property and for the open windows to close"));
+    setWaitsFor(QStringLiteral("aDashboard"), QStringLiteral("Waits for a named user to log in"));
+    setWaitsFor(QStringLiteral("aAVErrors"), QStringLiteral("Not available in this version"));
+    setWaitsFor(QStringLiteral("aYTDStats"), QStringLiteral("Waits for the right to view year-to-date statistics"));
+    setWaitsFor(QStringLiteral("aSendTextMessage"), QStringLiteral("Waits for a text-message gateway in the options"));
+    setWaitsFor(QStringLiteral("aBoardErector"),
+                QStringLiteral("Waits for a board erector with an e-mail address in the options, and a property"));
+    setWaitsFor(QStringLiteral("aPreferences"), QStringLiteral("Waits for administrator rights"));
+    setWaitsFor(QStringLiteral("aUpload"),
+                QStringLiteral("Waits for an upload account in the options and for the open windows to close"));
 }
 
 void THollowmere::createHelpActions()
@@ -230,16 +271,27 @@ void THollowmere::updateActions()
     const bool ready = ribbonEnabled();
     const ModuleRegistry& registry = ModuleRegistry::instance();
     QSet<QAction*> decided;
+    const QString starting = QStringLiteral("Waits until the program has started");
     for (const ModuleAction& m : std::as_const(m_moduleActions)) {
-        m.action->setEnabled(ready && registry.has(m.module) && (!m.enabledWhen || m.enabledWhen()));
+        const bool has = registry.has(m.module);
+        const bool when = !m.enabledWhen || m.enabledWhen();
+        EnableAction(m.action, ready && has && when,
+                     !ready ? starting
+                     : !has ? QStringLiteral("Waits for its window, which this installation does not have yet")
+                            : m.waitsFor);
         decided.insert(m.action);
     }
     const int docs = documentCount();
-    action(QStringLiteral("aDiary"))->setEnabled(ready && m_diary && !diaryShown());
-    action(QStringLiteral("aCascade"))->setEnabled(ready && docs > 0);
-    action(QStringLiteral("aChangePassword"))->setEnabled(false);
+    EnableAction(action(QStringLiteral("aDiary")), ready && m_diary && !diaryShown(),
+                 !ready ? starting : !m_diary ? QStringLiteral("Waits for the diary window") : QStringLiteral("The diary is open"));
+    EnableAction(action(QStringLiteral("aCascade")), ready && docs > 0,
+                 !ready ? starting : QStringLiteral("Waits for an open window"));
+    EnableAction(action(QStringLiteral("aChangePassword")), ready && m_settings->Session.LoginGUID != NoUserGUID,
+                 !ready ? starting : QStringLiteral("Waits for a user to log in"));
+    EnableAction(action(QStringLiteral("aAddressData")), ready && m_settings->Session.AdminAccessRights > 0,
+                 !ready ? starting : QStringLiteral("Waits for administrator rights"));
     decided << action(QStringLiteral("aDiary")) << action(QStringLiteral("aCascade"))
-            << action(QStringLiteral("aChangePassword"));
+            << action(QStringLiteral("aChangePassword")) << action(QStringLiteral("aAddressData"));
     for (QAction* a : std::as_const(m_actions)) {
         if (!decided.contains(a))
             a->setEnabled(ready);

@@ -1,6 +1,7 @@
 #include "MainQueries.h"
 
 #include "Sql.h"
+#include "Unit.h"
 
 #include <QStringList>
 
@@ -99,10 +100,10 @@ void DeleteBoardChanges(QSqlDatabase& db, const QList<TBoardChange>& sent)
     QVariantList guids;
     for (const TBoardChange& c : sent)
         guids.append(c.GUID);
-    sql::Transaction t(db);
+    hlm::db::Unit unit(db);
     sql::exec(db, QStringLiteral("DELETE FROM BoardChanges WHERE ") + sql::inList(QStringLiteral("\"GUID\""), int(guids.size())),
               guids);
-    t.commit();
+    unit.commit();
 }
 
 } // namespace hlm

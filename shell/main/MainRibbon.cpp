@@ -81,6 +81,7 @@ void THollowmere::createRibbon()
     g = admin->addGroup(QStringLiteral("Tools"));
     g->addLargeButton(a("aPreferences"), QStringLiteral("Options"));
     g->addLargeButton(a("aUpload"));
+    g->addLargeButton(a("aAddressData"));
     g = admin->addGroup(QStringLiteral("Archive"));
     g->addLargeButton(a("aArchivedProperties"), QStringLiteral("Properties"));
     g->addLargeButton(a("aArchivedApplicant"), QStringLiteral("Applicants"));

@@ -1,11 +1,16 @@
 #include "MandatoryFrm.h"
 
+#include "ChangePasswordDlg.h"
 #include "ColumnWidths.h"
 #include "DataModule.h"
+#include "DefaultUsers.h"
 #include "DialogRunner.h"
 #include "Geocode.h"
 #include "Guid.h"
 #include "HWMisc.h"
+#include "InstallSettings.h"
+#include "LoginRules.h"
+#include "PasswordHash.h"
 #include "RefNumbers.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
@@ -151,11 +156,15 @@ void SaveCompanyName(db::Unit& unit, const QString& companyName)
               {companyName, QStringLiteral("OPTIONS")});
 }
 
-QString SaveFirstRun(db::Unit& unit, const TCompanyInfo& info, const QString& latitude, const QString& longitude)
+QString SaveFirstRun(db::Unit& unit, const TCompanyInfo& info, const QString& latitude, const QString& longitude,
+                     const QString& adminPasswordHash, QString* adminGUID)
 {
     const QString mnem = SaveFirstBranch(unit, info, latitude, longitude);
     UpdateMaxRefs(unit, mnem);
     SaveCompanyName(unit, info.CompanyName);
+    const QString admin = AddBranchAdministrator(unit.db(), mnem, adminPasswordHash);
+    if (adminGUID)
+        *adminGUID = admin;
     return mnem;
 }
 
@@ -238,6 +247,21 @@ void TMandatoryForm::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
 }
 
+void TMandatoryForm::AskAdministratorPassword()
+{
+    if (edAdminPassword)
+        return;
+    auto* form = findChild<QFormLayout*>();
+    edAdminPassword = AddPasswordRow(form, "edAdminPassword", QStringLiteral("Administrator Password"));
+    edAdminConfirm = AddPasswordRow(form, "edAdminConfirm", QStringLiteral("Confirm Password"));
+    edAdminPassword->setToolTip(QStringLiteral("The password of the user Admin, who sets up the other users"));
+}
+
+QString TMandatoryForm::AdministratorPassword() const
+{
+    return edAdminPassword ? edAdminPassword->text() : QString();
+}
+
 TCompanyInfo TMandatoryForm::Info() const
 {
     return {edCompanyName->text(), edBranchName->text(), edTelNo->text(), edFaxNo->text(), edEmail->text(),
@@ -247,7 +271,9 @@ TCompanyInfo TMandatoryForm::Info() const
 
 bool TMandatoryForm::FormCloseQuery()
 {
-    const QString problem = ValidateCompanyInfo(Info());
+    QString problem = ValidateCompanyInfo(Info());
+    if (problem.isEmpty() && edAdminPassword)
+        problem = NewPasswordProblem(edAdminPassword->text(), edAdminConfirm->text());
     if (problem.isEmpty())
         return true;
     QApplication::beep();
@@ -264,9 +290,10 @@ void TMandatoryForm::done(int)
 
 // --- the start-up step -----------------------------------------------------------------
 
-void FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCountry)
+QString FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCountry)
 {
     TMandatoryForm form(owner, localeCountry);
+    QString firstPassword;
     {
         TDBWithSession s;
         if (!NeedsFirstRunSetup(s.db())) {
@@ -279,30 +306,46 @@ void FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCount
                                               "adding any applicants or properties"),
                                mtWarning, {mbOK});
             }
-            return;
+            return {};
         }
+        // No password is built in: the installation may name the first one,
+        // otherwise the one who sets the installation up chooses it here.
+        firstPassword = InstallSettings(dm.DataFolder).value(FirstAdminPasswordSetting);
+        if (firstPassword.isEmpty() && LoginUserCount(s.db()) == 0)
+            form.AskAdministratorPassword();
     }
     dm.RemoveSplashScreen();
     RunModal(form);
     const TCompanyInfo info = form.Info();
     if (!ValidateCompanyInfo(info).isEmpty())
-        return; // only a runner that bypasses the dialog's own close gets here
+        return {}; // only a runner that bypasses the dialog's own close gets here
+    if (form.AsksAdministratorPassword()) {
+        if (!NewPasswordProblem(form.AdministratorPassword(), form.edAdminConfirm->text()).isEmpty())
+            return {};
+        firstPassword = form.AdministratorPassword();
+    }
 
     QString latitude, longitude;
     GetPostcodeLatLong(info.Postcode.trimmed(), info.Country.trimmed(), latitude, longitude);
 
+    QString admin;
     try {
         db::Unit unit;
-        const QString mnem = SaveFirstRun(unit, info, latitude, longitude);
+        const QString mnem = SaveFirstRun(unit, info, latitude, longitude,
+                                          firstPassword.isEmpty() ? QString() : HashPassword(firstPassword), &admin);
         unit.commit();
         dm.Branch.ThisBranchRef = mnem;
+        // The installation's first password serves once.
+        InstallSettings(dm.DataFolder).remove(FirstAdminPasswordSetting);
     } catch (const DbError& e) {
         ShowMessageDlg(owner, e.message(), mtError, {mbOK});
-        return;
+        return {};
     }
     dm.LoadBranches();
     dm.LoadPipelineBranches();
     dm.LoadAdminSettings();
+    // Logged in as the administrator only when its password was just chosen.
+    return form.AsksAdministratorPassword() ? admin : QString();
 }
 
 } // namespace hlm

@@ -49,10 +49,13 @@ QString SaveFirstBranch(db::Unit& unit, const TCompanyInfo& info, const QString&
                         const QString& longitude);
 // The company name in the settings row.
 void SaveCompanyName(db::Unit& unit, const QString& companyName);
-// The whole set-up: the branch, the reference counters seeded for its mnemonic
-// and the company name. Returns the mnemonic. The caller commits the unit, so an
-// installation is either set up completely or not at all.
-QString SaveFirstRun(db::Unit& unit, const TCompanyInfo& info, const QString& latitude, const QString& longitude);
+// The whole set-up: the branch, the reference counters seeded for its mnemonic,
+// the company name and the branch's administrator "Admin" with the password
+// of that stored form (see AddBranchAdministrator). Returns the mnemonic;
+// adminGUID receives the administrator's key. The caller commits the unit, so
+// an installation is either set up completely or not at all.
+QString SaveFirstRun(db::Unit& unit, const TCompanyInfo& info, const QString& latitude, const QString& longitude,
+                     const QString& adminPasswordHash = {}, QString* adminGUID = nullptr);
 
 // The first-run dialog "Company Info": the company and its first branch. It
 // closes, by any means, only once the entries are complete.
@@ -64,6 +67,10 @@ public:
     explicit TMandatoryForm(QWidget* owner, const QString& localeCountry = {});
 
     TCompanyInfo Info() const;
+    // Adds the administrator's password, typed twice, to what the dialog asks.
+    void AskAdministratorPassword();
+    bool AsksAdministratorPassword() const { return edAdminPassword != nullptr; }
+    QString AdministratorPassword() const;
     // The validation run before every close; false keeps the dialog open.
     bool FormCloseQuery();
     void done(int result) override;
@@ -81,6 +88,8 @@ public:
     QLineEdit* edCounty = nullptr;
     QLineEdit* edPostcode = nullptr;
     QLineEdit* edCountry = nullptr;
+    QLineEdit* edAdminPassword = nullptr;
+    QLineEdit* edAdminConfirm = nullptr;
     QPushButton* btnContinue = nullptr;
     QPushButton* btnHelp = nullptr;
 
@@ -89,9 +98,13 @@ protected:
 };
 
 // The start-up step for a new installation: asks for the company and the first
-// branch, writes them with the reference counters for the branch in one
-// transaction and reloads the settings. A failed write is shown and leaves the
-// installation as it was, to be set up at the next start. Never stops the program.
-void FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCountry);
+// branch and, when the installation names no first password
+// (InitialAdminPassword), the password of the branch's administrator "Admin";
+// writes them with the reference counters for the branch in one transaction and
+// reloads the settings. Returns the administrator's key when the set-up made
+// the administrator, so start-up logs in as it; empty otherwise. A failed write
+// is shown and leaves the installation as it was, to be set up at the next
+// start. Never stops the program.
+QString FirstRunSetup(QWidget* owner, THWDataModule& dm, const QString& localeCountry);
 
 } // namespace hlm

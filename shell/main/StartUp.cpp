@@ -7,6 +7,8 @@
 #include "CrashReporter.h"
 #include "DataFolder.h"
 #include "DataModule.h"
+#include "DbError.h"
+#include "DefaultUsers.h"
 #include "Desktop.h"
 #include "DialogRunner.h"
 #include "DiaryWindow.h"
@@ -16,7 +18,10 @@
 #include "HWMisc.h"
 #include "InstallSettings.h"
 #include "InstalledSoftware.h"
+#include "LoginLock.h"
+#include "LoginRules.h"
 #include "Main.h"
+#include "PasswordHash.h"
 #include "MandatoryFrm.h"
 #include "ModuleRegistry.h"
 #include "SplashFrm.h"
@@ -300,6 +305,33 @@ void TStartUp::StartupCheckpoint(int step)
         splash->Advance();
 }
 
+QString TStartUp::firstAdministrator()
+{
+    QString branchRef;
+    {
+        TModuleDb s(m_dm);
+        if (NeedsFirstRunSetup(s.db()))
+            return FirstRunSetup(&m_main, *m_dm, LocaleCountry);
+        branchRef = sql::scalar(s.db(), QStringLiteral("SELECT Mnem FROM Branches WHERE ThisBranch = ?"), {true})
+                        .toString()
+                        .left(3);
+    }
+    // A named branch without users: its administrator, whose password the
+    // installation names or the login asks for (as after a reset).
+    try {
+        TModuleDb s(m_dm);
+        const QString first = InstallSettings(m_dm->DataFolder).value(FirstAdminPasswordSetting);
+        sql::Transaction tx(s.db());
+        AddBranchAdministrator(s.db(), branchRef, first.isEmpty() ? QString() : HashPassword(first));
+        tx.commit();
+        // The installation's first password serves once.
+        InstallSettings(m_dm->DataFolder).remove(FirstAdminPasswordSetting);
+    } catch (const DbError& e) {
+        ShowMessageDlg(&m_main, e.message(), mtError, {mbOK});
+    }
+    return {};
+}
+
 void TStartUp::StartupPhase1()
 {
     if (m_stopped)
@@ -317,7 +349,18 @@ void TStartUp::StartupPhase1()
         stop();
         return;
     }
-    if (!m_dm->UserLogin(&m_main, m_main.notice())) {
+    // A new installation makes its administrator before anyone works in it,
+    // once the database is known to be fit for this program.
+    QString firstAdmin;
+    // While Update works on it, the login says so and the program ends.
+    if (LoginUserCount(TModuleDb(m_dm).db()) == 0 && !TLoginLock::UpdateRunning()) {
+        if (!versionGate() || !captureTriggersGate()) {
+            stop();
+            return;
+        }
+        firstAdmin = firstAdministrator();
+    }
+    if (firstAdmin.isEmpty() ? !m_dm->UserLogin(&m_main, m_main.notice()) : !m_dm->LoginAs(firstAdmin)) {
         m_dm->ProblemOpeningDatabase = true;
         m_main.ProblemOpeningDatabase = true;
         stop();
@@ -332,11 +375,6 @@ void TStartUp::StartupPhase1()
             splash->show();
             QCoreApplication::processEvents();
         }
-    } else {
-        // The automatic login of a new installation keeps no timing of its own.
-        m_dm->Timings.AbsoluteTimingsBegin = m_phase1Start;
-        m_dm->Timings.StartTimingsBegin = m_phase1Start;
-        StartupCheckpoint(0);
     }
     if (m_dm->Session.ActiveSkinName.size())
         m_main.ApplyUserSkin(m_dm->Session.ActiveSkinName);

@@ -99,6 +99,11 @@ signals:
 
 private:
     void StartupCheckpoint(int step);
+    // Before the login of a database that nobody can log in to (LoginUserCount): the branch's
+    // administrator is made (by the first-run set-up when the branch has no name
+    // yet). The administrator's key when the set-up chose its password, so the
+    // start logs in as it; empty when the login dialog follows.
+    QString firstAdministrator();
     void stop();
     bool versionGate();
     bool captureTriggersGate();

@@ -1,11 +1,13 @@
 #include "FieldLinks.h"
 
+#include "HWMisc.h"
 #include "HWText.h"
 #include "PickLists.h"
 #include "UKFormat.h"
 #include "WheelGuard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -51,6 +53,33 @@ QString captionBeside(const QWidget* editor)
 }
 
 } // namespace
+
+QVariant NumberEntryValue(TFieldType type, const QString& text)
+{
+    if (type == ftMoney) {
+        const auto m = Money::parseEntry(text);
+        return m ? QVariant::fromValue(*m) : QVariant();
+    }
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    bool ok = false;
+    if (type == ftFloat) {
+        const double v = t.toDouble(&ok);
+        return ok ? QVariant(v) : QVariant();
+    }
+    const qint64 v = t.toLongLong(&ok);
+    if (ok)
+        return v;
+    // A whole-number field takes a decimal typed as its whole part.
+    const double d = t.toDouble(&ok);
+    return ok ? QVariant(qint64(d)) : QVariant();
+}
+
+QString NumberEntryRefusal(TFieldType type, const QString& text)
+{
+    return type == ftMoney ? QStringLiteral("'%1' is not a valid amount.").arg(text.trimmed())
+                           : QStringLiteral("'%1' is not a valid number.").arg(text.trimmed());
+}
 
 TFieldLinks::TFieldLinks(TDataSet& ds, QObject* parent) : QObject(parent), m_ds(ds)
 {
@@ -137,21 +166,32 @@ void TFieldLinks::Link(QLineEdit* edit, const QString& name)
             return;
         if (text.trimmed().isEmpty()) {
             write(name, QVariant());
-        } else if (f->DataType() == ftMoney) {
-            if (auto m = Money::parse(text))
-                write(name, QVariant::fromValue(*m));
         } else if (isNumericFieldType(f->DataType())) {
-            bool ok = false;
-            const double v = text.trimmed().toDouble(&ok);
-            if (ok)
-                write(name, f->DataType() == ftFloat ? QVariant(v) : QVariant(qint64(v)));
+            if (const QVariant v = NumberEntryValue(f->DataType(), text); v.isValid())
+                write(name, v);
         } else {
             write(name, text);
         }
     });
-    // A money entry takes its shown form once the user leaves it.
+    // A number entry takes its shown form once the user leaves it; text that is
+    // no number is refused there, and the user stays in the edit to mend it.
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, name] {
-        if (TField* f = field(name); f && f->DataType() == ftMoney) {
+        TField* f = field(name);
+        if (!f || !isNumericFieldType(f->DataType()) || edit->isReadOnly())
+            return;
+        const QString text = edit->text();
+        if (!text.trimmed().isEmpty() && !NumberEntryValue(f->DataType(), text).isValid()) {
+            if (edit->property("hlmRefusing").toBool())
+                return;
+            edit->setProperty("hlmRefusing", true);
+            QApplication::beep();
+            ShowMessageDlg(edit, NumberEntryRefusal(f->DataType(), text), mtError, {mbOK});
+            edit->setProperty("hlmRefusing", false);
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+            return;
+        }
+        if (f->DataType() == ftMoney) {
             const QSignalBlocker block(edit);
             edit->setText(lineText(*f));
         }

@@ -19,6 +19,13 @@ namespace hlm {
 
 class TPickList;
 
+// What a number edit's text stands for in a field of the type: money as typed
+// ("£1,250", "325k" for thousands), other numbers plain; invalid when the text
+// is not a number of the type.
+QVariant NumberEntryValue(TFieldType type, const QString& text);
+// The message that refuses such a text.
+QString NumberEntryRefusal(TFieldType type, const QString& text);
+
 // Binds the editors of a record page to the fields of one dataset, both ways:
 // the editors show the current row as it moves, is edited, posted or
 // cancelled; a change the user makes puts the dataset into edit (its

@@ -71,7 +71,10 @@ bool TRecordForm::CanLeaveRecord()
 {
     if (Starting || !IsEditing())
         return true;
-    return checkAndSave();
+    // A failed check or a refused save keeps the record being edited, and so the
+    // focus on it; a save lost to another user's change leaves nothing to keep.
+    checkAndSave();
+    return !IsEditing();
 }
 
 bool TRecordForm::CloseQuery()
@@ -81,16 +84,25 @@ bool TRecordForm::CloseQuery()
         return false;
     if (!IsEditing())
         return true;
-    const int answer = ShowMessageDlg(this, QStringLiteral("Save changes?"), mtConfirmation, {mbYes, mbNo, mbCancel},
-                                      0, {QStringLiteral("Save"), QStringLiteral("Don't Save")});
-    if (answer == mrYes)
-        return checkAndSave();
-    if (answer == mrNo) {
-        Starting = true;
-        DiscardRecord();
+    return AskSaveOnClose(
+        this, [this] { return checkAndSave(); },
+        [this] {
+            Starting = true;
+            DiscardRecord();
+        });
+}
+
+bool AskSaveOnClose(QWidget* owner, const std::function<bool()>& save, const std::function<void()>& discard)
+{
+    switch (AskSaveChanges(owner, QStringLiteral("Save changes?"), mtConfirmation)) {
+    case mrYes:
+        return save();
+    case mrNo:
+        discard();
         return true;
+    default:
+        return false;
     }
-    return false;
 }
 
 void TRecordForm::showEvent(QShowEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QSplitter;
@@ -24,6 +25,11 @@ class TGrid;
 // Shows or hides an editor with its caption: the whole row when the editor
 // sits in a form layout, the editor alone otherwise.
 void SetLayoutItemVisible(QWidget* editor, bool visible);
+
+// The one question before a window with changes closes: "Save changes?" ("Save",
+// "Don't Save", Cancel). True when the window may close: saved (save() true), or
+// the changes dropped by discard(); false to keep it open.
+bool AskSaveOnClose(QWidget* owner, const std::function<bool()>& save, const std::function<void()>& discard);
 
 class TRecordForm : public QWidget {
     Q_OBJECT
@@ -56,8 +62,9 @@ public:
     virtual void DiscardRecord() = 0;
 
     // --- the shared rules ----------------------------------------------------------
-    // Whether the focus may leave the record: nothing is being edited, or the
-    // check passed and the save succeeded.
+    // Whether the focus may leave the record (the list's row, or for a command):
+    // nothing is being edited, or the check passed and the save left nothing
+    // pending.
     bool CanLeaveRecord();
     // First closes the windows this one opened (CloseOwnedWindows: each asks
     // about its own unsaved work, and a Cancel there stops here too); then

@@ -14,6 +14,7 @@
 #include "EdBranchFrm.h"
 #include "EdBranchRules.h"
 #include "FieldLinks.h"
+#include "Geocode.h"
 #include "Grid.h"
 #include "GridModel.h"
 #include "HWMisc.h"
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -86,6 +88,7 @@ private slots:
     void userGivenPasswordLogsInAndResetForcesNewOne();
     void userRefused_data();
     void userRefused();
+    void userTypedIntoTheGrid();
     void userStillNamedIsNotDeleted();
     void signatureStoredAsJpeg();
     void daysWorkedAndColourChosenInTheEditors();
@@ -116,7 +119,7 @@ void TstAdminWindows::initTestCase()
     test::WriteConnectionSettings(*m_tdb);
     InitSodium();
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
-    BranchPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
 }
 
 void TstAdminWindows::init()
@@ -191,11 +194,13 @@ void TstAdminWindows::userRefused_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("initials");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("field"); // where the user is put to mend it
     QTest::newRow("200 characters") << QString(200, QLatin1Char('x')) << "ZZ"
-                                    << "Username can be at most 20 characters long!";
-    QTest::newRow("admin") << "Admin" << "ZZ" << MsgUserReserved;
-    QTest::newRow("name taken") << "AJONES" << "ZZ" << MsgUserNameUnique;
-    QTest::newRow("initials taken") << "new" << "aj" << MsgInitialsUnique;
+                                    << "Username can be at most 20 characters long!" << "UserName";
+    QTest::newRow("admin") << "Admin" << "ZZ" << MsgUserReserved << "UserName";
+    QTest::newRow("name taken") << "AJONES" << "ZZ" << MsgUserNameUnique << "UserName";
+    QTest::newRow("initials taken") << "new" << "aj" << MsgInitialsUnique << "Initials";
+    QTest::newRow("no initials") << "new" << "" << MsgUserMandatory << "Initials";
 }
 
 void TstAdminWindows::userRefused()
@@ -203,9 +208,11 @@ void TstAdminWindows::userRefused()
     QFETCH(QString, name);
     QFETCH(QString, initials);
     QFETCH(QString, message);
+    QFETCH(QString, field);
     test::AddUser(db(), "ajones", "HOL", "", {{"Initials", "AJ"}, {"FullName", "Ann Jones"}});
     ScriptedDialogRunner runner;
     TUserAdminForm form(nullptr);
+    form.show();
     form.barUsers->AddExecute();
     form.qUsers().FieldByName("UserName").SetAsString(name);
     form.qUsers().FieldByName("Initials").SetAsString(initials);
@@ -216,6 +223,90 @@ void TstAdminWindows::userRefused()
     QCOMPARE(shown(runner.seen().first()), message);
     QCOMPARE(form.qUsers().State(), dsInsert);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Users"), 1);
+    const TGridColumn& focused = form.gUsers->Columns().at(form.gUsers->View()->currentIndex().column());
+    QCOMPARE(focused.FieldName, field);
+}
+
+// A user typed into the grid cell by cell, as a newcomer does: the row stays
+// new while it is typed, a refusal keeps it (the user on the field to mend),
+// and once mended it is saved. Moving to another row saves it too.
+void TstAdminWindows::userTypedIntoTheGrid()
+{
+    test::AddUser(db(), "ajones", "HOL", "", {{"Initials", "AJ"}, {"FullName", "Ann Jones"}});
+    ScriptedDialogRunner runner;
+    TUserAdminForm form(nullptr);
+    form.resize(1024, 700);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.barUsers->AddExecute();
+    QAbstractItemView* view = form.gUsers->View();
+    const auto typeCell = [&](const QString& field, const QString& text) {
+        const int column = form.gUsers->Model()->columnIndex(field);
+        QVERIFY2(column >= 0, qPrintable(field));
+        const QModelIndex idx = form.gUsers->Model()->indexOfSourceRow(form.qUsers().CurrentIndex(), column);
+        view->setCurrentIndex(idx);
+        view->edit(idx);
+        QWidget* editor = form.focusWidget(); // the cell's editor takes the focus
+        QVERIFY(editor && view->viewport()->isAncestorOf(editor));
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Tab);
+    };
+    typeCell(QStringLiteral("UserName"), QStringLiteral("cjones"));
+    QCOMPARE(form.qUsers().State(), dsInsert);
+    QCOMPARE(form.qUsers().FieldByName("UserName").AsString(), QStringLiteral("cjones"));
+    typeCell(QStringLiteral("FullName"), QStringLiteral("Cath Jones"));
+    QCOMPARE(form.qUsers().State(), dsInsert);
+
+    // Saved without initials: refused, kept, and the user put on the initials.
+    runner.answer(mrOk);
+    QVERIFY(!form.barUsers->SaveExecute());
+    QCOMPARE(shown(runner.seen().last()), MsgUserMandatory);
+    QCOMPARE(form.qUsers().State(), dsInsert);
+    QCOMPARE(form.qUsers().FieldByName("FullName").AsString(), QStringLiteral("Cath Jones"));
+    QCOMPARE(form.gUsers->Columns().at(view->currentIndex().column()).FieldName, QStringLiteral("Initials"));
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Users"), 1);
+
+    // Leaving the row is refused alike.
+    const auto clickFirstRow = [&] { view->setCurrentIndex(form.gUsers->Model()->indexOfSourceRow(0, 1)); };
+    runner.answer(mrOk);
+    clickFirstRow();
+    QCOMPARE(form.qUsers().State(), dsInsert);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Users"), 1);
+
+    typeCell(QStringLiteral("Initials"), QStringLiteral("CJ"));
+    QVERIFY(form.barUsers->SaveExecute());
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(form.qUsers().State(), dsBrowse);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Users WHERE UserName = 'cjones' AND Initials = 'CJ' "
+                         "AND FullName = 'Cath Jones'"),
+             1);
+
+    // Another user, saved by moving to another row.
+    form.barUsers->AddExecute();
+    typeCell(QStringLiteral("UserName"), QStringLiteral("dlee"));
+    typeCell(QStringLiteral("Initials"), QStringLiteral("DL"));
+    typeCell(QStringLiteral("FullName"), QStringLiteral("Dan Lee"));
+    clickFirstRow();
+    QCOMPARE(form.qUsers().State(), dsBrowse);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Users WHERE UserName = 'dlee'"), 1);
+    QCOMPARE(runner.faults(), 0);
+
+    // What the user sees, at the smallest and a large screen: every column
+    // shows its whole caption.
+    QHeaderView* header = form.gUsers->View()->header();
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c))
+            QVERIFY2(header->sectionSize(c) > header->fontMetrics().horizontalAdvance(form.gUsers->Columns().at(c).Caption),
+                     qPrintable(form.gUsers->Columns().at(c).Caption));
+    const QString shots = qEnvironmentVariable("HLM_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+            form.resize(size);
+            QCoreApplication::processEvents();
+            QVERIFY(form.grab().save(QStringLiteral("%1/useradmin-%2.png").arg(shots).arg(size.width())));
+        }
+    }
 }
 
 void TstAdminWindows::userStillNamedIsNotDeleted()

@@ -6,6 +6,8 @@
 #include "DataModule.h"
 #include "Desktop.h"
 #include "DialogRunner.h"
+#include "FileChooser.h"
+#include "Geocode.h"
 #include "Grid.h"
 #include "GridModel.h"
 #include "HWMisc.h"
@@ -16,6 +18,7 @@
 #include "Shots.h"
 #include "Sql.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -46,8 +49,6 @@ class OwnerWindow : public QWidget, public TClientFormOwner {
 public:
     explicit OwnerWindow(TClientOwnerKind kind) : m_kind(kind) {}
     TClientOwnerKind ClientOwnerKind() const override { return m_kind; }
-    void ClientSaved(const QString& guid) override { saved << guid; }
-    QStringList saved;
 
 private:
     TClientOwnerKind m_kind;
@@ -100,6 +101,8 @@ private slots:
     void contactEntryTypedInTheGrid();
     void lookupListAndShowAll();
     void professionalsAddDeleteAndRegister();
+    void contactNumberTypedAndTabbedPastStays();
+    void untouchedClientHasNothingToSave();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -129,7 +132,7 @@ void TstClientForm::init()
     QVERIFY(!m_dm->ProblemOpeningDatabase);
     m_dm->Branch.ThisBranchRef = "HOL";
     m_dm->Session.AdminAccessRights = 1;
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
 }
 
 void TstClientForm::cleanup()
@@ -141,6 +144,63 @@ void TstClientForm::cleanupTestCase()
 {
     ModuleRegistry::instance().unregisterModule(modules::Professionals);
     m_clock.reset();
+}
+
+// A contact number typed into the grid's new row, then Tab: the row stays (not
+// posted half typed, not lost), the focus stays in the grid, and the client's
+// save stores it.
+void TstClientForm::contactNumberTypedAndTabbedPastStays()
+{
+    ScriptedDialogRunner dialogs;
+    TClientForm form(nullptr, nullptr, nullptr, QString(), 0, false, false, false);
+    form.show();
+    form.qClient().FieldByName("Surname").SetValue("Jones");
+    form.qClient().FieldByName("Salutation").SetValue("Mr");
+    form.qClient().FieldByName("FirstNames").SetValue("Tom");
+    form.qClient().FieldByName("Address").SetValue("1 High Street\r\nHollowmere");
+    form.qClient().FieldByName("UserCategory").SetValue(1);
+    form.AddContactEntry();
+    TDataSet& t = form.record().qTelephones();
+    QCOMPARE(t.State(), dsInsert);
+    QAbstractItemView* view = form.gTelephones->View();
+    const int column = form.gTelephones->Model()->columnIndex(QStringLiteral("Address"));
+    const QModelIndex cell = form.gTelephones->Model()->indexOfSourceRow(t.CurrentIndex(), column);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QWidget* editor = form.focusWidget();
+    QVERIFY(editor && view->viewport()->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("01632 960321"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(t.State(), dsInsert);
+    QCOMPARE(t.FieldByName("Address").AsString(), QStringLiteral("01632 960321"));
+    // Tab went along the row: the next cell is being edited, not the notes.
+    QVERIFY(view->viewport()->isAncestorOf(form.focusWidget()));
+    QCOMPARE(view->currentIndex().row(), cell.row());
+    QVERIFY(view->currentIndex().column() > column);
+    form.SaveAndExit();
+    QCOMPARE(dialogs.faults(), 0);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(sql::scalar(db(), "SELECT \"Address\" FROM Telephones WHERE ClientGUID = ?", {form.ClientGUID}).toString(),
+             QStringLiteral("01632 960321"));
+}
+
+// A client window opened and closed untouched asks nothing, new or not.
+void TstClientForm::untouchedClientHasNothingToSave()
+{
+    const QString guid = addClient("Untouched", 1, {{"Salutation", "Mr"}, {"FirstNames", "Ted"}, {"Address", "2 Low Road"},
+                                                    {"UserCategory", 1}});
+    InsertRow(db(), "Telephones", {{"ClientGUID", guid}, {"DeviceType", 1}, {"Address", "01632 960444"}});
+    for (const QString& opened : {QString(), guid}) {
+        ScriptedDialogRunner dialogs;
+        TClientForm form(nullptr, nullptr, nullptr, opened, 0, false, false, false);
+        form.show();
+        QCoreApplication::processEvents();
+        form.reject();
+        QVERIFY2(dialogs.seen().isEmpty(), qPrintable(dialogs.seen().isEmpty() ? QString() : dialogs.seen().first().text));
+        QVERIFY(!form.isVisible());
+    }
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients"), 1);
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM Telephones"), 1);
 }
 
 QString TstClientForm::addClient(const QString& surname, int category, QVariantMap extra)
@@ -543,8 +603,8 @@ void TstClientForm::documentsAddAndDelete()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("%PDF-1.4 terms");
     file.close();
-    const auto previous = TClientForm::FileChooser();
-    TClientForm::FileChooser() = [&](QWidget*) { return file.fileName(); };
+    ScriptedFileChooser files;
+    files.answers = {file.fileName(), dir.filePath("missing.pdf")};
     ScriptedDialogRunner dialogs;
     TClientForm form(nullptr, nullptr, nullptr, guid, 0, false, false, false);
     form.AddDocument();
@@ -553,7 +613,6 @@ void TstClientForm::documentsAddAndDelete()
     QCOMPARE(sql::scalar(db(), "SELECT Attachment FROM CustomerLettersAtt WHERE LetterGUID = ?", {guid}).toByteArray(),
              QByteArray("%PDF-1.4 terms"));
     // A file that cannot be read is told.
-    TClientForm::FileChooser() = [&](QWidget*) { return dir.filePath("missing.pdf"); };
     dialogs.expect([](QDialog& d) { d.accept(); });
     form.AddDocument();
     QVERIFY(dialogs.seen().last().text.contains("Cannot open this file because it is in use!"));
@@ -562,7 +621,6 @@ void TstClientForm::documentsAddAndDelete()
     form.DeleteDocument();
     QCOMPARE(form.gDocs->count(), 0);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM CustomerLettersAtt"), 0);
-    TClientForm::FileChooser() = previous;
     form.qClient().Cancel();
 }
 
@@ -580,6 +638,8 @@ void TstClientForm::contactEntryTypedInTheGrid()
     QCOMPARE(t.State(), dsInsert); // kept until the number comes
     QCOMPARE(t.RecordCount(), 1);
     QVERIFY(model->setData(model->index(0, model->columnIndex("Address")), "07700 900123", Qt::EditRole));
+    QCOMPARE(t.State(), dsInsert); // a new row is posted when the user leaves it or saves
+    QVERIFY(form.gTelephones->PostRow());
     QCOMPARE(t.State(), dsBrowse);
     QCOMPARE(t.RecordCount(), 1);
     QCOMPARE(t.FieldByName("DeviceType").AsInteger(), 2);
@@ -643,11 +703,12 @@ void TstClientForm::evidencePictureShownAndEnlarged()
     QTemporaryDir dir;
     const QString file = dir.filePath("bill.png");
     QVERIFY(passport.save(file, "PNG"));
-    const auto previous = TClientForm::FileChooser();
-    TClientForm::FileChooser() = [&](QWidget*) { return file; };
-    focus(6);
-    form.btnLoadIDImage->click();
-    TClientForm::FileChooser() = previous;
+    {
+        ScriptedFileChooser files;
+        files.answers = {file};
+        focus(6);
+        form.btnLoadIDImage->click();
+    }
     QVERIFY(!form.imgIDImage->pixmap().isNull());
     QVERIFY(form.aSaveExit->isEnabled()); // the client is now being edited
     QTest::keyClicks(form.edFirstNames, "ann");

@@ -5,6 +5,7 @@
 #include "DataModule.h"
 #include "Database.h"
 #include "DialogRunner.h"
+#include "Geocode.h"
 #include "HWMisc.h"
 #include "ShellFixture.h"
 #include "Sql.h"
@@ -31,14 +32,14 @@ QString lines(std::initializer_list<const char*> parts)
 struct FakeLocator {
     FakeLocator()
     {
-        previous = ClientPostcodeLocator();
-        ClientPostcodeLocator() = [this](const QString&, const QString&, QString& lat, QString& lng) {
+        previous = PostcodeLocator();
+        PostcodeLocator() = [this](const QString&, const QString&, QString& lat, QString& lng) {
             ++calls;
             lat = answerLat;
             lng = answerLng;
         };
     }
-    ~FakeLocator() { ClientPostcodeLocator() = previous; }
+    ~FakeLocator() { PostcodeLocator() = previous; }
     int calls = 0;
     QString answerLat = QStringLiteral("51.5");
     QString answerLng = QStringLiteral("-0.12");

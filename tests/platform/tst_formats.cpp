@@ -15,6 +15,8 @@ private slots:
     void strToDate();
     void moneyParse_data();
     void moneyParse();
+    void moneyEntry_data();
+    void moneyEntry();
     void moneyFormat_data();
     void moneyFormat();
     void moneyArithmetic();
@@ -90,6 +92,33 @@ void TstFormats::moneyParse()
     QCOMPARE(m.has_value(), ok);
     if (ok)
         QCOMPARE(m->units(), units);
+}
+
+// What a user types in a money edit: thousands with k in either case.
+void TstFormats::moneyEntry_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("pounds");
+    QTest::newRow("325k") << "325k" << true << qint64(325000);
+    QTest::newRow("325K") << "325K" << true << qint64(325000);
+    QTest::newRow("1.5k") << QString::fromUtf8("£1.5k") << true << qint64(1500);
+    QTest::newRow("plain") << "325" << true << qint64(325);
+    QTest::newRow("k then text") << "325k abc" << false << qint64(0);
+    QTest::newRow("k alone") << "k" << false << qint64(0);
+    QTest::newRow("two k") << "3kk" << false << qint64(0);
+    QTest::newRow("million") << "1m" << false << qint64(0);
+}
+
+void TstFormats::moneyEntry()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(qint64, pounds);
+    const auto m = Money::parseEntry(text);
+    QCOMPARE(m.has_value(), ok);
+    if (ok)
+        QCOMPARE(m->units(), Money::fromPounds(pounds).units());
 }
 
 void TstFormats::moneyFormat_data()

@@ -1,4 +1,5 @@
 #include "DialogRunner.h"
+#include "FileChooser.h"
 #include "FilterEditor.h"
 #include "Grid.h"
 #include "HWMisc.h"
@@ -126,6 +127,9 @@ private slots:
     void filterValuesAreOnlyText();
     void savedFiltersRoundTripOrAreRefused();
     void exportsAndCopiesWhatTheGridShows();
+    void contextMenuOffersExportsAndColumns();
+    void newRowPostedOnLeavingKeptOnRefusal();
+    void columnsFitCaptionAndLongestValue();
     void unsignedSummaries_data();
     void unsignedSummaries();
     void frozenColumnAndLeastWidths();
@@ -741,6 +745,132 @@ void TestGrid::exportsAndCopiesWhatTheGridShows()
     const QString copied = QApplication::clipboard()->text();
     QVERIFY2(copied.contains(QStringLiteral("Mews")) && copied.contains(QStringLiteral("Rose Cottage")), qPrintable(copied));
     QVERIFY(!copied.contains(QStringLiteral("SUM")));
+}
+
+// The rows' context menu: copy, both exports, print and the column chooser;
+// an export goes to the file the user names, after the window's title.
+void TestGrid::contextMenuOffersExportsAndColumns()
+{
+    TMemTable m;
+    m.AddField(QStringLiteral("Name"), ftString, 30);
+    m.AddField(QStringLiteral("Town"), ftString, 30);
+    m.CreateDataSet();
+    for (const char* name : {"Ann", "Bob"}) {
+        m.Append();
+        m.FieldByName("Name").SetAsString(QString::fromLatin1(name));
+        m.FieldByName("Town").SetAsString(QStringLiteral("Hollowmere"));
+        m.Post();
+    }
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Vendors"));
+    auto* grid = new TGrid(&window);
+    grid->SetColumns({TGridColumn::Field("Name", "Name", "Name"), TGridColumn::Field("Town", "Town", "Town")});
+    grid->SetDataSet(&m);
+    QCOMPARE(grid->View()->contextMenuPolicy(), Qt::CustomContextMenu);
+    std::unique_ptr<QMenu> menu(grid->CreateContextMenu(nullptr));
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    QCOMPARE(texts, (QStringList{"Copy", "Export to CSV...", "Export to Excel...", "Print...", "Columns"}));
+    for (QAction* a : menu->actions())
+        QVERIFY(a->isSeparator() || a->isEnabled());
+
+    QTemporaryDir dir;
+    ScriptedFileChooser chooser;
+    chooser.answers << dir.filePath(QStringLiteral("vendors.csv"));
+    menu->actions().at(2)->trigger(); // Export to CSV...
+    QCOMPARE(chooser.offered, QList<QString>{QStringLiteral("Vendors.csv")});
+    QFile f(dir.filePath(QStringLiteral("vendors.csv")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("Name,Town\r\nAnn,Hollowmere\r\n"));
+
+    // The column chooser hides a column.
+    QMenu* columns = menu->actions().last()->menu();
+    QVERIFY(columns);
+    for (QAction* a : columns->actions())
+        if (a->text() == QLatin1String("Town"))
+            a->setChecked(false);
+    QVERIFY(!grid->ColumnVisible(QStringLiteral("Town")));
+
+    // Nothing to export in an empty list.
+    TMemTable empty;
+    empty.AddField(QStringLiteral("Name"), ftString, 30);
+    empty.CreateDataSet();
+    grid->SetDataSet(&empty);
+    std::unique_ptr<QMenu> none(grid->CreateContextMenu(nullptr));
+    QVERIFY(!none->actions().at(2)->isEnabled());
+    grid->SetDataSet(nullptr);
+}
+
+// A new row typed cell by cell is not posted at its first cell: its checks
+// would refuse it half typed. Leaving it posts it; a refusal keeps the user on
+// it with what was typed.
+void TestGrid::newRowPostedOnLeavingKeptOnRefusal()
+{
+    TMemTable m;
+    m.AddField(QStringLiteral("Name"), ftString, 30);
+    m.AddField(QStringLiteral("Initials"), ftString, 5);
+    m.CreateDataSet();
+    m.Append();
+    m.FieldByName("Name").SetAsString(QStringLiteral("Ann Jones"));
+    m.FieldByName("Initials").SetAsString(QStringLiteral("AJ"));
+    m.Post();
+    int refusals = 0;
+    m.BeforePost = [&refusals](TDataSet& ds) {
+        if (ds.FieldByName(QStringLiteral("Initials")).AsString().isEmpty()) {
+            ++refusals;
+            Abort();
+        }
+    };
+    TGrid grid;
+    grid.SetColumns({TGridColumn::Field("Name", "Name", "Name"), TGridColumn::Field("Initials", "Initials", "Initials")});
+    grid.SetDataSet(&m);
+    grid.show();
+    m.Append();
+    QCOMPARE(m.State(), dsInsert);
+    QAbstractItemModel* model = grid.View()->model();
+    const QModelIndex name = grid.Model()->indexOfSourceRow(1, 0);
+    grid.View()->setCurrentIndex(name);
+    QVERIFY(model->setData(name, QStringLiteral("Cath Lee")));
+    QCOMPARE(m.State(), dsInsert);
+    QCOMPARE(refusals, 0);
+
+    grid.View()->setCurrentIndex(grid.Model()->indexOfSourceRow(0, 0)); // leaving: refused
+    QCOMPARE(refusals, 1);
+    QCOMPARE(m.State(), dsInsert);
+    QCOMPARE(grid.FocusedRow(), 1);
+    QCOMPARE(m.FieldByName("Name").AsString(), QStringLiteral("Cath Lee"));
+
+    QVERIFY(model->setData(grid.Model()->indexOfSourceRow(1, 1), QStringLiteral("CL")));
+    QCOMPARE(m.State(), dsInsert);
+    grid.View()->setCurrentIndex(grid.Model()->indexOfSourceRow(0, 0)); // leaving: posted
+    QCOMPARE(m.State(), dsBrowse);
+    QCOMPARE(m.RecordCount(), 2);
+    QCOMPARE(grid.FocusedRow(), 0);
+    grid.SetDataSet(nullptr);
+}
+
+// A column is laid out at least as wide as its caption and its longest listed value.
+void TestGrid::columnsFitCaptionAndLongestValue()
+{
+    TMemTable m;
+    m.AddField(QStringLiteral("Flag"), ftBoolean);
+    m.AddField(QStringLiteral("Kind"), ftInteger);
+    m.CreateDataSet();
+    auto flag = TGridColumn::Field("Flag", "Flag", "Edit Old Dated Notes");
+    flag.Width = 20;
+    auto kind = TGridColumn::Field("Kind", "Kind", "M");
+    kind.Width = 20;
+    kind.Values = [] { return QList<TGridValueItem>{{"Mobile telephone number", 1, {}}, {"Home", 2, {}}}; };
+    TGrid grid;
+    grid.SetColumns({flag, kind});
+    grid.SetDataSet(&m);
+    QHeaderView* h = grid.View()->header();
+    QVERIFY(h->sectionSize(0) > h->fontMetrics().horizontalAdvance(QStringLiteral("Edit Old Dated Notes")));
+    QVERIFY(h->sectionSize(1) > grid.View()->fontMetrics().horizontalAdvance(QStringLiteral("Mobile telephone number")));
+    QCOMPARE(FittingColumnWidth(TGridColumn::Strip("Colour"), h->fontMetrics(), grid.View()->fontMetrics()), 0);
+    grid.SetDataSet(nullptr);
 }
 
 void TestGrid::unsignedSummaries_data()

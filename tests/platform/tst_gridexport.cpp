@@ -160,6 +160,8 @@ private slots:
     void xlsxReadsBackTyped();
     void failedExportLeavesNothing();
     void clipboardTakesSelection();
+    void formulaGuard_data();
+    void formulaGuard();
 };
 
 void TestGridExport::csvReadsBack()
@@ -285,6 +287,31 @@ void TestGridExport::clipboardTakesSelection()
 
     copySelectionToClipboard(fx.model, {fx.model.index(0, 6), fx.model.index(0, 7)}, fx.columns);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("False\tAvailable\n"));
+}
+
+void TestGridExport::formulaGuard_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("guarded");
+    QTest::newRow("plain") << QStringLiteral("Flat 1") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("blanks only") << QStringLiteral("   ") << false;
+    QTest::newRow("equals") << QStringLiteral("=1+1") << true;
+    QTest::newRow("after spaces") << QStringLiteral("  =HYPERLINK(\"x\")") << true;
+    QTest::newRow("after no-break space") << (QChar(0x00A0) + QStringLiteral("+1")) << true;
+    QTest::newRow("after ideographic space") << (QChar(0x3000) + QStringLiteral("@SUM(1)")) << true;
+    QTest::newRow("full-width equals") << (QChar(0xFF1D) + QStringLiteral("1+1")) << true;
+    QTest::newRow("small plus") << (QChar(0xFE62) + QStringLiteral("1")) << true;
+    QTest::newRow("full-width minus after blank") << (QStringLiteral(" ") + QChar(0xFF0D) + QStringLiteral("2")) << true;
+    QTest::newRow("tab") << QStringLiteral("\tx") << true;
+    QTest::newRow("sign inside") << QStringLiteral("A=B") << false;
+}
+
+void TestGridExport::formulaGuard()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, guarded);
+    QCOMPARE(guardedSpreadsheetText(text), guarded ? QLatin1Char('\'') + text : text);
 }
 
 QTEST_MAIN(TestGridExport)

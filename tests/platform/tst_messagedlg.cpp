@@ -3,19 +3,24 @@
 #include "HWMisc.h"
 #include "UKFormat.h"
 #include "WarningDlgOkFrm.h"
+#include "WindowRules.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 using namespace hlm;
@@ -85,6 +90,11 @@ private slots:
     void centreFormOnControl_data();
     void centreFormOnControl();
     void dialogOverSmallOwner();
+    void placedBySizeItShowsAt();
+    void keptInside_data();
+    void keptInside();
+    void escapeClosesSecondaryWindows();
+    void actionTipSaysWhatItWaitsFor();
     void messageTags_data();
     void messageTags();
     void markupShownAsText();
@@ -405,8 +415,8 @@ void tst_MessageDlg::centreFormOnControl_data()
     // The owner window is at (100, 100), 600 x 400; its child at (50, 60), 300 x 200.
     QTest::newRow("smaller form is centred") << "window" << QSize(200, 100) << QPoint(300, 250);
     QTest::newRow("odd difference rounds down") << "window" << QSize(201, 101) << QPoint(299, 249);
-    QTest::newRow("larger form lines up left and top") << "window" << QSize(800, 500) << QPoint(100, 100);
-    QTest::newRow("wider form lines up left") << "window" << QSize(800, 100) << QPoint(100, 250);
+    QTest::newRow("larger form lines up left and top") << "window" << QSize(650, 450) << QPoint(100, 100);
+    QTest::newRow("wider form lines up left") << "window" << QSize(650, 100) << QPoint(100, 250);
     QTest::newRow("taller form lines up top") << "window" << QSize(200, 500) << QPoint(300, 100);
     QTest::newRow("over a child control") << "child" << QSize(100, 50) << QPoint(250, 235);
     QTest::newRow("no control: over the main window") << "none" << QSize(200, 100) << QPoint(300, 250);
@@ -433,6 +443,25 @@ void tst_MessageDlg::centreFormOnControl()
     CentreFormOnControl(&form, control == "window" ? &owner : control == "child" ? child : nullptr);
     QCOMPARE(form.frameGeometry().topLeft(), expected);
     QCOMPARE(form.size(), formSize);
+}
+
+// A dialog placed before its layout first ran is placed by the size it shows
+// at, centred over its owner and all of it on the screen.
+void tst_MessageDlg::placedBySizeItShowsAt()
+{
+    QMainWindow owner(nullptr, Qt::FramelessWindowHint);
+    const QRect screen = owner.screen()->availableGeometry();
+    owner.setGeometry(screen.right() - 300, screen.bottom() - 200, 300, 200); // at the bottom right
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QDialog dialog(&owner, Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* body = new QLabel(QStringLiteral("Search"), &dialog);
+    body->setMinimumSize(400, 300);
+    layout->addWidget(body);
+    CentreFormOnControl(&dialog, &owner);
+    QCOMPARE(dialog.size(), dialog.sizeHint());
+    QVERIFY(screen.contains(dialog.frameGeometry()));
 }
 
 void tst_MessageDlg::dialogOverSmallOwner()
@@ -546,6 +575,65 @@ void tst_MessageDlg::warningDlgOk()
     });
     QCOMPARE(ShowWarningDlgOk(&owner, "Changing <classes> affects every record"), expected);
     QCOMPARE(runner.faults(), 0);
+}
+
+void tst_MessageDlg::keptInside_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("expected");
+    const QRect screen(0, 0, 1024, 768);
+    QTest::newRow("inside") << QRect(100, 100, 300, 200) << QRect(100, 100, 300, 200);
+    QTest::newRow("below the edge") << QRect(300, 700, 400, 300) << QRect(300, 468, 400, 300);
+    QTest::newRow("bottom right") << QRect(900, 650, 400, 300) << QRect(624, 468, 400, 300);
+    QTest::newRow("left and above") << QRect(-50, -20, 300, 200) << QRect(0, 0, 300, 200);
+    QTest::newRow("taller than the screen") << QRect(100, 100, 300, 900) << QRect(100, 0, 300, 900);
+}
+
+void tst_MessageDlg::keptInside()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, expected);
+    QCOMPARE(KeepInside(frame, QRect(0, 0, 1024, 768)), expected);
+}
+
+// Escape closes a tool window (its close event runs, so it may still refuse)
+// and a window opened from another; never a window of its own.
+void tst_MessageDlg::escapeClosesSecondaryWindows()
+{
+    TWindowRules::install();
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    for (const Qt::WindowType type : {Qt::Tool, Qt::Window}) {
+        QWidget tool(&owner, type);
+        auto* edit = new QLineEdit(&tool);
+        tool.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tool));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(!tool.isVisible());
+    }
+    QTest::keyClick(&owner, Qt::Key_Escape);
+    QVERIFY(owner.isVisible());
+    // Shown half off the screen: placed back on it.
+    QWidget tool(&owner, Qt::Tool);
+    tool.resize(300, 200);
+    const QRect screen = owner.screen()->availableGeometry();
+    tool.move(screen.right() - 50, screen.bottom() - 50);
+    tool.show();
+    QTRY_VERIFY(screen.contains(tool.frameGeometry()));
+}
+
+void tst_MessageDlg::actionTipSaysWhatItWaitsFor()
+{
+    QAction a(QStringLiteral("Images"));
+    a.setToolTip(QStringLiteral("Images of the property"));
+    EnableAction(&a, false, QStringLiteral("Save the property first"));
+    QVERIFY(!a.isEnabled());
+    QCOMPARE(a.toolTip(), QStringLiteral("Images of the property: Save the property first"));
+    EnableAction(&a, true, QStringLiteral("Save the property first"));
+    QCOMPARE(a.toolTip(), QStringLiteral("Images of the property"));
+    EnableAction(&a, false, QStringLiteral("Waits for a property to be chosen"));
+    QCOMPARE(a.toolTip(), QStringLiteral("Images of the property: Waits for a property to be chosen"));
 }
 
 QTEST_MAIN(tst_MessageDlg)

@@ -1,9 +1,12 @@
 #include "Ribbon.h"
+#include "RibbonIcons.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <memory>
 
 using namespace hlm;
@@ -40,6 +43,10 @@ private slots:
     void mergeEdgeCases();
     void applicationMenuPinsAndClicks();
     void quickAccessBar();
+    void groupsGoSmallThenCollapse();
+    void commandIcons_data();
+    void commandIcons();
+    void shortcutsWorkWhileShown();
 };
 
 void TestRibbon::buttonsFollowTheirActions()
@@ -250,6 +257,104 @@ void TestRibbon::quickAccessBar()
     QVERIFY(bugButton->isVisible());
     // The bar sits above the tab row.
     QVERIFY(help->mapTo(&ribbon, QPoint()).y() < ribbon.tabButton(0)->mapTo(&ribbon, QPoint()).y());
+}
+
+// Short of room, groups from the right show their buttons small, then collapse
+// into one button whose menu holds their commands; with room again they grow back.
+void TestRibbon::groupsGoSmallThenCollapse()
+{
+    Ribbon ribbon;
+    RibbonTab* tab = ribbon.addTab(QStringLiteral("Home"));
+    QList<RibbonGroup*> groups;
+    for (int g = 0; g < 4; ++g) {
+        RibbonGroup* group = tab->addGroup(QStringLiteral("Group %1").arg(g));
+        for (int b = 0; b < 3; ++b)
+            group->addLargeButton(new QAction(QStringLiteral("Command number %1-%2").arg(g).arg(b), &ribbon));
+        groups << group;
+    }
+    const auto sizes = [&] {
+        QList<RibbonGroup::Size> out;
+        for (RibbonGroup* g : groups)
+            out << g->size();
+        return out;
+    };
+    using S = RibbonGroup::Size;
+    tab->fitGroups(5000);
+    QCOMPARE(sizes(), (QList<S>{S::Large, S::Large, S::Large, S::Large}));
+    const int large = tab->sizeHint().width();
+    tab->fitGroups(large - 40);
+    QCOMPARE(sizes().last(), S::Small);
+    QCOMPARE(sizes().first(), S::Large);
+    tab->fitGroups(200);
+    QCOMPARE(sizes().last(), S::Collapsed);
+    QVERIFY(groups.last()->collapsedButton()->isVisibleTo(groups.last()));
+    for (QToolButton* b : groups.last()->buttons())
+        QVERIFY(!b->isVisibleTo(groups.last()));
+    // The collapsed group's menu offers its commands.
+    QMenu* menu = groups.last()->collapsedButton()->menu();
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), 3);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Command number 3-0"));
+    tab->fitGroups(5000);
+    QCOMPARE(sizes(), (QList<S>{S::Large, S::Large, S::Large, S::Large}));
+    for (QToolButton* b : groups.last()->buttons())
+        QVERIFY(b->isVisibleTo(groups.last()));
+}
+
+void TestRibbon::commandIcons_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("save") << "Save" << "document-save";
+    QTest::newRow("save and exit") << "Save && Exit" << "system-log-out";
+    QTest::newRow("print preview") << "Print Preview" << "document-print-preview";
+    QTest::newRow("map all") << "Map All" << "internet-web-browser";
+    QTest::newRow("add vendor") << "Add Vendor" << "x-office-address-book";
+    QTest::newRow("draft and send") << "Draft & Send" << "mail-message-new";
+    QTest::newRow("unknown") << "Zzyzx" << "applications-other";
+}
+
+// Every command shows an icon: its own, else one its caption suggests, built in.
+void TestRibbon::commandIcons()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, icon);
+    QCOMPARE(CommandIconName(caption), icon);
+    QVERIFY(!BuiltInIcon(icon).isNull());
+    QVERIFY(BuiltInIcon(icon).availableSizes().contains(QSize(32, 32)));
+    Ribbon ribbon;
+    QAction a(caption);
+    QToolButton* b = ribbon.addTab(QStringLiteral("Home"))->addGroup(QStringLiteral("G"))->addLargeButton(&a);
+    QVERIFY(!b->icon().isNull());
+    QCOMPARE(b->icon().cacheKey(), BuiltInIcon(icon).cacheKey());
+}
+
+// A command's keys work while the ribbon showing it is shown, also after its
+// tabs were merged into another ribbon; a hidden document ribbon takes none.
+void TestRibbon::shortcutsWorkWhileShown()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* main = new Ribbon(&window);
+    layout->addWidget(main);
+    main->addTab(QStringLiteral("Home"));
+    auto doc = std::make_unique<Ribbon>();
+    QAction save(QStringLiteral("Save"));
+    save.setShortcut(QKeySequence::Save);
+    doc->addTab(QStringLiteral("Record"))->addGroup(QStringLiteral("Record"))->addLargeButton(&save);
+    QSignalSpy triggered(&save, &QAction::triggered);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 0); // not shown anywhere yet
+    QVERIFY(main->merge(*doc, 1, QStringLiteral("Property")));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 1);
+    main->unmerge();
+    doc->hide();
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 1);
 }
 
 QTEST_MAIN(TestRibbon)

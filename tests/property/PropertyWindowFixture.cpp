@@ -1,6 +1,7 @@
 #include "PropertyWindowFixture.h"
 
 #include "ClientRules.h"
+#include "Geocode.h"
 #include "HouseRules.h"
 #include "Sql.h"
 
@@ -18,7 +19,7 @@ bool PropertyWindowFixture::start()
     CreateFullDatabase(m_session->db());
     WriteConnectionSettings(*m_tdb);
     // The client window locates postcodes; here it finds none.
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "ClientRules.h"
 #include "DataModule.h"
 #include "DialogRunner.h"
+#include "Geocode.h"
 #include "ShellFixture.h"
 #include "Shots.h"
 #include "Sql.h"
@@ -65,7 +66,7 @@ inline void AdministratorRows()
 // firm of that name and saves it. The client window locates no postcodes here.
 inline ScriptedDialogRunner::Step NewFirmStep(const QString& surname, const QString& company, QString* banner)
 {
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
     return [=](QDialog& d) {
         auto& form = dynamic_cast<TClientForm&>(d);
         *banner = form.lblBanner->text();

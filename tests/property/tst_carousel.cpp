@@ -226,9 +226,9 @@ void TestCarousel::queryBindsTheFilter()
     CarouselSettings s;
     s.statuses = statuses;
     s.inclBranches = branches;
-    const SqlWithValues q = CarouselPropertyQuery(s, {"AAA", "ZZZ", "X') OR 1=1--"});
-    QCOMPARE(q.values, values);
-    QVERIFY(!q.sql.contains(QLatin1String("ZZZ")) && !q.sql.contains(QLatin1String("OR 1=1")));
+    const SqlFragment q = CarouselPropertyQuery(s, {"AAA", "ZZZ", "X') OR 1=1--"});
+    QCOMPARE(q.params, values);
+    QVERIFY(!q.text.contains(QLatin1String("ZZZ")) && !q.text.contains(QLatin1String("OR 1=1")));
 }
 
 void TestCarousel::propertiesByFilter()

@@ -497,8 +497,7 @@ void TstHouseAdvertising::closeAsksToSave()
     const QString house = addProperty();
     auto form = open(house);
     form->show();
-    bool saved = false;
-    form->OnSaved = [&saved] { saved = true; };
+    test::HeardChanges heard;
     form->findChild<QLineEdit*>("edTown")->setText("Mill Lane");
     {
         ScriptedDialogRunner runner;
@@ -511,7 +510,9 @@ void TstHouseAdvertising::closeAsksToSave()
         runner.click("Save");
         QVERIFY(form->close());
     }
-    QVERIFY(saved);
+    const QList<db::ChangeSet> notices = heard.take();
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first().touches("Houses", house));
     QCOMPARE(sql::scalar(db(), "SELECT Town FROM Houses WHERE \"GUID\"=?", {house}).toString(), QString("Mill Lane"));
 }
 

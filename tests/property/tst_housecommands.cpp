@@ -168,6 +168,8 @@ void TstHouseCommands::enabledWhen()
         else QFAIL(qPrintable(c));
     }
     QCOMPARE(HouseCommandEnabled(cmd, s), enabled);
+    // A disabled command's tip says what it waits for; an enabled one's says nothing more.
+    QCOMPARE(HouseCommandWaitsFor(cmd, s).isEmpty(), enabled);
 }
 
 void TstHouseCommands::disabledUntilRegistered()

@@ -1,6 +1,8 @@
 #include "AddressFrm.h"
 #include "CaptureFrm.h"
+#include "ChangeHub.h"
 #include "ClientFrm.h"
+#include "ClientLookupFrm.h"
 #include "ClientNames.h"
 #include "ClientRules.h"
 #include "Clock.h"
@@ -10,6 +12,7 @@
 #include "DialogRunner.h"
 #include "FilterEditor.h"
 #include "FieldLinks.h"
+#include "Geocode.h"
 #include "Grid.h"
 #include "GridColumn.h"
 #include "HouseDet.h"
@@ -37,6 +40,8 @@
 #include "Sql.h"
 #include "SqlDataset.h"
 #include "UKFormat.h"
+#include "WindowRules.h"
+#include "Unit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -138,6 +143,11 @@ private slots:
     void pictureStripAndPropertyActions();
     void subRecordWindows_data();
     void subRecordWindows();
+    void keysSaveAndRefuseWhatIsNoNumber();
+    void ctrlSSavesInTheMainWindow();
+    void ribbonFitsEveryWidth_data();
+    void ribbonFitsEveryWidth();
+    void clientSavedElsewhereShowsInOpenWindows();
     void subWindowSaveKeepsTheRecord_data();
     void subWindowSaveKeepsTheRecord();
     void closingAsksTheImageManagerFirst_data();
@@ -154,7 +164,7 @@ private:
     QString addProperty(const QString& address, const QVariantMap& extra = {}, const QVariantMap& vendor = {});
     std::unique_ptr<THouseDetailsForm> openWindow(const QString& guid = {}, bool archive = false);
     // The main window with the property windows registered, shown.
-    void showMainWindow(THollowmere& main);
+    void showMainWindow(THollowmere& main, QSize size = QSize(1280, 800));
     int count(const QString& sql, const QVariantList& params = {})
     {
         return sql::scalar(db(), sql, params).toInt();
@@ -173,7 +183,7 @@ void TstHouseDet::initTestCase()
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     test::WriteConnectionSettings(*m_tdb);
     // The client window locates postcodes; here it finds none.
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
 }
 
 void TstHouseDet::cleanupTestCase()
@@ -214,13 +224,13 @@ QString TstHouseDet::addProperty(const QString& address, const QVariantMap& extr
     return test::AddTestProperty(db(), address, extra, vendor);
 }
 
-void TstHouseDet::showMainWindow(THollowmere& main)
+void TstHouseDet::showMainWindow(THollowmere& main, QSize size)
 {
     RegisterPropertyWindows();
     main.setSettings(m_dm->Settings);
     main.setPropertiesExist(true);
     main.enableRibbon(true);
-    main.resize(1280, 800);
+    main.resize(size);
     main.show();
 }
 
@@ -576,6 +586,14 @@ void TstHouseDet::pictureStripAndPropertyActions()
     QVERIFY(w->aImages->isEnabled());
     QVERIFY(w->aEPC->isEnabled());
     w->DiscardRecord();
+    // A picture stored by another window shows once its save is announced.
+    db::InOwnUnit([&](db::Unit& unit) {
+        InsertRow(unit.db(), "NewImages", {{"HouseGUID", guid}, {"ImageType", 0}, {"Order", 2},
+                                           {"LargeImage", imaging::EncodeJpeg(img)}, {"SmallImage", ThumbnailJpeg(img)}});
+    });
+    QCOMPARE(w->ImageStrip->Count(), 1);
+    TChangeHub::deliverPending();
+    QCOMPARE(w->ImageStrip->Count(), 2);
 }
 
 void TstHouseDet::subRecordWindows_data()
@@ -606,6 +624,46 @@ void TstHouseDet::subRecordWindows()
     QCOMPARE(surveys->HouseAddress, QStringLiteral("4 Survey Row"));
     valuation->close();
     surveys->close();
+}
+
+// The client window, the property window and the client look-up know nothing of each
+// other: the save is announced on commit and each open window refreshes itself.
+void TstHouseDet::clientSavedElsewhereShowsInOpenWindows()
+{
+    const QString client = addClient(QStringLiteral("Ash"), QStringLiteral("1 Mill Lane\r\nHollowmere"));
+    const QString other = addClient(QStringLiteral("Yew"), QStringLiteral("9 Yew Row\r\nHollowmere"));
+    const QString house = test::AddTestProperty(db(), QStringLiteral("1 Mill Lane\r\nHollowmere"), {}, {}, client);
+    sql::exec(db(), QStringLiteral("UPDATE Clients SET UserCategory = 1, Salutation = 'Mrs', FirstNames = 'Ann'"));
+    InsertRow(db(), QStringLiteral("Telephones"), {{"ClientGUID", client}, {"DeviceType", 1}, {"Address", "01234 567890"}});
+    auto w = openWindow(house);
+    QCOMPARE(w->edClient->toPlainText().section('\n', 0, 0), QStringLiteral("Mrs Ann Ash"));
+    TClientLookupForm lookup(m_main.get(), {}, {}, 0, QString());
+    lookup.show();
+    QVERIFY(lookup.qLUClients().Locate(QStringLiteral("GUID"), other));
+    lookup.grid()->FocusRow(lookup.qLUClients().RecNo() - 1);
+
+    TClientForm form(m_main.get(), nullptr, nullptr, client, 0, false, false, false);
+    form.show();
+    form.edSurname->selectAll();
+    QTest::keyClicks(form.edSurname, QStringLiteral("birch"));
+    {
+        ScriptedDialogRunner runner;
+        form.SaveAndExit();
+        QVERIFY2(runner.seen().isEmpty(), qPrintable(runner.seen().value(0).text));
+    }
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    TChangeHub::deliverPending();
+
+    const QString block = GetClientAddressBlock(client, true, false, true, false).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QVERIFY(block.startsWith(QStringLiteral("Mrs Ann Birch\n")));
+    QCOMPARE(w->edClient->toPlainText(), block);
+    const QString listed = sql::scalar(db(), QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"),
+                                       {client}).toString();
+    QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString(), listed);
+    // The look-up, read again, keeps the client the user had focused.
+    QCOMPARE(lookup.grid()->SelectedKeys().value(0).toString(), other);
+    QVERIFY(lookup.qLUClients().Locate(QStringLiteral("GUID"), client));
+    QCOMPARE(lookup.qLUClients().FieldByName(QStringLiteral("NameAndAddressString")).AsString(), listed);
 }
 
 void TstHouseDet::subWindowSaveKeepsTheRecord_data()
@@ -829,10 +887,133 @@ void TstHouseDet::filterWindowAndDefaultFilter()
     f->cbFilterSaleRent->setChecked(true);
     f->btnApply->click();
     QCOMPARE(w->memTblHouses().RecordCount(), 2);
-    f->close();
+    // Escape closes it, as it closes a dialog.
+    TWindowRules::install();
+    f->activateWindow();
+    QTest::keyClick(f->btnApply, Qt::Key_Escape);
+    QVERIFY(!f->isVisible());
     w->aTBFilter->trigger();
     QCOMPARE(w->HouseFilter, f); // the same window again
     QVERIFY(f->cbFilterSaleRent->isChecked());
+    // Placed over its owner once its size is known, all of it on the screen.
+    QTRY_VERIFY(f->property("hlmPlaced").toBool());
+    QCoreApplication::processEvents();
+    QVERIFY(f->screen()->availableGeometry().contains(f->frameGeometry()));
+}
+
+// A price typed with a lower-case k is in thousands
+// and text that is no amount is refused, the user kept in the edit; Tab in the
+// address moves on; a command that waits for something says what.
+void TstHouseDet::keysSaveAndRefuseWhatIsNoNumber()
+{
+    const QString guid =
+        addProperty(QStringLiteral("12 Key Street"), {{"SaleStatusInt", 1}, {"Latitude", 0}, {"Longtitude", 0}});
+    auto w = openWindow(guid);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(w->edHouseAddress->tabChangesFocus());
+    // Without a position there is nothing to map, and the command says why.
+    QVERIFY(!w->aGoogleMaps->isEnabled());
+    QVERIFY2(w->aGoogleMaps->toolTip().contains(QStringLiteral("no position yet")), qPrintable(w->aGoogleMaps->toolTip()));
+
+    ScriptedDialogRunner runner;
+    typeInto(w->edAskPrice, QStringLiteral("325k abc"));
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY2(runner.seen().at(0).text.contains(QStringLiteral("abc' is not a valid amount.")),
+             qPrintable(runner.seen().at(0).text));
+    QCOMPARE(w->focusWidget(), w->edAskPrice); // the user stays in the edit
+    QVERIFY(w->IsEditing());
+
+    typeInto(w->edAskPrice, QStringLiteral("325k"));
+    QCOMPARE(runner.seen().size(), 1);
+    QCOMPARE(w->edAskPrice->text(), QStringLiteral("£325,000"));
+    runner.click(QStringLiteral("Confirmed")); // should the price change be confirmed
+    w->aTBSave->trigger();
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(Money::fromVariant(sql::scalar(db(), QStringLiteral("SELECT AskPrice FROM Houses WHERE \"GUID\" = ?"), {guid})),
+             Money::fromPounds(325000));
+}
+
+// In the program the property window's ribbon is merged into the main window's,
+// whose keys then work: Ctrl+S saves the property.
+void TstHouseDet::ctrlSSavesInTheMainWindow()
+{
+    const QString guid = addProperty(QStringLiteral("14 Key Street"), {{"SaleStatusInt", 1}});
+    THollowmere main;
+    showMainWindow(main);
+    main.LastPropGUID = guid;
+    main.action(QStringLiteral("aProperties"))->trigger();
+    QCoreApplication::processEvents();
+    auto* w = qobject_cast<THouseDetailsForm*>(main.activeDocument());
+    QVERIFY(w);
+    QTRY_COMPARE(w->LastGUID, guid);
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(5);
+    QVERIFY(w->IsEditing());
+    QVERIFY(w->aTBSave->toolTip().contains(QStringLiteral("Save")));
+    QTest::keyClick(&main, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 5);
+    main.TabManager()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    ModuleRegistry::instance().unregisterModule(modules::Properties);
+}
+
+void TstHouseDet::ribbonFitsEveryWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("1024") << 1024;
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("1600") << 1600;
+}
+
+// The main window with a property window's tabs merged in: on every tab no two
+// buttons overlap, every button shows its whole caption and an icon, and all
+// of them lie inside the ribbon.
+void TstHouseDet::ribbonFitsEveryWidth()
+{
+    QFETCH(int, width);
+    addProperty(QStringLiteral("1 Ribbon Row"));
+    THollowmere main;
+    showMainWindow(main, QSize(width, width >= 1600 ? 1000 : width >= 1280 ? 800 : 768));
+    QCoreApplication::processEvents();
+    const QString shots = qEnvironmentVariable("HLM_SHOT_DIR");
+    if (!shots.isEmpty() && width != 1280)
+        QVERIFY(main.grab().save(QStringLiteral("%1/main-%2.png").arg(shots).arg(width)));
+    main.action(QStringLiteral("aProperties"))->trigger();
+    QCoreApplication::processEvents();
+    Ribbon* ribbon = main.MainRibbon();
+    QVERIFY(ribbon->isMerged());
+    for (int t = 0; t < ribbon->count(); ++t) {
+        ribbon->setCurrentIndex(t);
+        QCoreApplication::processEvents();
+        RibbonTab* page = ribbon->tab(t);
+        const QRect pageRect(page->mapTo(ribbon, QPoint()), page->size());
+        QList<QPair<QRect, QToolButton*>> shown;
+        for (RibbonGroup* g : page->groups()) {
+            QList<QToolButton*> buttons = g->buttons();
+            buttons << g->collapsedButton();
+            for (QToolButton* b : buttons) {
+                if (!b->isVisible())
+                    continue;
+                const QString where = page->caption().trimmed() + QStringLiteral(" / ") + b->text();
+                QVERIFY2(!b->icon().isNull(), qPrintable(where + QStringLiteral(": no icon")));
+                QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(where + QStringLiteral(": caption cut")));
+                const QRect r(b->mapTo(ribbon, QPoint()), b->size());
+                QVERIFY2(pageRect.contains(r), qPrintable(where + QStringLiteral(": outside the ribbon")));
+                for (const auto& [other, ob] : std::as_const(shown))
+                    QVERIFY2(!r.intersects(other), qPrintable(where + QStringLiteral(" overlaps ") + ob->text()));
+                shown.append({r, b});
+            }
+        }
+        QVERIFY(!shown.isEmpty());
+        if (!shots.isEmpty() && width != 1280)
+            QVERIFY(main.grab().save(QStringLiteral("%1/property-%2-tab%3.png").arg(shots).arg(width).arg(t)));
+    }
+    main.TabManager()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    ModuleRegistry::instance().unregisterModule(modules::Properties);
 }
 
 void TstHouseDet::subWindowsAreTabbedDocuments()
@@ -885,10 +1066,11 @@ void TstHouseDet::savedParticularsLeaveThePropertyShown()
     QVERIFY(particulars->isEnabled());
     particulars->trigger();
     auto* form = w->findChild<THouseParticularsForm*>();
-    QVERIFY(form && form->OnSaved);
-    sql::exec(db(), QStringLiteral("UPDATE Houses SET Overview = ? WHERE \"GUID\" = ?"),
-              {QByteArray("Near the park"), guid});
-    form->OnSaved(); // as its save and exit do
+    QVERIFY(form);
+    form->qHouses().Edit();
+    form->qHouses().FieldByName(QStringLiteral("Overview")).SetValue(QByteArray("Near the park"));
+    QVERIFY(form->SaveChanges());
+    TChangeHub::deliverPending();
     QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("GUID")).AsString(), guid);
     QCOMPARE(w->tblHouses().RecNo(), 1);
     QCOMPARE(w->edHouseAddress->toPlainText(), QStringLiteral("7 Summary Street\nHollowmere"));

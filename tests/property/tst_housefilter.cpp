@@ -214,10 +214,10 @@ void TstHouseFilter::rules()
     QCOMPARE(inMemory, expected);
 
     // In SQL, as an SQL list filters, every value bound.
-    const SqlCondition cond = criteria.toSql(columns(), Database::dialect());
+    const SqlFragment cond = criteria.toSql(columns(), Database::dialect());
     QSqlQuery q = sql::exec(m_db,
                             "SELECT HouseRef FROM FilterFixture"
-                                + (cond.sql.isEmpty() ? QString() : " WHERE " + cond.sql) + " ORDER BY HouseRef",
+                                + (cond.text.isEmpty() ? QString() : " WHERE " + cond.text) + " ORDER BY HouseRef",
                             cond.params);
     QList<int> inSql;
     while (q.next())

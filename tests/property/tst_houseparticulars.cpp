@@ -376,8 +376,7 @@ void TstHouseParticulars::closeAsksToSave()
     const QString house = addProperty();
     auto form = open(house);
     form->show();
-    bool refreshed = false;
-    form->OnSaved = [&refreshed] { refreshed = true; };
+    test::HeardChanges heard;
     form->findChild<QSpinBox*>("edRevisionNo")->setValue(4);
     {
         ScriptedDialogRunner runner;
@@ -388,7 +387,9 @@ void TstHouseParticulars::closeAsksToSave()
     ScriptedDialogRunner runner;
     runner.click("Save");
     QVERIFY(form->close());
-    QVERIFY(refreshed);
+    const QList<db::ChangeSet> notices = heard.take();
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first().touches("Houses", house));
     QCOMPARE(sql::scalar(db(), "SELECT RevisionNo FROM Houses WHERE \"GUID\"=?", {house}).toInt(), 4);
 }
 

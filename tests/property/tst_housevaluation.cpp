@@ -407,8 +407,7 @@ void TstHouseValuation::closeAsksToSave()
 {
     const QString house = addProperty();
     auto form = open(house);
-    int saved = 0;
-    form->OnSaved = [&] { ++saved; };
+    test::HeardChanges heard;
     form->show();
     form->findChild<QPlainTextEdit*>("edValuationComments")->setPlainText("Needs a new roof");
     QVERIFY(form->aSave->isEnabled());
@@ -423,7 +422,9 @@ void TstHouseValuation::closeAsksToSave()
         QVERIFY(form->close());
         QVERIFY(runner.seen()[0].text.contains("Save changes?"));
     }
-    QCOMPARE(saved, 1);
+    const QList<db::ChangeSet> notices = heard.take();
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first().touches("Houses", house));
     QCOMPARE(sql::scalar(db(), "SELECT ValuationComments FROM Houses WHERE \"GUID\" = ?", {house}).toString(),
              QString("Needs a new roof"));
 }

@@ -1,3 +1,4 @@
+#include "ChangeHub.h"
 #include "ClientFrm.h"
 #include "ClientLookupFrm.h"
 #include "ClientRules.h"
@@ -6,6 +7,7 @@
 #include "Desktop.h"
 #include "DialogRunner.h"
 #include "FieldLinks.h"
+#include "Geocode.h"
 #include "Grid.h"
 #include "HLMGenericFrm.h"
 #include "HouseDet.h"
@@ -130,7 +132,7 @@ void TstHouseVendors::initTestCase()
 {
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     test::WriteConnectionSettings(*m_tdb);
-    ClientPostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
 }
 
 void TstHouseVendors::cleanupTestCase()
@@ -538,6 +540,7 @@ void TstHouseVendors::clientWindowsFromThePage()
         w->findChild<QToolButton*>(QStringLiteral("btnEditClient"))->click();
         QCOMPARE(runner.faults(), 0);
     }
+    TChangeHub::deliverPending();
     QVERIFY(w->edClient->toPlainText().startsWith(QStringLiteral("Mr Oliver Ownerby\n")));
     QVERIFY(w->memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString().startsWith(QStringLiteral("Ownerby")));
     QCOMPARE(page.TelGrid->DataSet()->RecordCount(), 1);

@@ -1,3 +1,4 @@
+#include "ChangeHub.h"
 #include "Clock.h"
 #include "Geocode.h"
 #include "DataModule.h"
@@ -255,6 +256,7 @@ void TstPropertyMap::draggingStoresThatPropertyOnly()
     QVERIFY(std::abs(stored.second - moved.longitude) < 1e-9);
     QCOMPARE(position(c), (QPair<double, double>(51.52, -0.13)));
     // The property window shows the stored row again.
+    TChangeHub::deliverPending();
     QVERIFY(std::abs(w->tblHouses().FieldByName("Latitude").AsFloat() - moved.latitude) < 1e-9);
     map->close();
 }

@@ -1,3 +1,4 @@
+#include "DialogRunner.h"
 #include "Money.h"
 #include "RepVendorFrm.h"
 #include "ReportOutput.h"
@@ -8,6 +9,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QtTest>
 
 using namespace hlm;
@@ -214,6 +217,20 @@ void TstPropertyReports::vendorDetails()
     sql::exec(db(), "UPDATE Vendors SET SolicitorGUID = ?", {own});
     form.OpenReport(house);
     QVERIFY(report::ReportText(form.ppReport).contains("Solicitor | Own, Own LLP"));
+
+    // Printing goes through the print dialog, and a printer that fails is told.
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& d) {
+        auto* dialog = qobject_cast<QPrintDialog*>(&d);
+        QVERIFY(dialog);
+        dialog->printer()->setOutputFileName(QStringLiteral("/nonexistent-folder/vendor.pdf"));
+        d.accept();
+    });
+    runner.click(QStringLiteral("OK"));
+    form.GenerateReport(house);
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(runner.seen().size(), 2);
+    QVERIFY2(runner.seen().at(1).text.contains(QStringLiteral("could not be printed")), qPrintable(runner.seen().at(1).text));
 }
 
 void TstPropertyReports::layoutsAreData()

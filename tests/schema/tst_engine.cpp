@@ -10,6 +10,9 @@
 #include <QDate>
 #include <QImage>
 #include <QSqlQuery>
+#include <QProcess>
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 using namespace hlm;
@@ -323,8 +326,31 @@ void TestEngine::upperIndex()
     const Catalogue cat = fixture(false);
     runAll(cat, db);
     const Dialect& d = dialectOf(db);
-    QCOMPARE(one(db, QStringLiteral("SELECT Name FROM Items WHERE %1 = UPPER(?)").arg(d.upperKey("Name")), {"o'brien"}),
-             QString("O'Brien"));
+    const auto named = [&](const QString& typed) {
+        QVariantList params;
+        const QString where = d.upperKeyMatch("Name", typed, false, params);
+        return one(db, "SELECT Name FROM Items WHERE " + where, params);
+    };
+    QCOMPARE(named("o'brien"), QString("O'Brien"));
+    sql::exec(db, "INSERT INTO Items (Name) VALUES (?)", {QString::fromUtf8("Zoë")});
+    QCOMPARE(named(QString::fromUtf8("ZOË")), QString::fromUtf8("Zoë"));
+    if (d.engine() == Engine::SQLite) {
+        // The engine's own tool, which knows none of the program's functions, still
+        // writes the table, copies the file and dumps the index.
+        const QString file = tdb.settings().sqlitePath;
+        const QString copy = QDir(tdb.folder()).filePath("copy.db");
+        QProcess tool;
+        tool.start("sqlite3", {file});
+        tool.write(QStringLiteral("UPDATE Items SET Name = Name || 'x';\nVACUUM INTO '%1';\n.dump\n").arg(copy).toUtf8());
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished(30000));
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QVERIFY2(tool.exitCode() == 0 && err.isEmpty(), qPrintable(err));
+        QVERIFY2(out.contains(QLatin1String("CREATE INDEX Items_NameUpperKey")), qPrintable(out));
+        QVERIFY(QFile::exists(copy));
+        sql::exec(db, "UPDATE Items SET Name = substr(Name, 1, length(Name) - 1)");
+    }
     runAll(cat, db); // Branches takes its own default once
     QCOMPARE(runAll(cat, db)->restructured, QStringList({"Diary"}));
 

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "Catalogue.h"
+#include "ChangeHub.h"
 #include "CreateDB.h"
 #include "DataFolder.h"
 #include "DataModule.h"
@@ -107,6 +108,17 @@ std::unique_ptr<THWDataModule> LoggedInDataModule(const ScratchDb& tdb, const QS
     dm->LoadClassifications();
     dm->LoadSalesStatusColours();
     return dm;
+}
+
+HeardChanges::HeardChanges()
+{
+    TChangeHub::instance().subscribe(&m_owner, [this](const db::ChangeSet& c) { m_notices << c; });
+}
+
+QList<db::ChangeSet> HeardChanges::take()
+{
+    TChangeHub::deliverPending();
+    return std::exchange(m_notices, {});
 }
 
 } // namespace hlm::test

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ChangeSet.h"
 #include "TDBWithSession.h"
 #include "TestDb.h"
 
+#include <QList>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
@@ -41,6 +44,18 @@ void WriteConnectionSettings(const ScratchDb& tdb);
 // loaded. Null (with the test failed) when the database does not open.
 std::unique_ptr<THWDataModule> LoggedInDataModule(const ScratchDb& tdb, const QString& userGUID,
                                                   const QString& initials = {});
+
+// Every change notice the hub hands out while it lives.
+class HeardChanges {
+public:
+    HeardChanges();
+    // The notices so far (those still queued delivered first); the list starts anew.
+    QList<db::ChangeSet> take();
+
+private:
+    QObject m_owner;
+    QList<db::ChangeSet> m_notices;
+};
 
 } // namespace hlm::test
 

@@ -1,12 +1,17 @@
 #include "AFDData.h"
+#include "AddressDataFrm.h"
 #include "AddressFrm.h"
 #include "AddressImport.h"
 #include "DialogRunner.h"
+#include "FileChooser.h"
 #include "HWMisc.h"
 #include "MemTable.h"
 #include "PickLists.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -48,6 +53,9 @@ private slots:
     void formWithoutKit();
     void kitErrorShown();
     void postcodeMoved();
+    void searchFindingNothingKeepsTheTyping();
+    void returnTakesTheHighlightedAddress();
+    void addressDataWindowLoadsAFile();
 
 private:
     TAddressFormSettings settings() const;
@@ -385,6 +393,8 @@ void TstAddressEntry::formWithoutKit()
     QVERIFY(!form.aSearch->isEnabled());
     QVERIFY(!form.aClear->isEnabled());
     QVERIFY(!form.aSave->isEnabled());
+    // It says why nothing can be looked up and how to change that.
+    QCOMPARE(form.ResultMessage->text(), MsgNoAddressData);
     QTest::keyClicks(form.edStreet, QStringLiteral("x"));
     QVERIFY(form.aSave->isEnabled());
     // F1 opens the dialog's own help topic, not the contents.
@@ -437,6 +447,83 @@ void TstAddressEntry::postcodeMoved()
     QCOMPARE(form.edHouseNameNo->text(), QStringLiteral("12"));
     QCOMPARE(form.edPostCode->text(), QStringLiteral("TQ7 1AA"));
     form.Changed = false;
+}
+
+// A postcode search clears the address to fill it; one that finds nothing
+// gives back what the user had typed.
+void TstAddressEntry::searchFindingNothingKeepsTheTyping()
+{
+    TAddressForm form(nullptr, settings());
+    form.show();
+    QTest::keyClicks(form.edHouseNameNo, QStringLiteral("Mill House"));
+    QTest::keyClicks(form.edStreet, QStringLiteral("Mill Lane"));
+    form.edPostCodeFind->setText(QStringLiteral("ZZ9 9ZZ"));
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk); // the kit's "not found", if it says so
+    form.aSearch->trigger();
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(form.resultCount(), 0);
+    QCOMPARE(form.edHouseNameNo->text(), QStringLiteral("Mill House"));
+    QCOMPARE(form.edStreet->text(), QStringLiteral("Mill Lane"));
+    form.Changed = false;
+}
+
+// Return in the list takes the highlighted address into the edits and does not save.
+void TstAddressEntry::returnTakesTheHighlightedAddress()
+{
+    TAddressForm form(nullptr, settings());
+    form.show();
+    QTest::keyClicks(form.edPostCodeFind, QStringLiteral("LS1 4AP"));
+    QVERIFY(form.resultCount() > 2);
+    QCOMPARE(form.edStreet->text(), QString()); // nothing chosen yet
+    QTest::keyClick(form.gAddress, Qt::Key_Down);
+    QTest::keyClick(form.gAddress, Qt::Key_Return);
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.result(), 0);
+    QCOMPARE(form.edHouseNameNo->text() + QLatin1Char(' ') + form.edStreet->text(),
+             form.resultAddress(form.gAddress->currentIndex().row()).section(QLatin1Char(','), 0, 0));
+    QCOMPARE(form.focusWidget(), form.edHouseNameNo);
+    form.Changed = false;
+}
+
+// The administration's window for the address data: a good file is loaded and
+// put in use at once; a bad one is told and leaves the data as it was.
+void TstAddressEntry::addressDataWindowLoadsAFile()
+{
+    QTemporaryDir dir;
+    const QString data = AddressDataFilePath(dir.path());
+    TAddressDataForm form(nullptr, data);
+    QVERIFY(form.lblStatus->text().startsWith(QStringLiteral("No address data is loaded yet")));
+
+    const QString bad = dir.filePath(QStringLiteral("bad.csv"));
+    {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Street,Town\nHigh Street,Kingsbridge\n");
+    }
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    QVERIFY(!form.LoadFile(bad));
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY2(runner.seen().at(0).text.contains(QStringLiteral("could not be loaded from bad.csv")),
+             qPrintable(runner.seen().at(0).text));
+    QVERIFY(!QFile::exists(data));
+
+    ScriptedFileChooser chooser;
+    chooser.answers << QStringLiteral(HLM_TEST_FIXTURES "/addresses/addresses.csv");
+    form.btnLoad->click();
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY(QFile::exists(data));
+    QCOMPARE(AddressDataFileInUse(), data);
+    QVERIFY(PCPlusInstalled());
+    QVERIFY2(form.lblStatus->text().contains(QStringLiteral("addresses loaded")), qPrintable(form.lblStatus->text()));
+    QCOMPARE(form.pbProgress->value(), form.pbProgress->maximum());
+    // The look-up finds in it now.
+    TAddressForm entry(nullptr, settings());
+    QTest::keyClicks(entry.edPostCodeFind, QStringLiteral("TQ7 1AB"));
+    QCOMPARE(entry.resultCount(), 1);
+    entry.Changed = false;
+    UseAddressDataFile(AddressDataFilePath(m_dir.path()));
 }
 
 QTEST_MAIN(TstAddressEntry)

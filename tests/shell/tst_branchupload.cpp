@@ -19,6 +19,9 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace hlm;
@@ -108,6 +111,10 @@ private slots:
     void refusedLogins();
     void explicitTls();
     void windowRunsUpload();
+    void hostileServersEndInLimits_data();
+    void hostileServersEndInLimits();
+    void windowCancelsATrickle();
+    void undeletedActionFileIsNotQueuedAgain();
     void remoteNames_data();
     void remoteNames();
 
@@ -377,20 +384,133 @@ void TstBranchUpload::windowRunsUpload()
     const auto shown = form.upload().onProgress;
     form.upload().onProgress = [&](int position, int maximum) {
         shown(position, maximum);
-        progress << form.PB->value();
+        progress << position;
     };
     form.show();
     QVERIFY(form.aStart->isEnabled());
     form.aStart->trigger();
-    QVERIFY(form.edLog->toPlainText().contains(QStringLiteral("Finished upload")));
+    QTRY_VERIFY(form.edLog->toPlainText().contains(QStringLiteral("Finished upload")));
     QVERIFY(form.edLog->toPlainText().contains(QStringLiteral("Connected.")));
     QVERIFY(progress.contains(100));
-    QCOMPARE(form.PB->value(), 0);
+    QTRY_COMPARE(form.PB->value(), 0);
     QVERIFY(form.aStart->isEnabled());
     QVERIFY(form.isVisible()); // the log stays to be read
     form.aCancel->trigger();
     QCOMPARE(form.result(), int(QDialog::Rejected));
     QCOMPARE(stub.files(), QStringList{ArchiveDone});
+}
+
+// Action files from a hostile server: each download ends within its limits
+// (a size cap and a time limit, set small here) with a message, nothing of it is
+// kept, and the upload goes on.
+void TstBranchUpload::hostileServersEndInLimits_data()
+{
+    QTest::addColumn<QString>("retr");
+    QTest::addColumn<qint64>("fileBytes");   // a real file of this size, when retr is empty
+    QTest::addColumn<QString>("message");
+    QTest::newRow("endless") << "endless" << qint64(0) << "larger than the limit of 1048576 bytes";
+    QTest::newRow("trickle") << "trickle" << qint64(0) << "took longer than the limit of 2 seconds";
+    QTest::newRow("too big") << "" << qint64(3 * 1024 * 1024) << "larger than the limit of 1048576 bytes";
+}
+
+void TstBranchUpload::hostileServersEndInLimits()
+{
+    QFETCH(QString, retr);
+    QFETCH(qint64, fileBytes);
+    QFETCH(QString, message);
+    FtpStub stub;
+    FtpStub::Options options;
+    options.retr = retr;
+    QVERIFY2(stub.start(options), qPrintable(stub.errorString()));
+    {
+        QFile file(QDir(stub.root()).filePath(QStringLiteral("actionsABC0001.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray line = "R=HOUSEREF:ABC0000001\r\n";
+        file.write("[RECORDS]\r\n");
+        for (qint64 written = 0; written < fileBytes; written += line.size())
+            file.write(line);
+    }
+    captureEdits();
+    FtpSettings settings = account(stub);
+    settings.maxDownloadBytes = 1024 * 1024;
+    settings.downloadTimeoutMs = 2000;
+    FtpClient ftp(settings);
+    TBranchUpload upload(ftp, Mnem, workFolder());
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY2(upload.Start(), qPrintable(upload.log().join(QLatin1Char('\n'))));
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    const QString log = upload.log().join(QLatin1Char('\n'));
+    QVERIFY2(log.contains(QStringLiteral("Failed to download action file actionsABC0001.ini: ")) && log.contains(message),
+             qPrintable(log));
+    // The action file stays on the server for a later look; the changes went.
+    QCOMPARE(stub.files(), (QStringList{QStringLiteral("actionsABC0001.ini"), ArchiveDone}));
+    QVERIFY(!QDir(workFolder()).exists());
+}
+
+// Cancel in the window stops a transfer that hangs, at once.
+void TstBranchUpload::windowCancelsATrickle()
+{
+    FtpStub stub;
+    FtpStub::Options options;
+    options.retr = QStringLiteral("trickle");
+    QVERIFY2(stub.start(options), qPrintable(stub.errorString()));
+    {
+        QFile file(QDir(stub.root()).filePath(QStringLiteral("actionsABC0001.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    captureEdits();
+    TUploadForm form(std::make_unique<FtpClient>(account(stub)), Mnem, workFolder());
+    form.show();
+    QElapsedTimer timer;
+    timer.start();
+    // Clicked while the download trickles: the window still handles input.
+    QTimer::singleShot(1500, &form, [&form] {
+        QVERIFY(form.upload().Uploading());
+        QTest::mouseClick(form.findChildren<QPushButton*>().last(), Qt::LeftButton);
+    });
+    form.aStart->trigger();
+    QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+    QTRY_VERIFY(form.edLog->toPlainText().contains(QStringLiteral("Cancelled by the user")));
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.upload().Uploading());
+    QVERIFY(count("SyncLocal") > 0); // nothing was sent, so nothing was taken off the queue
+    QCOMPARE(stub.files(), QStringList{QStringLiteral("actionsABC0001.ini")});
+}
+
+// A file the server will not delete is processed once: the next upload says it
+// was processed before and queues nothing for it.
+void TstBranchUpload::undeletedActionFileIsNotQueuedAgain()
+{
+    FtpStub stub;
+    FtpStub::Options options;
+    options.noDelete = true;
+    QVERIFY2(stub.start(options), qPrintable(stub.errorString()));
+    InsertRow(db(), QStringLiteral("Houses"), {{QStringLiteral("HouseRef"), QStringLiteral("ABC0000007")}});
+    {
+        QFile file(QDir(stub.root()).filePath(QStringLiteral("actionsABC0001.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[RECORDS]\r\n1=HOUSEREF:ABC0000007\r\n");
+    }
+    FtpClient ftp(account(stub));
+    TBranchUpload upload(ftp, Mnem, workFolder());
+    upload.processedListFile = m_temp->filePath(QStringLiteral("processed.txt"));
+    QVERIFY(upload.Start());
+    QString log = upload.log().join(QLatin1Char('\n'));
+    QVERIFY2(log.contains(QStringLiteral("Action file actionsABC0001.ini was processed, but the server would not delete it")),
+             qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("Failed to process action file")));
+    QVERIFY(count("SyncDataUp") == 0 && count("SyncLocal") == 0); // sent
+
+    m_clock->set(Start.addSecs(120));
+    TBranchUpload again(ftp, Mnem, workFolder());
+    again.processedListFile = upload.processedListFile;
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("OK")); // nothing to send
+    QVERIFY(again.Start());
+    log = again.log().join(QLatin1Char('\n'));
+    QVERIFY2(log.contains(QStringLiteral("Action file actionsABC0001.ini was processed before")), qPrintable(log));
+    QCOMPARE(count("SyncLocal") + count("SyncDataUp"), 0);
 }
 
 void TstBranchUpload::remoteNames_data()

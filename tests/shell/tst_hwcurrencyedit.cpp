@@ -27,7 +27,7 @@ void tst_HWCurrencyEdit::keyPress_data()
     QTest::newRow("999 K") << "999" << -1 << false << QChar('K') << "999000";
     QTest::newRow("empty K") << "" << -1 << false << QChar('K') << "000";
     QTest::newRow("four characters") << "2500" << -1 << false << QChar('K') << "2500";
-    QTest::newRow("small k") << "25" << -1 << false << QChar('k') << "25";
+    QTest::newRow("small k") << "25" << -1 << false << QChar('k') << "25000";
     QTest::newRow("other key") << "25" << -1 << false << QChar('M') << "25";
     QTest::newRow("caret inside") << "25" << 1 << false << QChar('K') << "25";
     QTest::newRow("text selected") << "25" << -1 << true << QChar('K') << "25";

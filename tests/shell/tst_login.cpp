@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 #include <unistd.h>
@@ -92,14 +93,21 @@ private slots:
 
     void secondProcess_data();
     void secondProcess();
+    void lostLockIsTakenAgain_data();
+    void lostLockIsTakenAgain();
     void passwordsNeverLogged();
-    void defaultLoginOfEmptyDatabase_data();
-    void defaultLoginOfEmptyDatabase();
+    void noLoginWithoutAnAdministrator_data();
+    void noLoginWithoutAnAdministrator();
+    void changeOwnPassword_data();
+    void changeOwnPassword();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
     void addUsers();
     QStringList lockHolderArgs(const QString& guid) const;
+    // Another copy of the program taking the user's lock: its answer, LOCKED or BUSY.
+    QByteArray startOtherCopy(QProcess& copy, const QString& guid) const;
+    void endOtherCopy(QProcess& copy);
     std::unique_ptr<THWDataModule> dataModule();
 
     std::unique_ptr<TestDb> m_tdb;
@@ -396,6 +404,18 @@ void tst_Login::dialogTimesOut()
 
 // --- the single-login lock across processes ----------------------------------------------
 
+QByteArray tst_Login::startOtherCopy(QProcess& copy, const QString& guid) const
+{
+    copy.start(QCoreApplication::applicationFilePath(), lockHolderArgs(guid));
+    return copy.waitForReadyRead(20000) ? copy.readLine().trimmed() : QByteArray();
+}
+
+void tst_Login::endOtherCopy(QProcess& copy)
+{
+    copy.closeWriteChannel();
+    QVERIFY(copy.waitForFinished(20000));
+}
+
 QStringList tst_Login::lockHolderArgs(const QString& guid) const
 {
     const ConnectionSettings& s = m_tdb->settings();
@@ -417,9 +437,7 @@ void tst_Login::secondProcess()
     QFETCH(bool, killed);
     const QString ann = m_guid.value(QStringLiteral("Ann"));
     QProcess other;
-    other.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
-    QVERIFY(other.waitForReadyRead(20000));
-    QCOMPARE(other.readLine().trimmed(), QByteArray("LOCKED"));
+    QCOMPARE(startOtherCopy(other, ann), QByteArray("LOCKED"));
 
     QVERIFY(!TLoginLock::Acquire(ann, 100));
     TLoginRules rules(false, 100);
@@ -442,11 +460,80 @@ void tst_Login::secondProcess()
     // Now this copy holds it, and a new copy is refused.
     std::unique_ptr<TLoginLock> held = rules.TakeLock();
     QProcess third;
-    third.start(QCoreApplication::applicationFilePath(), lockHolderArgs(ann));
-    QVERIFY(third.waitForReadyRead(20000));
-    QCOMPARE(third.readLine().trimmed(), QByteArray("BUSY"));
-    third.closeWriteChannel();
-    QVERIFY(third.waitForFinished(20000));
+    QCOMPARE(startOtherCopy(third, ann), QByteArray("BUSY"));
+    endOtherCopy(third);
+}
+
+void tst_Login::lostLockIsTakenAgain_data()
+{
+    QTest::addColumn<bool>("otherCopyFirst");
+    QTest::newRow("taken again") << false;
+    QTest::newRow("another copy took it meanwhile") << true;
+}
+
+// A server lock goes with its connection (a firewall, the server's idle
+// time-out). The logged-in program's watch takes it again, or, when another copy
+// took it meanwhile, ends the session with a message.
+void tst_Login::lostLockIsTakenAgain()
+{
+    QFETCH(bool, otherCopyFirst);
+    const QString ann = m_guid.value(QStringLiteral("Ann"));
+    auto dm = dataModule();
+    {
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            TLoginDlg& dlg = loginDialog(d);
+            dlg.UserName()->setText(QStringLiteral("ann"));
+            typeAndEnter(dlg.Password(), QStringLiteral("s3cret"));
+        });
+        QVERIFY(dm->UserLogin());
+    }
+    QVERIFY(dm->HoldsLoginLock());
+    const bool server = Database::engine() == Engine::PostgreSQL;
+    if (server) {
+        // Every advisory lock of this database that is not this test's own
+        // connection's: the login lock's connection.
+        const int ended = sql::scalar(db(), QStringLiteral(
+            "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_locks WHERE locktype = 'advisory' AND pid <> pg_backend_pid() "
+            "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")).toInt();
+        QCOMPARE(ended, 1);
+    }
+    QProcess other;
+    if (server && otherCopyFirst) {
+        QCOMPARE(startOtherCopy(other, ann), QByteArray("LOCKED"));
+        QSignalSpy lost(dm.get(), &THWDataModule::loginLockLost);
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("OK"));
+        QVERIFY(!dm->CheckLoginLock());
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!dm->HoldsLoginLock());
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("another copy is now logged in with your username")));
+        endOtherCopy(other);
+        return;
+    }
+    QVERIFY(dm->CheckLoginLock());
+    QVERIFY(dm->HoldsLoginLock());
+    QCOMPARE(startOtherCopy(other, ann), QByteArray("BUSY"));
+    endOtherCopy(other);
+
+    if (server) {
+        // A BEGIN on a connection the server has ended is told as a lost connection.
+        const QString name = Database::uniqueConnectionName(QStringLiteral("begin"));
+        {
+            QSqlDatabase conn = Database::openConnection(name);
+            const int pid = sql::scalar(conn, QStringLiteral("SELECT pg_backend_pid()")).toInt();
+            sql::scalar(db(), QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+            QTest::qWait(200);
+            try {
+                sql::Transaction tx(conn);
+                QFAIL("the transaction began on an ended connection");
+            } catch (const DbError& e) {
+                QCOMPARE(int(e.kind()), int(DbError::ConnectionLost));
+            }
+        }
+        Database::closeConnection(name);
+    }
 }
 
 // --- passwords stay out of the logs ------------------------------------------------------
@@ -486,32 +573,89 @@ void tst_Login::passwordsNeverLogged()
 
 // --- a new installation ------------------------------------------------------------------
 
-void tst_Login::defaultLoginOfEmptyDatabase_data()
+void tst_Login::noLoginWithoutAnAdministrator_data()
 {
     QTest::addColumn<QStringList>("users");
-    QTest::newRow("no users") << QStringList();
-    QTest::newRow("only ADMIN and TEMPACC") << QStringList{"ADMIN", "admin", "TempAcc"};
+    QTest::addColumn<bool>("updating");
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("no users") << QStringList() << false << false;
+    QTest::newRow("only the temporary account") << QStringList{"TempAcc"} << false << false;
+    QTest::newRow("only the administrator") << QStringList{"Admin", "TempAcc"} << false << true;
+    QTest::newRow("while Update runs") << QStringList() << true << false;
 }
 
-void tst_Login::defaultLoginOfEmptyDatabase()
+// Nobody works as an unnamed administrator: with no user to log in as, the
+// login fails without a dialog (start-up makes the administrator first, or,
+// while Update runs, the login says so); the administrator alone logs in
+// through the dialog like anyone else.
+void tst_Login::noLoginWithoutAnAdministrator()
 {
     QFETCH(QStringList, users);
+    QFETCH(bool, updating);
+    QFETCH(bool, dialog);
     sql::exec(db(), QStringLiteral("DELETE FROM Users"));
-    for (const QString& name : users)
-        AddUser(db(), name, QStringLiteral("ABC"), QStringLiteral("pw"));
+    QString admin;
+    for (const QString& name : users) {
+        const QString guid = AddUser(db(), name, QStringLiteral("ABC"), QStringLiteral("pw"));
+        if (name == QLatin1String("Admin"))
+            admin = guid;
+    }
+    QCOMPARE(LoginUserCount(db()), dialog ? 1 : 0);
     auto dm = dataModule();
-    ScriptedDialogRunner runner; // no dialog may appear
+    // Held as a running Update holds it.
+    const std::unique_ptr<DatabaseLock> update =
+        updating ? Database::dialect().tryLock(Database::settings(), UpdateLockPurpose, updateLockKey(), 0) : nullptr;
+    ScriptedDialogRunner runner;
+    if (dialog) {
+        runner.expect([](QDialog& d) {
+            TLoginDlg& dlg = loginDialog(d);
+            dlg.UserName()->setText(QStringLiteral("admin"));
+            typeAndEnter(dlg.Password(), QStringLiteral("pw"));
+        });
+    }
+    if (updating)
+        runner.click(QStringLiteral("OK"));
     const bool loggedIn = dm->UserLogin();
     addUsers();
-    QVERIFY(loggedIn);
-    QVERIFY(runner.seen().isEmpty());
-    QCOMPARE(dm->Session.LoginUserName, QStringLiteral("Default"));
-    QCOMPARE(dm->Session.AdminAccessRights, 2);
-    QCOMPARE(dm->Session.LoginGUID, NoUserGUID);
-    QCOMPARE(dm->Session.ActiveSkinName, QStringLiteral("MoneyTwins"));
-    QVERIFY(!dm->HoldsLoginLock());
-    QVERIFY(QDir(dm->Session.MyTempFolder).exists());
-    QCOMPARE(dm->UserList, QStringList{"Default"});
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(loggedIn, dialog);
+    QCOMPARE(runner.seen().size(), dialog || updating ? 1 : 0);
+    if (updating)
+        QVERIFY(runner.seen().at(0).text.contains(MsgUpdateRunning));
+    QCOMPARE(dm->Session.AbortedLogin, !dialog);
+    if (dialog) {
+        QCOMPARE(dm->Session.LoginGUID, admin);
+        QVERIFY(dm->HoldsLoginLock());
+    } else {
+        QCOMPARE(dm->Session.LoginGUID, NoUserGUID);
+    }
+}
+
+// A user's own change of password: the current one first, the new one twice.
+void tst_Login::changeOwnPassword_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("changed") << "s3cret" << "n3w one" << "n3w one" << "";
+    QTest::newRow("wrong current") << "secret" << "n3w one" << "n3w one" << MsgWrongCurrentPassword;
+    QTest::newRow("empty new") << "s3cret" << "" << "" << MsgPasswordEmpty;
+    QTest::newRow("typed differently") << "s3cret" << "n3w one" << "new one" << MsgPasswordsDiffer;
+}
+
+void tst_Login::changeOwnPassword()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, problem);
+    const QString ann = m_guid.value(QStringLiteral("Ann"));
+    QCOMPARE(ChangeOwnPassword(db(), ann, current, password, confirmation), problem);
+    const QString stored =
+        sql::scalar(db(), QStringLiteral("SELECT Password FROM Users WHERE \"GUID\" = ?"), {ann}).toString();
+    QCOMPARE(VerifyPassword(problem.isEmpty() ? password : QStringLiteral("s3cret"), stored), true);
+    addUsers();
 }
 
 int main(int argc, char** argv)

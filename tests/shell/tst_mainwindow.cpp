@@ -201,7 +201,7 @@ void TestMainWindow::ribbonCaptions_data()
                                             "Property Mgmt", "Mortgage Referrals", "Sales Pipeline",
                                             "Solicitors Instructed", "Solicitor Referrals", "Viewing Auto-Emails",
                                             "YTD Statistics"};
-    QTest::newRow("Tools") << Administration << "Tools" << QStringList{"Options", "Upload Changes"};
+    QTest::newRow("Tools") << Administration << "Tools" << QStringList{"Options", "Upload Changes", "Address Data"};
     QTest::newRow("Archive") << Administration << "Archive" << QStringList{"Properties", "Applicants"};
     QTest::newRow("Professional") << Administration << "Professional" << QStringList{"Contacts"};
     QTest::newRow("User") << Administration << "User" << QStringList{"Change Password", "Skin Chooser"};

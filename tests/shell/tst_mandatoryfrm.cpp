@@ -1,8 +1,10 @@
 #include "DataModule.h"
 #include "DialogRunner.h"
 #include "HWMisc.h"
+#include "LoginRules.h"
 #include "MandatoryFrm.h"
 #include "OffscreenScreen.h"
+#include "PasswordHash.h"
 #include "PickLists.h"
 #include "SetBranchMnemFrm.h"
 #include "ShellFixture.h"
@@ -14,6 +16,7 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace hlm;
@@ -275,11 +278,52 @@ private slots:
     // The branch, the counters and the company name are one transaction: a write
     // refused after the branch row leaves the installation as it was, and the
     // start-up step says why and carries on.
+    // With nobody to log in, the set-up also asks the administrator's password,
+    // typed twice, and makes "Admin" with it in the same write.
+    void firstRunMakesTheAdministrator()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        TDBWithSession s;
+        QSqlDatabase& db = s.db();
+        test::CreateFullDatabase(db);
+        THWDataModule dm;
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& f = static_cast<TMandatoryForm&>(d);
+            fill(f, complete());
+            QVERIFY(f.AsksAdministratorPassword());
+            f.btnContinue->click(); // no password
+            f.edAdminPassword->setText(QStringLiteral("s3cret one"));
+            f.edAdminConfirm->setText(QStringLiteral("s3cret 0ne"));
+            f.btnContinue->click();
+            f.edAdminConfirm->setText(QStringLiteral("s3cret one"));
+            f.btnContinue->click();
+        });
+        runner.click(QStringLiteral("OK"));
+        runner.click(QStringLiteral("OK"));
+        const QString admin = FirstRunSetup(nullptr, dm, QStringLiteral("UK"));
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 3);
+        QVERIFY(runner.seen().at(0).text.contains(MsgPasswordEmpty));
+        QVERIFY(runner.seen().at(1).text.contains(MsgPasswordsDiffer));
+        QVERIFY(!admin.isEmpty());
+        const QSqlRecord row =
+            sql::firstRow(db, QStringLiteral("SELECT UserName, UserBranch, AdminAccessRights, Password FROM Users "
+                                             "WHERE \"GUID\" = ?"),
+                          {admin});
+        QCOMPARE(row.value(0).toString(), QStringLiteral("Admin"));
+        QCOMPARE(row.value(1).toString(), QStringLiteral("HOL"));
+        QCOMPARE(row.value(2).toInt(), 2);
+        QVERIFY(VerifyPassword(QStringLiteral("s3cret one"), row.value(3).toString()));
+        QCOMPARE(LoginUserCount(db), 1);
+    }
+
     void firstRunIsAllOrNothing_data()
     {
         QTest::addColumn<QString>("refused"); // the table whose write the database refuses
         QTest::newRow("the counters") << "MaxRefs";
         QTest::newRow("the company name") << "Admin";
+        QTest::newRow("the administrator") << "Users";
     }
 
     void firstRunIsAllOrNothing()
@@ -293,6 +337,7 @@ private slots:
             return sql::scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM Branches) || '/' || "
                                                   "(SELECT COUNT(*) FROM MaxRefs) || '/' || "
                                                   "(SELECT COALESCE(MAX(RefNo), -1) FROM MaxRefs) || '/' || "
+                                                  "(SELECT COUNT(*) FROM Users) || '/' || "
                                                   "COALESCE(CompanyName, '') FROM Admin WHERE Options = 'OPTIONS'"))
                 .toString();
         };
@@ -310,11 +355,15 @@ private slots:
         THWDataModule dm;
         ScriptedDialogRunner runner;
         runner.expect([](QDialog& d) {
-            fill(static_cast<TMandatoryForm&>(d), complete());
+            auto& form = static_cast<TMandatoryForm&>(d);
+            fill(form, complete());
+            QVERIFY(form.AsksAdministratorPassword());
+            form.edAdminPassword->setText(QStringLiteral("first one"));
+            form.edAdminConfirm->setText(QStringLiteral("first one"));
             d.accept();
         });
         runner.click(QStringLiteral("OK"));
-        FirstRunSetup(nullptr, dm, QStringLiteral("UK"));
+        QVERIFY(FirstRunSetup(nullptr, dm, QStringLiteral("UK")).isEmpty());
         QCOMPARE(runner.faults(), 0);
         QCOMPARE(runner.seen().size(), 2);
         QVERIFY2(runner.seen().at(1).text.contains(QStringLiteral("refused for the test")),

@@ -80,6 +80,26 @@ void installDatabase(const test::TestDb& tdb)
     tdb.activate();
 }
 
+// The first-run dialog filled in, the administrator's password included, and continued.
+ScriptedDialogRunner::Step setUpCompany(const QString& postcode, const QString& password)
+{
+    return [=](QDialog& d) {
+        auto& f = dynamic_cast<TMandatoryForm&>(d);
+        QVERIFY(f.AsksAdministratorPassword());
+        f.edCompanyName->setText(QStringLiteral("Hollowmere Homes"));
+        f.edBranchName->setText(QStringLiteral("Hollowmere"));
+        f.edTelNo->setText(QStringLiteral("01632 960000"));
+        f.edEmail->setText(QStringLiteral("office@example.com"));
+        f.edHouseNameNo->setText(QStringLiteral("12"));
+        f.edStreet->setText(QStringLiteral("High Street"));
+        f.edTown->setText(QStringLiteral("Hollowmere"));
+        f.edPostcode->setText(postcode);
+        f.edAdminPassword->setText(password);
+        f.edAdminConfirm->setText(password);
+        f.btnContinue->click();
+    };
+}
+
 void setAdminVersion(const QString& version)
 {
     TDBWithSession s;
@@ -113,6 +133,9 @@ struct Program {
 
 // Starts on the folder; the one message shown holds the text and the program
 // ends without enabling its ribbon.
+// The text of the last message expectStop saw.
+QString m_lastMessage;
+
 void expectStop(const QString& folder, const QString& text)
 {
     ScriptedDialogRunner runner;
@@ -126,6 +149,7 @@ void expectStop(const QString& folder, const QString& text)
     QCOMPARE(runner.faults(), 0);
     QCOMPARE(runner.seen().size(), 1);
     QVERIFY2(runner.seen().at(0).text.simplified().contains(text.simplified()), qPrintable(runner.seen().at(0).text));
+    m_lastMessage = runner.seen().at(0).text;
 }
 
 } // namespace
@@ -186,8 +210,9 @@ private slots:
                 QStringLiteral("This application cannot be run on a screen resolution of less than 1024 x 768.")));
     }
 
-    // A new installation: the company and branch are asked, the Default login is
-    // automatic, and the main window ends up ready with its ribbon enabled.
+    // A new installation: the company, the branch and the administrator's
+    // password are asked, the administrator is logged in, and the main window
+    // ends up ready with its ribbon enabled.
     void firstRunOnNewDatabase()
     {
         HLM_REQUIRE_TESTDB(tdb);
@@ -202,18 +227,7 @@ private slots:
                       {QStringLiteral("Staff meeting on Friday")});
         }
         ScriptedDialogRunner runner;
-        runner.expect([](QDialog& d) {
-            auto& f = static_cast<TMandatoryForm&>(d);
-            f.edCompanyName->setText(QStringLiteral("Hollowmere Homes"));
-            f.edBranchName->setText(QStringLiteral("Hollowmere"));
-            f.edTelNo->setText(QStringLiteral("01632 960000"));
-            f.edEmail->setText(QStringLiteral("office@example.com"));
-            f.edHouseNameNo->setText(QStringLiteral("12"));
-            f.edStreet->setText(QStringLiteral("High Street"));
-            f.edTown->setText(QStringLiteral("Hollowmere"));
-            f.edPostcode->setText(QStringLiteral("hm1 1aa"));
-            f.btnContinue->click();
-        });
+        runner.expect(setUpCompany(QStringLiteral("hm1 1aa"), QStringLiteral("first pass")));
         Program p(tdb.folder());
         QVERIFY(!p.main.ribbonEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
@@ -226,7 +240,8 @@ private slots:
         QVERIFY(p.main.AllLoaded);
         QVERIFY(p.main.clockRunning());
         QVERIFY(!p.main.statusPanelText(3).isEmpty());
-        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Default"));
+        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
+        QCOMPARE(p.main.Settings().Session.AdminAccessRights, 2);
         QCOMPARE(p.main.ActiveSkinName, QStringLiteral("MoneyTwins"));
         QCOMPARE(p.main.Settings().Branch.ThisBranch, QStringLiteral("Hollowmere"));
         QCOMPARE(p.main.Settings().AdminSettings.CompanyName, QStringLiteral("Hollowmere Homes"));
@@ -278,6 +293,39 @@ private slots:
         QTRY_VERIFY(hosueUnderlined());
     }
 
+    // Update makes a new installation; the first start asks for the
+    // administrator's password once (with the company), the next one shows the login.
+    void newInstallationAsksThePasswordOnce()
+    {
+        HLM_REQUIRE_TESTDB(tdb);
+        installDatabase(tdb);
+        {
+            ScriptedDialogRunner runner;
+            runner.expect(setUpCompany(QStringLiteral("HM1 1AA"), QStringLiteral("Adm1n pass")));
+            Program p(tdb.folder());
+            QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+            QVERIFY(p.startUp.Finished());
+            QCOMPARE(runner.faults(), 0);
+            QCOMPARE(runner.seen().size(), 1);
+            QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
+            QVERIFY(p.main.action(QStringLiteral("aChangePassword"))->isEnabled());
+        }
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& login = dynamic_cast<TLoginDlg&>(d);
+            login.UserName()->setText(QStringLiteral("admin"));
+            QTest::keyClicks(login.Password(), QStringLiteral("Adm1n pass"));
+            QTest::keyClick(login.Password(), Qt::Key_Return);
+        });
+        Program p(tdb.folder());
+        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+        QVERIFY(p.startUp.Finished());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 1);
+        QCOMPARE(runner.seen().at(0).className, QStringLiteral("hlm::TLoginDlg"));
+        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
+    }
+
     // A database last used by a later release ends the program after the message,
     // and keeps its version.
     void laterDatabaseStops()
@@ -293,17 +341,136 @@ private slots:
 
     // An upgrade that stopped after dropping the capture triggers: the program
     // ends after telling the user to run Update, before anyone can change data.
+    // With two branches every exchanged table counts, Clients as much as Houses;
+    // INSTALL run again over such a database keeps their triggers.
+    void missingCaptureTriggersStop_data()
+    {
+        QTest::addColumn<bool>("twoBranches");
+        QTest::newRow("one branch, all dropped") << false;
+        QTest::newRow("two branches, Clients dropped") << true;
+    }
+
     void missingCaptureTriggersStop()
     {
+        QFETCH(bool, twoBranches);
         HLM_REQUIRE_TESTDB(tdb);
         installDatabase(tdb);
+        if (twoBranches) {
+            {
+                TDBWithSession s;
+                test::AddBranch(s.db(), QStringLiteral("Abbey"), QStringLiteral("ABC"), true);
+                test::AddBranch(s.db(), QStringLiteral("Dene"), QStringLiteral("DEF"), false);
+            }
+            installDatabase(tdb);
+        }
         {
             TDBWithSession s;
             QVERIFY(CaptureTriggersInPlace(s.db()));
-            DropAllTriggers(s.db());
-            QVERIFY(!CaptureTriggersInPlace(s.db()));
+            QCOMPARE(ConfiguredCaptureTables(s.db()).contains(QStringLiteral("Clients")), twoBranches);
+            if (twoBranches) {
+                const Dialect& d = dialectOf(s.db());
+                for (const LiveTrigger& t : d.captureTriggers(s.db())) {
+                    if (t.table.compare(QLatin1String("Clients"), Qt::CaseInsensitive) == 0)
+                        sql::execBatch(s.db(), d.dropCaptureTriggerSql(t));
+                }
+                QCOMPARE(TablesMissingCapture(s.db()), QStringList{QStringLiteral("Clients")});
+            } else {
+                DropAllTriggers(s.db());
+                QVERIFY(!CaptureTriggersInPlace(s.db()));
+            }
         }
-        expectStop(tdb.folder(), CaptureTriggersMissingText(QString()));
+        if (!twoBranches) {
+            expectStop(tdb.folder(), CaptureTriggersMissingText(QString()));
+            return;
+        }
+        // A named branch has its administrator: the login comes first (its
+        // password chosen there), then the check stops the program.
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& login = dynamic_cast<TLoginDlg&>(d);
+            login.UserName()->setText(QStringLiteral("Admin"));
+            login.CheckLogin();
+            login.NewPassword()->setText(QStringLiteral("chosen"));
+            login.ConfirmPassword()->setText(QStringLiteral("chosen"));
+            login.CheckNewPassword();
+        });
+        runner.click(QStringLiteral("OK"));
+        Program p(tdb.folder());
+        QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
+        QVERIFY(p.startUp.Stopped());
+        QVERIFY(!p.main.ribbonEnabled());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(runner.seen().size(), 2);
+        QVERIFY(runner.seen().at(1).text.simplified().contains(CaptureTriggersMissingText(QString()).simplified()));
+    }
+
+    // Each reason the database cannot be opened is told as itself, and only a
+    // missing file sends the user to Update. A small file system of its own gives
+    // the full disk and the read-only folder; where none can be mounted, the
+    // read-only folder is made by its modes and the full disk is the engine's
+    // own text handed to the rule.
+    void openFailuresSayTheirCause_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("damaged file") << "damaged" << "is damaged and cannot be opened";
+        QTest::newRow("full disk") << "full" << "is full";
+        QTest::newRow("read-only folder") << "readonly" << "read-only for you";
+    }
+
+    void openFailuresSayTheirCause()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(folder));
+        const bool mounted = cause != QLatin1String("damaged")
+            && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                           QStringLiteral("size=512k"), QStringLiteral("tmpfs"), folder}) == 0;
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                QProcess::execute(QStringLiteral("umount"), {folder});
+        });
+        const QString file = QDir(folder).filePath(QStringLiteral("Hollowmere.db"));
+        if (cause == QLatin1String("damaged")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'x'));
+        } else {
+            // A small database of the program's kind, written without its WAL files.
+            {
+                QSqlDatabase made = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
+                made.setDatabaseName(file);
+                QVERIFY(made.open());
+                sql::exec(made, QStringLiteral("CREATE TABLE Admin (Options VARCHAR(10))"));
+                made.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("made"));
+        }
+        if (cause == QLatin1String("full")) {
+            if (!mounted) {
+                QVERIFY(DatabaseOpenFailureText(folder, true, QStringLiteral("database or disk is full")).contains(said));
+                return;
+            }
+            QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, '\0');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        if (cause == QLatin1String("readonly")) {
+            if (mounted)
+                QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), folder}), 0);
+            else
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        expectStop(folder, QString());
+        const QString shown = m_lastMessage;
+        QVERIFY2(shown.contains(said), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("Run Update")), qPrintable(shown));
+        if (!mounted && cause == QLatin1String("readonly"))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // A data folder without a database: how to make one, then the end.
@@ -380,14 +547,33 @@ private slots:
         }
         TDBWithSession::clearPool();
         const QStringList before = QSqlDatabase::connectionNames();
+        // A named branch without users gets its administrator, who chooses a
+        // password at the login.
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& login = dynamic_cast<TLoginDlg&>(d);
+            login.UserName()->setText(QStringLiteral("Admin"));
+            login.CheckLogin();
+            QVERIFY(login.NewPassword()->isVisible());
+            login.NewPassword()->setText(QStringLiteral("chosen"));
+            login.ConfirmPassword()->setText(QStringLiteral("chosen"));
+            login.CheckNewPassword();
+        });
         Program p(tdb.folder());
         QTRY_VERIFY_WITH_TIMEOUT(p.done(), 20000);
         QVERIFY(p.startUp.Finished());
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(p.main.Settings().Session.LoginUserName, QStringLiteral("Admin"));
         QVERIFY(p.main.ribbonEnabled());
         QStringList opened = QSqlDatabase::connectionNames();
         for (const QString& name : before)
             opened.removeAll(name);
-        QCOMPARE(opened.size(), 1);
+        // The single-login lock holds a connection of its own where the engine
+        // locks through one (PostgreSQL), for the program's whole run.
+        opened.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("loginlock")); });
+        // The data module's own, and the pooled session the login dialog checks
+        // the password through.
+        QCOMPARE(opened.size(), 2);
     }
 
     // A second copy for the same user shows the message and ends, before any window.

@@ -10,6 +10,7 @@
 #include "UpdateProgress.h"
 
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QtTest>
 
 using namespace hlm;
@@ -397,6 +398,36 @@ void TstSyncQueue::actionFileQueuesProperties()
     QCOMPARE(logged.size(), 1); // the unknown property
     QCOMPARE(tablesQueued(db()), (QStringList{"Houses", "NewImages"}));
     QCOMPARE(queued(db()).first(), QStringLiteral("Houses:F:") + house);
+
+    // However often a file names it, a property is queued once per file, and a
+    // file of any length is read as a stream.
+    const QStringList once = queued(db());
+    sql::exec(db(), QStringLiteral("DELETE FROM SyncLocal"));
+    QTemporaryFile big;
+    QVERIFY(big.open());
+    big.write("[RECORDS]\n");
+    const QByteArray line = "R=HOUSEREF:ABC0000001\n";
+    for (int i = 0; i < 200000; ++i)
+        big.write(line);
+    big.write(QByteArray(100000, 'x')); // one line longer than any record
+    big.seek(0);
+    // The peak of the process's memory, made to start from now.
+    const auto peakKiB = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return -1LL;
+    };
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    QVERIFY(reset.open(QIODevice::WriteOnly) && reset.write("5") == 1);
+    reset.close();
+    const qint64 before = peakKiB();
+    QCOMPARE(ProcessActionFile(db(), big), QString());
+    QVERIFY2(peakKiB() - before < 2048, qPrintable(QString::number(peakKiB() - before))); // the file is 4.5 MB
+    QCOMPARE(queued(db()), once);
 }
 
 // The exchange rows of a fixed set of edits over the tables of a branch database

@@ -22,6 +22,8 @@ public:
         QString password = QStringLiteral("pa55-word");
         bool tls = false;      // explicit TLS demanded, with a self-signed certificate (caFile())
         bool truncate = false; // every upload is stored cut to half its size
+        QString retr;          // "endless" or "trickle": how action files are sent
+        bool noDelete = false; // every delete refused
     };
 
     // Starts the server; false with errorString() when it cannot.
@@ -37,6 +39,10 @@ public:
         }
         if (options.truncate)
             args << QStringLiteral("--truncate");
+        if (!options.retr.isEmpty())
+            args << QStringLiteral("--retr") << options.retr;
+        if (options.noDelete)
+            args << QStringLiteral("--no-delete");
         return startScript(QStringLiteral(HLM_TEST_FIXTURES "/ftp_stub.py"), args);
     }
 

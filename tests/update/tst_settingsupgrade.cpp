@@ -10,6 +10,7 @@
 #include "PasswordHash.h"
 #include "SettingsDefaults.h"
 #include "SettingsUpgrade.h"
+#include "InstallSettings.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
 #include "TestDb.h"
@@ -259,6 +260,9 @@ void TstSettingsUpgrade::settingsDefaultsOnce()
     QCOMPARE(admin.size(), 1);
     QVERIFY(admin.value(0).startsWith("0|2|Administrator|0|"));
     QVERIFY(VerifyPassword("first 'one'", admin.value(0).section('|', 4)));
+    // Used once, the first password leaves the settings file; the other settings stay.
+    QCOMPARE(InstallSettings(tdb.folder()).value("InitialAdminPassword"), QString());
+    QCOMPARE(InstallSettings(tdb.folder()).value("ExchangeServerAddress"), QString("files.example.net:2121"));
     QCOMPARE(rows(db, "SELECT Property FROM PropStat2 ORDER BY \"GUID\""), QStringList({"2 high street", "gone"}));
     // A description holding a letter's GUID gets the letter's name; one naming no letter keeps its text.
     QCOMPARE(rows(db, "SELECT \"Desc\" FROM CustomerLetters ORDER BY \"GUID\""), QStringList({"Welcome", key('9', 7)}));

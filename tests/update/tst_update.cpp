@@ -2,6 +2,8 @@
 #include "DbError.h"
 #include "Database.h"
 #include "FolderCleanUp.h"
+#include "LoginRules.h"
+#include "PasswordHash.h"
 #include "Sql.h"
 #include "TDBWithSession.h"
 #include "TestDb.h"
@@ -76,6 +78,13 @@ RunResult runUpdate(const QStringList& args, bool claimDisplay = false)
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
+// A new database made by Update in the test database's folder.
+RunResult installInto(const test::TestDb& tdb)
+{
+    prepareFolder(tdb, tdb.folder());
+    return runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
+}
+
 QStringList logTexts(const QString& folder)
 {
     QFile f(UpdateLogFile::fileName(folder));
@@ -135,6 +144,10 @@ private slots:
     void secondRunOnTheFolderEndsAtOnce();
     void emptyDataFolderIsRefused();
     void filesAreTheUsersOwn();
+    void existingFilesAreTightened();
+    void loggedInUsersAndUpdateKeepApart();
+    void secondUpdateOnTheDatabaseIsRefused();
+    void damagedDatabaseIsRefused();
     void failureIsToldInTheProgramsWords_data();
     void failureIsToldInTheProgramsWords();
     void cleanUpFolder();
@@ -366,6 +379,128 @@ void TstUpdate::filesAreTheUsersOwn()
     }
 }
 
+// A folder and files left readable by others by an older installation are
+// made the user's own by the next run.
+void TstUpdate::existingFilesAreTightened()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    const QString folder = tdb.folder();
+    prepareFolder(tdb, folder);
+    QVERIFY(QDir(folder).mkpath(QStringLiteral("Locks")));
+    const QStringList loose{QStringLiteral("Settings.ini"), QStringLiteral("Update.Log"), QStringLiteral("Locks/Login-x.lock")};
+    for (const QString& f : loose) {
+        QFile file(QDir(folder).filePath(f));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(file.fileName()).constData(), 0644) == 0);
+    }
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    const RunResult r = runUpdate({QStringLiteral("INSTALL"), QStringLiteral("--data"), folder});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(fileMode(folder), 0700);
+    QCOMPARE(fileMode(QDir(folder).filePath(QStringLiteral("Locks"))), 0700);
+    for (const QString& f : loose)
+        QVERIFY2(fileMode(QDir(folder).filePath(f)) == 0600, qPrintable(f));
+}
+
+// Update refuses to run while a user is logged in, naming the user; a login is
+// refused while Update runs; each goes ahead once the other has gone.
+void TstUpdate::loggedInUsersAndUpdateKeepApart()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    RunResult r = installInto(tdb);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    tdb.activate();
+    {
+        TDBWithSession s;
+        sql::exec(s.db(), QStringLiteral("INSERT INTO Branches (Mnem, BranchName, ThisBranch) VALUES ('ABC', 'Abbey', ?)"), {true});
+        sql::exec(s.db(), QStringLiteral("INSERT INTO Users (UserName, UserBranch, Password) VALUES ('Sam Jones', 'ABC', ?)"),
+                  {HashPassword(QStringLiteral("pw"))});
+    }
+    std::unique_ptr<TLoginLock> lock;
+    {
+        TLoginRules rules(false);
+        QCOMPARE(rules.CheckLogin(QStringLiteral("Sam Jones"), QStringLiteral("pw")).Outcome, TLoginResult::LoggedIn);
+        lock = rules.TakeLock();
+    }
+    r = runUpdate({QStringLiteral("--data"), tdb.folder()});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("Sam Jones is logged in")), qPrintable(r.err));
+    QVERIFY(logTexts(tdb.folder()).last().contains(QStringLiteral("Sam Jones")));
+
+    lock.reset();
+    QFile::remove(UpdateLogFile::fileName(tdb.folder()));
+    QProcess update;
+    startUpdate(update, {QStringLiteral("--data"), tdb.folder()});
+    QVERIFY(update.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(logTexts(tdb.folder()).contains(QStringLiteral("Update Started")), 30000);
+    ::kill(pid_t(update.processId()), SIGSTOP);
+    {
+        TLoginRules rules(false);
+        const TLoginResult refused = rules.CheckLogin(QStringLiteral("Sam Jones"), QStringLiteral("pw"));
+        QCOMPARE(refused.Outcome, TLoginResult::Failed);
+        QCOMPARE(refused.Message, MsgUpdateRunning);
+    }
+    ::kill(pid_t(update.processId()), SIGCONT);
+    QVERIFY(update.waitForFinished(120000));
+    QCOMPARE(update.exitCode(), 0);
+    TLoginRules rules(false);
+    QCOMPARE(rules.CheckLogin(QStringLiteral("Sam Jones"), QStringLiteral("pw")).Outcome, TLoginResult::LoggedIn);
+}
+
+// Another Update on the same database (from another computer: another data
+// folder naming the same server) is told so and changes nothing.
+void TstUpdate::secondUpdateOnTheDatabaseIsRefused()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    RunResult r = installInto(tdb);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    tdb.activate();
+    {
+        // Held as the other computer's run holds it.
+        std::unique_ptr<DatabaseLock> other =
+            Database::dialect().tryLock(Database::settings(), UpdateLockPurpose, updateLockKey(), 0);
+        QVERIFY(other);
+        r = runUpdate({QStringLiteral("--data"), tdb.folder()});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("Another Update is already running on this database")), qPrintable(r.err));
+    }
+    QCOMPARE(runUpdate({QStringLiteral("--data"), tdb.folder()}).exitCode, 0);
+}
+
+// A damaged page in a table the upgrade would not touch stops the run before
+// anything changes, with the message for a damaged database.
+void TstUpdate::damagedDatabaseIsRefused()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    RunResult r = installInto(tdb);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    if (tdb.engine() != Engine::SQLite) {
+        // The server keeps its own pages whole; its upgrade runs on.
+        QCOMPARE(runUpdate({QStringLiteral("--data"), tdb.folder()}).exitCode, 0);
+        return;
+    }
+    tdb.activate();
+    qint64 offset = 0;
+    {
+        TDBWithSession s;
+        sql::exec(s.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const qint64 page = sql::scalar(s.db(), QStringLiteral("PRAGMA page_size")).toLongLong();
+        const qint64 root = sql::scalar(s.db(), QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Portals'")).toLongLong();
+        offset = (root - 1) * page;
+    }
+    TDBWithSession::clearPool();
+    QFile file(tdb.settings().sqlitePath);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    file.write(QByteArray(64, '\x5a'));
+    file.close();
+    r = runUpdate({QStringLiteral("--data"), tdb.folder()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("the database is damaged")), qPrintable(r.err));
+    QVERIFY(!logTexts(tdb.folder()).contains(QStringLiteral("Dropping Triggers")));
+}
+
 void TstUpdate::failureIsToldInTheProgramsWords_data()
 {
     QTest::addColumn<QString>("driverText");
@@ -375,6 +510,7 @@ void TstUpdate::failureIsToldInTheProgramsWords_data()
                                           << "the disk holding the database is full";
     QTest::newRow("lost connection") << "server closed the connection unexpectedly" << "the connection to the database was lost";
     QTest::newRow("locked") << "database is locked" << "another program is using the database";
+    QTest::newRow("damaged") << "database disk image is malformed" << "the database is damaged";
     QTest::newRow("other") << "near \"x\": syntax error" << "because of an error";
 }
 

@@ -6,6 +6,7 @@
 #include "Sql.h"
 #include "TDBWithSession.h"
 #include "TestDb.h"
+#include "CaptureFlag.h"
 #include "Triggers.h"
 
 #include <QCryptographicHash>
@@ -176,6 +177,7 @@ class TstUpdateKill : public QObject {
 
 private slots:
     void killedRunsFinishAsAnUncutRun();
+    void killsAmongTheTriggersLoseNoCapture();
 };
 
 // The older database is upgraded once without a stop, and once with the run killed
@@ -269,6 +271,128 @@ void TstUpdateKill::killedRunsFinishAsAnUncutRun()
     QCOMPARE(sql::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM SyncLocal WHERE TableName = 'Houses' "
                                                 "AND FieldName = 'HouseRef'")).toInt(),
              1);
+}
+
+// A database of two branches, upgraded once, is upgraded again with the run
+// killed at spread moments of dropping and of making the triggers. After each
+// kill every captured table still has its triggers, or none has and the
+// start-up check says so; after the next run every one has them again, and
+// a change to a client is queued for the other branch.
+void TstUpdateKill::killsAmongTheTriggersLoseNoCapture()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    if (tdb.engine() == Engine::PostgreSQL) {
+        QFile f(connectionSettingsFile(tdb.folder()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const ConnectionSettings& c = tdb.settings();
+        f.write(QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nPort=%2\nName=%3\nUser=%4\n")
+                    .arg(c.host).arg(c.port).arg(c.databaseName, c.userName).toUtf8());
+    }
+    QString error;
+    {
+        std::unique_ptr<QProcess> p(new QProcess);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(QStringLiteral(HLM_UPDATE_BINARY), {QStringLiteral("INSTALL"), QStringLiteral("--data"), tdb.folder()});
+        QVERIFY(p->waitForFinished(120000) && p->exitCode() == 0);
+    }
+    tdb.activate();
+    {
+        TDBWithSession s;
+        sql::exec(s.db(), QStringLiteral("INSERT INTO Branches (Mnem, BranchName, ThisBranch) VALUES ('ABC', 'Abbey', ?)"), {true});
+        sql::exec(s.db(), QStringLiteral("INSERT INTO Branches (Mnem, BranchName, ThisBranch) VALUES ('DEF', 'Dene', ?)"), {false});
+        sql::exec(s.db(), QStringLiteral("INSERT INTO Clients (\"GUID\", Surname) VALUES ('{11111111-1111-1111-1111-111111111111}', 'Kay')"));
+    }
+    TDBWithSession::clearPool();
+    QVERIFY2(runToEnd(tdb.folder(), error), qPrintable(error));
+    const auto missing = [] {
+        TDBWithSession s;
+        return TablesMissingCapture(s.db());
+    };
+    QCOMPARE(missing(), QStringList());
+    {
+        TDBWithSession s;
+        QVERIFY(ConfiguredCaptureTables(s.db()).contains(QStringLiteral("Clients")));
+    }
+
+    const QString log = QDir(tdb.folder()).filePath(QStringLiteral("Update.Log"));
+    const auto logged = [&log](const QString& line) {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(line);
+    };
+    int kills = 0;
+    int holes = 0;
+    // Whatever the kill left: dropped or made all at once, never some tables
+    // captured and others not, and the start-up check says which.
+    const auto allOrNone = [&holes] {
+        TDBWithSession::clearPool();
+        TDBWithSession s;
+        const QStringList gone = TablesMissingCapture(s.db());
+        QCOMPARE(CaptureTriggersInPlace(s.db()), gone.isEmpty());
+        QVERIFY2(gone.isEmpty() || gone.size() == ConfiguredCaptureTables(s.db()).size(),
+                 qPrintable(gone.join(QLatin1Char(' '))));
+        holes += gone.isEmpty() ? 0 : 1;
+    };
+    if (tdb.engine() == Engine::PostgreSQL) {
+        // A kill right in the middle of the drops: a reader of Clients holds the
+        // run at that table's trigger, after the tables before it.
+        {
+        TDBWithSession reader;
+        sql::exec(reader.db(), QStringLiteral("BEGIN"));
+        sql::exec(reader.db(), QStringLiteral("LOCK TABLE Clients IN ACCESS SHARE MODE"));
+        std::unique_ptr<QProcess> p(startUpdate(tdb.folder()));
+        // Read outside the reader's transaction, which sees one snapshot of the activity.
+        TDBWithSession watcher;
+        const auto waiting = [&watcher] {
+            return sql::scalar(watcher.db(), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                           "current_database() AND wait_event_type = 'Lock'")).toInt() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(waiting(), 30000);
+        p->kill();
+        p->waitForFinished();
+        ++kills;
+        sql::exec(reader.db(), QStringLiteral("ROLLBACK"));
+        // The server ends the killed run's session once it finds the client gone.
+        QTRY_VERIFY_WITH_TIMEOUT(sql::scalar(watcher.db(), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                                         "current_database() AND pid <> pg_backend_pid() AND state = 'active'")).toInt() == 0,
+                                 30000);
+        }
+        allOrNone();
+        QVERIFY2(runToEnd(tdb.folder(), error), qPrintable(error));
+        QCOMPARE(missing(), QStringList());
+    }
+    for (const QString& step : {QStringLiteral("Dropping Triggers"), QStringLiteral("Creating Database Triggers")}) {
+        for (int delayMs : {0, 3, 10, 30, 100, 300}) {
+            std::unique_ptr<QProcess> p(startUpdate(tdb.folder()));
+            QVERIFY(p->waitForStarted());
+            QElapsedTimer since;
+            bool seen = false;
+            while (!p->waitForFinished(1)) {
+                if (!seen && logged(step)) {
+                    seen = true;
+                    since.start();
+                }
+                if (seen && since.elapsed() >= delayMs) {
+                    p->kill();
+                    p->waitForFinished();
+                    ++kills;
+                    break;
+                }
+            }
+            allOrNone();
+            QVERIFY2(runToEnd(tdb.folder(), error), qPrintable(error));
+            QCOMPARE(missing(), QStringList());
+            // As the program writes: with the capture flag on.
+            TDBWithSession capturing;
+            SetCaptureFlag(capturing.db(), true);
+            const int before = sql::scalar(capturing.db(), QStringLiteral("SELECT COUNT(*) FROM SyncLocal WHERE TableName = 'Clients'")).toInt();
+            sql::exec(capturing.db(), QStringLiteral("UPDATE Clients SET Surname = ? WHERE \"GUID\" = '{11111111-1111-1111-1111-111111111111}'"),
+                      {QStringLiteral("Kay %1 %2").arg(kills).arg(delayMs)});
+            QVERIFY(sql::scalar(capturing.db(), QStringLiteral("SELECT COUNT(*) FROM SyncLocal WHERE TableName = 'Clients'")).toInt() > before);
+            SetCaptureFlag(capturing.db(), false);
+        }
+    }
+    qInfo("%d kills, %d left triggers missing until the next run", kills, holes);
+    QVERIFY(kills > 0);
 }
 
 QTEST_GUILESS_MAIN(TstUpdateKill)

@@ -33,6 +33,11 @@ public:
     explicit TAdminListBar(QWidget* parent, const QString& name = {});
     ~TAdminListBar() override;
 
+protected:
+    void actionEvent(QActionEvent* event) override;
+
+public:
+
     // The list the bar works on; the grid (optional) keeps typed edits pending.
     void SetDataSet(TDataSet* ds, TGrid* grid = nullptr);
     TDataSet* DataSet() const { return m_ds; }
@@ -59,6 +64,10 @@ public:
     std::function<void()> SaveOther;
     std::function<void()> CancelOther;
 
+    // The list's row is left only once nothing is pending on it (Save or Cancel
+    // first): grid's focus stays, with a beep, while the row is being edited.
+    void KeepRowWhileEditing(TGrid* grid);
+
     // The handlers, for buttons and tests alike. Save returns true when the row
     // was posted (or nothing was pending).
     void AddExecute();
@@ -70,6 +79,8 @@ public:
 private:
     class Watch;
     void showError(const QString& message);
+    // Runs a write of the bar: an abort gives false quietly, an error is told and gives false.
+    bool attempt(const std::function<void()>& write);
     TDataSet* m_ds = nullptr;
     TGrid* m_grid = nullptr;
     Watch* m_watch = nullptr;

@@ -1,10 +1,13 @@
 #include "AdminListBar.h"
 
+#include "RibbonIcons.h"
+
 #include "Grid.h"
 #include "HWMisc.h"
 
 #include <QAction>
 #include <QAbstractItemDelegate>
+#include <QActionEvent>
 #include <QApplication>
 #include <QIcon>
 
@@ -38,15 +41,23 @@ TAdminListBar::TAdminListBar(QWidget* parent, const QString& name) : QToolBar(pa
 {
     setObjectName(name.isEmpty() ? QStringLiteral("barList") : name);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    aAdd = addAction(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add"), this,
+    aAdd = addAction(BuiltInIcon(QStringLiteral("list-add")), QStringLiteral("Add"), this,
                      &TAdminListBar::AddExecute);
-    aDelete = addAction(QIcon::fromTheme(QStringLiteral("list-remove")), QStringLiteral("Delete"), this,
+    aDelete = addAction(BuiltInIcon(QStringLiteral("list-remove")), QStringLiteral("Delete"), this,
                         &TAdminListBar::DeleteExecute);
-    aSave = addAction(QIcon::fromTheme(QStringLiteral("document-save")), QStringLiteral("Save"), this,
+    aSave = addAction(BuiltInIcon(QStringLiteral("document-save")), QStringLiteral("Save"), this,
                       [this] { SaveExecute(); });
-    aCancel = addAction(QIcon::fromTheme(QStringLiteral("process-stop")), QStringLiteral("Cancel"), this,
+    aCancel = addAction(BuiltInIcon(QStringLiteral("process-stop")), QStringLiteral("Cancel"), this,
                         &TAdminListBar::CancelExecute);
     UpdateActions();
+}
+
+void TAdminListBar::actionEvent(QActionEvent* event)
+{
+    // Every command of a bar shows an icon, the window's own ones too.
+    if (event->type() == QEvent::ActionAdded && event->action()->icon().isNull() && !event->action()->isSeparator())
+        event->action()->setIcon(CommandIcon(event->action()->text()));
+    QToolBar::actionEvent(event);
 }
 
 TAdminListBar::~TAdminListBar()
@@ -54,6 +65,16 @@ TAdminListBar::~TAdminListBar()
     if (m_ds)
         m_ds->RemoveObserver(m_watch);
     delete m_watch;
+}
+
+void TAdminListBar::KeepRowWhileEditing(TGrid* grid)
+{
+    grid->OnCanLeaveRow = [this] {
+        if (!IsEditing(m_ds))
+            return true;
+        QApplication::beep();
+        return false;
+    };
 }
 
 void TAdminListBar::SetDataSet(TDataSet* ds, TGrid* grid)
@@ -94,50 +115,47 @@ void TAdminListBar::AddExecute()
     UpdateActions();
 }
 
-bool TAdminListBar::SaveExecute()
+bool TAdminListBar::attempt(const std::function<void()>& write)
 {
-    const bool other = OtherPending && OtherPending();
-    if (!IsEditing(m_ds)) {
-        if (!other)
-            return true;
-        try {
-            SaveOther();
-        } catch (const EAbort&) {
-            return false;
-        } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()));
-            return false;
-        }
-        UpdateActions();
-        return true;
-    }
-    // The editor still open in a cell hands its text over first.
-    if (m_grid) {
-        QWidget* editor = QApplication::focusWidget();
-        QAbstractItemView* view = m_grid->View();
-        if (editor && view->viewport()->isAncestorOf(editor)) {
-            QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget*, editor));
-            QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget*, editor),
-                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-        }
-    }
-    if (Validate && !Validate(*m_ds)) {
-        QApplication::beep();
-        return false;
-    }
     try {
-        if (PostRow)
-            PostRow(*m_ds);
-        else
-            m_ds->Post();
-        if (other)
-            SaveOther();
+        write();
+        return true;
     } catch (const EAbort&) {
         return false;
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+bool TAdminListBar::SaveExecute()
+{
+    const bool other = OtherPending && OtherPending();
+    if (!IsEditing(m_ds)) {
+        if (!other)
+            return true;
+        if (!attempt([this] { SaveOther(); }))
+            return false;
+        UpdateActions();
+        return true;
+    }
+    // The editor still open in a cell hands its text over first.
+    if (m_grid)
+        m_grid->CommitEditor();
+    if (Validate && !Validate(*m_ds)) {
+        QApplication::beep();
+        return false;
+    }
+    const bool posted = attempt([&] {
+        if (PostRow)
+            PostRow(*m_ds);
+        else
+            m_ds->Post();
+        if (other)
+            SaveOther();
+    });
+    if (!posted)
+        return false;
     if (AfterChange)
         AfterChange();
     UpdateActions();
@@ -171,25 +189,25 @@ void TAdminListBar::DeleteExecute()
                        {QStringLiteral("Delete"), QStringLiteral("Don't Delete")})
         != mrYes)
         return;
-    try {
+    bool kept = false;
+    const bool done = attempt([&] {
         if (m_ds->State() == dsInsert) {
             m_ds->Cancel();
-        } else {
-            if (m_ds->State() == dsEdit)
-                m_ds->Cancel();
-            if (BeforeDelete && !BeforeDelete(*m_ds))
-                return;
-            if (DeleteRow)
-                DeleteRow(*m_ds);
-            else
-                m_ds->Delete();
+            return;
         }
-    } catch (const EAbort&) {
+        if (m_ds->State() == dsEdit)
+            m_ds->Cancel();
+        if (BeforeDelete && !BeforeDelete(*m_ds)) {
+            kept = true;
+            return;
+        }
+        if (DeleteRow)
+            DeleteRow(*m_ds);
+        else
+            m_ds->Delete();
+    });
+    if (!done || kept)
         return;
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
-        return;
-    }
     if (AfterChange)
         AfterChange();
     UpdateActions();
