@@ -122,6 +122,8 @@ TEdPipelineBranchForm::TEdPipelineBranchForm(QWidget* parent)
 
 TEdPipelineBranchForm::~TEdPipelineBranchForm()
 {
+    // The list's own teardown updates the bar once more, after m_admin is gone.
+    bar->OtherPending = nullptr;
     delete m_links;
 }
 

@@ -209,12 +209,12 @@ TUserAdminForm::TUserAdminForm(QWidget* owner, const QString& userGUID) : QWidge
     barUsers->CanAdd = [all] { return all; };
     barUsers->CanDelete = [all] { return all; };
     barUsers->DeleteQuestion = MsgDeleteUser;
-    barUsers->OnNewRow = [this](TDataSet& ds) {
+    barUsers->OnNewRow = [](TDataSet& ds) {
         ApplyValues(ds, NewUserValues(HWDataModule->Branch.ThisBranchRef,
                                       BranchMailLogon(AdminDb(), HWDataModule->Branch.ThisBranch)));
     };
     barUsers->CheckDelete = [this](TDataSet& ds) { return checkDelete(ds); };
-    barUsers->DeleteRow = [this](TDataSet& ds) {
+    barUsers->DeleteRow = [](TDataSet& ds) {
         DeleteUser(AdminDb(), ds.FieldByName(QStringLiteral("GUID")).AsString());
         ds.Refresh();
     };

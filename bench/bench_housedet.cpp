@@ -255,10 +255,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     for (const auto& [engine, name] : bench::engines()) {
         benchmark::RegisterBenchmark(("BM_OpenWindow" + name).c_str(),
-                                     [engine, name](benchmark::State& s) { openRuns(s, engine, name); })
+                                     [engine = engine, name = name](benchmark::State& s) { openRuns(s, engine, name); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_RawList" + name).c_str(),
-                                     [engine, name](benchmark::State& s) { rawRuns(s, engine, name); })
+                                     [engine = engine, name = name](benchmark::State& s) { rawRuns(s, engine, name); })
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

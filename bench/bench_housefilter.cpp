@@ -158,10 +158,10 @@ int main(int argc, char** argv)
     const auto engines = bench::engines();
     for (const auto& [engine, name] : engines) {
         benchmark::RegisterBenchmark(("BM_FilterCriteria" + name).c_str(),
-                                     [engine, name](benchmark::State& s) { filterRuns(s, engine, name); })
+                                     [engine = engine, name = name](benchmark::State& s) { filterRuns(s, engine, name); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_HandWrittenSql" + name).c_str(),
-                                     [engine, name](benchmark::State& s) { handRuns(s, engine, name); })
+                                     [engine = engine, name = name](benchmark::State& s) { handRuns(s, engine, name); })
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -105,7 +105,7 @@ const QStringList RichTextColumns = {QStringLiteral("Accommodation"), QStringLit
 // Stored formatted text (HTML, or older plain text) as plain text.
 QString plainTextOf(const QVariant& stored)
 {
-    const QString text = stored.type() == QVariant::ByteArray ? QString::fromUtf8(stored.toByteArray()) : stored.toString();
+    const QString text = stored.typeId() == QMetaType::QByteArray ? QString::fromUtf8(stored.toByteArray()) : stored.toString();
     if (!Qt::mightBeRichText(text))
         return text;
     QTextDocument doc;

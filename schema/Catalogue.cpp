@@ -136,7 +136,9 @@ private:
 };
 
 // Removes a trailing "# comment" that stands outside quotes.
-QString stripComment(const QString& line)
+// The line up to the first place outside quotes where stop(line, i) holds.
+template <class Stop>
+QString cutUnquoted(const QString& line, Stop stop)
 {
     QChar quote;
     for (int i = 0; i < line.size(); ++i) {
@@ -146,11 +148,25 @@ QString stripComment(const QString& line)
                 quote = QChar();
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             quote = c;
-        } else if (c == QLatin1Char('#') && (i == 0 || line[i - 1].isSpace())) {
+        } else if (stop(line, i)) {
             return line.left(i);
         }
     }
     return line;
+}
+
+QString stripComment(const QString& line)
+{
+    return cutUnquoted(line, [](const QString& l, int i) {
+        return l[i] == QLatin1Char('#') && (i == 0 || l[i - 1].isSpace());
+    });
+}
+
+// A setting line is a column line followed by what the settings code needs
+// (" | field | editor"), which the catalogue leaves to that code.
+QString columnPartOfSetting(const QString& line)
+{
+    return cutUnquoted(line, [](const QString& l, int i) { return l[i] == QLatin1Char('|'); });
 }
 
 struct TypeInfo {
@@ -430,7 +446,15 @@ TableDef parseTableFile(const QString& fileName, const QString& text, const QStr
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
             continue;
         const bool isRow = trimmed.startsWith(QLatin1String("row "), Qt::CaseInsensitive);
-        Lexer lex(fileName, lineNo, isRow ? trimmed : stripComment(trimmed));
+        // The settings' pages and lists of choices are the options window's business.
+        if (trimmed.startsWith(QLatin1String("page "), Qt::CaseInsensitive)
+            || trimmed.startsWith(QLatin1String("items "), Qt::CaseInsensitive))
+            continue;
+        const bool isSetting = trimmed.startsWith(QLatin1String("setting "), Qt::CaseInsensitive);
+        Lexer lex(fileName, lineNo,
+                  isRow       ? trimmed
+                  : isSetting ? columnPartOfSetting(stripComment(trimmed))
+                              : stripComment(trimmed));
         const Token directive = lex.next();
         const QString word = directive.text.toLower();
         if (word != QLatin1String("table") && table.name.isEmpty())
@@ -448,7 +472,7 @@ TableDef parseTableFile(const QString& fileName, const QString& text, const QStr
                 lex.fail(QStringLiteral("the table %1 is in the file of %2").arg(name, expected));
         } else if (word == QLatin1String("storage")) {
             table.storage = lex.rest();
-        } else if (word == QLatin1String("column")) {
+        } else if (word == QLatin1String("column") || word == QLatin1String("setting")) {
             if (!table.indexes.isEmpty() || !table.rows.isEmpty())
                 lex.fail(QStringLiteral("columns come before indexes and rows"));
             parseColumn(lex, table, lineNo);

@@ -45,7 +45,8 @@ class Failure(Exception):
     pass
 
 
-def strip_comment(line):
+def cut_unquoted(line, stop):
+    """The line up to the first place outside quotes where stop(line, i) holds."""
     quote = None
     for i, c in enumerate(line):
         if quote:
@@ -53,9 +54,17 @@ def strip_comment(line):
                 quote = None
         elif c in '"\'':
             quote = c
-        elif c == '#' and (i == 0 or line[i - 1].isspace()):
+        elif stop(line, i):
             return line[:i]
     return line
+
+
+def strip_comment(line):
+    return cut_unquoted(line, lambda text, i: text[i] == '#' and (i == 0 or text[i - 1].isspace()))
+
+
+def column_part_of_setting(line):
+    return cut_unquoted(line, lambda text, i: text[i] == '|').rstrip()
 
 
 def read_table(path):
@@ -68,6 +77,12 @@ def read_table(path):
                 continue
             line = strip_comment(line).strip()
             word = line.split(None, 1)[0].lower()
+            if word in ('page', 'items'):
+                continue  # the settings' pages and lists of choices
+            if word == 'setting':
+                # a column line followed by " | field | editor" for the settings code
+                line = 'column' + column_part_of_setting(line)[len('setting'):]
+                word = 'column'
             if word == 'table':
                 m = TABLE_LINE.match(line)
                 if not m or table:

@@ -226,13 +226,16 @@ void installSignalHandlers()
     void* warm[1];
     backtrace(warm, 1);
 
-    static bool stackSet = false;
-    if (!stackSet) {
+    // The handlers' own stack, kept for the life of the program.
+    static void* signalStack = nullptr;
+    if (!signalStack) {
         stack_t ss{};
         ss.ss_size = std::size_t(SIGSTKSZ) < 65536 ? 65536 : std::size_t(SIGSTKSZ);
         ss.ss_sp = std::malloc(ss.ss_size);
         if (ss.ss_sp && sigaltstack(&ss, nullptr) == 0)
-            stackSet = true;
+            signalStack = ss.ss_sp;
+        else
+            std::free(ss.ss_sp);
     }
     struct sigaction sa {};
     sa.sa_sigaction = onFatalSignal;

@@ -15,9 +15,9 @@ namespace hlm {
 
 TGridRowDrag::TGridRowDrag(TGrid* grid, QString mimeType) : QObject(grid), m_grid(grid), m_mime(std::move(mimeType))
 {
-    QWidget* viewport = grid->View()->viewport();
-    viewport->installEventFilter(this);
-    viewport->setAcceptDrops(true);
+    m_viewport = grid->View()->viewport();
+    m_viewport->installEventFilter(this);
+    m_viewport->setAcceptDrops(true);
 }
 
 int TGridRowDrag::RowAt(const QPoint& viewportPos) const
@@ -38,7 +38,7 @@ bool TGridRowDrag::DropData(const QMimeData* data, int row)
 
 bool TGridRowDrag::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_grid->View()->viewport())
+    if (watched != m_viewport.data())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -38,6 +39,8 @@ protected:
 
 private:
     TGrid* m_grid;
+    // Watched by itself: while the grid is destroyed, it is no TGrid to ask.
+    QPointer<QWidget> m_viewport;
     QString m_mime;
     QPoint m_pressPos;
     int m_pressedRow = -1;

@@ -655,7 +655,10 @@ void TCarouselForm::showEvent(QShowEvent* event)
 
 bool TCarouselForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Display && m_inDesign && m_designer) {
+    const QEvent::Type type = event->type();
+    const bool mouse =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (watched == Display && m_inDesign && m_designer && mouse) {
         const auto* e = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
             m_dragging = PlaceholderAt(e->position().toPoint());

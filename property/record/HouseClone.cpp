@@ -119,7 +119,7 @@ QString CloneProperty(db::Unit& unit, const TCloneRequest& r)
     const QString address = r.address.value(QStringLiteral("HouseAddress")).toString();
     const QString oneLine = OneLineAddress(address);
     // A letting's landlord is the new vendor's landlord row; a sale has none.
-    QVariant landlord(QMetaType(QMetaType::QString));
+    QVariant landlord{QMetaType(QMetaType::QString)};
     if (r.saleType != 1) {
         const QVariant found =
             sql::scalar(db, QStringLiteral("SELECT \"GUID\" FROM Landlord WHERE ClientGUID = ? LIMIT 1"), {client});

@@ -220,12 +220,12 @@ void TDatedNotesPanel::applyRights()
         const TGridColumn* now = gDatedNotes->Column(name);
         if (!now || now->ReadOnly == !canChange)
             continue;
-        gDatedNotes->UpdateColumn(name, [&, editor = editor](TGridColumn& col) {
+        gDatedNotes->UpdateColumn(name, [&, editor = editor, isDate = name == kDate](TGridColumn& col) {
             col.ReadOnly = !canChange;
             if (!editor.isEmpty())
                 col.Editor = canChange ? editor
-                                       : (name == kDate ? QStringLiteral("DatedNotesDateRO")
-                                                        : QStringLiteral("DatedNotesMemoRO"));
+                                       : (isDate ? QStringLiteral("DatedNotesDateRO")
+                                                 : QStringLiteral("DatedNotesMemoRO"));
         });
     }
 }

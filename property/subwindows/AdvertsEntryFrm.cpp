@@ -89,7 +89,7 @@ TAdvertsEntryForm::TAdvertsEntryForm(QWidget* owner, const QString& HGUID, THWDa
     aDelete = action(QStringLiteral("Delete"), "aDelete", [this] { DeleteExecute(); });
     bar->addSeparator();
     aPrint = action(QStringLiteral("Print"), "aPrint", [this] { PrintExecute(); });
-    aHelp = action(QStringLiteral("Help"), "aHelp", [this] { ShowHelpContext(1931); });
+    aHelp = action(QStringLiteral("Help"), "aHelp", [] { ShowHelpContext(1931); });
     aHelp->setShortcut(QKeySequence::HelpContents);
     aHelp->setShortcutContext(Qt::WindowShortcut);
     addAction(aHelp);

@@ -20,6 +20,7 @@
 #include <QTextImageFormat>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 
 namespace hlm {
 
@@ -53,6 +54,57 @@ int alignmentOf(int stored)
 }
 
 const QString kOptions = QStringLiteral("OPTIONS");
+
+// Reads a settings row's columns into the members declared for them, each by
+// its member's type and its rule.
+struct SettingReader {
+    const QSqlRecord& r;
+    // Opens a sealed credential; what names its column for the log.
+    std::function<QString(const QString&, const char*)> credential;
+
+    void operator()(const TSettingField& f, QString& value) const
+    {
+        value = RecordText(r, f.Column, f.Clip);
+        if (f.Rule == TSettingRule::Credential) {
+            value = credential(value, QByteArray(f.Table).append('.').append(f.Column).constData());
+        } else if (f.Rule == TSettingRule::Folder) {
+            // A share that does not answer must not hold up the start.
+            if (!value.isEmpty() && !NetDirExists(value, 2000))
+                value.clear();
+        }
+    }
+    void operator()(const TSettingField& f, bool& value) const { value = RecordFlag(r, f.Column); }
+    void operator()(const TSettingField& f, int& value) const
+    {
+        value = f.Rule == TSettingRule::Alignment ? alignmentOf(RecordInt(r, f.Column)) : RecordInt(r, f.Column);
+    }
+    void operator()(const TSettingField& f, double& value) const { value = RecordReal(r, f.Column); }
+    void operator()(const TSettingField& f, float& value) const
+    {
+        // A whole percentage either side of a price, as the factor of the price.
+        const double percent = RecordReal(r, f.Column) / 100.0;
+        value = float(f.Rule == TSettingRule::Below ? 1.0 - percent : 1.0 + percent);
+    }
+    void operator()(const TSettingField& f, QByteArray& value) const
+    {
+        value = r.value(QLatin1String(f.Column)).toByteArray();
+    }
+    void operator()(const TSettingField& f, QDateTime& value) const
+    {
+        value = VariantToDateTime(r.value(QLatin1String(f.Column)));
+    }
+    void operator()(const TSettingField& f, QList<int>& value) const
+    {
+        // ";" then the numbers of the reasons switched on, separated by commas.
+        value.clear();
+        for (const QString& part : RecordText(r, f.Column).mid(1, 50).split(QLatin1Char(','))) {
+            bool ok = false;
+            const int reason = part.trimmed().toInt(&ok);
+            if (ok)
+                value << reason;
+        }
+    }
+};
 
 } // namespace
 
@@ -216,152 +268,21 @@ void THWDataModule::LoadUserList()
 
 void THWDataModule::LoadAdminSettings()
 {
+    const auto credentials = [this](const QString& stored, const char* what) { return credential(stored, what); };
     TModuleDb s(this);
     QSqlQuery q = sql::exec(s.db(), QStringLiteral("SELECT * FROM Admin WHERE Options = ?"), {kOptions});
     if (q.next()) {
         const QSqlRecord r = q.record();
-        AdminSettings.DefAlarmActive = RecordFlag(r, "DefAlarmActive");
-        AdminSettings.DefAlarmBefore = RecordInt(r, "DefAlarmBefore");
-
-        struct SameName {
-            const char* column;
-            bool* field;
-        };
-        const SameName booleans[] = {
-            {"ProspectFillinSearchTown", &AdminSettings.ProspectFillinSearchTown},
-            {"CapitaliseFields", &AdminSettings.CapitaliseFields},
-            {"ValidateMtgReqd", &AdminSettings.ValidateMtgReqd},
-            {"AutoUnderOffer", &AdminSettings.AutoUnderOffer},
-            {"ValidateDPAReqd", &AdminSettings.ValidateDPAReqd},
-            {"DisableReviewPresets", &AdminSettings.DisableReviewPresets},
-            {"ValidatePostcode", &AdminSettings.ValidatePostcode},
-            {"ValidateClassifications", &AdminSettings.ValidateClassifications},
-            {"CheckOverlappingViewings", &AdminSettings.CheckOverlappingViewings},
-            {"RecordNegChange", &AdminSettings.RecordNegChange},
-            {"ForceSource", &AdminSettings.ForceSource},
-            {"ShowHips", &AdminSettings.ShowHips},
-            {"PrintProspectOnDelete", &AdminSettings.PrintProspectOnDelete},
-            {"ValuationPrintTemplate", &AdminSettings.ValuationPrintTemplate},
-            {"ShowEmailLogo", &AdminSettings.ShowEmailLogo},
-            {"StoreMatches", &AdminSettings.StoreMatches},
-            {"NewMatchingMethod", &AdminSettings.NewMatchingMethod},
-            {"ShowPhotoPrice", &AdminSettings.ShowPhotoPrice},
-            {"UseWCBullets", &AdminSettings.UseWCBullets},
-            {"UseMetricConv", &AdminSettings.UseMetricConv},
-            {"MaintainAspectRatio", &AdminSettings.MaintainAspectRatio},
-            {"InclHouseRefInAds", &AdminSettings.InclHouseRefInAds},
-            {"WebEnabledByDefault", &AdminSettings.WebEnabledByDefault},
-            {"FSForRentals", &AdminSettings.FSForRentals},
-            {"DefAppInclMatching", &AdminSettings.DefAppInclMatching},
-            {"CanReviewOtherBranches", &AdminSettings.CanReviewOtherBranches},
-            {"ShowNegInViewings", &AdminSettings.ShowNegInViewings},
-            {"ShowAdvertWarning", &AdminSettings.ShowAdvertWarning},
-            {"ValidatePrefTime", &AdminSettings.ValidatePrefTime},
-            {"ReviewWhenPropArchived", &AdminSettings.ReviewWhenPropArchived},
-            {"MandatoryContactReasons", &AdminSettings.MandatoryContactReasons},
-            {"AutoReviewClients", &AdminSettings.AutoReviewClients},
-            {"AutoViewingEmails", &AdminSettings.AutoViewingEmails},
-            {"AutoViewingNotifyWarningMessage", &AdminSettings.AutoViewingNotifyWarningMessage},
-            {"AutoViewingTestMode", &AdminSettings.AutoViewingTestMode},
-            {"PMActive", &AdminSettings.PMActive},
-            {"PLActive", &AdminSettings.PLActive},
-            {"InclSaleAgreedInMatches", &AdminSettings.IncludeSaleAgreedInMatching},
-            {"UseAdvancedMatching", &AdminSettings.UseAdditionalMatching},
-            {"ShowOtherBranchesInDiary", &AdminSettings.ShowAllUsersInDiary},
-            {"SpellCheckInt", &AdminSettings.DoSpellChecking},
-            {"CanArchiveOtherBranches", &AdminSettings.RestrictPropAppDeletion},
-            {"PrintDirect", &AdminSettings.HLMPrintDirect},
-        };
-        for (const SameName& b : booleans)
-            *b.field = RecordFlag(r, b.column);
-        AdminSettings.CanRepOnOtherBranches =
-            RecordFlag(r, "CanRepOnOtherBranches") || Session.CanViewOtherBranchesProps;
-        AdminSettings.CanViewYTDStats = RecordFlag(r, "CanViewYTDStats") || Session.ViewYTD;
-
-        struct SameInt {
-            const char* column;
-            int* field;
-        };
-        const SameInt integers[] = {
-            {"DefViewingTime", &AdminSettings.DefViewingTime},
-            {"DefValuationTime", &AdminSettings.DefValuationTime},
-            {"ProspectReviewFreq", &AdminSettings.ProspectReviewFreq},
-            {"DefaultFontSize", &AdminSettings.DefaultFontSize},
-            {"DefSalesMemoColour", &AdminSettings.DefSalesMemoColour},
-            {"DefImageID", &AdminSettings.DefImageID},
-            {"AdTextLength", &AdminSettings.AdTextLength},
-            {"PLBasis", &AdminSettings.PLBasis},
-            {"PLLBSplit", &AdminSettings.PLLBSplit},
-            {"PLSBSplit", &AdminSettings.PLSBSplit},
-            {"PLRBSplit", &AdminSettings.PLRBSplit},
-        };
-        for (const SameInt& i : integers)
-            *i.field = RecordInt(r, i.column);
-
-        AdminSettings.LetterTop = RecordReal(r, "LetterTopMargin");
-        AdminSettings.LetterBottom = RecordReal(r, "LetterBottomMargin");
-        AdminSettings.LetterLeft = RecordReal(r, "LetterLeftMargin");
-        AdminSettings.LetterRight = RecordReal(r, "LetterRightMargin");
-        AdminSettings.LetterJustification = alignmentOf(RecordInt(r, "LetterJustification"));
-        AdminSettings.BoardErector = RecordText(r, "BoardErector", 50);
-        AdminSettings.BoardErectorEmail = RecordText(r, "BoardErectorEmail", 50);
-        AdminSettings.DefaultBrochureLink = RecordText(r, "BrochureLink");
-        AdminSettings.DefaultFloorplanLink = RecordText(r, "FloorplanLink");
-        AdminSettings.DefaultVirtualTourLink = RecordText(r, "VirtualTourLink");
-        AdminSettings.DefaultHIPLink = RecordText(r, "HIPLink");
-        AdminSettings.PrintCoyID = RecordText(r, "PrintID", 10);
-        AdminSettings.PrintIP = RecordText(r, "PRINTIP", 30);
-        AdminSettings.TMUserName = RecordText(r, "TMUserName", 20);
-        AdminSettings.TMPassword = credential(RecordText(r, "TMPassword"), "Admin.TMPassword");
-        AdminSettings.TMIP = RecordText(r, "TMIP", 30);
-        AdminSettings.TMOA = RecordText(r, "TMOA", 20);
-        // A share that does not answer must not hold up the start.
-        AdminSettings.SanDiskDir = RecordText(r, "SanDiskDir");
-        if (!AdminSettings.SanDiskDir.isEmpty() && !NetDirExists(AdminSettings.SanDiskDir, 2000))
-            AdminSettings.SanDiskDir.clear();
-        AdminSettings.DefaultDocsDir = RecordText(r, "DefaultDocsDir");
-        if (!AdminSettings.DefaultDocsDir.isEmpty() && !NetDirExists(AdminSettings.DefaultDocsDir, 2000))
-            AdminSettings.DefaultDocsDir.clear();
-        AdminSettings.DefaultFontName = RecordText(r, "DefaultFontName", 100);
-        AdminSettings.DefaultPriceDetails = RecordText(r, "DefaultPriceDetails", 60);
-        AdminSettings.CompanyName = RecordText(r, "CompanyName");
-        AdminSettings.VATNo = RecordText(r, "VATNo", 20);
-        AdminSettings.FSReferredEmail = RecordText(r, "FSReferredEmail", 80);
-        AdminSettings.FSNonReferredEmail = RecordText(r, "FSNonReferredEmail", 80);
-        AdminSettings.BannerMessage = RecordText(r, "BannerMessage");
-        AdminSettings.BannerImageStream = r.value(QStringLiteral("BannerImage")).toByteArray();
-        AdminSettings.BannerRTF = r.value(QStringLiteral("BannerRTF")).toByteArray();
-        AdminSettings.AutoViewingEmailConfLetter = RecordText(r, "AutoViewingEmailConfLetter");
-        AdminSettings.AutoViewingVendorEmailConfLetter = RecordText(r, "AutoViewingVendorEmailConfLetter");
-
-        // ";" then the numbers of the reasons switched on, separated by commas.
-        AdminSettings.AutomaticReviews.clear();
-        for (const QString& part : RecordText(r, "AutomaticReviews").mid(1, 50).split(QLatin1Char(','))) {
-            bool ok = false;
-            const int reason = part.trimmed().toInt(&ok);
-            if (ok)
-                AdminSettings.AutomaticReviews << reason;
-        }
-
-        AdminSettings.AFDCounty = RecordInt(r, "AFDCounty");
-        AdminSettings.AMLMandatory = RecordFlag(r, "MandatoryAML");
-        AdminSettings.EPCCertIncHouseNo = RecordFlag(r, "EPCCertIncHouseNo");
-        AdminSettings.RestrictWithdrawnDateAccess = RecordFlag(r, "RestrictWithdrawnDateAccess");
-        AdminSettings.ShowMilestonesInChain = RecordFlag(r, "ShowMilestonesInChain");
-        AdminSettings.BannerAmendDT = VariantToDateTime(r.value(QStringLiteral("BannerAmendDT")));
-        AdminSettings.AppMinPriceTolerance = float(1.0 - RecordReal(r, "AppMinPriceTolerance") / 100.0);
-        AdminSettings.AppMaxPriceTolerance = float(1.0 + RecordReal(r, "AppMaxPriceTolerance") / 100.0);
-        AdminSettings.UseWordForTemplates = RecordFlag(r, "UseWordForTemplates") && Session.TemplateMethod != 2;
+        ForEachAdminSetting(AdminSettings, SettingReader{r, credentials});
+        AdminSettings.CanRepOnOtherBranches = AdminSettings.CanRepOnOtherBranches || Session.CanViewOtherBranchesProps;
+        AdminSettings.CanViewYTDStats = AdminSettings.CanViewYTDStats || Session.ViewYTD;
+        AdminSettings.UseWordForTemplates = AdminSettings.UseWordForTemplates && Session.TemplateMethod != 2;
     }
 
-    QSqlQuery sync = sql::exec(s.db(), QStringLiteral("SELECT DomainName, Password, TCPIPAddress, DoUpload "
-                                                      "FROM SyncOptions LIMIT 1"));
+    QSqlQuery sync = sql::exec(s.db(), QStringLiteral("SELECT * FROM SyncOptions LIMIT 1"));
     if (sync.next()) {
         const QSqlRecord r = sync.record();
-        AdminSettings.HLMWebUserName = RecordText(r, "DomainName", 30);
-        AdminSettings.HLMWebPasswordName = credential(RecordText(r, "Password"), "SyncOptions.Password");
-        AdminSettings.HLMWebIPName = RecordText(r, "TCPIPAddress", 30);
-        AdminSettings.HLMWebDoUpload = RecordFlag(r, "DoUpload");
+        ForEachSyncOptionsSetting(AdminSettings, SettingReader{r, credentials});
     }
     emit AdminSettingsLoaded();
 }

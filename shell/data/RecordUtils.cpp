@@ -158,8 +158,8 @@ void AddChainLinks(db::Unit& unit, const QString& houseGUID, const QString& pros
     const QString insert = QStringLiteral(
         "INSERT INTO Chain (HouseGUID, OrigHouseGUID, OrigProspGUID, ProspGUID, StaticDownUp, KeyField, ParentField, "
         "OrderNo, ClientGUID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const QVariant none(QMetaType(QMetaType::QString));
-    const QVariant noNumber(QMetaType(QMetaType::Int));
+    const QVariant none{QMetaType(QMetaType::QString)};
+    const QVariant noNumber{QMetaType(QMetaType::Int)};
     sql::exec(db, insert, {house, house, none, prosp, 0, 0, noNumber, 0, vendorClient});
     sql::exec(db, insert, {house, none, prosp, prosp, 1, 1, 0, 1, applicantClient});
 }

@@ -4,6 +4,8 @@
 // values: the data module owns one of each and fills them; windows read them
 // (or are given them), and a test builds them in code without a database.
 
+#include "SettingFields.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
@@ -106,61 +108,9 @@ struct TBranchSettings {
 };
 
 // The administrator's settings: the Admin row "OPTIONS" and the branch-exchange
-// account of SyncOptions.
-struct TAdminSettings {
-    bool DefAlarmActive = false;
-    int DefAlarmBefore = 15;
-    bool ProspectFillinSearchTown = false, CapitaliseFields = false, ValidateMtgReqd = false,
-         AutoUnderOffer = false, ValidateDPAReqd = false, DisableReviewPresets = false, ValidatePostcode = false,
-         ValidateClassifications = false, CheckOverlappingViewings = false, RecordNegChange = false,
-         ForceSource = false, ShowHips = false, PrintProspectOnDelete = false, ValuationPrintTemplate = false,
-         ShowEmailLogo = false, StoreMatches = false, NewMatchingMethod = false, ShowPhotoPrice = false,
-         UseWCBullets = false, UseMetricConv = false, MaintainAspectRatio = false, InclHouseRefInAds = false,
-         WebEnabledByDefault = false, FSForRentals = false, DefAppInclMatching = false,
-         CanReviewOtherBranches = false, ShowNegInViewings = false, ShowAdvertWarning = false,
-         ValidatePrefTime = false, ReviewWhenPropArchived = false, MandatoryContactReasons = false,
-         AutoReviewClients = false, AutoViewingEmails = false, AutoViewingNotifyWarningMessage = false,
-         AutoViewingTestMode = false, PMActive = false, PLActive = false;
-    bool IncludeSaleAgreedInMatching = false, UseAdditionalMatching = false, ShowAllUsersInDiary = false,
-         DoSpellChecking = false, RestrictPropAppDeletion = false, HLMPrintDirect = false;
-    // The setting, or the logged-in user's own right.
-    bool CanRepOnOtherBranches = false;
-    bool CanViewYTDStats = false;
-    int DefViewingTime = 60, DefValuationTime = 60, ProspectReviewFreq = 30, DefaultFontSize = 11,
-        DefSalesMemoColour = 255, DefImageID = 2, AdTextLength = 255, PLBasis = 0, PLLBSplit = 40,
-        PLSBSplit = 30, PLRBSplit = 30;
-    double LetterTop = 2, LetterBottom = 1, LetterLeft = 1, LetterRight = 1;
-    // Paragraph alignment of letters: 0 left, 1 centre, 2 right, 3 justified.
-    int LetterJustification = 0;
-    QString BoardErector, BoardErectorEmail;
-    QString DefaultBrochureLink, DefaultFloorplanLink, DefaultVirtualTourLink, DefaultHIPLink;
-    QString PrintCoyID, PrintIP;
-    QString TMUserName, TMPassword, TMIP, TMOA; // TMPassword usable; never logged
-    QString SanDiskDir, DefaultDocsDir;
-    QString DefaultFontName = QStringLiteral("Arial");
-    QString DefaultPriceDetails, CompanyName, VATNo;
-    QString FSReferredEmail, FSNonReferredEmail;
-    QString BannerMessage;
-    QByteArray BannerImageStream; // the banner picture; empty for none
-    QByteArray BannerRTF;         // the stored banner document; empty for none
-    QString AutoViewingEmailConfLetter, AutoViewingVendorEmailConfLetter;
-    // The automatic review reasons switched on (TReviewTypes values).
-    QList<int> AutomaticReviews;
-
-    int AFDCounty = 0;
-    bool AMLMandatory = false;
-    bool EPCCertIncHouseNo = false;
-    bool RestrictWithdrawnDateAccess = false;
-    bool ShowMilestonesInChain = false;
-    QDateTime BannerAmendDT;
-    float AppMinPriceTolerance = 1.0f;
-    float AppMaxPriceTolerance = 1.0f;
-    bool UseWordForTemplates = false; // off whenever the user's TemplateMethod is 2
-
-    // Branch-exchange account.
-    QString HLMWebUserName, HLMWebPasswordName, HLMWebIPName; // password usable; never logged
-    bool HLMWebDoUpload = false;
-
+// account of SyncOptions. The members are declared by the setting lines of the
+// two tables' catalogue files (SettingFields.h is written from them).
+struct TAdminSettings : TAdminSettingFields, TSyncOptionsSettingFields {
     // The text-message gateway account is complete (user, password, server, reply number).
     bool TextGatewaySet() const;
     // The branch-exchange account is complete (server, user, password).

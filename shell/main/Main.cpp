@@ -138,7 +138,9 @@ void THollowmere::createStatusBar()
 
 bool THollowmere::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_diaryWindow && event->type() == QEvent::Close && m_diary) {
+    // The type first: a window being destroyed is no longer of its own type
+    // when it is compared with the guarded pointer.
+    if (event->type() == QEvent::Close && watched == m_diaryWindow && m_diary) {
         // The diary's tab closes; the diary itself goes back into hiding.
         m_diaryWindow->setWidget(nullptr);
         m_diaryWindow = nullptr;

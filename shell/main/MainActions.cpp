@@ -248,7 +248,7 @@ void THollowmere::createHelpActions()
     };
     for (const auto& [name, caption, topic] : topics) {
         a = makeAction(name, caption, QStringLiteral("help"));
-        connect(a, &QAction::triggered, this, [topic] { ShowHelpContext(topic); });
+        connect(a, &QAction::triggered, this, [topic = topic] { ShowHelpContext(topic); });
     }
     a = makeAction(QStringLiteral("aAbout"), QStringLiteral("About"), QStringLiteral("info"));
     connect(a, &QAction::triggered, this, &THollowmere::aAboutExecute);

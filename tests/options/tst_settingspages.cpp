@@ -5,11 +5,14 @@
 #include "platform/security/CredentialStore.h"
 #include "shell/data/DataModule.h"
 #include "shell/record/FieldLinks.h"
+#include "schema/Catalogue.h"
+#include "platform/db/Guid.h"
 #include "OffscreenScreen.h"
 #include "options/PictureEdit.h"
 #include "options/SettingsPages.h"
 #include "ShellFixture.h"
 #include "platform/db/Sql.h"
+#include "platform/text/UKFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,6 +55,72 @@ struct PageUnderTest {
     std::unique_ptr<QWidget> page;
 };
 
+// The member declared for a column, as a variant (invalid when none is); its
+// declaration goes to *field.
+QVariant memberOf(const TAdminSettings& s, const QString& table, const QString& column, TSettingField* field)
+{
+    QVariant out;
+    auto visit = [&](const TSettingField& f, const auto& value) {
+        if (table == QLatin1String(f.Table) && column == QLatin1String(f.Column)) {
+            out = QVariant::fromValue(value);
+            *field = f;
+        }
+    };
+    ForEachAdminSetting(s, visit);
+    ForEachSyncOptionsSetting(s, visit);
+    return out;
+}
+
+// What the loader makes of a stored value, for a member of the given kind.
+QVariant loadedFrom(const TSettingField& f, const QVariant& stored, const QVariant& member)
+{
+    switch (f.Rule) {
+    case TSettingRule::Alignment: {
+        // Stored left, centre, full, right; held as the paragraph's left, centre, right, justified.
+        const int alignment[] = {0, 1, 3, 2};
+        return alignment[stored.toInt()];
+    }
+    case TSettingRule::Above:
+        return float(1.0 + stored.toDouble() / 100.0);
+    case TSettingRule::Below:
+        return float(1.0 - stored.toDouble() / 100.0);
+    case TSettingRule::Reasons:
+        return stored; // compared in the stored form below
+    default:
+        break;
+    }
+    switch (member.metaType().id()) {
+    case QMetaType::Bool:
+        return stored.toBool();
+    case QMetaType::Int:
+        return stored.toInt();
+    case QMetaType::Double:
+        return stored.toDouble();
+    case QMetaType::QByteArray:
+        return stored.toByteArray();
+    case QMetaType::QDateTime:
+        return VariantToDateTime(stored);
+    default:
+        return f.Clip < 0 ? stored.toString() : stored.toString().left(f.Clip);
+    }
+}
+
+void compareMember(const TSettingField& f, const QVariant& member, const QVariant& stored)
+{
+    if (f.Rule == TSettingRule::Reasons) {
+        QStringList numbers;
+        for (int n : member.value<QList<int>>())
+            numbers << QString::number(n);
+        QCOMPARE(QLatin1Char(';') + numbers.join(QLatin1Char(',')), stored.toString());
+        return;
+    }
+    const QVariant expected = loadedFrom(f, stored, member);
+    if (member.metaType().id() == QMetaType::Float)
+        QCOMPARE(member.toFloat(), expected.toFloat());
+    else
+        QCOMPARE(member, expected);
+}
+
 const TSettingDef* findSetting(const QString& column)
 {
     static const QList<TSettingDef> all = AllSettings();
@@ -78,6 +147,8 @@ private slots:
     void closedCheckListsSayWhatIsTicked_data();
     void closedCheckListsSayWhatIsTicked();
     void eachColumnOnce();
+    void membersOffThePagesAreRead_data();
+    void membersOffThePagesAreRead();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -132,8 +203,13 @@ QVariant TstSettingsPages::enterNewValue(const TSettingDef& d, QWidget* editor)
         check->click();
         return check->isChecked();
     }
-    case K::Text:
     case K::Folder: {
+        // A folder that answers; the settings forget one that does not.
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        edit->setText(m_files.path());
+        return m_files.path();
+    }
+    case K::Text: {
         auto* edit = qobject_cast<QLineEdit*>(editor);
         const QString text = QStringLiteral("Value of %1 for the test").arg(d.Column).left(edit->maxLength());
         edit->setText(text);
@@ -254,6 +330,12 @@ void TstSettingsPages::everySettingRoundTrips()
         QVERIFY(m_dm->OptimisticPost(p.table));
     }
     const QVariant stored = sql::scalar(db(), QStringLiteral("SELECT %1 FROM Admin").arg(sql::ident("Admin", column)));
+    // The program reads what the page stored into the member declared for it.
+    TSettingField field{};
+    m_dm->LoadAdminSettings();
+    const QVariant member = memberOf(m_dm->AdminSettings, QStringLiteral("Admin"), column, &field);
+    if (member.isValid() && field.Rule != TSettingRule::Credential)
+        compareMember(field, member, stored);
     switch (d->Kind) {
     case TSettingKind::Secret: {
         // Sealed at rest with the installation's key, and never shown again.
@@ -414,6 +496,59 @@ void TstSettingsPages::eachColumnOnce()
     PageUnderTest automatic(db(), *FindSettingsPage(QStringLiteral("Automatic Reviews")));
     auto* reasons = qobject_cast<TCheckListEdit*>(automatic.editor(QStringLiteral("AutomaticReviews")));
     QVERIFY(!reasons->box(0)->isEnabled() && !reasons->box(1)->isEnabled() && reasons->box(2)->isEnabled());
+}
+
+void TstSettingsPages::membersOffThePagesAreRead_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QSet<QString> edited;
+    for (const TSettingDef& d : AllSettings())
+        edited.insert(d.Table + QLatin1Char('.') + d.Column);
+    TAdminSettings settings;
+    auto add = [&](const TSettingField& f, const auto&) {
+        const QString table = QLatin1String(f.Table);
+        const QString column = QLatin1String(f.Column);
+        if (!edited.contains(table + QLatin1Char('.') + column))
+            QTest::newRow(qPrintable(table + QLatin1Char('.') + column)) << table << column;
+    };
+    ForEachAdminSetting(settings, add);
+    ForEachSyncOptionsSetting(settings, add);
+}
+
+void TstSettingsPages::membersOffThePagesAreRead()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    TSettingField field{};
+    const QVariant before = memberOf(m_dm->AdminSettings, table, column, &field);
+    QVERIFY(before.isValid());
+    // A value other than the default row's, as wide as the column takes.
+    QVariant value;
+    switch (before.metaType().id()) {
+    case QMetaType::Bool:
+        value = !before.toBool();
+        break;
+    case QMetaType::Int:
+        value = before.toInt() + 7;
+        break;
+    case QMetaType::QDateTime:
+        value = QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30));
+        break;
+    default: {
+        const ColumnDef* c = Catalogue::builtIn().find(table)->column(column);
+        QVERIFY(c);
+        value = c->type == ColumnType::Guid ? QVariant(NewGuid())
+                                            : QVariant(QString(c->width > 0 ? std::min(c->width, 40) : 40, QLatin1Char('x')));
+        break;
+    }
+    }
+    QCOMPARE(sql::execAffected(db(), QStringLiteral("UPDATE %1 SET %2 = ?").arg(table, sql::ident(table, column)),
+                               {value}),
+             1);
+    m_dm->LoadAdminSettings();
+    const QVariant member = memberOf(m_dm->AdminSettings, table, column, &field);
+    compareMember(field, member, value);
 }
 
 HLM_TEST_MAIN_LARGE_SCREEN(TstSettingsPages)

@@ -21,7 +21,8 @@ using namespace hlm;
 
 // Known names for the stacks of the reports; exported (ENABLE_EXPORTS) and never inlined.
 extern "C" {
-[[gnu::noinline]] void hlmTestCrashNullDeref()
+// A real fault, which the undefined-behaviour sanitizer must not stop first.
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) void hlmTestCrashNullDeref()
 {
     volatile int* volatile p = nullptr;
     *p = 42;

@@ -560,7 +560,7 @@ void TestGrid::filterFromTheBarAndTheEditor()
     HouseList list(300);
     auto& [s, q, grid] = list;
     grid.show();
-    auto countWhere = [&](int beds, int pounds, const QString& text) {
+    auto countWhere = [&s = s](int beds, int pounds, const QString& text) {
         return sql::scalar(s.db(),
                            QStringLiteral("SELECT COUNT(*) FROM Houses WHERE NumBeds >= ? AND AskPrice < ? AND "
                                           "UPPER(HouseAddress) LIKE UPPER(?)"),

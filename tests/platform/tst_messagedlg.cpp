@@ -581,7 +581,6 @@ void tst_MessageDlg::keptInside_data()
 {
     QTest::addColumn<QRect>("frame");
     QTest::addColumn<QRect>("expected");
-    const QRect screen(0, 0, 1024, 768);
     QTest::newRow("inside") << QRect(100, 100, 300, 200) << QRect(100, 100, 300, 200);
     QTest::newRow("below the edge") << QRect(300, 700, 400, 300) << QRect(300, 468, 400, 300);
     QTest::newRow("bottom right") << QRect(900, 650, 400, 300) << QRect(624, 468, 400, 300);

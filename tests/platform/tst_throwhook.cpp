@@ -16,9 +16,15 @@ class TestThrowHook : public QObject {
 private slots:
     void throwsGoToTheRuntime()
     {
+        // The runtime is the C++ library's, or a sanitizer's that stands in front of it;
+        // in any case not a hook of the program's own.
         Dl_info where{};
         QVERIFY(dladdr(dlsym(RTLD_DEFAULT, "__cxa_throw"), &where) != 0);
-        QVERIFY2(QByteArray(where.dli_fname).contains("libstdc++"), where.dli_fname);
+        Dl_info program{};
+        QVERIFY(dladdr(reinterpret_cast<void*>(&SetThrowTracing), &program) != 0);
+        QVERIFY2(where.dli_fbase != program.dli_fbase, where.dli_fname);
+        QVERIFY2(QByteArray(where.dli_fname).contains("libstdc++") || QByteArray(where.dli_fname).contains("libasan"),
+                 where.dli_fname);
     }
 
     void reportWithoutThrowSite()

@@ -21,6 +21,8 @@ ModuleRecorder::~ModuleRecorder()
 {
     for (const QString& name : m_names)
         ModuleRegistry::instance().unregisterModule(name);
+    for (const QPointer<QWidget>& w : std::as_const(m_windows))
+        delete w.data();
 }
 
 void ModuleRecorder::addWindow(const QString& module)
@@ -30,6 +32,7 @@ void ModuleRecorder::addWindow(const QString& module)
         m_requests[module] << r;
         auto* w = new QWidget;
         w->setObjectName(module);
+        m_windows << w;
         return w;
     });
 }
@@ -41,6 +44,7 @@ void ModuleRecorder::addDialog(const QString& module, std::function<void(AnswerD
         m_requests[module] << r;
         auto* d = new AnswerDialog;
         d->setObjectName(module);
+        m_windows << d;
         if (prepare)
             prepare(*d);
         return d;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QtTest>
 
 namespace hlm::test {
@@ -61,6 +62,8 @@ public:
 private:
     QHash<QString, QList<ModuleRequest>> m_requests;
     QStringList m_names;
+    // The windows made and still open: they go with the recorder.
+    QList<QPointer<QWidget>> m_windows;
 };
 
 } // namespace hlm::test

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QJsonArray>
 #include <QPdfWriter>
@@ -220,9 +221,11 @@ public:
         p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line, QStringLiteral("sh"), path});
         if (!p->waitForStarted())
             return false;
+        started = p.get();
         process = std::move(p);
         return true;
     }
+    QPointer<QProcess> started;
 
 private:
     DesktopLauncher* m_previous;
@@ -262,6 +265,9 @@ void TstHWFiles::waitsForTheProgramWithALimit()
         QVERIFY(runner.seen().first().text.contains(MsgStillOpen(path, limitMs)));
     QCOMPARE(runner.faults(), 0);
     QCOMPARE(desktop.opened.size(), 1);
+    // A program left running carries on, and its process goes when it ends.
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.started.isNull(), 10000);
+    QVERIFY(QFile::exists(path + QStringLiteral(".seen")));
 }
 
 void TstHWFiles::openAttachment_data()

@@ -424,9 +424,11 @@ void TstSyncQueue::actionFileQueuesProperties()
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
     QVERIFY(reset.open(QIODevice::WriteOnly) && reset.write("5") == 1);
     reset.close();
-    const qint64 before = peakKiB();
+    [[maybe_unused]] const qint64 before = peakKiB();
     QCOMPARE(ProcessActionFile(db(), big), QString());
+#ifndef __SANITIZE_ADDRESS__ // the address sanitizer keeps freed memory back, so the peak is not the program's
     QVERIFY2(peakKiB() - before < 2048, qPrintable(QString::number(peakKiB() - before))); // the file is 4.5 MB
+#endif
     QCOMPARE(queued(db()), once);
 }
 
