@@ -34,12 +34,12 @@ QString LetterMoneyWithPence(Money amount)
 
 QString LetterDate(const QDate& date)
 {
-    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    return DateToStrUK(date);
 }
 
 QString LetterTime(const QTime& time)
 {
-    return time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : QString();
+    return TimeToStrUK(time);
 }
 
 QString LetterTime12(const QTime& time)

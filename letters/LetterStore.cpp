@@ -107,16 +107,8 @@ QString StoreCustomerLetter(db::Unit& unit, const TCustomerLetter& item)
     event.Comments = LetterEventText(item);
     dm.SQLStoreEvent(unit, event);
     // A plain text message always moves the review; a letter unless it says not to.
-    if (!item.Letter || !(item.LetterMode & lmExcludeFromReview)) {
-        TReviewUpdate r;
-        r.ClientGUID = recipient;
-        r.FromFrequency = true;
-        r.Reason = onHouse ? rvwVendLetterSent : rvwAppLetterSent;
-        TAutoReviewSettings s;
-        s.AutoReviewClients = dm.AdminSettings.AutoReviewClients;
-        s.AutomaticReviews = dm.AdminSettings.AutomaticReviews;
-        UpdateClientReviewDates(unit, r, s, today);
-    }
+    if (!item.Letter || !(item.LetterMode & lmExcludeFromReview))
+        PushClientReview(unit, dm.AdminSettings, recipient, onHouse ? rvwVendLetterSent : rvwAppLetterSent, today);
     return guid;
 }
 

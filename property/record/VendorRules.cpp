@@ -140,14 +140,7 @@ void WriteVendorPostPlan(db::Unit& unit, THWDataModule& dm, const TVendorPostPla
 void PushVendorReview(db::Unit& unit, THWDataModule& dm, const QString& clientGUID, TReviewTypes reason,
                       const QDate& today)
 {
-    TReviewUpdate r;
-    r.ClientGUID = clientGUID;
-    r.FromFrequency = true;
-    r.Reason = reason;
-    TAutoReviewSettings s;
-    s.AutoReviewClients = dm.AdminSettings.AutoReviewClients;
-    s.AutomaticReviews = dm.AdminSettings.AutomaticReviews;
-    UpdateClientReviewDates(unit, r, s, today);
+    PushClientReview(unit, dm.AdminSettings, clientGUID, reason, today);
 }
 
 std::optional<double> CommissionScaleRate(const QList<TCommissionBand>& bands, bool fixedComm, Money salePrice,

@@ -4,6 +4,7 @@
 #include "platform/db/Sql.h"
 #include "platform/db/TDBWithSession.h"
 #include "platform/text/UKFormat.h"
+#include "shell/data/Settings.h"
 
 #include <array>
 
@@ -119,6 +120,19 @@ bool SetClientNextReviewDate(const QString& clientGUID, const QDate& date)
         // The review date is a convenience: a failure must not stop the caller's work.
         return false;
     }
+}
+
+void PushClientReview(db::Unit& unit, const TAdminSettings& admin, const QString& clientGUID, TReviewTypes reason,
+                      const QDate& today)
+{
+    TReviewUpdate r;
+    r.ClientGUID = clientGUID;
+    r.FromFrequency = true;
+    r.Reason = reason;
+    TAutoReviewSettings s;
+    s.AutoReviewClients = admin.AutoReviewClients;
+    s.AutomaticReviews = admin.AutomaticReviews;
+    UpdateClientReviewDates(unit, r, s, today);
 }
 
 } // namespace hlm

@@ -9,6 +9,8 @@
 
 namespace hlm {
 
+struct TAdminSettings;
+
 // Every client has a review frequency in days (Clients.ReviewFreq) and a next review
 // date. Events on a client's records push the review forward, for the kinds of event
 // the administrator enabled. These routines and the client review window are the only
@@ -69,6 +71,12 @@ void UpdateClientReviewDates(db::Unit& unit, const TReviewUpdate& update, const 
                              const QDate& today = ServerDate());
 void UpdateClientReviewDates(const TReviewUpdate& update, const TAutoReviewSettings& settings,
                              const QDate& today = ServerDate());
+
+// The automatic, unforced move of a client's reviews after something was done
+// for the client: the next review counted from the client's frequency, as the
+// administrator's switches allow.
+void PushClientReview(db::Unit& unit, const TAdminSettings& admin, const QString& clientGUID, TReviewTypes reason,
+                      const QDate& today);
 
 // Clients.ReviewFreq; 0 when there is none.
 int GetClientReviewFreq(const QString& clientGUID);
