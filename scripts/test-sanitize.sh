@@ -14,6 +14,11 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHLM_SANITI
 cmake --build build-asan --parallel "${HLM_JOBS:-$(nproc)}"
 
 export HLM_TEST_OFFICE_REQUIRED=1
+# This run starts no PostgreSQL server and asks for none, CI or not: a test
+# that would also compare with PostgreSQL skips that part here; scripts/test.sh
+# runs it with the server.
+export HLM_TEST_PG_REQUIRED=0
+unset HLM_TEST_PG_HOST
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
