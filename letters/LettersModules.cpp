@@ -1,13 +1,20 @@
 #include "letters/api/LettersModules.h"
 
 #include "platform/widgets/DialogRunner.h"
+#include "letters/LabelFrm.h"
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
 #include "shell/common/ModuleRegistry.h"
+#include "letters/StoredDocsFrm.h"
 #include "letters/TMFrm.h"
+#include "letters/WPLabelFrm.h"
+#include "platform/text/LetterDocument.h"
+#include "shell/data/DataModule.h"
 #include "shell/common/TelClick.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace hlm {
 
@@ -15,6 +22,26 @@ void RegisterLettersModules()
 {
     ModuleRegistry::instance().registerModule(modules::TextMessage, [](const ModuleRequest& r) -> QWidget* {
         return new letters::TTMForm(r.owner, QString());
+    });
+
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    registry.add<TStoredDocsRequest>([](const TStoredDocsRequest& r) {
+        letters::TStoredDocsForm form(r.owner, r.houseGUID);
+        RunModal(form);
+        return true;
+    });
+    registry.add<TAddressLabelsRequest>([](const TAddressLabelsRequest& r) {
+        letters::TLabelForm labels(r.owner, r.guids);
+        return labels.GenerateReport(r.kind);
+    });
+    registry.add<TLetterLabelRequest>([](const TLetterLabelRequest& r) {
+        // The definitions belong to the installation: they live in its data folder.
+        letters::TWPLabelForm form(r.owner, QDir(HWDataModule->DataFolder).filePath(QStringLiteral("labeldef.xml")));
+        QTextDocument letter;
+        SetDocumentHtml(letter, r.letterHtml);
+        form.LoadAddress(letter, r.selectionHtml);
+        RunModal(form);
+        return true;
     });
 
     TTelClickLetters hooks = TelClickLetters();

@@ -31,6 +31,35 @@ struct LetterHistoryHandOver {
     QString houseGUID;
 };
 
+// The stored PDF documents of a property ("Template Maintenance",
+// TStoredDocsForm), shown modally over owner; true once it has been shown.
+struct TStoredDocsRequest {
+    using Result = bool;
+    QWidget* owner = nullptr;
+    QString houseGUID;
+};
+
+// Address labels, three across on A4 (TLabelForm), for the clients of a list:
+// kind "C" the clients' GUIDs, "P" applicants' (Prospects) GUIDs, "V" the
+// GUIDs of properties whose vendors get labels. Gives the number of labels
+// printed; an empty list prints none.
+struct TAddressLabelsRequest {
+    using Result = int;
+    QWidget* owner = nullptr;
+    QStringList guids;
+    QString kind;
+};
+
+// "Print Label" (TWPLabelForm): a letter's address on label stationery, shown
+// modally over owner. The letter as HTML, and the part of it the user
+// selected (empty: the letter's first block of lines is the address).
+struct TLetterLabelRequest {
+    using Result = bool;
+    QWidget* owner = nullptr;
+    QString letterHtml;
+    QString selectionHtml;
+};
+
 namespace modules {
 inline const QString MailEditor = QStringLiteral("MailEditor");               // TMailEditorForm (modal)
 inline const QString TextMessage = QStringLiteral("TextMessage");             // TTMForm (modal)

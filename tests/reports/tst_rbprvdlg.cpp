@@ -7,7 +7,7 @@
 #include "platform/report/ReportViewer.h"
 #include "ShellFixture.h"
 #include "platform/db/Sql.h"
-#include "reports/StoredDocFrm.h"
+#include "shell/common/StoredDocFrm.h"
 #include "shell/data/StoredDocs.h"
 #include "platform/widgets/Ribbon.h"
 #include "platform/db/Unit.h"
