@@ -63,6 +63,7 @@ void TWordForm::buildRibbon()
     file->addGroup(QStringLiteral("Print"))->addLargeButton(print);
 
     RibbonTab* home = m_ribbon->addTab(QStringLiteral("Home"));
+    home->addGroup(QStringLiteral("Document"))->addLargeButton(aSave, QStringLiteral("Save & Exit"));
     RibbonGroup* clipboard = home->addGroup(QStringLiteral("Clipboard"));
     QAction* undo = action(QStringLiteral("Undo"), QStringLiteral("edit-undo"), [this] { RichEdit->undo(); });
     QAction* cut = action(QStringLiteral("Cut"), QStringLiteral("edit-delete"), [this] { RichEdit->cut(); });
