@@ -90,7 +90,7 @@ QList<TLabelPlace> LabelPlaces(const TLabelSheet& sheet, int startRow, int start
 }
 
 int PaintLabels(const QTextDocument& label, const TLabelSheet& sheet, int startRow, int startCol, int copies,
-                QPagedPaintDevice& device)
+                QPagedPaintDevice& device, bool outlines)
 {
     const QList<TLabelPlace> places = LabelPlaces(sheet, startRow, startCol, copies);
     if (places.isEmpty())
@@ -108,11 +108,25 @@ int PaintLabels(const QTextDocument& label, const TLabelSheet& sheet, int startR
     text->documentLayout()->setPaintDevice(&device);
     text->setDocumentMargin(0);
     text->setTextWidth(sheet.LabelSize().width() * scale);
+    auto outline = [&] {
+        if (!outlines)
+            return;
+        painter.save();
+        painter.setPen(QPen(Qt::lightGray, 0, Qt::DashLine));
+        for (int row = 0; row < qMax(1, sheet.RowCount); ++row)
+            for (int col = 0; col < qMax(1, sheet.ColCount); ++col) {
+                const QRectF r = sheet.LabelRect(row, col);
+                painter.drawRect(QRectF(r.left() * scale, r.top() * scale, r.width() * scale, r.height() * scale));
+            }
+        painter.restore();
+    };
     int page = 0;
+    outline();
     for (const TLabelPlace& place : places) {
         while (page < place.page) {
-            static_cast<QPagedPaintDevice&>(device).newPage();
+            device.newPage();
             ++page;
+            outline();
         }
         const QRectF r = sheet.LabelRect(place.row, place.col);
         const QRectF box(r.left() * scale, r.top() * scale, r.width() * scale, r.height() * scale);

@@ -51,10 +51,11 @@ struct TLabelPlace {
 QList<TLabelPlace> LabelPlaces(const TLabelSheet& sheet, int startRow, int startCol, int copies);
 
 // Paints the label text on each place, the device's pages being the sheets
-// (the device's page is set to the sheet, without margins). Returns the
-// number of sheets, 0 when nothing could be painted.
+// (the device's page is set to the sheet, without margins). A preview also
+// outlines every label of the sheet. Returns the number of sheets, 0 when
+// nothing could be painted.
 int PaintLabels(const QTextDocument& label, const TLabelSheet& sheet, int startRow, int startCol, int copies,
-                QPagedPaintDevice& device);
+                QPagedPaintDevice& device, bool outlines = false);
 
 // The address of a letter for its label: the first block of non-empty
 // paragraphs (empty ones before it skipped), at most 8, each trimmed.

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -22,6 +21,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace hlm::letters {
 
@@ -32,6 +32,45 @@ constexpr double TwipsPerInch = 1440.0;
 constexpr double AddressIndent = 72.0 / TwipsPerInch * 96.0;
 
 } // namespace
+
+TTwipsEdit::TTwipsEdit(QWidget* parent) : QSpinBox(parent)
+{
+    setRange(0, 99 * 1440);
+    setSuffix(QStringLiteral(" in"));
+}
+
+QString TTwipsEdit::textFromValue(int twips) const
+{
+    return QString::number(twips / TwipsPerInch, 'f', 2);
+}
+
+int TTwipsEdit::valueFromText(const QString& text) const
+{
+    QString number = text;
+    number.remove(suffix()).remove(QLatin1Char(' '));
+    return qRound(number.toDouble() * TwipsPerInch);
+}
+
+QValidator::State TTwipsEdit::validate(QString& text, int&) const
+{
+    QString number = text;
+    number.remove(suffix()).remove(QLatin1Char(' '));
+    if (number.isEmpty() || number == QLatin1String("."))
+        return QValidator::Intermediate;
+    bool ok = false;
+    const double inches = number.toDouble(&ok);
+    if (!ok || inches < 0 || number.section(QLatin1Char('.'), 1).size() > 2)
+        return QValidator::Invalid;
+    return inches * TwipsPerInch <= maximum() ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+void TTwipsEdit::stepBy(int steps)
+{
+    // Page Up and Down come as ten steps: a whole inch.
+    const double inches = qAbs(steps) >= 10 ? steps / 10.0 : steps * 0.01;
+    const double now = std::round(value() / TwipsPerInch * 100) / 100;
+    setValue(qRound((now + inches) * TwipsPerInch));
+}
 
 TWPLabelForm::TWPLabelForm(QWidget* owner, const QString& definitionsFile)
     : QDialog(owner), m_defs(definitionsFile), m_printer(QPrinter::HighResolution)
@@ -45,7 +84,10 @@ TWPLabelForm::TWPLabelForm(QWidget* owner, const QString& definitionsFile)
     Preview = new QPrintPreviewWidget(&m_printer, this);
     Preview->setObjectName(QStringLiteral("Preview"));
     Preview->setMinimumSize(300, 400);
-    connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) { PaintSheet(*printer); });
+    connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+        PaintLabels(*WPRichText1->document(), Sheet(), StartRow->value(), StartCol->value(), Copies->value(), *printer,
+                    true);
+    });
 
     btnPrint = new QPushButton(QStringLiteral("&Print Label"), this);
     btnPrinterSetup = new QPushButton(QStringLiteral("P&rinter Setup"), this);
@@ -100,16 +142,12 @@ QString TWPLabelForm::DamagedFileMessage(const QString& file, const QString& why
         .arg(file, why);
 }
 
-QDoubleSpinBox* TWPLabelForm::inchBox(const QString& name)
+TTwipsEdit* TWPLabelForm::inchBox(const QString& name)
 {
-    auto* box = new QDoubleSpinBox(this);
+    auto* box = new TTwipsEdit(this);
     box->setObjectName(name);
-    box->setDecimals(2);
-    box->setSingleStep(0.01);
-    box->setRange(0, 99);
-    box->setSuffix(QStringLiteral(" in"));
     m_inches.insert(name, box);
-    connect(box, &QDoubleSpinBox::valueChanged, this, &TWPLabelForm::ColCountChange);
+    connect(box, &QSpinBox::valueChanged, this, &TWPLabelForm::ColCountChange);
     return box;
 }
 
@@ -207,7 +245,7 @@ TLabelSheet TWPLabelForm::Sheet() const
 {
     TLabelSheet sheet;
     for (auto it = m_inches.begin(); it != m_inches.end(); ++it)
-        *sheet.setting(it.key()) = qRound(it.value()->value() * TwipsPerInch);
+        *sheet.setting(it.key()) = it.value()->value();
     sheet.ColCount = ColCount->value();
     sheet.RowCount = RowCount->value();
     return sheet;
@@ -218,7 +256,7 @@ void TWPLabelForm::SetSheet(const TLabelSheet& sheet)
     const bool was = m_defaulting;
     m_defaulting = true;
     for (auto it = m_inches.begin(); it != m_inches.end(); ++it)
-        it.value()->setValue(sheet.value(it.key()) / TwipsPerInch);
+        it.value()->setValue(sheet.value(it.key()));
     ColCount->setValue(sheet.ColCount);
     RowCount->setValue(sheet.RowCount);
     m_defaulting = was;

@@ -5,10 +5,10 @@
 #include <QDialog>
 #include <QMap>
 #include <QPrinter>
+#include <QSpinBox>
 #include <memory>
 
 class QComboBox;
-class QDoubleSpinBox;
 class QPrintPreviewWidget;
 class QPushButton;
 class QSpinBox;
@@ -17,6 +17,20 @@ class QTextDocument;
 class QTextEdit;
 
 namespace hlm::letters {
+
+// A length kept in twips and shown in inches with two decimals; the arrows
+// step 0.01 inch, Page Up and Down a whole inch.
+class TTwipsEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit TTwipsEdit(QWidget* parent = nullptr);
+    void stepBy(int steps) override;
+
+protected:
+    QString textFromValue(int twips) const override;
+    int valueFromText(const QString& text) const override;
+    QValidator::State validate(QString& text, int& pos) const override;
+};
 
 // "Print Label": one address, taken from a letter, printed onto label
 // stationery. The sheet's layout is set on the "Label" page and kept under
@@ -72,7 +86,7 @@ public slots:
 private:
     QWidget* buildLabelPage();
     QWidget* buildAddressPage();
-    QDoubleSpinBox* inchBox(const QString& name);
+    TTwipsEdit* inchBox(const QString& name);
     void ColCountChange();
     void fillNames(const QString& choose);
     void deleteDefinition();
@@ -81,7 +95,7 @@ private:
     void keepCurrent();
 
     TLabelDefinitions m_defs;
-    QMap<QString, QDoubleSpinBox*> m_inches; // sheet settings in twips, shown in inches
+    QMap<QString, TTwipsEdit*> m_inches; // the sheet's lengths
     QPrinter m_printer;
     bool m_defaulting = false;
     bool m_kept = false;
