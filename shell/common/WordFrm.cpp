@@ -165,15 +165,8 @@ void TWordForm::updateActions()
 
 void TWordForm::reject()
 {
-    if (IsModified && !m_readOnly) {
-        const int answer = AskSaveChanges(this, ChangedQuestion(), mtConfirmation);
-        if (answer == mrYes) {
-            accept();
-            return;
-        }
-        if (answer != mrNo)
-            return;
-    }
+    if (IsModified && !m_readOnly && !MayCloseUnsaved(this, ChangedQuestion(), mtConfirmation, [this] { accept(); }))
+        return;
     QDialog::reject();
 }
 
