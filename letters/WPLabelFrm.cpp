@@ -66,6 +66,8 @@ QValidator::State TTwipsEdit::validate(QString& text, int&) const
 
 void TTwipsEdit::stepBy(int steps)
 {
+    if (steps == 0)
+        return;
     // Page Up and Down come as ten steps: a whole inch.
     const double inches = qAbs(steps) >= 10 ? steps / 10.0 : steps * 0.01;
     const double now = std::round(value() / TwipsPerInch * 100) / 100;

@@ -65,8 +65,7 @@ bool ConvertStoredDocToPDF(const QByteArray& document, const QString& houseGUID,
     if (!DetectWordInstalled(platform))
         return false;
     TVYRTWordToPDFForm wait;
-    wait.show();
-    QApplication::processEvents();
+    wait.showNow();
     const QString docFile = UniqueTempFileName(QStringLiteral("Temp"), QStringLiteral("doc"));
     const QString pdfFile = UniqueTempFileName(QStringLiteral("Temp"), QStringLiteral("pdf"));
     struct Cleanup {

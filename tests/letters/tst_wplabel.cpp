@@ -53,6 +53,8 @@ class TstWPLabel : public QObject {
 private slots:
     void init();
     void cleanup();
+    void lengthsInInches_data();
+    void lengthsInInches();
     void places_data();
     void places();
     void definitionSavedChosenAndRestored();
@@ -75,6 +77,32 @@ void TstWPLabel::init()
 void TstWPLabel::cleanup()
 {
     m_dir.reset();
+}
+
+void TstWPLabel::lengthsInInches_data()
+{
+    QTest::addColumn<int>("twips");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("after");
+    QTest::newRow("A4 width") << 11906 << 0 << "8.27 in" << 11906;
+    QTest::newRow("a hundredth up") << 720 << 1 << "0.51 in" << 734;
+    QTest::newRow("an inch down") << 2160 << -10 << "0.50 in" << 720;
+    QTest::newRow("never below nothing") << 7 << -1 << "0.00 in" << 0;
+}
+
+void TstWPLabel::lengthsInInches()
+{
+    QFETCH(int, twips);
+    QFETCH(int, steps);
+    QFETCH(QString, shown);
+    QFETCH(int, after);
+    TTwipsEdit edit;
+    edit.setValue(twips);
+    QCOMPARE(edit.value(), twips); // kept exactly, whatever is shown
+    edit.stepBy(steps);
+    QCOMPARE(edit.text(), shown);
+    QCOMPARE(edit.value(), after);
 }
 
 void TstWPLabel::places_data()
