@@ -384,6 +384,7 @@ void TstRbPrvDlg::storeDocument()
     runner.expect([](QDialog& dlg) { dlg.reject(); });
     preview.aStoreDocument->trigger();
     runner.expect(saveAs(""));
+    runner.answer(mrOk); // an empty name is refused with the forbidden-characters message
     preview.aStoreDocument->trigger();
     QCOMPARE(count(), 2);
     QCOMPARE(runner.faults(), 0);
