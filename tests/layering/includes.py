@@ -46,8 +46,6 @@ FRAME = "shell/main/Frame.h"
 # one that no longer occurs fails the check until it leaves this list, so the
 # list only shrinks.
 STILL_TO_MEND = {
-    # The grid prints itself through the report engine, which uses the grid.
-    ("platform/widgets/Grid.cpp", "platform/report/GridReport.h"),
     # The options window's test looks into the administration windows it hosts.
     ("tests/options/tst_optionswindow.cpp", "admin/ClassesFrm.h"),
     ("tests/options/tst_optionswindow.cpp", "admin/RefreshFrm.h"),
