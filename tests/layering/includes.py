@@ -51,7 +51,6 @@ STILL_TO_MEND = {
     ("tests/options/tst_optionswindow.cpp", "admin/RefreshFrm.h"),
     ("tests/options/tst_optionswindow.cpp", "admin/SearchDefFrm.h"),
     ("tests/options/tst_optionswindow.cpp", "admin/UserAdminFrm.h"),
-    ("tests/reports/tst_rbprvdlg.cpp", "property/reports/repPriceChangeFrm.h"),
     # The property tests answer the real client window's dialogs; the property
     # window's test shows a client saved in the client window reaching it.
     ("tests/property/tst_housedet.cpp", "contacts/ClientFrm.h"),
