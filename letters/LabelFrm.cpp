@@ -107,11 +107,14 @@ int TLabelForm::GenerateReport(const QString& T)
     repQuery.Open();
     const int labels = repQuery.RecordCount();
     if (labels > 0) {
+        // The report lets go of the query however printing ends.
+        struct Release {
+            report::TReport& report;
+            ~Release() { report.SetDataSet(nullptr); }
+        } release{m_repLabels};
         m_repLabels.SetDataSet(&repQuery);
         m_repLabels.Print(m_owner);
     }
-    m_repLabels.SetDataSet(nullptr);
-    repQuery.Close();
     return labels;
 }
 
