@@ -1,5 +1,7 @@
 #include "shell/common/WordFrm.h"
 
+#include "platform/system/Clock.h"
+#include "platform/text/UKFormat.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/PrinterRunner.h"
 #include "platform/widgets/Ribbon.h"
@@ -9,7 +11,9 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QPrinter>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <QTextTable>
 #include <QVBoxLayout>
 
 namespace hlm {
@@ -118,6 +122,29 @@ void TWordForm::buildRibbon()
         m_editing << a;
     }
     m_editing << undo << cut << paste << bold << italic << underline << chooseFont;
+
+    RibbonTab* insert = m_ribbon->addTab(QStringLiteral("Insert"));
+    RibbonGroup* elements = insert->addGroup(QStringLiteral("Elements"));
+    QAction* table = action(QStringLiteral("Table"), QStringLiteral("x-office-spreadsheet"), [this] {
+        QTextTableFormat format;
+        format.setBorder(0.5);
+        format.setCellPadding(3);
+        format.setCellSpacing(0);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        RichEdit->textCursor().insertTable(2, 3, format);
+    });
+    QAction* pageBreak = action(QStringLiteral("Page Break"), QStringLiteral("document-new"), [this] {
+        QTextCursor cursor = RichEdit->textCursor();
+        QTextBlockFormat format = cursor.blockFormat();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        cursor.insertBlock(format);
+    });
+    QAction* date = action(QStringLiteral("Date"), QStringLiteral("x-office-calendar"),
+                           [this] { RichEdit->textCursor().insertText(DateToStrUK(ServerDate())); });
+    elements->addLargeButton(table);
+    elements->addSmallButton(pageBreak);
+    elements->addSmallButton(date);
+    m_editing << table << pageBreak << date;
     m_ribbon->setCurrentIndex(1);
 }
 

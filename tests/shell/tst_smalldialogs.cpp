@@ -32,6 +32,7 @@ private slots:
     void wordFormUnchangedIsCancel();
     void wordFormFirstEditAndClose_data();
     void wordFormFirstEditAndClose();
+    void wordFormInsertsATable();
     void wordFormReadOnly();
 };
 
@@ -196,6 +197,29 @@ void TstSmallDialogs::wordFormFirstEditAndClose()
     QCOMPARE(RunModal(form), result);
     QCOMPARE(stayed, result == -1);
     QVERIFY(runner.seen().at(0).text.contains(TWordForm::ChangedQuestion()));
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstSmallDialogs::wordFormInsertsATable()
+{
+    // What the ribbon adds is an edit like any other.
+    TWordForm form(nullptr);
+    form.RichEdit->setPlainText(QStringLiteral("Rooms"));
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& dlg) {
+        auto& word = dynamic_cast<TWordForm&>(dlg);
+        word.RichEdit->moveCursor(QTextCursor::End);
+        QAction* table = nullptr;
+        for (QAction* a : word.findChildren<QAction*>())
+            if (a->text() == QLatin1String("Table"))
+                table = a;
+        QVERIFY(table);
+        table->trigger();
+        QVERIFY(word.RichEdit->toHtml().contains(QStringLiteral("<table")));
+        QVERIFY(word.aSave->isEnabled());
+        word.aSave->trigger();
+    });
+    QCOMPARE(RunModal(form), int(QDialog::Accepted));
     QCOMPARE(runner.faults(), 0);
 }
 
