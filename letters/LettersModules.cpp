@@ -1,5 +1,6 @@
 #include "letters/api/LettersModules.h"
 
+#include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
@@ -13,7 +14,7 @@ namespace hlm {
 
 void RegisterLettersModules()
 {
-    ModuleRegistry::instance().registerModule(modules::TextMessage, [](const ModuleRequest& r) -> QWidget* {
+    ModuleRegistry::instance().add<TTextMessageRequest>([](const TTextMessageRequest& r) -> QWidget* {
         return new letters::TTMForm(r.owner, QString());
     });
 

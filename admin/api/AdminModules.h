@@ -3,27 +3,64 @@
 #include <QString>
 
 class QCheckBox;
+class QWidget;
 
 namespace hlm {
 
-// The administration windows by module name. The options window embeds them
-// (ModuleRegistry::create gives the window, not yet shown); a ModuleRequest's
-// guid given to UserAdmin edits only that user.
-namespace modules {
-inline const QString UserAdmin = QStringLiteral("UserAdmin");             // TUserAdminForm
-inline const QString BranchDetails = QStringLiteral("BranchDetails");     // TEdBranchForm
-inline const QString Classifications = QStringLiteral("Classifications"); // TNewClassesForm (OpenTables by the host)
-inline const QString Publications = QStringLiteral("Publications");       // TNewsPaperListForm
-inline const QString AdvancedMatching = QStringLiteral("AdvancedMatching"); // TSearchDefForm
-inline const QString ContactTypes = QStringLiteral("ContactTypes");       // TContactClassesForm
-inline const QString DashboardTargets = QStringLiteral("DashboardTargets"); // TAdminTargetsForm
-inline const QString StandardPhrases = QStringLiteral("StandardPhrases"); // TStdPhrasesForm
-inline const QString PMActions = QStringLiteral("PMActions");             // TAdminPMForm
-inline const QString PipelineBranches = QStringLiteral("PipelineBranches"); // TEdPipelineBranchForm
-// TRefreshForm of properties and of applicants; the host saves them through their aSave.
-inline const QString RefreshProperties = QStringLiteral("RefreshProperties");
-inline const QString RefreshApplicants = QStringLiteral("RefreshApplicants");
-} // namespace modules
+// The administration windows. The options window embeds them (opening one
+// gives the window, not yet shown); each request's owner is the window that
+// hosts it.
+struct TUserAdminRequest { // TUserAdminForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString userGUID; // edits only this user; empty for all
+};
+struct TBranchDetailsRequest { // TEdBranchForm (an IBranchDetailsWindow)
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TClassificationsRequest { // TNewClassesForm (an IClassificationsWindow: OpenTables by the host)
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TPublicationsRequest { // TNewsPaperListForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TAdvancedMatchingRequest { // TSearchDefForm (an IAdvancedMatchingWindow)
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TContactTypesRequest { // TContactClassesForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TDashboardTargetsRequest { // TAdminTargetsForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TStandardPhrasesRequest { // TStdPhrasesForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TPMActionsRequest { // TAdminPMForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TPipelineBranchesRequest { // TEdPipelineBranchForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+// TRefreshForm of properties and of applicants (IRefreshWindow); the host
+// saves them through their aSave.
+struct TRefreshPropertiesRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TRefreshApplicantsRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
 
 // What the options window asks of the administration windows it hosts.
 // The refresh windows: whether they hold rows to save, and their save.
@@ -52,7 +89,7 @@ public:
     virtual void OpenTables(int rStart, int rEnd, const QString& cName) = 0;
 };
 
-// Registers the administration windows with the main window's module registry.
+// Adds the administration windows to the module registry, and takes them back.
 void RegisterAdminModules();
 void UnregisterAdminModules();
 

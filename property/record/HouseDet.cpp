@@ -983,8 +983,8 @@ void THouseDetailsForm::FormClose()
 void RegisterPropertyWindows()
 {
     RegisterPortfolioWindow();
-    ModuleRegistry::instance().registerModule(modules::Properties, [](const ModuleRequest& r) -> QWidget* {
-        return new THouseDetailsForm(r.owner, r.guid, r.archived);
+    ModuleRegistry::instance().add<TPropertyWindowRequest>([](const TPropertyWindowRequest& r) -> QWidget* {
+        return new THouseDetailsForm(r.owner, r.houseGUID, r.archived);
     });
     RegisterPortalListings();
     RegisterAdvertWindows();

@@ -1,5 +1,9 @@
 #include "property/record/HouseVendors.h"
 
+#include "applicants/api/ApplicantWindows.h"
+#include "letters/api/LetterWindows.h"
+#include "lettings/api/LettingsWindows.h"
+
 #include "contacts/api/ClientWindow.h"
 #include "contacts/api/ClientLookupWindow.h"
 #include "shell/data/ClientNames.h"
@@ -414,7 +418,7 @@ QWidget* THouseVendorPage::buildAddVendorsTab()
     letters.Width = 40;
     letters.Sortable = false;
     letters.OnGetText = [](const QVariant&) { return QStringLiteral("\u2709"); };
-    letters.Visible = ModuleRegistry::instance().has(modules::LetterHistory);
+    letters.Visible = ModuleRegistry::instance().has<TLetterHistoryRequest>();
     TGridColumn client = TGridColumn::Field(QStringLiteral("gAddVendsClientGUID"), QStringLiteral("ClientGUID"));
     client.Visible = false;
     client.Choosable = false;
@@ -588,7 +592,7 @@ void THouseVendorPage::buildRibbon()
     connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, [this] {
         if (gAddVends)
             gAddVends->SetColumnVisible(QStringLiteral("gAddVendsLetters"),
-                                        ModuleRegistry::instance().has(modules::LetterHistory));
+                                        ModuleRegistry::instance().has<TLetterHistoryRequest>());
         updateActions();
     });
 }
@@ -854,15 +858,15 @@ void THouseVendorPage::updateActions()
     const bool applicantsExist = main ? main->applicantsExist() : true;
     aRegister->setEnabled(current && rows);
     aRegisterAsApp->setEnabled(current && rows && SellingThruUsCount == 0 && applicantsExist &&
-                               modules.has(modules::Applicants) && !vendorClientGUID().isEmpty());
+                               modules.has<TApplicantsRequest>() && !vendorClientGUID().isEmpty());
     const int saleType = houseRow ? h.FieldByName(QStringLiteral("SaleTypeInt")).AsInteger() : 1;
     aRegisterAsLandlord->setEnabled(current && rows && houseRow &&
                                     h.FieldByName(QStringLiteral("LandlordGUID")).AsString().isEmpty() &&
-                                    saleType > 1 && modules.has(modules::Lettings) &&
+                                    saleType > 1 && modules.has<TLettingsRequest>() &&
                                     !vendorClientGUID().isEmpty());
     aBuyingThruUs->setText(saleType > 1 ? QStringLiteral("Renting thru Us") : QStringLiteral("Buying thru Us"));
-    aBuyingThruUs->setEnabled(rows && SellingThruUsCount >= 1 && modules.has(modules::Applicants));
-    btnAMLRisks->setEnabled(rows && modules.has(modules::AMLRisk));
+    aBuyingThruUs->setEnabled(rows && SellingThruUsCount >= 1 && modules.has<TApplicantsRequest>());
+    btnAMLRisks->setEnabled(rows && modules.has<TAMLRiskRequest>());
 
     bool resend = vendorRow && !vendorEditing && layMortgageReSendReferral->isVisibleTo(m_form.tabFS);
     if (resend) {

@@ -1,5 +1,6 @@
 #include "property/subwindows/HouseParticulars.h"
 
+#include "reports/api/ReportWindows.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/data/DocConvert.h"
@@ -246,10 +247,7 @@ void THouseParticularsForm::OpenStoredDocument(const QString& name)
 
 void THouseParticularsForm::Maintenance()
 {
-    ModuleRequest request(this, ThisHouseGUID);
-    std::unique_ptr<QWidget> window(ModuleRegistry::instance().create(modules::StoredDocuments, request));
-    if (auto* dialog = qobject_cast<QDialog*>(window.get()))
-        RunModal(*dialog);
+    OpenModal(this, TStoredDocumentsRequest{.owner = this, .houseGUID = ThisHouseGUID});
     UpdateStoredDocs();
 }
 
@@ -279,7 +277,7 @@ void THouseParticularsForm::updateActions()
 {
     THouseRowForm::updateActions();
     if (aMaintenance)
-        aMaintenance->setEnabled(ModuleRegistry::instance().has(modules::StoredDocuments));
+        aMaintenance->setEnabled(ModuleRegistry::instance().has<TStoredDocumentsRequest>());
 }
 
 } // namespace hlm

@@ -8,26 +8,66 @@ class QWidget;
 namespace hlm {
 
 // The report and management windows that the shell, the options window and the
-// property side open. The reports subsystem registers them with the module
-// registry; until it does, the actions that open them stay disabled.
-
-namespace modules {
-inline const QString PropertyReview = QStringLiteral("PropertyReview");       // TPropertyReviewForm
-inline const QString ReportGenerator = QStringLiteral("ReportGenerator");     // TReportForm
-inline const QString CustomReports = QStringLiteral("CustomReports");         // TCustRepExpForm
-inline const QString DailyActivity = QStringLiteral("DailyActivity");         // TDailyActivityForm
-inline const QString ValuationReport = QStringLiteral("ValuationReport");     // TValuationForm
-inline const QString OfferBook = QStringLiteral("OfferBook");                 // TOfferBookForm
-inline const QString Dashboard = QStringLiteral("Dashboard");                 // TDashboardForm
-inline const QString SalesPipeline = QStringLiteral("SalesPipeline");         // TPipelineForm
-inline const QString MortgageReferrals = QStringLiteral("MortgageReferrals"); // TFSModuleRefForm
-inline const QString SolicitorReferrals = QStringLiteral("SolicitorReferrals"); // TSolRefForm
-inline const QString YTDStatistics = QStringLiteral("YTDStatistics");         // TYTDStatsForm
-// TStoredDocsForm (modal): the stored documents of the property ModuleRequest::guid.
-inline const QString StoredDocuments = QStringLiteral("StoredDocuments");
-// TRepClientIDForm: prints the identification report of the client ModuleRequest::guid.
-inline const QString ClientIDReport = QStringLiteral("ClientIDReport");
-} // namespace modules
+// property side open. The reports subsystem adds them to the module registry;
+// until it does, the actions that open them stay disabled. Each opening gives
+// the window made, not yet shown: a tabbed document or, where said, modal.
+struct TPropertyReviewRequest { // TPropertyReviewForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TReportGeneratorRequest { // TReportForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TCustomReportsRequest { // TCustRepExpForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TDailyActivityRequest { // TDailyActivityForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TValuationReportRequest { // TValuationForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TOfferBookRequest { // TOfferBookForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TDashboardRequest { // TDashboardForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TSalesPipelineRequest { // TPipelineForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TMortgageReferralsRequest { // TFSModuleRefForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TSolicitorReferralsRequest { // TSolRefForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+struct TYTDStatisticsRequest { // TYTDStatsForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+// The stored documents of a property (TStoredDocsForm, modal).
+struct TStoredDocumentsRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString houseGUID;
+};
+// The identification report of a client (TRepClientIDForm): printing it is all
+// there is to it; the window made, if any, is freed by the caller.
+struct TClientIDReportRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString clientGUID;
+};
 
 // The mini-details mail-shot of a list of properties in the order given, one
 // picture each, printed through the report engine: to the PDF file when one

@@ -1,6 +1,9 @@
 #include "shell/common/ModuleRegistry.h"
 
-#include <QWidget>
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+
+#include <QDialog>
 
 namespace hlm {
 
@@ -10,38 +13,24 @@ ModuleRegistry& ModuleRegistry::instance()
     return registry;
 }
 
-void ModuleRegistry::registerModule(const QString& name, ModuleFactory factory)
+void ModuleRegistry::clear()
 {
-    if (factory)
-        m_factories[name] = std::move(factory);
-    else
-        m_factories.erase(name);
+    if (m_typed.empty())
+        return;
+    m_typed.clear();
     emit modulesChanged();
 }
 
-void ModuleRegistry::unregisterModule(const QString& name)
+int RunMadeModal(std::unique_ptr<QWidget> window, const std::function<void(QWidget&)>& read)
 {
-    if (m_factories.erase(name) > 0)
-        emit modulesChanged();
-}
-
-bool ModuleRegistry::has(const QString& name) const
-{
-    return m_factories.count(name) > 0;
-}
-
-QStringList ModuleRegistry::names() const
-{
-    QStringList out;
-    for (const auto& [name, factory] : m_factories)
-        out.append(name);
-    return out;
-}
-
-QWidget* ModuleRegistry::create(const QString& name, const ModuleRequest& request) const
-{
-    const auto it = m_factories.find(name);
-    return it == m_factories.end() ? nullptr : it->second(request);
+    auto* dialog = qobject_cast<QDialog*>(window.get());
+    if (!dialog)
+        return mrNone;
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const int result = RunModal(*dialog);
+    if (read)
+        read(*dialog);
+    return result;
 }
 
 } // namespace hlm

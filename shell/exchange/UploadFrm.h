@@ -46,7 +46,13 @@ private:
 // branch and the user's temporary folder.
 TUploadForm* CreateUploadForm(QWidget* owner);
 
-// Registers the window as the main window's "Upload" module.
+// Opens the upload window (modal) through the module registry.
+struct TUploadRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+};
+
+// Adds the window to the module registry (the main window's "Upload Changes").
 void RegisterUploadForm();
 
 } // namespace hlm
