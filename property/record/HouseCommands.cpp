@@ -124,7 +124,7 @@ void THouseCommands::updateActions()
         const bool on = has && HouseCommandEnabled(info.cmd, s);
         EnableAction(a, on,
                      has ? HouseCommandWaitsFor(info.cmd, s)
-                         : QStringLiteral("Waits for its window, which this installation does not have yet"));
+                         : WaitsForItsWindow());
     }
     // One sales button: the sales or the lettings progression by sale type.
     action(THouseCmd::Sales)->setVisible(s.saleType < 2);

@@ -298,6 +298,7 @@ QWidget* THouseVendorPage::buildGeneralTab()
     QToolButton* editClient = nullptr;
     of->addRow(QStringLiteral("Vendor"), withEllipsis(m_form.edClient, QStringLiteral("btnEditClient"), &editClient));
     connect(editClient, &QToolButton::clicked, this, &THouseVendorPage::EditVendorClient);
+    EnableWhileRegistered(editClient, &Registered<TClientRequest>);
     edNextReviewDate = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), owner);
     edNextReviewDate->setObjectName(QStringLiteral("edNextReviewDate"));
     if (auto* d = qobject_cast<TDateTodayEdit*>(edNextReviewDate))
@@ -448,6 +449,7 @@ QWidget* THouseVendorPage::buildAddVendorsTab()
     QToolButton* editAdd = nullptr;
     dl->addWidget(withEllipsis(edAddVClient, QStringLiteral("btnEditAddVClient"), &editAdd));
     connect(editAdd, &QToolButton::clicked, this, &THouseVendorPage::EditAddVendorClient);
+    EnableWhileRegistered(editAdd, &Registered<TClientRequest>);
     dl->addStretch();
     layout->addWidget(details, 0, 1);
 
@@ -845,9 +847,12 @@ void THouseVendorPage::updateActions()
     const bool avEditing = AddVendorsEditing();
     const bool avRow = avOpen && m_addVendors->RecNo() > 0;
 
-    aChangeVendor->setEnabled(current && vendorRow && !vendorEditing && saved);
-    aAVAdd->setEnabled(current && avOpen && saved);
-    aAVAddSame->setEnabled(current && avOpen && saved && !vendorClientGUID().isEmpty());
+    // The client look-up and the client record belong to the contacts subsystem.
+    const bool lookup = modules.has<TClientLookupRequest>();
+    const bool clients = modules.has<TClientRequest>();
+    aChangeVendor->setEnabled(current && vendorRow && !vendorEditing && saved && lookup);
+    aAVAdd->setEnabled(current && avOpen && saved && clients);
+    aAVAddSame->setEnabled(current && avOpen && saved && !vendorClientGUID().isEmpty() && clients);
     aAVSave->setEnabled(current && avEditing);
     aAVCancel->setEnabled(current && avEditing);
     aAVDelete->setEnabled(current && avRow);

@@ -4,6 +4,8 @@
 #include "platform/widgets/HWMisc.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QWidget>
 
 namespace hlm {
 
@@ -19,6 +21,29 @@ void ModuleRegistry::clear()
         return;
     m_typed.clear();
     emit modulesChanged();
+}
+
+QString WaitsForItsWindow()
+{
+    return QStringLiteral("Waits for its window, which this installation does not have yet");
+}
+
+std::function<void()> EnableWhileRegistered(QWidget* widget, bool (*registered)(), std::function<bool()> when)
+{
+    const QPointer<QWidget> guard(widget);
+    const QString ownTip = widget->toolTip();
+    auto update = [guard, registered, when = std::move(when), ownTip] {
+        if (!guard)
+            return;
+        const bool has = registered();
+        guard->setEnabled(has && (!when || when()));
+        guard->setToolTip(has ? ownTip
+                              : ownTip + (ownTip.isEmpty() ? QString() : QStringLiteral(": "))
+                                    + WaitsForItsWindow());
+    };
+    QObject::connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, widget, update);
+    update();
+    return update;
 }
 
 int RunMadeModal(std::unique_ptr<QWidget> window, const std::function<void(QWidget&)>& read)

@@ -75,6 +75,16 @@ bool Registered()
     return ModuleRegistry::instance().has<Request>();
 }
 
+// What an action or button that opens a missing window says it waits for.
+QString WaitsForItsWindow();
+
+// Enables a button that opens the window of a request (registered is
+// Registered<Request>) only while that window is in the registry and when, if
+// given, holds: at once, on every change of the registry, and whenever the
+// function returned is called. While the window is missing, the button's tip
+// says so.
+std::function<void()> EnableWhileRegistered(QWidget* widget, bool (*registered)(), std::function<bool()> when = {});
+
 // Runs a window made for a modal dialog and frees it; read sees the dialog
 // after it closed. mrNone when there is no window or it is no QDialog.
 int RunMadeModal(std::unique_ptr<QWidget> window, const std::function<void(QWidget&)>& read = {});

@@ -258,7 +258,7 @@ void THollowmere::updateActions()
         const bool when = !m.enabledWhen || m.enabledWhen();
         EnableAction(m.action, ready && has && when,
                      !ready ? starting
-                     : !has ? QStringLiteral("Waits for its window, which this installation does not have yet")
+                     : !has ? WaitsForItsWindow()
                             : m.waitsFor);
         decided.insert(m.action);
     }

@@ -230,10 +230,12 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
     QString client, guid, typedAddress;
     {
         auto w = openWindow();
-        QVERIFY(w->aTBAdd->isEnabled());
-        QVERIFY(!w->MainPageControl->isVisible()); // nothing to show yet
+        // A property starts with its vendor's client record: Add waits for that window.
+        QVERIFY(!w->aTBAdd->isEnabled());
         QList<TClientRequest> opened;
         test::AnswerNewClient(newVendor(QStringLiteral("O'Brien"), address), &opened);
+        QVERIFY(w->aTBAdd->isEnabled());
+        QVERIFY(!w->MainPageControl->isVisible()); // nothing to show yet
         w->aTBAdd->trigger();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().banner, AddBanner);

@@ -1,3 +1,4 @@
+#include "contacts/api/ClientLookupWindow.h"
 #include "applicants/api/ApplicantWindows.h"
 #include "letters/api/LetterWindows.h"
 #include "lettings/api/LettingsWindows.h"
@@ -532,6 +533,21 @@ void TstHouseVendors::clientWindowsFromThePage()
     InsertRow(db(), QStringLiteral("AddVendors"), {{"HouseGUID", house}, {"ClientGUID", partner}});
     auto w = openWindow(house);
     THouseVendorPage& page = *w->VendorPage;
+
+    // Without the contacts subsystem's windows the client commands wait for them.
+    auto* editClient = w->findChild<QToolButton*>(QStringLiteral("btnEditClient"));
+    auto* editAdd = w->findChild<QToolButton*>(QStringLiteral("btnEditAddVClient"));
+    const auto clientCommands = [&] {
+        return QList<bool>{page.aChangeVendor->isEnabled(), page.aAVAdd->isEnabled(), page.aAVAddSame->isEnabled(),
+                           editClient->isEnabled(), editAdd->isEnabled(), w->aTBAdd->isEnabled()};
+    };
+    QCOMPARE(clientCommands(), QList<bool>(6, true));
+    ModuleRegistry::instance().remove<TClientRequest>();
+    ModuleRegistry::instance().remove<TClientLookupRequest>();
+    QCOMPARE(clientCommands(), QList<bool>(6, false));
+    QVERIFY(editClient->toolTip().contains(WaitsForItsWindow()));
+    RegisterClientWindows();
+    QCOMPARE(clientCommands(), QList<bool>(6, true));
 
     // The vendor's client edited through the memo's button: memo, caption and list row follow.
     {
