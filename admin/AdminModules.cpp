@@ -18,17 +18,21 @@ namespace hlm {
 void RegisterAdminModules()
 {
     ModuleRegistry& r = ModuleRegistry::instance();
-    r.add<TUserAdminRequest>([](const TUserAdminRequest& q) -> QWidget* { return new TUserAdminForm(q.owner, q.userGUID); });
+    r.add<TUserAdminRequest>(
+        [](const TUserAdminRequest& q) -> QWidget* { return new TUserAdminForm(q.owner, q.userGUID); });
     r.add<TBranchDetailsRequest>([](const TBranchDetailsRequest& q) -> QWidget* { return new TEdBranchForm(q.owner); });
     r.add<TClassificationsRequest>(
         [](const TClassificationsRequest& q) -> QWidget* { return new TNewClassesForm(q.owner); });
-    r.add<TPublicationsRequest>([](const TPublicationsRequest& q) -> QWidget* { return new TNewsPaperListForm(q.owner); });
+    r.add<TPublicationsRequest>(
+        [](const TPublicationsRequest& q) -> QWidget* { return new TNewsPaperListForm(q.owner); });
     r.add<TAdvancedMatchingRequest>(
         [](const TAdvancedMatchingRequest& q) -> QWidget* { return new TSearchDefForm(q.owner); });
-    r.add<TContactTypesRequest>([](const TContactTypesRequest& q) -> QWidget* { return new TContactClassesForm(q.owner); });
+    r.add<TContactTypesRequest>(
+        [](const TContactTypesRequest& q) -> QWidget* { return new TContactClassesForm(q.owner); });
     r.add<TDashboardTargetsRequest>(
         [](const TDashboardTargetsRequest& q) -> QWidget* { return new TAdminTargetsForm(q.owner); });
-    r.add<TStandardPhrasesRequest>([](const TStandardPhrasesRequest& q) -> QWidget* { return new TStdPhrasesForm(q.owner); });
+    r.add<TStandardPhrasesRequest>(
+        [](const TStandardPhrasesRequest& q) -> QWidget* { return new TStdPhrasesForm(q.owner); });
     r.add<TPMActionsRequest>([](const TPMActionsRequest& q) -> QWidget* { return new TAdminPMForm(q.owner); });
     r.add<TPipelineBranchesRequest>(
         [](const TPipelineBranchesRequest& q) -> QWidget* { return new TEdPipelineBranchForm(q.owner); });

@@ -292,14 +292,14 @@ void TClientForm::buildWindow()
     aUseExisting = action(QStringLiteral("Use Existing"), QStringLiteral("system-search"), &TClientForm::UseExisting);
     aPrintIDs = bar->addAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Print ID's"));
     connect(aPrintIDs, &QAction::triggered, this, [this] {
-        if (QWidget* w = ModuleRegistry::instance().open(TClientIDReportRequest{.owner = this, .clientGUID = ClientGUID}))
+        if (QWidget* w =
+                ModuleRegistry::instance().open(TClientIDReportRequest{.owner = this, .clientGUID = ClientGUID}))
             w->deleteLater();
     });
     bar->addSeparator();
     aNewLetter = bar->addAction(QIcon::fromTheme(QStringLiteral("mail-message-new")), QStringLiteral("New"));
-    connect(aNewLetter, &QAction::triggered, this, [this] {
-        OpenModal(this, TNewLetterRequest{.owner = this, .clientGUID = ClientGUID});
-    });
+    connect(aNewLetter, &QAction::triggered, this,
+            [this] { OpenModal(this, TNewLetterRequest{.owner = this, .clientGUID = ClientGUID}); });
     bar->addSeparator();
     lblBanner = new QLabel(bar);
     lblBanner->setObjectName(QStringLiteral("lblBanner"));
@@ -699,8 +699,7 @@ void TClientForm::updateActions()
     aCancelExit->setEnabled(editing);
     aClone->setEnabled(isNew);
     aUseExisting->setEnabled(isNew && !chain);
-    aPrintIDs->setEnabled(Category == ccClient && !isNew &&
-                          ModuleRegistry::instance().has<TClientIDReportRequest>());
+    aPrintIDs->setEnabled(Category == ccClient && !isNew && ModuleRegistry::instance().has<TClientIDReportRequest>());
     aNewLetter->setEnabled(!isNew && ModuleRegistry::instance().has<TNewLetterRequest>());
     chkReferred->setEnabled(!editing || !m_record->Text(C::SolicitorGUID.name()).isEmpty());
 }

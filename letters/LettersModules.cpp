@@ -14,9 +14,8 @@ namespace hlm {
 
 void RegisterLettersModules()
 {
-    ModuleRegistry::instance().add<TTextMessageRequest>([](const TTextMessageRequest& r) -> QWidget* {
-        return new letters::TTMForm(r.owner, QString());
-    });
+    ModuleRegistry::instance().add<TTextMessageRequest>(
+        [](const TTextMessageRequest& r) -> QWidget* { return new letters::TTMForm(r.owner, QString()); });
 
     TTelClickLetters hooks = TelClickLetters();
     hooks.SendTextMessage = [](QWidget* owner, const QString& number, QString* text) {

@@ -7,9 +7,8 @@ namespace hlm {
 
 void RegisterOptionsModule()
 {
-    ModuleRegistry::instance().add<TOptionsRequest>([](const TOptionsRequest& q) -> QWidget* {
-        return new TPreferencesForm(q.owner, q.localSettingsOnly);
-    });
+    ModuleRegistry::instance().add<TOptionsRequest>(
+        [](const TOptionsRequest& q) -> QWidget* { return new TPreferencesForm(q.owner, q.localSettingsOnly); });
 }
 
 void UnregisterOptionsModule()

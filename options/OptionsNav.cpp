@@ -34,7 +34,7 @@ TEmbeddedWindow embedded(bool postsAdmin = false)
     w.registered = &Registered<Request>;
     w.make = [](QWidget* owner, int category) -> QWidget* {
         Request r{.owner = owner};
-        if constexpr (requires(Request& x) { x.category; })
+        if constexpr (requires(Request & x) { x.category; })
             r.category = category;
         else
             (void)category;
@@ -103,8 +103,10 @@ QList<TNavItem> makeItems()
                   page("Board Erector", "Board Erector"), module("Category (User)", embedded<TContactTypesRequest>()),
                   professionals("Estate Agents", 1), professionals("Solicitors", 2), professionals("Surveyors", 3)});
     all << group("General", 2134,
-                 {page("Addresses", "General Addresses", A::Always), module("Advanced Matching", embedded<TAdvancedMatchingRequest>()),
-                  page("Automatic Reviews", "Automatic Reviews"), classes("Central Notes Whom", -31, -31, "Central Notes - Whom"),
+                 {page("Addresses", "General Addresses", A::Always),
+                  module("Advanced Matching", embedded<TAdvancedMatchingRequest>()),
+                  page("Automatic Reviews", "Automatic Reviews"),
+                  classes("Central Notes Whom", -31, -31, "Central Notes - Whom"),
                   classes("Contact Methods", -30, -30, "Contact Method"),
                   classes("Contact Reasons", -29, -29, "Contact Reason"), page("Diary", "General Diary"),
                   page("Options", "General Options"), page("Reports", "Options Reports", A::Always),
@@ -119,8 +121,8 @@ QList<TNavItem> makeItems()
                  {viewingMails, module("Custom Reports", embedded<TCustomReportsRequest>()),
                   page("Financial Services", "Module Financial Services"),
                   module("Pipeline Branches", embedded<TPipelineBranchesRequest>(true)),
-                  module("Property Management", embedded<TPMActionsRequest>(true)), page("Synchronisation", "System Synchronisation"),
-                  page("Text", "Modules Text")});
+                  module("Property Management", embedded<TPMActionsRequest>(true)),
+                  page("Synchronisation", "System Synchronisation"), page("Text", "Modules Text")});
     all << group("Property/Vendor", 2136,
                  {classes("Classifications", 1, 10, "Property"),
                   module("Force Refresh", embedded<TRefreshPropertiesRequest>(), A::Always),

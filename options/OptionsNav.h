@@ -44,7 +44,7 @@ struct TNavItem {
     QString Caption;
     TNavTarget Target = TNavTarget::Page;
     QString Page;   // Page: the page's name
-    TEmbeddedWindow Window; // Module, Classes, Professionals: the window embedded
+    TEmbeddedWindow Window;   // Module, Classes, Professionals: the window embedded
     int RStart = 0, REnd = 0; // Classes: the range
     QString CName;            // Classes: the editor's caption
     int Category = 0;         // Professionals: the client category

@@ -258,10 +258,11 @@ void TMyPreviewPlugin::email()
         file = UniqueTempFileName(TempFolder(), QStringLiteral("Report"), QStringLiteral("pdf"));
         if (!report::WritePdf(m_report, file))
             return;
-        OpenModal(this, TMailRequest{.owner = this,
-                                     .subject = m_report.DocumentName(),
-                                     .attachments = QStringList{file},
-                                     .houseGUID = m_report.EmailSettings.UserName});
+        OpenModal(this,
+                  TMailRequest{.owner = this,
+                               .subject = m_report.DocumentName(),
+                               .attachments = QStringList{file},
+                               .houseGUID = m_report.EmailSettings.UserName});
     }
 }
 

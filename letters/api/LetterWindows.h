@@ -40,10 +40,10 @@ struct TLetterHistoryRequest {
     QWidget* owner = nullptr;
     QWidget* houseForm = nullptr; // the property window that opens it, or none
     QString clientGUID;
-    QString caption;   // the window's caption: the client's name
-    QString focusGUID; // the letter to move to; empty for none
-    QString houseGUID; // the property the letters are looked at from; empty for none
-    QString customerGUID; // the letters' customer (the vendor row's property); empty for none
+    QString caption;       // the window's caption: the client's name
+    QString focusGUID;     // the letter to move to; empty for none
+    QString houseGUID;     // the property the letters are looked at from; empty for none
+    QString customerGUID;  // the letters' customer (the vendor row's property); empty for none
     bool archived = false; // that property is archived
 };
 

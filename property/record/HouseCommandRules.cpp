@@ -18,7 +18,8 @@ const QList<THouseCmdInfo>& HouseCommands()
     using C = THouseCmd;
     using L = TLeave;
     static const QList<THouseCmdInfo> list = {
-        {C::Matches, "aMatches", "Match", L::Yes, [] { return Registered<TApplicantMatchRequest>() && Registered<TMatchOptionsRequest>(); }},
+        {C::Matches, "aMatches", "Match", L::Yes,
+         [] { return Registered<TApplicantMatchRequest>() && Registered<TMatchOptionsRequest>(); }},
         {C::OpenMatches, "aOpenMatches", "Open Matches", L::YesVendor, &Registered<TMatchesReviewRequest>},
         {C::Offers, "aOffers", "Offers", L::YesVendorAnyBranch, &Registered<TOffersRequest>},
         {C::Viewings, "aViewings", "Viewings", L::Yes, &Registered<TPropertyViewingsRequest>},
@@ -27,7 +28,8 @@ const QList<THouseCmdInfo>& HouseCommands()
         {C::Lettings, "aLettings", "Lettings", L::CurrentYesVendor, &Registered<TSalesProgressionRequest>},
         {C::GenerateLetter, "aGenerateLetter", "New", L::Yes, &Registered<TPropertyLetterRequest>},
         {C::SentLetters, "aSentLetters", "Draft && Sent", L::Yes, &Registered<TLetterHistoryRequest>},
-        {C::AppsWhoViewed, "aAppsWhoViewed", "Applicants who Viewed this Property", L::No, &Registered<TPropertyLetterRequest>},
+        {C::AppsWhoViewed, "aAppsWhoViewed", "Applicants who Viewed this Property", L::No,
+         &Registered<TPropertyLetterRequest>},
         {C::EventHistory, "aEventHistory", "Events", L::Yes, &Registered<TEventHistoryRequest>},
         {C::PriceHistory, "aPriceHistory", "Price History Report", L::Yes, nullptr},
         {C::PrintVendor, "aPrintVendor", "Print", L::No, nullptr},

@@ -122,9 +122,7 @@ void THouseCommands::updateActions()
         QAction* a = action(info.cmd);
         const bool has = !info.registered || info.registered();
         const bool on = has && HouseCommandEnabled(info.cmd, s);
-        EnableAction(a, on,
-                     has ? HouseCommandWaitsFor(info.cmd, s)
-                         : WaitsForItsWindow());
+        EnableAction(a, on, has ? HouseCommandWaitsFor(info.cmd, s) : WaitsForItsWindow());
     }
     // One sales button: the sales or the lettings progression by sale type.
     action(THouseCmd::Sales)->setVisible(s.saleType < 2);
@@ -220,13 +218,14 @@ void THouseCommands::Execute(THouseCmd cmd)
     case C::SentLetters: {
         // Captioned with the vendor's name.
         const QString client = vendorClient();
-        OpenDocument(&m_form,
-                     TLetterHistoryRequest{.houseForm = &m_form,
-                                           .clientGUID = client,
-                                           .caption = GetClientAddressBlock(client, false, false, false, false),
-                                           .houseGUID = guid,
-                                           .customerGUID = guid,
-                                           .archived = m_form.tblHouses().FieldByName(QStringLiteral("Archived")).AsBoolean()});
+        OpenDocument(
+            &m_form,
+            TLetterHistoryRequest{.houseForm = &m_form,
+                                  .clientGUID = client,
+                                  .caption = GetClientAddressBlock(client, false, false, false, false),
+                                  .houseGUID = guid,
+                                  .customerGUID = guid,
+                                  .archived = m_form.tblHouses().FieldByName(QStringLiteral("Archived")).AsBoolean()});
         return;
     }
     case C::AppsWhoViewed: {
@@ -253,9 +252,9 @@ void THouseCommands::Execute(THouseCmd cmd)
         return;
     }
     case C::Advertisements:
-        OpenModal(&m_form, TAdvertLogRequest{.houseForm = &m_form,
-                                             .houseGUID = guid,
-                                             .caption = caption(QStringLiteral("Advertisements"))});
+        OpenModal(&m_form,
+                  TAdvertLogRequest{
+                      .houseForm = &m_form, .houseGUID = guid, .caption = caption(QStringLiteral("Advertisements"))});
         return;
     case C::Advertising:
         openWindow(THouseAdvertisingRequest{.clientGUID = vendorClient(), .archived = m_form.UseArchive}, info.caption);

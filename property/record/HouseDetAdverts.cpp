@@ -24,8 +24,8 @@ void RegisterAdvertWindows()
         return form;
     });
     registry.add<THouseParticularsRequest>([](const THouseParticularsRequest& r) -> QWidget* {
-        auto* form = new THouseParticularsForm(r.houseForm, r.houseForm, r.houseGUID, r.clientGUID, r.archived,
-                                               *HWDataModule);
+        auto* form =
+            new THouseParticularsForm(r.houseForm, r.houseForm, r.houseGUID, r.clientGUID, r.archived, *HWDataModule);
         return form;
     });
 }

@@ -339,14 +339,15 @@ void TDatedNotesPanel::aDNDiariseExecute()
     const TDatedNotesContext c = context();
     const TNoteAppointment a = NoteAppointment(m_q->FieldByName(QStringLiteral("DateTime")).AsDateTime().date(),
                                                m_dm.ServerNow(), m_dm.AdminSettings.DefAlarmActive);
-    OpenModal(this, TDiaryEventRequest{.owner = c.diary,
-                                       .caption = GetClientAddressBlock(c.vendorClientGUID, false, false, false, false),
-                                       .message = field(*m_q, "Comments"),
-                                       .resourceGUID = m_dm.Session.LoginGUID,
-                                       .houseGUID = c.houseGUID,
-                                       .start = a.start,
-                                       .durationMinutes = a.durationMinutes,
-                                       .reminder = a.reminder});
+    OpenModal(this,
+              TDiaryEventRequest{.owner = c.diary,
+                                 .caption = GetClientAddressBlock(c.vendorClientGUID, false, false, false, false),
+                                 .message = field(*m_q, "Comments"),
+                                 .resourceGUID = m_dm.Session.LoginGUID,
+                                 .houseGUID = c.houseGUID,
+                                 .start = a.start,
+                                 .durationMinutes = a.durationMinutes,
+                                 .reminder = a.reminder});
 }
 
 void TDatedNotesPanel::aDNToDoExecute()

@@ -243,15 +243,17 @@ void THouseVendorPage::NewSolicitor()
 
 void THouseVendorPage::AddVendorLettersClick()
 {
-    if (!m_addVendors->Active() || m_addVendors->RecNo() <= 0 || !ModuleRegistry::instance().has<TLetterHistoryRequest>())
+    if (!m_addVendors->Active() || m_addVendors->RecNo() <= 0
+        || !ModuleRegistry::instance().has<TLetterHistoryRequest>())
         return;
     const QString client = m_addVendors->FieldByName(QStringLiteral("ClientGUID")).AsString();
     if (client.isEmpty())
         return;
-    OpenDocument(opener(), TLetterHistoryRequest{.owner = &m_form,
-                                                 .clientGUID = client,
-                                                 .caption = GetClientAddressBlock(client, false, false, false, true),
-                                                 .houseGUID = m_house});
+    OpenDocument(opener(),
+                 TLetterHistoryRequest{.owner = &m_form,
+                                       .clientGUID = client,
+                                       .caption = GetClientAddressBlock(client, false, false, false, true),
+                                       .houseGUID = m_house});
 }
 
 void THouseVendorPage::aRegisterAsAppExecute()
@@ -271,9 +273,10 @@ void THouseVendorPage::aRegisterAsLandlordExecute()
     auto* main = AsFrame(m_form.m_owner.data());
     if (main)
         main->setDontMerge(true);
-    OpenModal(opener(), TLettingsRequest{.clientGUIDToInsert = vendorClientGUID(),
-                                         .nameAndAddressStringToInsert = GetPartyNameAndAddress(QStringLiteral("V"), m_house),
-                                         .houseGUID = m_house});
+    OpenModal(opener(),
+              TLettingsRequest{.clientGUIDToInsert = vendorClientGUID(),
+                               .nameAndAddressStringToInsert = GetPartyNameAndAddress(QStringLiteral("V"), m_house),
+                               .houseGUID = m_house});
     if (main)
         main->setDontMerge(false);
     // The landlord window linked the property: its row is read again.
@@ -305,10 +308,11 @@ void THouseVendorPage::btnAMLRisksClick()
                        mtError, {mbOK});
         return;
     }
-    OpenModal(opener(), TAMLRiskRequest{.parentGUID = h.FieldByName(QStringLiteral("GUID")).AsString(),
-                                        .userGUID = m_dm.Session.LoginGUID,
-                                        .isVendor = true,
-                                        .mandatory = false});
+    OpenModal(opener(),
+              TAMLRiskRequest{.parentGUID = h.FieldByName(QStringLiteral("GUID")).AsString(),
+                              .userGUID = m_dm.Session.LoginGUID,
+                              .isVendor = true,
+                              .mandatory = false});
 }
 
 void THouseVendorPage::aResendReferralExecute()

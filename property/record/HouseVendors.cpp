@@ -862,13 +862,12 @@ void THouseVendorPage::updateActions()
     auto* main = AsFrame(m_form.m_owner.data());
     const bool applicantsExist = main ? main->applicantsExist() : true;
     aRegister->setEnabled(current && rows);
-    aRegisterAsApp->setEnabled(current && rows && SellingThruUsCount == 0 && applicantsExist &&
-                               modules.has<TApplicantsRequest>() && !vendorClientGUID().isEmpty());
+    aRegisterAsApp->setEnabled(current && rows && SellingThruUsCount == 0 && applicantsExist
+                               && modules.has<TApplicantsRequest>() && !vendorClientGUID().isEmpty());
     const int saleType = houseRow ? h.FieldByName(QStringLiteral("SaleTypeInt")).AsInteger() : 1;
-    aRegisterAsLandlord->setEnabled(current && rows && houseRow &&
-                                    h.FieldByName(QStringLiteral("LandlordGUID")).AsString().isEmpty() &&
-                                    saleType > 1 && modules.has<TLettingsRequest>() &&
-                                    !vendorClientGUID().isEmpty());
+    aRegisterAsLandlord->setEnabled(
+        current && rows && houseRow && h.FieldByName(QStringLiteral("LandlordGUID")).AsString().isEmpty()
+        && saleType > 1 && modules.has<TLettingsRequest>() && !vendorClientGUID().isEmpty());
     aBuyingThruUs->setText(saleType > 1 ? QStringLiteral("Renting thru Us") : QStringLiteral("Buying thru Us"));
     aBuyingThruUs->setEnabled(rows && SellingThruUsCount >= 1 && modules.has<TApplicantsRequest>());
     btnAMLRisks->setEnabled(rows && modules.has<TAMLRiskRequest>());

@@ -38,8 +38,7 @@ std::function<void()> EnableWhileRegistered(QWidget* widget, bool (*registered)(
         const bool has = registered();
         guard->setEnabled(has && (!when || when()));
         guard->setToolTip(has ? ownTip
-                              : ownTip + (ownTip.isEmpty() ? QString() : QStringLiteral(": "))
-                                    + WaitsForItsWindow());
+                              : ownTip + (ownTip.isEmpty() ? QString() : QStringLiteral(": ")) + WaitsForItsWindow());
     };
     QObject::connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, widget, update);
     update();

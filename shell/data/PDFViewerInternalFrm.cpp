@@ -287,7 +287,8 @@ void TPDFViewerInternalForm::Email()
         return;
     }
     out.close();
-    OpenModal(this, TMailRequest{.owner = this, .subject = windowTitle(), .attachments = {file}, .houseGUID = HouseGUID});
+    OpenModal(this,
+              TMailRequest{.owner = this, .subject = windowTitle(), .attachments = {file}, .houseGUID = HouseGUID});
 }
 
 void TPDFViewerInternalForm::ExportPDF()

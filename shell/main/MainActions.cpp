@@ -55,9 +55,8 @@ QAction* THollowmere::makeAction(const QString& name, const QString& caption, co
 }
 
 template <class Request>
-QAction* THollowmere::makeModuleAction(const QString& name, const QString& caption, const QString& icon,
-                                       TOpenMode mode, std::function<bool()> enabledWhen,
-                                       std::function<Request()> request)
+QAction* THollowmere::makeModuleAction(const QString& name, const QString& caption, const QString& icon, TOpenMode mode,
+                                       std::function<bool()> enabledWhen, std::function<Request()> request)
 {
     QAction* a = makeAction(name, caption, icon);
     m_moduleActions.append({a, &Registered<Request>, std::move(enabledWhen)});
@@ -86,61 +85,92 @@ void THollowmere::createActions()
     const auto propsAndApps = [this] { return m_propertiesExist && m_applicantsExist; };
     const auto never = [] { return false; };
 
-    QAction* a = makeModuleAction<TPropertyWindowRequest>(QStringLiteral("aProperties"), QStringLiteral("Properties"), QStringLiteral("house"), M::Document, {}, [this] { return TPropertyWindowRequest{.owner = this, .houseGUID = LastPropGUID}; });
+    QAction* a = makeModuleAction<TPropertyWindowRequest>(
+        QStringLiteral("aProperties"), QStringLiteral("Properties"), QStringLiteral("house"), M::Document, {},
+        [this] { return TPropertyWindowRequest{.owner = this, .houseGUID = LastPropGUID}; });
     a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
-    a = makeModuleAction<TApplicantsRequest>(QStringLiteral("aApplicants"), QStringLiteral("Applicants"), QStringLiteral("person"), M::Document, {}, [this] { return TApplicantsRequest{.owner = this, .applicantGUID = LastAppGUID}; });
+    a = makeModuleAction<TApplicantsRequest>(
+        QStringLiteral("aApplicants"), QStringLiteral("Applicants"), QStringLiteral("person"), M::Document, {},
+        [this] { return TApplicantsRequest{.owner = this, .applicantGUID = LastAppGUID}; });
     a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
-    makeModuleAction<TPropertyWindowRequest>(QStringLiteral("aArchivedProperties"), QStringLiteral("Archived Properties"),
-                     QStringLiteral("archive"), M::Document, {},
-                     [this] { return TPropertyWindowRequest{.owner = this, .archived = true}; });
+    makeModuleAction<TPropertyWindowRequest>(
+        QStringLiteral("aArchivedProperties"), QStringLiteral("Archived Properties"), QStringLiteral("archive"),
+        M::Document, {}, [this] { return TPropertyWindowRequest{.owner = this, .archived = true}; });
     makeModuleAction<TApplicantsRequest>(QStringLiteral("aArchivedApplicant"), QStringLiteral("Archived Applicants"),
-                     QStringLiteral("archive"), M::Document, {},
-                     [this] { return TApplicantsRequest{.owner = this, .archived = true}; });
+                                         QStringLiteral("archive"), M::Document, {},
+                                         [this] { return TApplicantsRequest{.owner = this, .archived = true}; });
 
-    makeModuleAction<TClientReviewRequest>(QStringLiteral("aReviewClients"), QStringLiteral("Clients"), QStringLiteral("people"), M::Document);
-    makeModuleAction<TMatchesReviewRequest>(QStringLiteral("aOpenMatches"), QStringLiteral("Matches"), QStringLiteral("link"), M::Document, propsAndApps);
-    makeModuleAction<TPropertyReviewRequest>(QStringLiteral("aPropertyReview"), QStringLiteral("Property"), QStringLiteral("search"), M::Document, props);
-    makeModuleAction<TViewingsReviewRequest>(QStringLiteral("aOpenViewings"), QStringLiteral("Viewings"), QStringLiteral("eye"), M::Document, propsAndApps, [this] {
-                         // The viewings subsystem prepares the review from the user's sale type.
-                         return TViewingsReviewRequest{.owner = this,
-                                                       .defSaleType = m_settings->Session.DefSaleTypeInt};
-                     });
+    makeModuleAction<TClientReviewRequest>(QStringLiteral("aReviewClients"), QStringLiteral("Clients"),
+                                           QStringLiteral("people"), M::Document);
+    makeModuleAction<TMatchesReviewRequest>(QStringLiteral("aOpenMatches"), QStringLiteral("Matches"),
+                                            QStringLiteral("link"), M::Document, propsAndApps);
+    makeModuleAction<TPropertyReviewRequest>(QStringLiteral("aPropertyReview"), QStringLiteral("Property"),
+                                             QStringLiteral("search"), M::Document, props);
+    makeModuleAction<TViewingsReviewRequest>(QStringLiteral("aOpenViewings"), QStringLiteral("Viewings"),
+                                             QStringLiteral("eye"), M::Document, propsAndApps, [this] {
+                                                 // The viewings subsystem prepares the review from the user's sale
+                                                 // type.
+                                                 return TViewingsReviewRequest{
+                                                     .owner = this, .defSaleType = m_settings->Session.DefSaleTypeInt};
+                                             });
 
-    makeModuleAction<TReportGeneratorRequest>(QStringLiteral("aReportGenerator"), QStringLiteral("Reporting"), QStringLiteral("chart"), M::Document, props);
-    makeModuleAction<TCustomReportsRequest>(QStringLiteral("aCustomReports"), QStringLiteral("Custom Reports"), QStringLiteral("document"), M::Document, props);
+    makeModuleAction<TReportGeneratorRequest>(QStringLiteral("aReportGenerator"), QStringLiteral("Reporting"),
+                                              QStringLiteral("chart"), M::Document, props);
+    makeModuleAction<TCustomReportsRequest>(QStringLiteral("aCustomReports"), QStringLiteral("Custom Reports"),
+                                            QStringLiteral("document"), M::Document, props);
     makeModuleAction<TDailyActivityRequest>(QStringLiteral("aDailyActivityReport"), QStringLiteral("Activity Report"),
-                     QStringLiteral("chart"), M::Document, props);
+                                            QStringLiteral("chart"), M::Document, props);
     makeModuleAction<TValuationReportRequest>(QStringLiteral("aValuationReport"), QStringLiteral("Valuation Report"),
-                     QStringLiteral("document"), M::Document, props);
-    makeModuleAction<TOfferBookRequest>(QStringLiteral("aOfferBook"), QStringLiteral("Offer Book"), QStringLiteral("book"), M::Document, propsAndApps);
-    makeModuleAction<TViewingBookRequest>(QStringLiteral("aViewingBook"), QStringLiteral("Viewing Book"), QStringLiteral("book"), M::Document, propsAndApps);
+                                              QStringLiteral("document"), M::Document, props);
+    makeModuleAction<TOfferBookRequest>(QStringLiteral("aOfferBook"), QStringLiteral("Offer Book"),
+                                        QStringLiteral("book"), M::Document, propsAndApps);
+    makeModuleAction<TViewingBookRequest>(QStringLiteral("aViewingBook"), QStringLiteral("Viewing Book"),
+                                          QStringLiteral("book"), M::Document, propsAndApps);
     // The portal listings button is kept hidden; the property window reaches the overview.
-    makeModuleAction<TPortalListingsRequest>(QStringLiteral("aPropertyPortals"), QStringLiteral("Property/Portals"), QStringLiteral("globe"), M::Document)
+    makeModuleAction<TPortalListingsRequest>(QStringLiteral("aPropertyPortals"), QStringLiteral("Property/Portals"),
+                                             QStringLiteral("globe"), M::Document)
         ->setVisible(false);
 
-    makeModuleAction<TCarouselRequest>(QStringLiteral("aCarousel"), QStringLiteral("Carousel"), QStringLiteral("screen"), M::Modal, [this] { return documentCount() == 0 && m_propertiesExist; });
-    makeModuleAction<TDashboardRequest>(QStringLiteral("aDashboard"), QStringLiteral("Dashboard"), QStringLiteral("gauge"), M::Document,
-                     [this] { return m_settings->Session.LoginUserName != QLatin1String("Default"); });
+    makeModuleAction<TCarouselRequest>(QStringLiteral("aCarousel"), QStringLiteral("Carousel"),
+                                       QStringLiteral("screen"), M::Modal,
+                                       [this] { return documentCount() == 0 && m_propertiesExist; });
+    makeModuleAction<TDashboardRequest>(
+        QStringLiteral("aDashboard"), QStringLiteral("Dashboard"), QStringLiteral("gauge"), M::Document,
+        [this] { return m_settings->Session.LoginUserName != QLatin1String("Default"); });
     a = makeAction(QStringLiteral("aDiary"), QStringLiteral("Diary"), QStringLiteral("calendar"));
     connect(a, &QAction::triggered, this, &THollowmere::aDiaryExecute);
-    makeModuleAction<TLettingsRequest>(QStringLiteral("aLettings"), QStringLiteral("Lettings"), QStringLiteral("key"), M::Document, props);
-    makeModuleAction<TMarketingRequest>(QStringLiteral("aMarketing"), QStringLiteral("Marketing"), QStringLiteral("target"), M::Document);
-    makeModuleAction<TPortfolioRequest>(QStringLiteral("aPortfolio"), QStringLiteral("Portfolio"), QStringLiteral("grid"), M::Document, props);
-    makeModuleAction<TPropertyManagementRequest>(QStringLiteral("aPM"), QStringLiteral("Property Management"), QStringLiteral("wrench"), M::Document, [this] { return m_settings->Session.PMAccess > 0; })
+    makeModuleAction<TLettingsRequest>(QStringLiteral("aLettings"), QStringLiteral("Lettings"), QStringLiteral("key"),
+                                       M::Document, props);
+    makeModuleAction<TMarketingRequest>(QStringLiteral("aMarketing"), QStringLiteral("Marketing"),
+                                        QStringLiteral("target"), M::Document);
+    makeModuleAction<TPortfolioRequest>(QStringLiteral("aPortfolio"), QStringLiteral("Portfolio"),
+                                        QStringLiteral("grid"), M::Document, props);
+    makeModuleAction<TPropertyManagementRequest>(QStringLiteral("aPM"), QStringLiteral("Property Management"),
+                                                 QStringLiteral("wrench"), M::Document,
+                                                 [this] { return m_settings->Session.PMAccess > 0; })
         ->setVisible(false);
-    makeModuleAction<TSalesPipelineRequest>(QStringLiteral("aPL"), QStringLiteral("Sales Pipeline"), QStringLiteral("funnel"), M::Document,
-                     [this] { return m_settings->AdminSettings.PLActive && m_settings->Session.PLAccess > 0; })
+    makeModuleAction<TSalesPipelineRequest>(
+        QStringLiteral("aPL"), QStringLiteral("Sales Pipeline"), QStringLiteral("funnel"), M::Document,
+        [this] { return m_settings->AdminSettings.PLActive && m_settings->Session.PLAccess > 0; })
         ->setVisible(false);
-    makeModuleAction<TMortgageReferralsRequest>(QStringLiteral("aMortgageReferrals"), QStringLiteral("Mortgage Referrals"),
-                     QStringLiteral("pound"), M::Document);
-    makeModuleAction<TSolicitorReferralsRequest>(QStringLiteral("aSolicitorReferrals"), QStringLiteral("Solicitor Referrals"),
-                     QStringLiteral("scales"), M::Document);
-    makeModuleAction<TSolicitorsInstructedRequest>(QStringLiteral("aSolicitorsInstructed"), QStringLiteral("Solicitors Instructed"),
-                     QStringLiteral("scales"), M::Document);
-    makeModuleAction<TViewingAutoEmailsRequest>(QStringLiteral("aAVErrors"), QStringLiteral("Viewing Auto-Emails"), QStringLiteral("mailalert"), M::Document, never);
-    makeModuleAction<TYTDStatisticsRequest>(QStringLiteral("aYTDStats"), QStringLiteral("YTD Statistics"), QStringLiteral("chart"), M::Document, [this] { return m_settings->AdminSettings.CanViewYTDStats; });
+    makeModuleAction<TMortgageReferralsRequest>(QStringLiteral("aMortgageReferrals"),
+                                                QStringLiteral("Mortgage Referrals"), QStringLiteral("pound"),
+                                                M::Document);
+    makeModuleAction<TSolicitorReferralsRequest>(QStringLiteral("aSolicitorReferrals"),
+                                                 QStringLiteral("Solicitor Referrals"), QStringLiteral("scales"),
+                                                 M::Document);
+    makeModuleAction<TSolicitorsInstructedRequest>(QStringLiteral("aSolicitorsInstructed"),
+                                                   QStringLiteral("Solicitors Instructed"), QStringLiteral("scales"),
+                                                   M::Document);
+    makeModuleAction<TViewingAutoEmailsRequest>(QStringLiteral("aAVErrors"), QStringLiteral("Viewing Auto-Emails"),
+                                                QStringLiteral("mailalert"), M::Document, never);
+    makeModuleAction<TYTDStatisticsRequest>(QStringLiteral("aYTDStats"), QStringLiteral("YTD Statistics"),
+                                            QStringLiteral("chart"), M::Document,
+                                            [this] { return m_settings->AdminSettings.CanViewYTDStats; });
 
-    makeModuleAction<TTextMessageRequest>(QStringLiteral("aSendTextMessage"), QStringLiteral("Send Text Message"), QStringLiteral("phone"), M::Modal, [this] { return m_settings->AdminSettings.TextGatewaySet(); });
+    makeModuleAction<TTextMessageRequest>(QStringLiteral("aSendTextMessage"), QStringLiteral("Send Text Message"),
+                                          QStringLiteral("phone"), M::Modal,
+                                          [this] { return m_settings->AdminSettings.TextGatewaySet(); });
     a = makeAction(QStringLiteral("aBoardErector"), QStringLiteral("Board Erector"), QStringLiteral("mail"));
     m_moduleActions.append({a, &Registered<TMailRequest>, [this] {
                                 const TAdminSettings& admin = m_settings->AdminSettings;
@@ -152,23 +182,26 @@ void THollowmere::createActions()
     m_moduleActions.append({a, &Registered<TCallerLookupRequest>, {}});
     connect(a, &QAction::triggered, this, &THollowmere::btnFindEmailClick);
 
-    makeModuleAction<TOptionsRequest>(QStringLiteral("aPreferences"), QStringLiteral("Global Settings"), QStringLiteral("gear"), M::Document, [this] { return m_settings->Session.AdminAccessRights > 0; }, [this] {
-                         return TOptionsRequest{.owner = this,
-                                                .localSettingsOnly = m_settings->Session.AdminAccessRights == 1};
-                     });
-    makeModuleAction<TUploadRequest>(QStringLiteral("aUpload"), QStringLiteral("Upload Changes"), QStringLiteral("upload"), M::Modal, [this] {
-                         const TAdminSettings& admin = m_settings->AdminSettings;
-                         return admin.HLMWebDoUpload && admin.UploadAccountSet() && documentCount() == 0;
-                     });
+    makeModuleAction<TOptionsRequest>(
+        QStringLiteral("aPreferences"), QStringLiteral("Global Settings"), QStringLiteral("gear"), M::Document,
+        [this] { return m_settings->Session.AdminAccessRights > 0; },
+        [this] {
+            return TOptionsRequest{.owner = this, .localSettingsOnly = m_settings->Session.AdminAccessRights == 1};
+        });
+    makeModuleAction<TUploadRequest>(
+        QStringLiteral("aUpload"), QStringLiteral("Upload Changes"), QStringLiteral("upload"), M::Modal, [this] {
+            const TAdminSettings& admin = m_settings->AdminSettings;
+            return admin.HLMWebDoUpload && admin.UploadAccountSet() && documentCount() == 0;
+        });
     const QStringList professionals{QStringLiteral("Estate Agents"), QStringLiteral("Solicitors"),
                                     QStringLiteral("Surveyors")};
     const QStringList professionalNames{QStringLiteral("aEstateAgents"), QStringLiteral("aSolicitors"),
                                         QStringLiteral("aSurveyors")};
     for (int i = 0; i < professionals.size(); ++i) {
         const int category = i + 1;
-        makeModuleAction<TProfessionalsRequest>(professionalNames.at(i), professionals.at(i), QStringLiteral("card"), M::Modal, {}, [this, category] {
-                             return TProfessionalsRequest{.owner = this, .category = category};
-                         });
+        makeModuleAction<TProfessionalsRequest>(
+            professionalNames.at(i), professionals.at(i), QStringLiteral("card"), M::Modal, {},
+            [this, category] { return TProfessionalsRequest{.owner = this, .category = category}; });
     }
     a = makeAction(QStringLiteral("aChangePassword"), QStringLiteral("Change Password"), QStringLiteral("lock"));
     connect(a, &QAction::triggered, this, [this] {
@@ -256,10 +289,7 @@ void THollowmere::updateActions()
     for (const ModuleAction& m : std::as_const(m_moduleActions)) {
         const bool has = m.registered();
         const bool when = !m.enabledWhen || m.enabledWhen();
-        EnableAction(m.action, ready && has && when,
-                     !ready ? starting
-                     : !has ? WaitsForItsWindow()
-                            : m.waitsFor);
+        EnableAction(m.action, ready && has && when, !ready ? starting : !has ? WaitsForItsWindow() : m.waitsFor);
         decided.insert(m.action);
     }
     const int docs = documentCount();
@@ -353,8 +383,10 @@ void THollowmere::btnFindEmailClick()
         QApplication::beep();
         return;
     }
-    OpenModal(this, TCallerLookupRequest{.owner = this, .clientGUID = owner->ClientGUID, .category = owner->Category,
-                                         .detail = owner->Detail});
+    OpenModal(
+        this,
+        TCallerLookupRequest{
+            .owner = this, .clientGUID = owner->ClientGUID, .category = owner->Category, .detail = owner->Detail});
 }
 
 void THollowmere::aBoardErectorExecute()
@@ -377,7 +409,7 @@ void THollowmere::aBoardErectorExecute()
     TMailRequest r{.owner = this};
     r.mailTo = m_settings->AdminSettings.BoardErectorEmail;
     r.subject = QStringLiteral("Board Changes for") + QLatin1Char(' ') + m_settings->AdminSettings.CompanyName
-                     + QStringLiteral(" (") + m_settings->Branch.ThisBranch + QLatin1Char(')');
+        + QStringLiteral(" (") + m_settings->Branch.ThisBranch + QLatin1Char(')');
     r.text = BoardChangesMailText(changes);
     if (OpenModal(this, r) != mrOk)
         return;

@@ -201,10 +201,11 @@ void THollowmere::AlertWindowManagerButtonClick(const QString& letterGUID)
         QApplication::beep();
         return;
     }
-    OpenDocument(this, TLetterHistoryRequest{.owner = this,
-                                             .clientGUID = client,
-                                             .caption = GetClientAddressBlock(client, false, false, false, false),
-                                             .focusGUID = letterGUID});
+    OpenDocument(this,
+                 TLetterHistoryRequest{.owner = this,
+                                       .clientGUID = client,
+                                       .caption = GetClientAddressBlock(client, false, false, false, false),
+                                       .focusGUID = letterGUID});
 }
 
 void THollowmere::setDiaryForm(QWidget* diary)

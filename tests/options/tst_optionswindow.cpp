@@ -150,8 +150,10 @@ void TstOptionsWindow::initTestCase()
     RegisterAdminModules();
     RegisterOptionsModule();
     // Windows of other subsystems the navigation embeds.
-    ModuleRegistry::instance().add<TProfessionalsRequest>([](const TProfessionalsRequest&) -> QWidget* { return new QWidget; });
-    ModuleRegistry::instance().add<TCustomReportsRequest>([](const TCustomReportsRequest&) -> QWidget* { return new QWidget; });
+    ModuleRegistry::instance().add<TProfessionalsRequest>(
+        [](const TProfessionalsRequest&) -> QWidget* { return new QWidget; });
+    ModuleRegistry::instance().add<TCustomReportsRequest>(
+        [](const TCustomReportsRequest&) -> QWidget* { return new QWidget; });
 }
 
 void TstOptionsWindow::cleanupTestCase()

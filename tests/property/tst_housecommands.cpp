@@ -31,8 +31,8 @@ QVariantMap fieldsOf(const TMatchesReviewRequest& r)
 }
 QVariantMap fieldsOf(const TOffersRequest& r)
 {
-    return {{"houseGUID", r.houseGUID},   {"houseForm", r.houseForm != nullptr}, {"clientGUID", r.clientGUID},
-            {"isSale", r.isSale},         {"focusProspGUID", r.focusProspGUID},  {"caption", r.caption}};
+    return {{"houseGUID", r.houseGUID}, {"houseForm", r.houseForm != nullptr}, {"clientGUID", r.clientGUID},
+            {"isSale", r.isSale},       {"focusProspGUID", r.focusProspGUID},  {"caption", r.caption}};
 }
 QVariantMap fieldsOf(const TPropertyViewingsRequest& r)
 {
@@ -40,17 +40,22 @@ QVariantMap fieldsOf(const TPropertyViewingsRequest& r)
 }
 QVariantMap fieldsOf(const TChainRequest& r)
 {
-    return {{"houseGUID", r.houseGUID}, {"houseForm", r.houseForm != nullptr}, {"prospGUID", r.prospGUID},
+    return {{"houseGUID", r.houseGUID},
+            {"houseForm", r.houseForm != nullptr},
+            {"prospGUID", r.prospGUID},
             {"caption", r.caption}};
 }
 QVariantMap fieldsOf(const TSalesProgressionRequest& r)
 {
-    return {{"houseGUID", r.houseGUID}, {"houseForm", r.houseForm != nullptr}, {"isSale", r.isSale},
-            {"archived", r.archived},   {"caption", r.caption}};
+    return {{"houseGUID", r.houseGUID},
+            {"houseForm", r.houseForm != nullptr},
+            {"isSale", r.isSale},
+            {"archived", r.archived},
+            {"caption", r.caption}};
 }
 QVariantMap fieldsOf(const TPropertyLetterRequest& r)
 {
-    return {{"houseGUID", r.houseGUID},   {"houseForm", r.houseForm != nullptr}, {"prospGUID", r.prospGUID},
+    return {{"houseGUID", r.houseGUID},   {"houseForm", r.houseForm != nullptr},      {"prospGUID", r.prospGUID},
             {"recipients", r.recipients}, {"recipientsCaption", r.recipientsCaption}, {"caption", r.caption}};
 }
 QVariantMap fieldsOf(const TLetterHistoryRequest& r)
@@ -60,7 +65,9 @@ QVariantMap fieldsOf(const TLetterHistoryRequest& r)
 }
 QVariantMap fieldsOf(const TEventHistoryRequest& r)
 {
-    return {{"houseGUID", r.houseGUID}, {"houseForm", r.houseForm != nullptr}, {"houseAddress", r.houseAddress},
+    return {{"houseGUID", r.houseGUID},
+            {"houseForm", r.houseForm != nullptr},
+            {"houseAddress", r.houseAddress},
             {"caption", r.caption}};
 }
 QVariantMap fieldsOf(const TAdvertLogRequest& r)
@@ -70,19 +77,33 @@ QVariantMap fieldsOf(const TAdvertLogRequest& r)
 template <class Request> // the advertising and the particulars
 QVariantMap marketingFieldsOf(const Request& r)
 {
-    return {{"houseGUID", r.houseGUID}, {"houseForm", r.houseForm != nullptr}, {"clientGUID", r.clientGUID},
-            {"archived", r.archived},   {"caption", r.caption}};
+    return {{"houseGUID", r.houseGUID},
+            {"houseForm", r.houseForm != nullptr},
+            {"clientGUID", r.clientGUID},
+            {"archived", r.archived},
+            {"caption", r.caption}};
 }
-QVariantMap fieldsOf(const THouseAdvertisingRequest& r) { return marketingFieldsOf(r); }
-QVariantMap fieldsOf(const THouseParticularsRequest& r) { return marketingFieldsOf(r); }
-QVariantMap fieldsOf(const TPortfolioRequest& r) { return {{"houseGUID", r.houseGUID}}; }
+QVariantMap fieldsOf(const THouseAdvertisingRequest& r)
+{
+    return marketingFieldsOf(r);
+}
+QVariantMap fieldsOf(const THouseParticularsRequest& r)
+{
+    return marketingFieldsOf(r);
+}
+QVariantMap fieldsOf(const TPortfolioRequest& r)
+{
+    return {{"houseGUID", r.houseGUID}};
+}
 QVariantMap fieldsOf(const TApplicantsRequest& r)
 {
     return {{"applicantGUID", r.applicantGUID}, {"archived", r.archived}, {"clientGUIDToInsert", r.clientGUIDToInsert}};
 }
 QVariantMap fieldsOf(const TSaleContactsRequest& r)
 {
-    return {{"houseGUID", r.houseGUID}, {"houseForm", r.houseForm != nullptr}, {"prospGUID", r.prospGUID},
+    return {{"houseGUID", r.houseGUID},
+            {"houseForm", r.houseForm != nullptr},
+            {"prospGUID", r.prospGUID},
             {"caption", r.caption}};
 }
 
@@ -268,28 +289,44 @@ void TstHouseCommands::handOver_data()
     row("Open Matches", C::OpenMatches, "MatchesReview",
         {{"houseGUID", house}, {"houseForm", true}, {"title", "Open Matches - $title"}});
     row("Offers", C::Offers, "Offers",
-        {{"houseGUID", house}, {"clientGUID", "$vendor"}, {"isSale", true}, {"focusProspGUID", "$buyer"},
+        {{"houseGUID", house},
+         {"clientGUID", "$vendor"},
+         {"isSale", true},
+         {"focusProspGUID", "$buyer"},
          {"title", "Offers - $title"}});
     row("Viewings", C::Viewings, "PropertyViewings", {{"houseGUID", house}, {"caption", "Viewings - $title"}});
     row("Chain", C::Chain, "Chain", {{"houseGUID", house}, {"prospGUID", "$buyer"}, {"title", "Chain - $title"}});
     row("Sales", C::Sales, "SalesProgression",
-        {{"houseGUID", house}, {"houseForm", true}, {"isSale", true}, {"archived", false},
+        {{"houseGUID", house},
+         {"houseForm", true},
+         {"isSale", true},
+         {"archived", false},
          {"title", "Sales Status - $title"}});
     row("New letter", C::GenerateLetter, "PropertyLetter",
-        {{"houseGUID", house}, {"recipients", QStringList{"$vendor"}}, {"recipientsCaption", "Vendor"},
+        {{"houseGUID", house},
+         {"recipients", QStringList{"$vendor"}},
+         {"recipientsCaption", "Vendor"},
          {"prospGUID", "$buyer"}});
     row("Draft & Sent", C::SentLetters, "LetterHistory",
-        {{"clientGUID", "$vendor"}, {"caption", "Owner"}, {"customerGUID", house}, {"houseGUID", house},
+        {{"clientGUID", "$vendor"},
+         {"caption", "Owner"},
+         {"customerGUID", house},
+         {"houseGUID", house},
          {"archived", false}});
     row("Applicants who viewed", C::AppsWhoViewed, "PropertyLetter",
-        {{"houseGUID", house}, {"recipients", QStringList{"$buyer"}}, {"recipientsCaption", "Applicant"},
+        {{"houseGUID", house},
+         {"recipients", QStringList{"$buyer"}},
+         {"recipientsCaption", "Applicant"},
          {"prospGUID", ""}});
     row("Events", C::EventHistory, "EventHistory",
         {{"houseGUID", house}, {"houseAddress", "2 HANDOVER HILL, HOLLOWMERE"}, {"title", "Events - $title"}});
     row("Advertisements", C::Advertisements, "AdvertLog",
         {{"houseGUID", house}, {"houseForm", true}, {"caption", "Advertisements - $title"}});
     row("Advertising", C::Advertising, "HouseAdvertising",
-        {{"houseGUID", house}, {"houseForm", true}, {"clientGUID", "$vendor"}, {"archived", false},
+        {{"houseGUID", house},
+         {"houseForm", true},
+         {"clientGUID", "$vendor"},
+         {"archived", false},
          {"title", "Advertising - $title"}});
     row("Particulars", C::Particulars, "HouseParticulars",
         {{"houseGUID", house}, {"clientGUID", "$vendor"}, {"title", "Particulars - $title"}});

@@ -539,7 +539,7 @@ void TstHouseVendors::clientWindowsFromThePage()
     auto* editAdd = w->findChild<QToolButton*>(QStringLiteral("btnEditAddVClient"));
     const auto clientCommands = [&] {
         return QList<bool>{page.aChangeVendor->isEnabled(), page.aAVAdd->isEnabled(), page.aAVAddSame->isEnabled(),
-                           editClient->isEnabled(), editAdd->isEnabled(), w->aTBAdd->isEnabled()};
+                           editClient->isEnabled(),         editAdd->isEnabled(),     w->aTBAdd->isEnabled()};
     };
     QCOMPARE(clientCommands(), QList<bool>(6, true));
     ModuleRegistry::instance().remove<TClientRequest>();
