@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QString>
 
 class QCheckBox;
@@ -15,52 +17,19 @@ struct TUserAdminRequest { // TUserAdminForm
     QWidget* owner = nullptr;
     QString userGUID; // edits only this user; empty for all
 };
-struct TBranchDetailsRequest { // TEdBranchForm (an IBranchDetailsWindow)
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TClassificationsRequest { // TNewClassesForm (an IClassificationsWindow: OpenTables by the host)
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TPublicationsRequest { // TNewsPaperListForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TAdvancedMatchingRequest { // TSearchDefForm (an IAdvancedMatchingWindow)
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TContactTypesRequest { // TContactClassesForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TDashboardTargetsRequest { // TAdminTargetsForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TStandardPhrasesRequest { // TStdPhrasesForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TPMActionsRequest { // TAdminPMForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TPipelineBranchesRequest { // TEdPipelineBranchForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TBranchDetailsRequest = TOwnedWindowRequest<struct TBranchDetailsTag>; // TEdBranchForm (an IBranchDetailsWindow)
+using TClassificationsRequest = TOwnedWindowRequest<struct TClassificationsTag>; // TNewClassesForm (an IClassificationsWindow: OpenTables by the host)
+using TPublicationsRequest = TOwnedWindowRequest<struct TPublicationsTag>; // TNewsPaperListForm
+using TAdvancedMatchingRequest = TOwnedWindowRequest<struct TAdvancedMatchingTag>; // TSearchDefForm (an IAdvancedMatchingWindow)
+using TContactTypesRequest = TOwnedWindowRequest<struct TContactTypesTag>; // TContactClassesForm
+using TDashboardTargetsRequest = TOwnedWindowRequest<struct TDashboardTargetsTag>; // TAdminTargetsForm
+using TStandardPhrasesRequest = TOwnedWindowRequest<struct TStandardPhrasesTag>; // TStdPhrasesForm
+using TPMActionsRequest = TOwnedWindowRequest<struct TPMActionsTag>; // TAdminPMForm
+using TPipelineBranchesRequest = TOwnedWindowRequest<struct TPipelineBranchesTag>; // TEdPipelineBranchForm
 // TRefreshForm of properties and of applicants (IRefreshWindow); the host
 // saves them through their aSave.
-struct TRefreshPropertiesRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TRefreshApplicantsRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TRefreshPropertiesRequest = TOwnedWindowRequest<struct TRefreshPropertiesTag>;
+using TRefreshApplicantsRequest = TOwnedWindowRequest<struct TRefreshApplicantsTag>;
 
 // What the options window asks of the administration windows it hosts.
 // The refresh windows: whether they hold rows to save, and their save.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QString>
 
 class QWidget;
@@ -11,16 +13,10 @@ namespace hlm {
 // the window made, not yet shown: a tabbed document or, where said, modal.
 
 // The client review (TClientReviewForm).
-struct TClientReviewRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TClientReviewRequest = TOwnedWindowRequest<struct TClientReviewTag>;
 
 // Marketing (TMarketingForm).
-struct TMarketingRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TMarketingRequest = TOwnedWindowRequest<struct TMarketingTag>;
 
 // The professionals list of a client category (TProfessionalsForm, modal, or
 // embedded by the options window).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,10 +29,7 @@ struct TMailRequest {
 };
 
 // Sending a text message (TTMForm, modal).
-struct TTextMessageRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TTextMessageRequest = TOwnedWindowRequest<struct TTextMessageTag>;
 
 // The letter history of a client (TCustLetterForm): captioned with the client's
 // name and moved to a letter (the mail-sent alert's first button), or looked at

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QString>
 
 class QWidget;
@@ -24,9 +26,6 @@ struct TLettingsRequest {
 };
 
 // Property management (TPropMngForm).
-struct TPropertyManagementRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TPropertyManagementRequest = TOwnedWindowRequest<struct TPropertyManagementTag>;
 
 } // namespace hlm

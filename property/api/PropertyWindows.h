@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QString>
 
 class QWidget;
@@ -26,17 +28,11 @@ struct TPortfolioRequest {
 };
 
 // The shop-window display (TCarouselForm, modal).
-struct TCarouselRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TCarouselRequest = TOwnedWindowRequest<struct TCarouselTag>;
 
 // The portal listings overview (TPropertyPortalsForm); none when there is
 // nothing to show (the user is told).
-struct TPortalListingsRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TPortalListingsRequest = TOwnedWindowRequest<struct TPortalListingsTag>;
 
 // The advert log of a property (TAdvertsEntryForm, modal over houseForm).
 struct TAdvertLogRequest {
@@ -47,8 +43,10 @@ struct TAdvertLogRequest {
     QString caption; // empty keeps the window's own
 };
 
-// The advertising of a property (THouseAdvertisingForm).
-struct THouseAdvertisingRequest {
+// The advertising (THouseAdvertisingForm) and the particulars
+// (THouseParticularsForm) of a property; Tag tells them apart.
+template <class Tag>
+struct THouseMarketingRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
     QWidget* houseForm = nullptr; // the property window that opens it
@@ -57,17 +55,8 @@ struct THouseAdvertisingRequest {
     bool archived = false;
     QString caption;
 };
-
-// The particulars of a property (THouseParticularsForm).
-struct THouseParticularsRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-    QWidget* houseForm = nullptr; // the property window that opens it
-    QString houseGUID;
-    QString clientGUID; // the vendor client
-    bool archived = false;
-    QString caption;
-};
+using THouseAdvertisingRequest = THouseMarketingRequest<struct THouseAdvertisingTag>;
+using THouseParticularsRequest = THouseMarketingRequest<struct THouseParticularsTag>;
 
 // Adds the property window (the Properties and Archived Properties actions),
 // the portfolio, the portal listings and the advertising windows to the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,50 +13,17 @@ namespace hlm {
 // property side open. The reports subsystem adds them to the module registry;
 // until it does, the actions that open them stay disabled. Each opening gives
 // the window made, not yet shown: a tabbed document or, where said, modal.
-struct TPropertyReviewRequest { // TPropertyReviewForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TReportGeneratorRequest { // TReportForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TCustomReportsRequest { // TCustRepExpForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TDailyActivityRequest { // TDailyActivityForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TValuationReportRequest { // TValuationForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TOfferBookRequest { // TOfferBookForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TDashboardRequest { // TDashboardForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TSalesPipelineRequest { // TPipelineForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TMortgageReferralsRequest { // TFSModuleRefForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TSolicitorReferralsRequest { // TSolRefForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
-struct TYTDStatisticsRequest { // TYTDStatsForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TPropertyReviewRequest = TOwnedWindowRequest<struct TPropertyReviewTag>; // TPropertyReviewForm
+using TReportGeneratorRequest = TOwnedWindowRequest<struct TReportGeneratorTag>; // TReportForm
+using TCustomReportsRequest = TOwnedWindowRequest<struct TCustomReportsTag>; // TCustRepExpForm
+using TDailyActivityRequest = TOwnedWindowRequest<struct TDailyActivityTag>; // TDailyActivityForm
+using TValuationReportRequest = TOwnedWindowRequest<struct TValuationReportTag>; // TValuationForm
+using TOfferBookRequest = TOwnedWindowRequest<struct TOfferBookTag>; // TOfferBookForm
+using TDashboardRequest = TOwnedWindowRequest<struct TDashboardTag>; // TDashboardForm
+using TSalesPipelineRequest = TOwnedWindowRequest<struct TSalesPipelineTag>; // TPipelineForm
+using TMortgageReferralsRequest = TOwnedWindowRequest<struct TMortgageReferralsTag>; // TFSModuleRefForm
+using TSolicitorReferralsRequest = TOwnedWindowRequest<struct TSolicitorReferralsTag>; // TSolRefForm
+using TYTDStatisticsRequest = TOwnedWindowRequest<struct TYTDStatisticsTag>; // TYTDStatsForm
 // The stored documents of a property (TStoredDocsForm, modal).
 struct TStoredDocumentsRequest {
     using Result = QWidget*;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -16,10 +18,7 @@ namespace hlm {
 
 // The hidden global diary window, made at start-up; when it is an IDiaryWindow
 // (sales/api/DiaryWindow.h), start-up loads it and filters its to-do list.
-struct TDiaryRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TDiaryRequest = TOwnedWindowRequest<struct TDiaryTag>;
 
 // TViewingDetailsForm as the review of open viewings, prepared by its factory
 // from the user's default sale type: applicant and property columns, no record,
@@ -34,20 +33,11 @@ struct TViewingsReviewRequest {
     int defSaleType = 0; // the user's default sale type: 1 sales, else lettings
 };
 
-struct TViewingBookRequest { // TViewingBookForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TViewingBookRequest = TOwnedWindowRequest<struct TViewingBookTag>; // TViewingBookForm
 
-struct TViewingAutoEmailsRequest { // TAVErrorsForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TViewingAutoEmailsRequest = TOwnedWindowRequest<struct TViewingAutoEmailsTag>; // TAVErrorsForm
 
-struct TSolicitorsInstructedRequest { // TSolicitorsInstructedForm
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TSolicitorsInstructedRequest = TOwnedWindowRequest<struct TSolicitorsInstructedTag>; // TSolicitorsInstructedForm
 
 // The caller look-up (TCallerForm, modal) for the client an e-mail address
 // belongs to.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include "shell/exchange/BranchUpload.h"
 
 #include <QDialog>
@@ -47,10 +49,7 @@ private:
 TUploadForm* CreateUploadForm(QWidget* owner);
 
 // Opens the upload window (modal) through the module registry.
-struct TUploadRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-};
+using TUploadRequest = TOwnedWindowRequest<struct TUploadTag>;
 
 // Adds the window to the module registry (the main window's "Upload Changes").
 void RegisterUploadForm();
