@@ -298,6 +298,8 @@ void TClientForm::buildWindow()
     });
     bar->addSeparator();
     aNewLetter = bar->addAction(QIcon::fromTheme(QStringLiteral("mail-message-new")), QStringLiteral("New"));
+    // The letters and reports subsystems switch these two on as they add their windows.
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &TClientForm::updateActions);
     connect(aNewLetter, &QAction::triggered, this,
             [this] { OpenModal(this, TNewLetterRequest{.owner = this, .clientGUID = ClientGUID}); });
     bar->addSeparator();

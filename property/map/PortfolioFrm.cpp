@@ -73,6 +73,7 @@ void TPortfolioForm::buildLayout()
     aViewing = action(QStringLiteral("Viewing"), "aViewing", [this] { ViewingExecute(); });
     aBookmark = action(QStringLiteral("Bookmark"), "aBookmark", [this] { BookmarkExecute(); });
     aDetails = action(QStringLiteral("Details"), "aDetails", [this] { DetailsExecute(); });
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &TPortfolioForm::updateActions);
     aViewing->setCheckable(true);
     aBookmark->setCheckable(true);
     RibbonGroup* nav = tab->addGroup(QStringLiteral("Navigate"));

@@ -96,6 +96,7 @@ void THouseParticularsForm::buildLayout()
     aMaintenance = StoredTemplatesMenu->addAction(QStringLiteral("Maintenance"));
     aMaintenance->setObjectName(QStringLiteral("aMaintenance"));
     connect(aMaintenance, &QAction::triggered, this, [this] { Maintenance(); });
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &THouseParticularsForm::updateActions);
     RibbonGroup* templates = ribbonTab->addGroup(QStringLiteral("Templates"));
     templates->addLargeMenuButton(QStringLiteral("Templates"), style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                   TemplatesMenu);
