@@ -1,5 +1,6 @@
 #include "letters/api/LettersModules.h"
 
+#include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
 #include "letters/LabelFrm.h"
 #include "letters/LetterCodes.h"
@@ -20,28 +21,24 @@ namespace hlm {
 
 void RegisterLettersModules()
 {
-    ModuleRegistry::instance().registerModule(modules::TextMessage, [](const ModuleRequest& r) -> QWidget* {
-        return new letters::TTMForm(r.owner, QString());
-    });
+    ModuleRegistry::instance().add<TTextMessageRequest>(
+        [](const TTextMessageRequest& r) -> QWidget* { return new letters::TTMForm(r.owner, QString()); });
 
     ModuleRegistry& registry = ModuleRegistry::instance();
-    registry.add<TStoredDocsRequest>([](const TStoredDocsRequest& r) {
-        letters::TStoredDocsForm form(r.owner, r.houseGUID);
-        RunModal(form);
-        return true;
+    registry.add<TStoredDocumentsRequest>([](const TStoredDocumentsRequest& r) -> QWidget* {
+        return new letters::TStoredDocsForm(r.owner, r.houseGUID);
     });
     registry.add<TAddressLabelsRequest>([](const TAddressLabelsRequest& r) {
         letters::TLabelForm labels(r.owner, r.guids);
         return labels.GenerateReport(r.kind);
     });
-    registry.add<TLetterLabelRequest>([](const TLetterLabelRequest& r) {
+    registry.add<TLetterLabelRequest>([](const TLetterLabelRequest& r) -> QWidget* {
         // The definitions belong to the installation: they live in its data folder.
-        letters::TWPLabelForm form(r.owner, QDir(HWDataModule->DataFolder).filePath(QStringLiteral("labeldef.xml")));
+        auto* form = new letters::TWPLabelForm(r.owner, QDir(HWDataModule->DataFolder).filePath(QStringLiteral("labeldef.xml")));
         QTextDocument letter;
         SetDocumentHtml(letter, r.letterHtml);
-        form.LoadAddress(letter, r.selectionHtml);
-        RunModal(form);
-        return true;
+        form->LoadAddress(letter, r.selectionHtml);
+        return form;
     });
 
     TTelClickLetters hooks = TelClickLetters();

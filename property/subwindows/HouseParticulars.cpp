@@ -1,5 +1,6 @@
 #include "property/subwindows/HouseParticulars.h"
 
+#include "letters/api/LetterWindows.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/data/DocConvert.h"
@@ -91,6 +92,7 @@ void THouseParticularsForm::buildLayout()
     aMaintenance = StoredTemplatesMenu->addAction(QStringLiteral("Maintenance"));
     aMaintenance->setObjectName(QStringLiteral("aMaintenance"));
     connect(aMaintenance, &QAction::triggered, this, [this] { Maintenance(); });
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &THouseParticularsForm::updateActions);
     RibbonGroup* templates = ribbonTab->addGroup(QStringLiteral("Templates"));
     templates->addLargeMenuButton(QStringLiteral("Templates"), style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                   TemplatesMenu);
@@ -242,10 +244,7 @@ void THouseParticularsForm::OpenStoredDocument(const QString& name)
 
 void THouseParticularsForm::Maintenance()
 {
-    ModuleRequest request(this, ThisHouseGUID);
-    std::unique_ptr<QWidget> window(ModuleRegistry::instance().create(modules::StoredDocuments, request));
-    if (auto* dialog = qobject_cast<QDialog*>(window.get()))
-        RunModal(*dialog);
+    OpenModal(this, TStoredDocumentsRequest{.owner = this, .houseGUID = ThisHouseGUID});
     UpdateStoredDocs();
 }
 
@@ -275,7 +274,7 @@ void THouseParticularsForm::updateActions()
 {
     THouseRowForm::updateActions();
     if (aMaintenance)
-        aMaintenance->setEnabled(ModuleRegistry::instance().has(modules::StoredDocuments));
+        aMaintenance->setEnabled(ModuleRegistry::instance().has<TStoredDocumentsRequest>());
 }
 
 } // namespace hlm

@@ -1,4 +1,5 @@
 #include "letters/LabelFrm.h"
+#include "letters/api/LetterWindows.h"
 #include "letters/api/LettersModules.h"
 #include "platform/db/Sql.h"
 #include "shell/common/ModuleRegistry.h"

@@ -1,4 +1,5 @@
 #include "letters/StoredDocsFrm.h"
+#include "letters/api/LetterWindows.h"
 #include "letters/api/LettersModules.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
@@ -238,7 +239,7 @@ void TstStoredDocs::deleteAsks()
 void TstStoredDocs::opensThroughTheRegistry()
 {
     RegisterLettersModules();
-    QVERIFY(ModuleRegistry::instance().has<TStoredDocsRequest>());
+    QVERIFY(ModuleRegistry::instance().has<TStoredDocumentsRequest>());
     ScriptedDialogRunner runner;
     QStringList seen;
     runner.expect([&](QDialog& dlg) {
@@ -246,7 +247,7 @@ void TstStoredDocs::opensThroughTheRegistry()
         seen = listed(form);
         form.reject();
     });
-    QVERIFY(ModuleRegistry::instance().open(TStoredDocsRequest{nullptr, m_house}));
+    OpenModal(nullptr, TStoredDocumentsRequest{nullptr, m_house});
     QCOMPARE(seen, QStringList{"Agreement.pdf"});
     QCOMPARE(runner.faults(), 0);
 }
