@@ -214,6 +214,13 @@ void TstStoredDocs::renameIsCheckedOnSave()
     QTest::keyClick(form.gDocs->View(), row == 0 ? Qt::Key_Down : Qt::Key_Up);
     QCOMPARE(form.gDocs->FocusedRow(), row);
     QVERIFY(IsEditing(&q));
+    // Cancel asks, and "Discard" brings the stored name back.
+    runner.click(QStringLiteral("Discard"));
+    form.bar->aCancel->trigger();
+    QVERIFY(runner.seen().last().text.contains(QStringLiteral("Are you sure you want to discard changes?")));
+    QVERIFY(!IsEditing(&q));
+    QCOMPARE(q.FieldByName(QStringLiteral("StoredName")).AsString(), QStringLiteral("Agreement.pdf"));
+    q.Edit();
     q.FieldByName(QStringLiteral("StoredName")).SetAsString(QStringLiteral("Agreement signed.pdf"));
     form.bar->aSave->trigger();
     QVERIFY(!IsEditing(&q));
