@@ -2,6 +2,8 @@
 
 #include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
+#include "letters/HLMWordFrm.h"
+#include "letters/HLMWordRules.h"
 #include "letters/LabelFrm.h"
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
@@ -38,6 +40,15 @@ void RegisterLettersModules()
         QTextDocument letter;
         SetDocumentHtml(letter, r.letterHtml);
         form->LoadAddress(letter, r.selectionHtml);
+        return form;
+    });
+
+    registry.add<TWordTemplateRequest>([](const TWordTemplateRequest& r) -> QWidget* {
+        const QString name = r.templateName.isEmpty() && r.houseGUID.isEmpty() ? QString::fromLatin1(letters::NewTemplateName)
+                                                                                : r.templateName;
+        auto* form = new letters::THLMWordForm(r.owner, r.houseGUID, name);
+        if (!r.caption.isEmpty())
+            form->setWindowTitle(r.caption);
         return form;
     });
 
