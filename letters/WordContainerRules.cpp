@@ -20,10 +20,7 @@ const QString kRNs = QStringLiteral("http://schemas.openxmlformats.org/officeDoc
 
 XmlNode* topElement(XmlTree& tree)
 {
-    for (auto& c : tree.root().children)
-        if (c->kind == XmlNode::Kind::Element)
-            return c.get();
-    return nullptr;
+    return tree.documentElement();
 }
 
 XmlTree readOrFail(const OoxmlPackage& package, const QString& part)
@@ -121,16 +118,6 @@ QStringList headerFooterParts(const OoxmlPackage& package)
     return parts;
 }
 
-void walk(XmlNode& node, const std::function<void(XmlNode&)>& visit)
-{
-    for (auto& c : node.children) {
-        if (c->kind != XmlNode::Kind::Element)
-            continue;
-        visit(*c);
-        walk(*c, visit);
-    }
-}
-
 // The text nodes of a paragraph's own runs (not those of paragraphs nested in it).
 QList<XmlNode*> paragraphTexts(XmlNode& paragraph)
 {
@@ -204,7 +191,7 @@ int replaceInPart(OoxmlPackage& package, const QString& part, const QString& old
     if (!tree || !topElement(*tree))
         return 0;
     int count = 0;
-    walk(*topElement(*tree), [&](XmlNode& n) {
+    topElement(*tree)->visitElements([&](XmlNode& n) {
         if (n.is(QStringLiteral("w:p")))
             count += replaceInParagraph(n, oldString, newString);
     });
@@ -415,7 +402,7 @@ void AppendDocument(OoxmlPackage& package, const OoxmlPackage& other)
         if (c->kind != XmlNode::Kind::Element || c->is(QStringLiteral("w:sectPr")))
             continue;
         std::unique_ptr<XmlNode> copy = c->clone();
-        walk(*copy, [&](XmlNode& n) {
+        copy->visitElements([&](XmlNode& n) {
             for (auto& attribute : n.attributes) {
                 if (attribute.first != QLatin1String("r:embed") && attribute.first != QLatin1String("r:id")
                     && attribute.first != QLatin1String("r:link"))

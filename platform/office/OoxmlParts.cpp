@@ -24,10 +24,7 @@ QString localName(const QString& name)
 
 XmlNode* topElement(XmlTree& tree)
 {
-    for (auto& c : tree.root().children)
-        if (c->kind == XmlNode::Kind::Element)
-            return c.get();
-    return nullptr;
+    return tree.documentElement();
 }
 
 XmlTree newTree(const QString& rootName, QList<QPair<QString, QString>> attributes)

@@ -44,24 +44,6 @@ using hlm::test::InsertRow;
 
 namespace {
 
-#define REQUIRE_OFFICE()                                                   \
-    if (LibreOfficeProgram().isEmpty()) {                                  \
-        if (test::OfficeRequired())                                        \
-            QFAIL("LibreOffice is needed for this test");                  \
-        QSKIP("LibreOffice is not installed");                             \
-    }
-
-QByteArray fixture(const QTemporaryDir& dir)
-{
-    const QString file = dir.filePath(QStringLiteral("template.docx"));
-    QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral(HLM_TEST_FIXTURES "/docx_fixture.py"), QStringLiteral("make"), file});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString pdfText(const QByteArray& pdf)
 {
     QTemporaryDir dir;
@@ -126,8 +108,7 @@ void TstHLMWordForm::initTestCase()
 {
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     test::WriteConnectionSettings(*m_tdb);
-    QTemporaryDir dir;
-    m_template = fixture(dir);
+    m_template = test::DocxFixture(QStringLiteral(HLM_TEST_FIXTURES "/docx_fixture.py"));
     QVERIFY(!m_template.isEmpty());
     // Writer is never started: the launcher only records what it was asked.
     m_previousLauncher = TWordContainer::SetLauncher([this](const QString&, const QStringList& a, QString*) {
@@ -173,9 +154,9 @@ THLMWordForm* TstHLMWordForm::openForm(const QString& house, const QString& name
     form->show();
     const bool design = house.isEmpty();
     QPointer<THLMWordForm> alive(form);
-    QTest::qWaitFor([&] { return !alive || (design ? !alive->WordForm2.isNull() : alive->PanelToolbar->isVisible()); },
-                    180000);
-    return alive;
+    const bool settled = QTest::qWaitFor(
+        [&] { return !alive || (design ? !alive->WordForm2.isNull() : alive->PanelToolbar->isVisible()); }, 180000);
+    return settled ? alive.data() : nullptr;
 }
 
 void TstHLMWordForm::mergeModeStoresThePDF_data()
@@ -198,7 +179,7 @@ void TstHLMWordForm::mergeModeStoresThePDF()
     QFETCH(bool, existing);
     QFETCH(QString, typed);
     QFETCH(QString, stored);
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     InsertRow(db(), "WordTemp", {{"Name", templateName}, {"Type", 2}, {"Doc", m_template}});
     if (existing)
         InsertRow(db(), "StoredDocs", {{"HouseGUID", m_house}, {"StoredName", stored}, {"IsPDF", false},
@@ -230,6 +211,8 @@ void TstHLMWordForm::mergeModeStoresThePDF()
     if (QTest::currentDataTag() == QByteArray("stored under the template's name")) {
         form->btnPrint->trigger();
         QCOMPARE(printer.prints(), 1);
+        if (!test::ShotFolder().isEmpty())
+            QTest::qWait(2000); // the view paints its pages as they are rendered
         QVERIFY(test::SaveShot(form->grab().toImage(), QStringLiteral("letters/word-merge-mode")));
     }
     QStringList offered;
@@ -271,7 +254,7 @@ void TstHLMWordForm::mergeModeStoresThePDF()
 
 void TstHLMWordForm::designModeSavesAsDocx()
 {
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     // An old row: RTF stored as type 0 opens converted and is saved as a .docx of type 2.
     const QString guid = InsertRow(db(), "WordTemp", {{"Name", "Letterhead"}, {"Type", 0},
                                                       {"Doc", QByteArray("{\\rtf1\\ansi Old letterhead text\\par}")}});
@@ -293,6 +276,8 @@ void TstHLMWordForm::designModeSavesAsDocx()
         return f.readAll();
     }());
     QVERIFY(opened);
+    bar->cbFields->setCurrentIndex(bar->cbFields->findText(QStringLiteral("Images - Additional")));
+    QVERIFY(bar->aAddField->isEnabled());
     QVERIFY(test::SaveShot(bar->grab().toImage(), QStringLiteral("letters/word-field-toolbar")));
     // Writer saves the template with a change.
     OoxmlPackage changed = *OoxmlPackage::fromFile(form->WordContainer->CurrentDocFile());
@@ -313,7 +298,7 @@ void TstHLMWordForm::designModeSavesAsDocx()
 
 void TstHLMWordForm::newTemplateIsNamedFirst()
 {
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     ScriptedDialogRunner runner;
     QPointer<THLMWordForm> form = openForm(QString(), QString::fromLatin1(NewTemplateName));
     QVERIFY(form && form->WordForm2);
@@ -341,7 +326,7 @@ void TstHLMWordForm::newTemplateIsNamedFirst()
 
 void TstHLMWordForm::closeAsksOnceWhenChanged()
 {
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     InsertRow(db(), "WordTemp", {{"Name", "Brochure"}, {"Type", 2}, {"Doc", m_template}});
     ScriptedDialogRunner runner;
     // Unchanged: closing asks nothing.
@@ -382,7 +367,7 @@ void TstHLMWordForm::clipboardFieldsReachTheTemplate()
     QFETCH(int, number);
     QFETCH(int, kind);
     QFETCH(QString, name);
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     const QList<TFieldEntry>& catalogue = WordFieldCatalogue();
     const auto entry = std::find_if(catalogue.begin(), catalogue.end(), [&](const TFieldEntry& e) { return e.FName == field; });
     QVERIFY(entry != catalogue.end());
@@ -419,7 +404,7 @@ void TstHLMWordForm::clipboardFieldsReachTheTemplate()
 
 void TstHLMWordForm::addPutsTheFieldOnTheClipboard()
 {
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     InsertRow(db(), "WordTemp", {{"Name", "Brochure"}, {"Type", 2}, {"Doc", m_template}});
     ScriptedDialogRunner runner;
     QPointer<THLMWordForm> form = openForm(QString(), QStringLiteral("Brochure"));

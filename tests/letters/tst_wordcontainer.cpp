@@ -18,13 +18,6 @@ using namespace hlm::letters;
 
 namespace {
 
-#define REQUIRE_OFFICE()                                                   \
-    if (LibreOfficeProgram().isEmpty()) {                                  \
-        if (test::OfficeRequired())                                        \
-            QFAIL("LibreOffice is needed for this test");                  \
-        QSKIP("LibreOffice is not installed");                             \
-    }
-
 const QString W = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString R = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 
@@ -215,7 +208,7 @@ void TstWordContainer::customProperties()
     QFETCH(QString, operation);
     QFETCH(QString, name);
     QFETCH(QString, error);
-    REQUIRE_OFFICE(); // the container lays the document out
+    HLM_REQUIRE_OFFICE(); // the container lays the document out
     QTemporaryDir dir;
     OoxmlPackage p = document({QStringLiteral("text")});
     ooxml::setCustomNumberProperty(p, QStringLiteral("PagesCount"), 2);
@@ -301,7 +294,7 @@ void TstWordContainer::appendDocument()
 
 void TstWordContainer::containerLaysOutAndFollowsTheFile()
 {
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("doc.docx"));
     QVERIFY(document({QStringLiteral("One page of Hollowmere")}, {QStringLiteral("Head")}).saveFile(file));
@@ -346,7 +339,7 @@ void TstWordContainer::containerLaysOutAndFollowsTheFile()
 
 void TstWordContainer::editOpensWriterWithArguments()
 {
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     QTemporaryDir dir;
     // A name a shell would read as commands: as an argument it is only a name.
     const QString file = dir.filePath(QStringLiteral("a; rm -rf x $(y).docx"));
