@@ -238,7 +238,8 @@ void TPreferencesForm::LoadTemplates()
 void TPreferencesForm::EditWordTemplate()
 {
     // The template designer takes the template into the office suite's word processor beside its field toolbar.
-    if (HWDataModule->AdminSettings.UseWordForTemplates && Registered<TWordTemplateRequest>()) {
+    if (HWDataModule->AdminSettings.UseWordForTemplates && Registered<TWordTemplateRequest>()
+        && !LibreOfficeProgram().isEmpty()) {
         const QString name = cbTemplates->currentData().toString().isEmpty() ? QString() : cbTemplates->currentText();
         if (QWidget* w = ModuleRegistry::instance().open(TWordTemplateRequest{.owner = this, .houseGUID = {},
                                                                                .templateName = name, .caption = {}}))

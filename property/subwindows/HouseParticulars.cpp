@@ -10,6 +10,7 @@
 #include "shell/common/HWRichEdit.h"
 #include "platform/text/HWText.h"
 #include "platform/db/MemTable.h"
+#include "shell/common/InstalledSoftware.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/PDFViewerInternalFrm.h"
 #include "property/subwindows/PropertyTextEdit.h"
@@ -198,7 +199,8 @@ void THouseParticularsForm::WordTemplateChosen(QAction* item)
         return;
     }
     // Templates made in the office suite are filled there; the window stores the PDF itself.
-    if (dm().AdminSettings.UseWordForTemplates && Registered<TWordTemplateRequest>()) {
+    if (dm().AdminSettings.UseWordForTemplates && Registered<TWordTemplateRequest>()
+        && !LibreOfficeProgram().isEmpty()) {
         if (QWidget* w = ModuleRegistry::instance().open(TWordTemplateRequest{.owner = this, .houseGUID = ThisHouseGUID,
                                                                                .templateName = name, .caption = {}}))
             w->show();

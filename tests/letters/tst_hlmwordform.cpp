@@ -18,6 +18,9 @@
 #include "shell/common/StoredDocFrm.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
+#include "shell/data/DocConvert.h"
+#include "platform/widgets/FileChooser.h"
+#include "platform/widgets/HWMisc.h"
 #include "shell/data/HWFiles.h"
 #include "ShellFixture.h"
 #include "Shots.h"
@@ -89,6 +92,7 @@ private slots:
     void clipboardFieldsReachTheTemplate();
     void addPutsTheFieldOnTheClipboard();
     void opensThroughTheRegistry();
+    void withoutTheSuiteSaysSo();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -279,6 +283,17 @@ void TstHLMWordForm::designModeSavesAsDocx()
     bar->cbFields->setCurrentIndex(bar->cbFields->findText(QStringLiteral("Images - Additional")));
     QVERIFY(bar->aAddField->isEnabled());
     QVERIFY(test::SaveShot(bar->grab().toImage(), QStringLiteral("letters/word-field-toolbar")));
+    // Export writes a Word 97-2003 file and leaves the stored template alone.
+    {
+        ScriptedFileChooser chooser;
+        chooser.answers << m_dir->filePath(QStringLiteral("exported.doc"));
+        bar->btnExport->click();
+        QCOMPARE(chooser.offered, QStringList{QStringLiteral("Letterhead.doc")});
+        QFile exported(m_dir->filePath(QStringLiteral("exported.doc")));
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QVERIFY(exported.read(4) == QByteArray::fromHex("D0CF11E0"));
+        QCOMPARE(sql::scalar(db(), "SELECT \"Type\" FROM WordTemp").toInt(), 0);
+    }
     // Writer saves the template with a change.
     OoxmlPackage changed = *OoxmlPackage::fromFile(form->WordContainer->CurrentDocFile());
     QCOMPARE(ReplaceAllDocument(changed, QStringLiteral("Old letterhead"), QStringLiteral("New letterhead")), 1);
@@ -448,6 +463,21 @@ void TstHLMWordForm::opensThroughTheRegistry()
     QVERIFY(form->IsNewTemplate());
     QCOMPARE(form->windowTitle(), QStringLiteral("Template"));
     ModuleRegistry::instance().clear();
+}
+
+void TstHLMWordForm::withoutTheSuiteSaysSo()
+{
+    InsertRow(db(), "WordTemp", {{"Name", "Brochure"}, {"Type", 2}, {"Doc", m_template}});
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", m_dir->path().toLocal8Bit());
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    QPointer<THLMWordForm> form = openForm(m_house, QStringLiteral("Brochure"));
+    qputenv("PATH", path);
+    QTRY_VERIFY(!form);
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY(runner.seen().first().text.contains(OfficeMissingText()));
+    QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM StoredDocs").toInt(), 0);
 }
 
 QTEST_MAIN(TstHLMWordForm)
