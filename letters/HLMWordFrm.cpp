@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -77,6 +78,10 @@ THLMWordForm::THLMWordForm(QWidget* owner, const QString& hGUID, const QString& 
                                            QStringLiteral("Edit in Writer"));
     btnEdit->setObjectName(QStringLiteral("btnEdit"));
     btnEdit->setToolTip(QStringLiteral("Open the document in LibreOffice Writer; what Writer saves shows here"));
+    btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    btnSaveNew->setShortcut(QKeySequence::Save);
+    btnPrint->setShortcut(QKeySequence::Print);
+    btnEdit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     auto* bar = new QVBoxLayout(PanelToolbar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->addWidget(dxBarManager1Bar1);

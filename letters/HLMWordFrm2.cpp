@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -60,6 +61,16 @@ THLMWordForm2::THLMWordForm2(QWidget* owner, THLMWordForm* designer)
     btnExport = button("btnExport", QStringLiteral("Export"));
     btnPrint = button("btnPrint", QStringLiteral("Print"));
     btnAddField->setFocusPolicy(Qt::NoFocus);
+    // The buttons take no focus: the keyboard reaches them by their keys.
+    aAddField->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    aAddField->setShortcutContext(Qt::WindowShortcut);
+    addAction(aAddField);
+    btnSave->setShortcut(QKeySequence::Save);
+    btnSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    btnHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    btnExport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    btnPrint->setShortcut(QKeySequence::Print);
     auto* layTB = new QGridLayout(this);
     layTB->setObjectName(QStringLiteral("layTB"));
     layTB->addWidget(cbFields, 0, 0, 1, 2);

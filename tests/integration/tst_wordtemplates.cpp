@@ -1,4 +1,7 @@
 #include "letters/HLMWordFrm.h"
+#include "letters/HLMWordFrm2.h"
+#include "options/PreferencesFrm.h"
+#include "shell/common/SaveAsFrm.h"
 #include "letters/WordContainer.h"
 #include "letters/api/LettersModules.h"
 #include "platform/db/Sql.h"
@@ -12,6 +15,8 @@
 #include "TestHelpers.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
@@ -31,6 +36,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void particularsOpenTheDesigner();
+    void optionsOpenTheDesignerForANewTemplate();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -86,6 +92,46 @@ void TstWordTemplates::particularsOpenTheDesigner()
         if (!a->isSeparator())
             stored << a->text();
     QCOMPARE(stored, (QStringList{QStringLiteral("Maintenance"), QStringLiteral("Brochure")}));
+}
+
+void TstWordTemplates::optionsOpenTheDesignerForANewTemplate()
+{
+    HLM_REQUIRE_OFFICE();
+    test::ResetSettingsTables(db());
+    sql::exec(db(), QStringLiteral("DELETE FROM WordTemp"));
+    test::AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
+    auto dm = test::LoggedInDataModule(*m_tdb, test::AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), QString()));
+    QVERIFY(dm);
+    dm->AdminSettings.UseWordForTemplates = true;
+    dm->Session.AdminAccessRights = 2;
+    ModuleRegistry::instance().clear();
+    RegisterLettersModules();
+    letters::TWordContainer::Launcher previous =
+        letters::TWordContainer::SetLauncher([](const QString&, const QStringList&, QString*) { return true; });
+    auto options = std::make_unique<TPreferencesForm>(nullptr, false);
+    options->show();
+    options->buttons.value(QStringLiteral("New"))->click();
+    QPointer<letters::THLMWordForm> designer;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<letters::THLMWordForm*>(w))
+            designer = d;
+    QVERIFY(designer);
+    QVERIFY(designer->IsNewTemplate());
+    QTRY_VERIFY_WITH_TIMEOUT(designer->WordForm2, 180000);
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& d) {
+        auto* ask = qobject_cast<TSaveAsForm*>(&d);
+        ask->NewFileName->setText(QStringLiteral("Lettings"));
+        ask->SpeedButton1->click();
+    });
+    designer->WordForm2->btnSaveAs->click();
+    QTRY_VERIFY(!designer);
+    letters::TWordContainer::SetLauncher(previous);
+    QCOMPARE(runner.faults(), 0);
+    // The options window lists the new template from the change notice.
+    TChangeHub::deliverPending();
+    QVERIFY(options->cbTemplates->findText(QStringLiteral("Lettings")) > 0);
+    QCOMPARE(sql::scalar(db(), "SELECT \"Type\" FROM WordTemp WHERE Name = 'Lettings'").toInt(), 2);
 }
 
 QTEST_MAIN(TstWordTemplates)

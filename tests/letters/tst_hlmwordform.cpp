@@ -439,7 +439,10 @@ void TstHLMWordForm::addPutsTheFieldOnTheClipboard()
         ask->ImageNo->setValue(3);
         ask->accept();
     });
-    bar->aAddField->trigger();
+    // From the keyboard: Enter adds the chosen field.
+    bar->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(bar));
+    QTest::keyClick(bar->cbFields, Qt::Key_Return);
     const QMimeData* data = QApplication::clipboard()->mimeData();
     QVERIFY(data);
     QVERIFY(data->hasFormat(QStringLiteral("text/rtf")));
