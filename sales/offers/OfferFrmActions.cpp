@@ -1,0 +1,554 @@
+#include "sales/offers/OfferFrm.h"
+
+#include "applicants/api/ApplicantLookup.h"
+#include "contacts/api/ClientWindow.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
+#include "platform/db/Unit.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridView.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/widgets/WaitCursor.h"
+#include "property/api/PropertyLookup.h"
+#include "sales/api/OfferWindow.h"
+#include "sales/offers/RepOffers.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/data/ClientNames.h"
+#include "shell/data/DataModule.h"
+#include "shell/data/GuidParam.h"
+#include "shell/main/Frame.h"
+#include "shell/record/AdminListBar.h"
+#include "shell/record/DatedNoteRules.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+
+namespace hlm {
+
+namespace {
+
+const QString kDeleteOffer = QStringLiteral("Do you wish to delete this offer?");
+
+// Opens another subsystem's window as a tabbed document of the main window.
+QWidget* openModule(QWidget* from, const QString& name, ModuleRequest request)
+{
+    if (IFrame* frame = FrameOf(from))
+        return frame->openDocument(name, std::move(request));
+    QWidget* window = ModuleRegistry::instance().create(name, request);
+    if (window)
+        window->show();
+    return window;
+}
+
+QString waitsFor(const QString& what)
+{
+    return QStringLiteral("Waits for the %1 window, which is not part of this installation yet.").arg(what);
+}
+
+} // namespace
+
+void TOfferForm::buildActions()
+{
+    const auto action = [this](const char* name, const QString& caption, std::function<void()> run) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, std::move(run));
+        return a;
+    };
+    aNewLetter = action("aNewLetter", QStringLiteral("Applicant Letter"), [this] { openLetter(true); });
+    aNewVendLetter = action("aNewVendLetter", QStringLiteral("Vendor Letter"), [this] { openLetter(false); });
+    aSent = action("aSent", QStringLiteral("Draft && Sent"), [this] { openLetterHistory(); });
+    aContactDetails = action("aContactDetails", QStringLiteral("Contacts"), [this] { openContacts(); });
+    aAllOffers = action("aAllOffers", QStringLiteral("All Offers"), [this] { printAll(); });
+    aThisOffer = action("aThisOffer", QStringLiteral("Selected Offer"), [this] { printThis(); });
+    aChain = action("aChain", QStringLiteral("Chain && Milestones"), [this] { openChain(); });
+    aViewings = action("aViewings", QStringLiteral("Viewings"), [this] { openViewings(); });
+    aViewApplicant = action("aViewApplicant", QStringLiteral("Applicant"), [this] { openApplicant(); });
+    aViewAppClient = action("aViewAppClient", QStringLiteral("Client Record"), [this] {
+        openClient(GetPartyClientGUID(m_dm.dbHollowmere(), true, focused("ProspGUID")), 0,
+                   QStringLiteral("Editing existing purchaser"));
+    });
+    aViewAppSolicitor = action("aViewAppSolicitor", QStringLiteral("Solicitor"),
+                               [this] { openSolicitor(AppSolicitorGUID); });
+    aViewProperty = action("aViewProperty", QStringLiteral("Property"), [this] { openProperty(); });
+    aViewVendClient = action("aViewVendClient", QStringLiteral("Client Record"), [this] {
+        openClient(GetPartyClientGUID(m_dm.dbHollowmere(), false, focused("HouseGUID")), 0,
+                   QStringLiteral("Editing existing vendor"));
+    });
+    aViewVendSolicitor = action("aViewVendSolicitor", QStringLiteral("Solicitor"),
+                                [this] { openSolicitor(VendSolicitorGUID); });
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, [this] { UpdateActions(); });
+}
+
+void TOfferForm::buildRibbon()
+{
+    // The offers bar: Add goes through the look-up, Save and Delete through the rules.
+    aOfferAdd = barOffers->aAdd;
+    aOfferSave = barOffers->aSave;
+    aOfferCancel = barOffers->aCancel;
+    aOfferDelete = barOffers->aDelete;
+    barOffers->DeleteQuestion = kDeleteOffer;
+    barOffers->CanAdd = [this] {
+        return !HouseGUID.isEmpty() ? ModuleRegistry::instance().has<TApplicantLookupRequest>()
+                                    : ModuleRegistry::instance().has<TPropertyLookupRequest>();
+    };
+    barOffers->OnNewRow = [this](TDataSet&) { aOfferAddExecute(); };
+    barOffers->PostRow = [this](TDataSet&) {
+        if (!SaveOffer())
+            Abort();
+    };
+    barOffers->DeleteRow = [this](TDataSet&) { DeleteOfferExecute(); };
+    barOffers->AfterChange = [this] { UpdateActions(); };
+
+    aAdd = barEntries->aAdd;
+    aSave = barEntries->aSave;
+    aCancel = barEntries->aCancel;
+    aDelete = barEntries->aDelete;
+    barEntries->DeleteQuestion = kDeleteOffer;
+    barEntries->CanAdd = [this] { return offerUsable(); };
+    barEntries->CanDelete = [this] {
+        return qOffersDet->Active() && !qOffersDet->IsEmpty()
+               && qOffersDet->FieldByName(QStringLiteral("Status")).AsInteger() != osAccepted;
+    };
+    barEntries->PostRow = [this](TDataSet&) {
+        if (!SaveEntry())
+            Abort();
+    };
+    barEntries->DeleteRow = [this](TDataSet&) { DeleteEntry(); };
+    barEntries->AfterChange = [this] { UpdateActions(); };
+
+    aAddNote = barNotes->aAdd;
+    aSaveNote = barNotes->aSave;
+    aCancelNote = barNotes->aCancel;
+    aDeleteNote = barNotes->aDelete;
+    barNotes->CanAdd = [this] { return offerUsable(); };
+    barNotes->Validate = [this](TDataSet& ds) {
+        const QString problem = DatedNoteProblem(m_dm.AdminSettings.MandatoryContactReasons,
+                                                 ds.FieldByName(QStringLiteral("ContactReason")).AsInteger(),
+                                                 ds.FieldByName(QStringLiteral("ContactMethod")).AsInteger());
+        if (problem.isEmpty())
+            return true;
+        ShowMessageDlg(this, problem, mtError, {mbOK});
+        return false;
+    };
+    barNotes->PostRow = [this](TDataSet&) {
+        if (!SaveNote())
+            Abort();
+    };
+    barNotes->AfterChange = [this] { UpdateActions(); };
+
+    // The tab the main window merges: never shown here.
+    m_ribbon = new Ribbon(this);
+    m_ribbon->hide();
+    RibbonTab* tab = m_ribbon->addTab(QStringLiteral("Offers"));
+    RibbonGroup* comms = tab->addGroup(QStringLiteral("Communications"));
+    for (QAction* a : {aNewLetter, aNewVendLetter, aSent, aContactDetails})
+        comms->addLargeButton(a);
+    RibbonGroup* reports = tab->addGroup(QStringLiteral("Reports"));
+    reports->addLargeButton(aAllOffers);
+    reports->addLargeButton(aThisOffer);
+    reports->addLargeButton(aChain, QStringLiteral("Chain"));
+    reports->addLargeButton(aViewings);
+    RibbonGroup* applicant = tab->addGroup(QStringLiteral("View Applicant"));
+    for (QAction* a : {aViewApplicant, aViewAppClient, aViewAppSolicitor})
+        applicant->addLargeButton(a);
+    RibbonGroup* vendor = tab->addGroup(QStringLiteral("View Vendor"));
+    for (QAction* a : {aViewProperty, aViewVendClient, aViewVendSolicitor})
+        vendor->addLargeButton(a);
+
+    // A double click opens the other party's record.
+    connect(OfferGrid->View(), &QAbstractItemView::doubleClicked, this, [this] {
+        if (!HouseGUID.isEmpty())
+            aViewApplicant->trigger();
+        else
+            aViewProperty->trigger();
+    });
+}
+
+void TOfferForm::UpdateActions()
+{
+    const ModuleRegistry& registry = ModuleRegistry::instance();
+    const bool usable = offerUsable();
+    const bool rows = hasOffer();
+    const bool hasProsp = rows && !focused("ProspGUID").isEmpty();
+    const bool hasHouse = rows && !focused("HouseGUID").isEmpty();
+    const bool entryFocused = qOffersDet->Active() && !qOffersDet->IsEmpty();
+    const bool entries = entryFocused && qOffersDet->RecordCount() > 0;
+    for (QGroupBox* g : m_offerGroups)
+        g->setEnabled(usable);
+    for (TAdminListBar* bar : {barOffers, barEntries, barNotes})
+        bar->UpdateActions();
+    if (!barOffers->CanAdd())
+        EnableAction(aOfferAdd, false,
+                     !HouseGUID.isEmpty() ? waitsFor(QStringLiteral("applicant look-up"))
+                                          : waitsFor(QStringLiteral("property look-up")));
+
+    const bool letters = registry.has(modules::PropertyLetter);
+    EnableAction(aNewLetter, usable && entries && letters, waitsFor(QStringLiteral("letters")));
+    EnableAction(aNewVendLetter, usable && entries && letters, waitsFor(QStringLiteral("letters")));
+    EnableAction(aSent, registry.has(modules::LetterHistory), waitsFor(QStringLiteral("letter history")));
+    EnableAction(aContactDetails, false, waitsFor(QStringLiteral("contact sheet")));
+    const bool printable = entryFocused && hasProsp;
+    aAllOffers->setEnabled(printable);
+    aThisOffer->setEnabled(printable);
+    const bool browsing = qOffers->Active() && qOffers->State() == dsBrowse && qOffersDet->Active()
+                          && qOffersDet->State() == dsBrowse;
+    EnableAction(aChain, browsing && entryFocused && hasProsp && hasHouse && registry.has(modules::Chain),
+                 waitsFor(QStringLiteral("sales chain")));
+    EnableAction(aViewings,
+                 qViewings->Active() && !qViewings->IsEmpty() && registry.has(modules::PropertyViewings),
+                 waitsFor(QStringLiteral("viewings")));
+    EnableAction(aViewApplicant, hasProsp && registry.has(modules::Applicants), waitsFor(QStringLiteral("applicant")));
+    EnableAction(aViewAppClient, hasProsp && registry.has<TClientRequest>(), waitsFor(QStringLiteral("client record")));
+    EnableAction(aViewAppSolicitor, !AppSolicitorGUID.isEmpty() && registry.has<TClientRequest>(),
+                 waitsFor(QStringLiteral("client record")));
+    EnableAction(aViewProperty, rows && registry.has(modules::Properties), waitsFor(QStringLiteral("property")));
+    EnableAction(aViewVendClient, rows && registry.has<TClientRequest>(), waitsFor(QStringLiteral("client record")));
+    EnableAction(aViewVendSolicitor, !VendSolicitorGUID.isEmpty() && registry.has<TClientRequest>(),
+                 waitsFor(QStringLiteral("client record")));
+
+    // The purchaser's offer reads "Purchaser" in a property window.
+    const bool purchaser = !HouseGUID.isEmpty() && entryFocused && hasProsp && !PurchaserGUID.isEmpty()
+                           && NormaliseGuid(focused("ProspGUID")) == PurchaserGUID;
+    aViewApplicant->setText(purchaser ? QStringLiteral("Purchaser") : QStringLiteral("Applicant"));
+}
+
+void TOfferForm::aOfferAddExecute()
+{
+    // The other parties that already have an offer here are not offered again.
+    QStringList already;
+    for (const QString& g :
+         sql::firstColumn(m_dm.dbHollowmere(),
+                          HouseGUID.isEmpty() ? QStringLiteral("SELECT HouseGUID FROM Offers WHERE ProspGUID = ?")
+                                              : QStringLiteral("SELECT ProspGUID FROM Offers WHERE HouseGUID = ?"),
+                          {GuidParam(HouseGUID.isEmpty() ? ProspGUID : HouseGUID)}))
+        if (!g.isEmpty())
+            already << g;
+    std::optional<QStringList> chosen;
+    if (!HouseGUID.isEmpty()) {
+        TApplicantLookupRequest r;
+        r.owner = this;
+        r.ignore = already;
+        r.saleTypes = Lettings ? QList<int>{2, 3, 4} : QList<int>{1};
+        chosen = ModuleRegistry::instance().open(r);
+    } else {
+        TPropertyLookupRequest r;
+        r.owner = this;
+        r.saleStatuses = {1, 4, 7, 10};
+        r.sales = !Lettings;
+        r.ignore = already;
+        chosen = ModuleRegistry::instance().open(r);
+    }
+    if (!chosen || chosen->isEmpty()) {
+        qOffers->Cancel();
+        UpdateActions();
+        return;
+    }
+    const QString other = NormaliseGuid(chosen->first());
+    qOffers->FieldByName(HouseGUID.isEmpty() ? QStringLiteral("HouseGUID") : QStringLiteral("ProspGUID")).SetValue(other);
+    QSqlDatabase& db = m_dm.dbHollowmere();
+    if (!HouseGUID.isEmpty())
+        qOffers->FieldByName(QStringLiteral("ApplicantText"))
+            .SetValue(GetPartyNameAndAddress(QStringLiteral("P"), other));
+    else
+        qOffers->FieldByName(QStringLiteral("PropertyText"))
+            .SetValue(sql::scalar(db, QStringLiteral("SELECT AddressStringLower FROM Houses WHERE \"GUID\" = ?"),
+                                  {GuidParam(other)}));
+    focusOffer();
+}
+
+void TOfferForm::AddOfferFor(const QString& houseGUID, const QString& prospGUID)
+{
+    const QString other = HouseGUID.isEmpty() ? houseGUID : prospGUID;
+    if (FocusOffer(other))
+        return;
+    if (editing())
+        return;
+    qOffers->Append();
+    qOffers->FieldByName(QStringLiteral("HouseGUID")).SetValue(NormaliseGuid(houseGUID));
+    qOffers->FieldByName(QStringLiteral("ProspGUID")).SetValue(NormaliseGuid(prospGUID));
+    qOffers->FieldByName(QStringLiteral("ApplicantText")).SetValue(GetPartyNameAndAddress(QStringLiteral("P"), prospGUID));
+    focusOffer();
+}
+
+bool TOfferForm::SaveOffer()
+{
+    if (!IsEditing(qOffers.get()))
+        return true;
+    OfferGrid->CommitEditor();
+    std::optional<TOfferDates> before;
+    if (qOffers->State() == dsEdit)
+        before = TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).OldValue().toDate(),
+                             qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).OldValue().toDate()};
+    const bool saved = m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {qOffers.get()}, [&](db::Unit& unit) {
+        AfterOfferSaved(unit, focused("HouseGUID"), focused("ProspGUID"),
+                        TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).AsDate(),
+                                    qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).AsDate()},
+                        before);
+    });
+    if (saved)
+        DataChanged = true;
+    focusOffer();
+    return saved;
+}
+
+bool TOfferForm::SaveEntry()
+{
+    if (!IsEditing(qOffersDet.get()))
+        return SaveOffer();
+    DetailGrid->CommitEditor();
+    QSqlDatabase& db = m_dm.dbHollowmere();
+    const std::optional<TOfferEntry> old = entryBeforeEdit();
+    // Asked before anything is written; the save then keeps to the answer.
+    TFallThroughAnswer answer = TFallThroughAnswer::NotAsked;
+    if (FallThroughQuestionNeeded(db, entryOfDataSet(), old ? std::optional<int>(old->Status) : std::nullopt))
+        answer = ShowMessageDlg(this, QStringLiteral("Set property back to available?"), mtConfirmation,
+                                {mbYes, mbNo}) == mrYes
+                     ? TFallThroughAnswer::Yes
+                     : TFallThroughAnswer::No;
+    const bool offerEditing = IsEditing(qOffers.get());
+    std::optional<TOfferDates> before;
+    if (qOffers->State() == dsEdit)
+        before = TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).OldValue().toDate(),
+                             qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).OldValue().toDate()};
+    TOfferSaveOutcome out;
+    bool saved = false;
+    {
+        TWaitCursor wait;
+        saved = m_dm.OptimisticPostAll(db, {qOffers.get(), qOffersDet.get()}, [&](db::Unit& unit) {
+            if (offerEditing)
+                AfterOfferSaved(unit, focused("HouseGUID"), focused("ProspGUID"),
+                                TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).AsDate(),
+                                            qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).AsDate()},
+                                before);
+            out = AfterOfferEntrySaved(unit, m_dm, entryOfDataSet(), old, answer);
+        });
+    }
+    if (!saved)
+        return false;
+    DataChanged = true;
+    if (out.newSaleStatus == 1)
+        PurchaserGUID.clear();
+    else if (!out.purchaserGUID.isEmpty())
+        PurchaserGUID = NormaliseGuid(out.purchaserGUID);
+    if (out.fallThroughOvertaken)
+        ShowMessageDlg(this,
+                       QStringLiteral("The property was not set back to available: another user changed its sale "
+                                      "meanwhile. Only the offer and its activity were saved."),
+                       mtInformation, {mbOK});
+    UpdateActions();
+    return true;
+}
+
+bool TOfferForm::SaveNote()
+{
+    if (!IsEditing(qOfferNotes.get()))
+        return true;
+    NotesGrid->CommitEditor();
+    return m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {qOfferNotes.get()});
+}
+
+void TOfferForm::DeleteEntry()
+{
+    if (!qOffersDet->Active() || qOffersDet->IsEmpty())
+        return;
+    if (qOffersDet->State() == dsEdit)
+        qOffersDet->Cancel();
+    const QString entry = qOffersDet->FieldByName(QStringLiteral("GUID")).AsString();
+    {
+        db::Unit unit(m_dm.dbHollowmere());
+        DeleteOfferEntry(unit, m_dm, entry);
+        unit.commit();
+    }
+    DataChanged = true;
+    qOffersDet->Refresh();
+}
+
+void TOfferForm::DeleteOfferExecute()
+{
+    if (!hasOffer())
+        return;
+    if (qOffers->State() == dsEdit)
+        qOffers->Cancel();
+    const QString offer = focused("GUID");
+    {
+        db::Unit unit(m_dm.dbHollowmere());
+        DeleteOffer(unit, m_dm, offer);
+        unit.commit();
+    }
+    DataChanged = true;
+    m_loading = true;
+    qOffers->Refresh();
+    m_loading = false;
+    focusOffer();
+    if (!hasOffer())
+        qTelephones->Close();
+}
+
+bool TOfferForm::closeQuery()
+{
+    if (!editing())
+        return true;
+    const int answer =
+        AskSaveChanges(this, QStringLiteral("Do you wish to save changes made to the offer?"), mtWarning);
+    if (answer == mrCancel)
+        return false;
+    if (answer == mrNo) {
+        for (TQuery* q : {qOffersDet.get(), qOffers.get(), qOfferNotes.get()})
+            if (IsEditing(q))
+                q->Cancel();
+        return true;
+    }
+    // The entry, the offer and the note together, or none of them.
+    if (IsEditing(qOfferNotes.get()) && !barNotes->Validate(*qOfferNotes))
+        return false;
+    if (!IsEditing(qOfferNotes.get()))
+        return SaveEntry();
+    if (!IsEditing(qOffersDet.get()) && !IsEditing(qOffers.get()))
+        return SaveNote();
+    QSqlDatabase& db = m_dm.dbHollowmere();
+    const std::optional<TOfferEntry> old = entryBeforeEdit();
+    const bool entryEditing = IsEditing(qOffersDet.get());
+    TFallThroughAnswer ans = TFallThroughAnswer::NotAsked;
+    if (entryEditing
+        && FallThroughQuestionNeeded(db, entryOfDataSet(), old ? std::optional<int>(old->Status) : std::nullopt))
+        ans = ShowMessageDlg(this, QStringLiteral("Set property back to available?"), mtConfirmation, {mbYes, mbNo})
+                      == mrYes
+                  ? TFallThroughAnswer::Yes
+                  : TFallThroughAnswer::No;
+    std::optional<TOfferDates> before;
+    if (qOffers->State() == dsEdit)
+        before = TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).OldValue().toDate(),
+                             qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).OldValue().toDate()};
+    const bool offerEditing = IsEditing(qOffers.get());
+    return m_dm.OptimisticPostAll(db, {qOffersDet.get(), qOffers.get(), qOfferNotes.get()}, [&](db::Unit& unit) {
+        if (offerEditing)
+            AfterOfferSaved(unit, focused("HouseGUID"), focused("ProspGUID"),
+                            TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).AsDate(),
+                                        qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).AsDate()},
+                            before);
+        if (entryEditing)
+            AfterOfferEntrySaved(unit, m_dm, entryOfDataSet(), old, ans);
+    });
+}
+
+void TOfferForm::printAll()
+{
+    TRepOffersForm report(this, HouseGUID.isEmpty() ? ProspGUID : QString(), HouseGUID);
+    report.GenerateFullReport();
+}
+
+void TOfferForm::printThis()
+{
+    TRepOffersForm report(this, focused("ProspGUID"), focused("HouseGUID"));
+    report.GenerateOfferReport(focused("GUID"));
+}
+
+void TOfferForm::openChain()
+{
+    TWaitCursor wait;
+    ModuleRequest r(this);
+    r.property.houseGUID = focused("HouseGUID");
+    r.property.prospGUID = focused("ProspGUID");
+    r.property.caption = windowTitle();
+    openModule(this, modules::Chain, r);
+}
+
+void TOfferForm::openViewings()
+{
+    ModuleRequest r(this);
+    r.property.houseGUID = HouseGUID.isEmpty() ? focused("HouseGUID") : HouseGUID;
+    r.property.caption = QStringLiteral("Viewings - ") + windowTitle();
+    openModule(this, modules::PropertyViewings, r);
+}
+
+void TOfferForm::openApplicant()
+{
+    if (!hasOffer())
+        return;
+    openModule(this, modules::Applicants,
+               ModuleRequest(this, focused("ProspGUID"), !HouseGUID.isEmpty() && qOffers->FieldByName(QStringLiteral("Archived")).AsBoolean()));
+}
+
+void TOfferForm::openProperty()
+{
+    if (!hasOffer())
+        return;
+    openModule(this, modules::Properties,
+               ModuleRequest(this, focused("HouseGUID"), HouseGUID.isEmpty() && qOffers->FieldByName(QStringLiteral("Archived")).AsBoolean()));
+}
+
+void TOfferForm::openClient(const QString& clientGUID, int category, const QString& banner)
+{
+    if (clientGUID.isEmpty())
+        return;
+    TClientRequest r;
+    r.owner = this;
+    r.clientGUID = clientGUID;
+    r.category = category;
+    r.banner = banner;
+    if (ModuleRegistry::instance().open(r).accepted)
+        Reload();
+}
+
+void TOfferForm::openSolicitor(const QString& solicitorGUID)
+{
+    const QString client =
+        sql::scalar(m_dm.dbHollowmere(),
+                    QStringLiteral("SELECT C.\"GUID\" FROM Solicitors S JOIN Clients C ON C.\"GUID\" = S.ClientGUID "
+                                   "WHERE S.\"GUID\" = ?"),
+                    {GuidParam(solicitorGUID)})
+            .toString();
+    openClient(client, 2, QStringLiteral("Editing existing solicitor"));
+}
+
+void TOfferForm::openLetter(bool applicant)
+{
+    if (!SaveOffer())
+        return;
+    ModuleRequest r(this);
+    r.property.houseGUID = focused("HouseGUID");
+    r.property.prospGUID = focused("ProspGUID");
+    r.property.recipients = applicant ? GetPartyClientGUIDList(true, focused("ProspGUID"))
+                                      : GetPartyClientGUIDList(false, focused("HouseGUID"));
+    r.property.recipientsCaption = applicant ? QStringLiteral("Applicant") : QStringLiteral("Vendor");
+    if (qOffersDet->Active() && !qOffersDet->IsEmpty())
+        r.property.customerGUID = qOffersDet->FieldByName(QStringLiteral("GUID")).AsString();
+    openModule(this, modules::PropertyLetter, r);
+}
+
+void TOfferForm::openLetterHistory()
+{
+    if (!SaveOffer())
+        return;
+    ModuleRequest r(this, ClientGUID);
+    r.letters.houseGUID = HouseGUID;
+    r.letters.caption = BuildClientName({}, {}, {}, {}, {}, ClientGUID);
+    openModule(this, modules::LetterHistory, r);
+}
+
+void TOfferForm::openContacts()
+{
+    // The contact sheet is opened here once it registers.
+}
+
+void RegisterOfferWindows()
+{
+    ModuleRegistry::instance().add<TOfferRequest>([](const TOfferRequest& r) -> QWidget* {
+        if (!HWDataModule || (r.houseGUID.isEmpty() == r.prospGUID.isEmpty()))
+            return nullptr;
+        auto* form = new TOfferForm(r.owner, *HWDataModule, r.clientGUID, r.houseGUID, r.prospGUID, r.lettings);
+        if (!r.caption.isEmpty())
+            form->setWindowTitle(QStringLiteral("Offers - ") + r.caption);
+        if (r.addOffer)
+            form->AddOfferFor(r.houseGUID.isEmpty() ? r.focusGUID : r.houseGUID,
+                              r.prospGUID.isEmpty() ? r.focusGUID : r.prospGUID);
+        else if (!r.focusGUID.isEmpty())
+            form->FocusOffer(r.focusGUID);
+        return form;
+    });
+}
+
+} // namespace hlm
