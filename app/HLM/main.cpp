@@ -4,6 +4,7 @@
 #include "options/api/OptionsModule.h"
 #include "property/api/PropertyWindows.h"
 #include "reports/api/ReportForms.h"
+#include "sales/api/SalesModules.h"
 #include "shell/exchange/UploadFrm.h"
 #include "shell/main/HLMProgram.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char* argv[])
     hlm::RegisterPropertyWindows();
     // The shop-window display and its designer.
     hlm::RegisterCarouselWindow();
+    // Offers.
+    hlm::RegisterSalesModules();
     const int result = hlm::HLMProgramMain(argc, argv);
     hlm::UnregisterReportForms();
     return result;

@@ -95,6 +95,23 @@ QGroupBox* group(const QString& caption, QWidget* parent, const char* name)
     return box;
 }
 
+// A group of the window: a bar of Add, Delete, Save and Cancel over a grid of
+// the dataset.
+QGroupBox* listGroup(const QString& caption, QWidget* parent, const char* name, TDataSet* ds,
+                     const QList<TGridColumn>& columns, bool readOnly, TAdminListBar*& bar, TGrid*& grid)
+{
+    QGroupBox* box = group(caption, parent, name);
+    auto* layout = new QVBoxLayout(box);
+    bar = new TAdminListBar(box, QStringLiteral("bar") + QLatin1String(name).mid(3));
+    grid = makeGrid(box, qPrintable(QLatin1String(name).mid(3) + QStringLiteral("Grid")), readOnly);
+    grid->SetColumns(columns);
+    grid->SetDataSet(ds);
+    bar->SetDataSet(ds, grid);
+    layout->addWidget(bar);
+    layout->addWidget(grid);
+    return box;
+}
+
 } // namespace
 
 TOfferForm::TOfferForm(QWidget* owner, THWDataModule& dm, const QString& CGUID, const QString& HGUID,
@@ -249,31 +266,21 @@ void TOfferForm::buildLayout()
     leftLayout->setContentsMargins(0, 0, 0, 0);
 
     // The offers.
-    QGroupBox* offers = group(QStringLiteral("Offers"), left, "grpOffers");
-    auto* offersLayout = new QVBoxLayout(offers);
-    barOffers = new TAdminListBar(offers, QStringLiteral("barOffers"));
-    OfferGrid = makeGrid(offers, "OfferGrid", true);
-    OfferGrid->SetColumns({hidden(QStringLiteral("OfferGridGUID"), QStringLiteral("GUID")),
-                           column(QStringLiteral("OfferGridArchived"), QStringLiteral("Archived"), QStringLiteral("Archived"), 60, true),
-                           column(QStringLiteral("OfferGridDBTableView1ProspGUID"), QStringLiteral("ApplicantText"),
-                                  QStringLiteral("Applicant"), 300, true),
-                           column(QStringLiteral("OfferGridDBTableView1HouseGUID"), QStringLiteral("PropertyText"),
-                                  QStringLiteral("Property"), 300, true)});
+    QGroupBox* offers = listGroup(
+        QStringLiteral("Offers"), left, "grpOffers", qOffers.get(),
+        {hidden(QStringLiteral("OfferGridGUID"), QStringLiteral("GUID")),
+         column(QStringLiteral("OfferGridArchived"), QStringLiteral("Archived"), QStringLiteral("Archived"), 60, true),
+         column(QStringLiteral("OfferGridDBTableView1ProspGUID"), QStringLiteral("ApplicantText"),
+                QStringLiteral("Applicant"), 300, true),
+         column(QStringLiteral("OfferGridDBTableView1HouseGUID"), QStringLiteral("PropertyText"),
+                QStringLiteral("Property"), 300, true)},
+        true, barOffers, OfferGrid);
     OfferGrid->SetIncrementalSearch(true);
-    OfferGrid->SetDataSet(qOffers.get());
     OfferGrid->SetColumnVisible(QStringLiteral("OfferGridDBTableView1ProspGUID"), forHouse);
     OfferGrid->SetColumnVisible(QStringLiteral("OfferGridDBTableView1HouseGUID"), !forHouse);
-    barOffers->SetDataSet(qOffers.get(), OfferGrid);
-    offersLayout->addWidget(barOffers);
-    offersLayout->addWidget(OfferGrid);
     leftLayout->addWidget(offers, 2);
 
     // The entries of the focused offer.
-    QGroupBox* entries = group(QStringLiteral("Offer Entries"), left, "grpEntries");
-    m_offerGroups << entries;
-    auto* entriesLayout = new QVBoxLayout(entries);
-    barEntries = new TAdminListBar(entries, QStringLiteral("barEntries"));
-    DetailGrid = makeGrid(entries, "DetailGrid", false);
     TGridColumn price = column(QStringLiteral("DetailGridPrice"), QStringLiteral("Price"), QStringLiteral("Offer"), 100);
     price.DisplayFormat = QStringLiteral("£,0;-£,0");
     TGridColumn status = column(QStringLiteral("DetailGridStatus"), QStringLiteral("Status"), QStringLiteral("Status"), 110);
@@ -282,39 +289,32 @@ void TOfferForm::buildLayout()
     time.OnGetText = [](const QVariant& v) { return v.toTime().toString(QStringLiteral("HH:mm")); };
     TGridColumn sent = column(QStringLiteral("DetailGridLetterSent"), QStringLiteral("LetterSent"), QStringLiteral("Sent"), 50);
     sent.Editor = QStringLiteral("OffOnCheckBox");
-    DetailGrid->SetColumns({hidden(QStringLiteral("DetailGridGUID"), QStringLiteral("GUID")), price,
-                            column(QStringLiteral("DetailGridOffDate"), QStringLiteral("OffDate"), QStringLiteral("Date"), 90),
-                            time,
-                            column(QStringLiteral("DetailGridInit"), QStringLiteral("Init"), QStringLiteral("Init"), 50),
-                            sent, status,
-                            column(QStringLiteral("DetailGridRejectDate"), QStringLiteral("RejectDate"),
-                                   QStringLiteral("Rejected"), 90, true)});
-    DetailGrid->SetDataSet(qOffersDet.get());
-    barEntries->SetDataSet(qOffersDet.get(), DetailGrid);
-    entriesLayout->addWidget(barEntries);
-    entriesLayout->addWidget(DetailGrid);
+    QGroupBox* entries = listGroup(
+        QStringLiteral("Offer Entries"), left, "grpEntries", qOffersDet.get(),
+        {hidden(QStringLiteral("DetailGridGUID"), QStringLiteral("GUID")), price,
+         column(QStringLiteral("DetailGridOffDate"), QStringLiteral("OffDate"), QStringLiteral("Date"), 90), time,
+         column(QStringLiteral("DetailGridInit"), QStringLiteral("Init"), QStringLiteral("Init"), 50), sent, status,
+         column(QStringLiteral("DetailGridRejectDate"), QStringLiteral("RejectDate"), QStringLiteral("Rejected"), 90,
+                true)},
+        false, barEntries, DetailGrid);
+    m_offerGroups << entries;
     leftLayout->addWidget(entries, 2);
 
     // The dated notes of the focused offer.
-    QGroupBox* notes = group(QStringLiteral("Offer Dated Notes"), left, "grpDatedNotes");
-    m_offerGroups << notes;
-    auto* notesLayout = new QVBoxLayout(notes);
-    barNotes = new TAdminListBar(notes, QStringLiteral("barNotes"));
-    NotesGrid = makeGrid(notes, "NotesGrid", false);
     TGridColumn when = column(QStringLiteral("NotesGridDateTime"), QStringLiteral("DateTime"), QStringLiteral("Date"), 130);
     TGridColumn reason = column(QStringLiteral("NotesGridReason"), QStringLiteral("ContactReason"), QStringLiteral("Reason"), 90);
     reason.Values = GridValueList(m_dm.PickList(QStringLiteral("ContactReasonsCombo")));
     TGridColumn method = column(QStringLiteral("NotesGridMethod"), QStringLiteral("ContactMethod"), QStringLiteral("Method"), 90);
     method.Values = GridValueList(m_dm.PickList(QStringLiteral("ContactMethodsCombo")));
-    NotesGrid->SetColumns({hidden(QStringLiteral("NotesGridGUID"), QStringLiteral("GUID")), when, reason,
-                           column(QStringLiteral("NotesGridComments"), QStringLiteral("Comments"), QStringLiteral("Notes"), 320),
-                           column(QStringLiteral("NotesGridInitials"), QStringLiteral("Initials"), QStringLiteral("Init"), 50, true),
-                           method});
-    NotesGrid->SetDataSet(qOfferNotes.get());
-    barNotes->SetDataSet(qOfferNotes.get(), NotesGrid);
+    QGroupBox* notes = listGroup(
+        QStringLiteral("Offer Dated Notes"), left, "grpDatedNotes", qOfferNotes.get(),
+        {hidden(QStringLiteral("NotesGridGUID"), QStringLiteral("GUID")), when, reason,
+         column(QStringLiteral("NotesGridComments"), QStringLiteral("Comments"), QStringLiteral("Notes"), 320),
+         column(QStringLiteral("NotesGridInitials"), QStringLiteral("Initials"), QStringLiteral("Init"), 50, true),
+         method},
+        false, barNotes, NotesGrid);
+    m_offerGroups << notes;
     barNotes->DeleteQuestion = QStringLiteral("Do you wish to delete this entry?");
-    notesLayout->addWidget(barNotes);
-    notesLayout->addWidget(NotesGrid);
     leftLayout->addWidget(notes, 1);
 
     // The right-hand side: finance, dates, notes, viewings, contacts.

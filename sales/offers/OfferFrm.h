@@ -113,6 +113,9 @@ private:
     QString focused(const char* field) const;
     TOfferEntry entryOfDataSet() const;
     std::optional<TOfferEntry> entryBeforeEdit() const;
+    // Posts what is pending among the datasets in one transaction with the
+    // writes the offer rules add; the fall-through question comes first.
+    bool saveTogether(const QList<TQuery*>& datasets);
     // Save, Don't Save or Cancel of the close question; false keeps the window.
     bool closeQuery();
     void printAll();

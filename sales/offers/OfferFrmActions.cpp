@@ -275,60 +275,65 @@ void TOfferForm::AddOfferFor(const QString& houseGUID, const QString& prospGUID)
 
 bool TOfferForm::SaveOffer()
 {
-    if (!IsEditing(qOffers.get()))
-        return true;
-    OfferGrid->CommitEditor();
-    std::optional<TOfferDates> before;
-    if (qOffers->State() == dsEdit)
-        before = TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).OldValue().toDate(),
-                             qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).OldValue().toDate()};
-    const bool saved = m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {qOffers.get()}, [&](db::Unit& unit) {
-        AfterOfferSaved(unit, focused("HouseGUID"), focused("ProspGUID"),
-                        TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).AsDate(),
-                                    qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).AsDate()},
-                        before);
-    });
-    if (saved)
-        DataChanged = true;
-    focusOffer();
-    return saved;
+    return saveTogether({qOffers.get()});
 }
 
 bool TOfferForm::SaveEntry()
 {
-    if (!IsEditing(qOffersDet.get()))
-        return SaveOffer();
-    DetailGrid->CommitEditor();
+    return saveTogether({qOffers.get(), qOffersDet.get()});
+}
+
+bool TOfferForm::SaveNote()
+{
+    return saveTogether({qOfferNotes.get()});
+}
+
+bool TOfferForm::saveTogether(const QList<TQuery*>& datasets)
+{
+    const auto pending = [&](TQuery* q) { return datasets.contains(q) && IsEditing(q); };
+    const bool entry = pending(qOffersDet.get());
+    const bool offer = pending(qOffers.get());
+    const bool note = pending(qOfferNotes.get());
+    if (!entry && !offer && !note)
+        return true;
+    for (TGrid* grid : {OfferGrid, DetailGrid, NotesGrid})
+        grid->CommitEditor();
+    if (note && !barNotes->Validate(*qOfferNotes))
+        return false;
     QSqlDatabase& db = m_dm.dbHollowmere();
-    const std::optional<TOfferEntry> old = entryBeforeEdit();
+    const std::optional<TOfferEntry> old = entry ? entryBeforeEdit() : std::nullopt;
     // Asked before anything is written; the save then keeps to the answer.
     TFallThroughAnswer answer = TFallThroughAnswer::NotAsked;
-    if (FallThroughQuestionNeeded(db, entryOfDataSet(), old ? std::optional<int>(old->Status) : std::nullopt))
+    if (entry && FallThroughQuestionNeeded(db, entryOfDataSet(), old ? std::optional<int>(old->Status) : std::nullopt))
         answer = ShowMessageDlg(this, QStringLiteral("Set property back to available?"), mtConfirmation,
                                 {mbYes, mbNo}) == mrYes
                      ? TFallThroughAnswer::Yes
                      : TFallThroughAnswer::No;
-    const bool offerEditing = IsEditing(qOffers.get());
-    std::optional<TOfferDates> before;
-    if (qOffers->State() == dsEdit)
-        before = TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).OldValue().toDate(),
-                             qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).OldValue().toDate()};
+    const auto dates = [this](bool before) {
+        const auto date = [&](const char* name) {
+            const TField& f = qOffers->FieldByName(QLatin1String(name));
+            return before ? f.OldValue().toDate() : f.AsDate();
+        };
+        return TOfferDates{date("AnticipatedExchDate"), date("AnticipatedCompDate")};
+    };
+    const std::optional<TOfferDates> before =
+        offer && qOffers->State() == dsEdit ? std::optional<TOfferDates>(dates(true)) : std::nullopt;
     TOfferSaveOutcome out;
     bool saved = false;
     {
         TWaitCursor wait;
-        saved = m_dm.OptimisticPostAll(db, {qOffers.get(), qOffersDet.get()}, [&](db::Unit& unit) {
-            if (offerEditing)
-                AfterOfferSaved(unit, focused("HouseGUID"), focused("ProspGUID"),
-                                TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).AsDate(),
-                                            qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).AsDate()},
-                                before);
-            out = AfterOfferEntrySaved(unit, m_dm, entryOfDataSet(), old, answer);
+        const QList<TDataSet*> posted(datasets.begin(), datasets.end());
+        saved = m_dm.OptimisticPostAll(db, posted, [&](db::Unit& unit) {
+            if (offer)
+                AfterOfferSaved(unit, focused("HouseGUID"), focused("ProspGUID"), dates(false), before);
+            if (entry)
+                out = AfterOfferEntrySaved(unit, m_dm, entryOfDataSet(), old, answer);
         });
     }
     if (!saved)
         return false;
-    DataChanged = true;
+    if (entry || offer)
+        DataChanged = true;
     if (out.newSaleStatus == 1)
         PurchaserGUID.clear();
     else if (!out.purchaserGUID.isEmpty())
@@ -338,16 +343,10 @@ bool TOfferForm::SaveEntry()
                        QStringLiteral("The property was not set back to available: another user changed its sale "
                                       "meanwhile. Only the offer and its activity were saved."),
                        mtInformation, {mbOK});
+    if (offer && !entry)
+        focusOffer();
     UpdateActions();
     return true;
-}
-
-bool TOfferForm::SaveNote()
-{
-    if (!IsEditing(qOfferNotes.get()))
-        return true;
-    NotesGrid->CommitEditor();
-    return m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {qOfferNotes.get()});
 }
 
 void TOfferForm::DeleteEntry()
@@ -402,36 +401,7 @@ bool TOfferForm::closeQuery()
         return true;
     }
     // The entry, the offer and the note together, or none of them.
-    if (IsEditing(qOfferNotes.get()) && !barNotes->Validate(*qOfferNotes))
-        return false;
-    if (!IsEditing(qOfferNotes.get()))
-        return SaveEntry();
-    if (!IsEditing(qOffersDet.get()) && !IsEditing(qOffers.get()))
-        return SaveNote();
-    QSqlDatabase& db = m_dm.dbHollowmere();
-    const std::optional<TOfferEntry> old = entryBeforeEdit();
-    const bool entryEditing = IsEditing(qOffersDet.get());
-    TFallThroughAnswer ans = TFallThroughAnswer::NotAsked;
-    if (entryEditing
-        && FallThroughQuestionNeeded(db, entryOfDataSet(), old ? std::optional<int>(old->Status) : std::nullopt))
-        ans = ShowMessageDlg(this, QStringLiteral("Set property back to available?"), mtConfirmation, {mbYes, mbNo})
-                      == mrYes
-                  ? TFallThroughAnswer::Yes
-                  : TFallThroughAnswer::No;
-    std::optional<TOfferDates> before;
-    if (qOffers->State() == dsEdit)
-        before = TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).OldValue().toDate(),
-                             qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).OldValue().toDate()};
-    const bool offerEditing = IsEditing(qOffers.get());
-    return m_dm.OptimisticPostAll(db, {qOffersDet.get(), qOffers.get(), qOfferNotes.get()}, [&](db::Unit& unit) {
-        if (offerEditing)
-            AfterOfferSaved(unit, focused("HouseGUID"), focused("ProspGUID"),
-                            TOfferDates{qOffers->FieldByName(QStringLiteral("AnticipatedExchDate")).AsDate(),
-                                        qOffers->FieldByName(QStringLiteral("AnticipatedCompDate")).AsDate()},
-                            before);
-        if (entryEditing)
-            AfterOfferEntrySaved(unit, m_dm, entryOfDataSet(), old, ans);
-    });
+    return saveTogether({qOffersDet.get(), qOffers.get(), qOfferNotes.get()});
 }
 
 void TOfferForm::printAll()

@@ -79,6 +79,18 @@ QString clientOf(db::Unit& unit, bool applicant, const QString& record)
     return record.isEmpty() ? QString() : GetPartyClientGUID(unit.db(), applicant, record);
 }
 
+// The property went Under Offer or Sale Agreed: its activity and history.
+void propertyMoved(db::Unit& unit, THWDataModule& dm, const TOfferEntry& e, TSaleStatus status,
+                   TOfferSaveOutcome& out)
+{
+    out.propertyMoved = true;
+    out.newSaleStatus = status;
+    storeActivity(unit, dm, e.HouseGUID, status == ssSaleAgreed ? ps2SaleAgreed : ps2UnderOffer, e.Price,
+                  dm.ServerDate());
+    storeEvent(unit, dm, e, etStatusChange,
+               statusChanged(status == ssSaleAgreed ? QStringLiteral("Sale Agreed") : QStringLiteral("Under Offer")));
+}
+
 // The sale handed back: the property available again, its purchaser and sale
 // dates cleared, the offer's estimated dates cleared, and the sales chasing
 // started anew. Only while the property is still sold to this applicant and
@@ -289,12 +301,8 @@ TOfferSaveOutcome AfterOfferEntrySaved(db::Unit& unit, THWDataModule& dm, const 
                               QStringLiteral("UPDATE Houses SET SaleStatusInt = 10, WithdrawnDate = NULL, "
                                              "FallThroughDate = NULL WHERE \"GUID\" = ? AND SaleStatusInt <> 10"),
                               {house})
-            > 0) {
-            out.propertyMoved = true;
-            out.newSaleStatus = ssUnderOffer;
-            storeActivity(unit, dm, e.HouseGUID, ps2UnderOffer, e.Price, today);
-            storeEvent(unit, dm, e, etStatusChange, statusChanged(QStringLiteral("Under Offer")));
-        }
+            > 0)
+            propertyMoved(unit, dm, e, ssUnderOffer, out);
         break;
     case osAccepted: {
         if (!both)
@@ -315,12 +323,8 @@ TOfferSaveOutcome AfterOfferEntrySaved(db::Unit& unit, THWDataModule& dm, const 
                                              "WHERE \"GUID\" = ? AND SaleStatusInt <> 4"),
                               {prosp, today, Money::fromPounds(wholePoundsHalfEven(e.Price)).toVariant(),
                                dateParam(exch), dateParam(comp), house})
-            > 0) {
-            out.propertyMoved = true;
-            out.newSaleStatus = ssSaleAgreed;
-            storeActivity(unit, dm, e.HouseGUID, ps2SaleAgreed, e.Price, today);
-            storeEvent(unit, dm, e, etStatusChange, statusChanged(QStringLiteral("Sale Agreed")));
-        }
+            > 0)
+            propertyMoved(unit, dm, e, ssSaleAgreed, out);
         break;
     }
     case osRejected:
