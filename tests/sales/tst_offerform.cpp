@@ -1,6 +1,7 @@
 #include "OfferFixture.h"
 #include "Shots.h"
 #include "applicants/api/ApplicantLookup.h"
+#include "property/api/PropertyLookup.h"
 #include "platform/db/Sql.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/widgets/DialogRunner.h"
@@ -55,6 +56,9 @@ private slots:
     void acceptedEntryCannotBeDeleted();
     void archivedApplicantGetsNoEntries();
     void closeQuestionSavesEntryAndNoteTogether();
+    void noteWithoutReasonRefusedWhereMandatory();
+    void applicantWindowAddsThroughThePropertyLookup();
+    void lettingsLookupAsksForRentTypes();
     void refreshesOnAnotherUsersChange();
     void requestFocusesOrAddsTheOffer();
     void screenshot();
@@ -64,6 +68,7 @@ private:
     test::OfferFixture f;
     QStringList m_lookupAnswer;
     QStringList m_lookupIgnored;
+    QList<int> m_lookupSaleTypes;
 };
 
 void TstOfferForm::init()
@@ -72,6 +77,7 @@ void TstOfferForm::init()
     m_lookupAnswer.clear();
     ModuleRegistry::instance().add<TApplicantLookupRequest>([this](const TApplicantLookupRequest& r) {
         m_lookupIgnored = r.ignore;
+        m_lookupSaleTypes = r.saleTypes;
         return m_lookupAnswer.isEmpty() ? std::optional<QStringList>() : std::optional<QStringList>(m_lookupAnswer);
     });
 }
@@ -294,6 +300,74 @@ void TstOfferForm::closeQuestionSavesEntryAndNoteTogether()
     QCOMPARE(f.count("SELECT COUNT(*) FROM OfferNotes WHERE ProspGUID = ? AND Comments = ?", {a, "Buyer rang, keen"}),
              1);
     QCOMPARE(f.count("SELECT COUNT(*) FROM Events WHERE EventType = 11"), 1);
+}
+
+void TstOfferForm::noteWithoutReasonRefusedWhereMandatory()
+{
+    f.dm().AdminSettings.MandatoryContactReasons = true;
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house = f.addProperty(QStringLiteral("9 Reason Row"));
+    f.addOffer(house, a);
+    auto w = open(house);
+    w->aAddNote->trigger();
+    w->qOfferNotes->FieldByName("Comments").SetValue(QStringLiteral("No reason given"));
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    w->aSaveNote->trigger();
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY(runner.seen().first().text.contains(QStringLiteral("Contact Reason and Method are mandatory!")));
+    QCOMPARE(w->qOfferNotes->State(), dsInsert);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM OfferNotes"), 0);
+    w->qOfferNotes->FieldByName("ContactReason").SetValue(1);
+    w->qOfferNotes->FieldByName("ContactMethod").SetValue(2);
+    w->aSaveNote->trigger();
+    QCOMPARE(f.count("SELECT COUNT(*) FROM OfferNotes WHERE ProspGUID = ?", {a}), 1);
+}
+
+void TstOfferForm::applicantWindowAddsThroughThePropertyLookup()
+{
+    TPropertyLookupRequest asked;
+    QString answer;
+    ModuleRegistry::instance().add<TPropertyLookupRequest>([&](const TPropertyLookupRequest& r) {
+        asked = r;
+        return std::optional<QStringList>(QStringList{answer});
+    });
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString first = f.addProperty(QStringLiteral("1 First Street"));
+    const QString second = f.addProperty(QStringLiteral("2 Second Street"));
+    f.addOffer(first, a);
+    test::InsertRow(f.db(), "Viewings", {{"HouseGUID", second}, {"ProspGUID", a}, {"Date", Today.addDays(1)},
+                                         {"AppointMade", false}, {"Cancelled", false}});
+    TOfferForm w(nullptr, f.dm(), f.clientOfApplicant(a), QString(), a, false);
+    w.show();
+    QVERIFY(w.OfferGrid->ColumnVisible(QStringLiteral("OfferGridDBTableView1HouseGUID")));
+    QVERIFY(!w.OfferGrid->ColumnVisible(QStringLiteral("OfferGridDBTableView1ProspGUID")));
+    QCOMPARE(w.qViewings->RecordCount(), 0);
+    answer = second;
+    w.aOfferAdd->trigger();
+    ModuleRegistry::instance().remove<TPropertyLookupRequest>();
+    QCOMPARE(asked.ignore, QStringList{first});
+    QCOMPARE(asked.saleStatuses, (QList<int>{1, 4, 7, 10}));
+    QVERIFY(asked.sales);
+    QVERIFY(!asked.withArchived);
+    QCOMPARE(w.qOffers->FieldByName("HouseGUID").AsString(), second);
+    // The open viewings follow the focused offer's property.
+    QCOMPARE(w.qViewings->RecordCount(), 1);
+    w.aOfferSave->trigger();
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Offers WHERE ProspGUID = ?", {a}), 2);
+    QCOMPARE(f.value("SELECT ProspName FROM Offers WHERE HouseGUID = ?", {second}).toString(),
+             QStringLiteral("Mrs Jane Able (Hollowmere Central)").left(30));
+}
+
+void TstOfferForm::lettingsLookupAsksForRentTypes()
+{
+    const QString house = f.addProperty(QStringLiteral("3 Let Lane"), {{"SaleTypeInt", 3}});
+    TOfferForm w(nullptr, f.dm(), f.vendorClientOf(house), house, QString(), true);
+    w.aOfferAdd->trigger();
+    // Rent per week, month or quarter; not per annum.
+    QCOMPARE(m_lookupSaleTypes, (QList<int>{2, 3, 4}));
+    QCOMPARE(w.qOffers->State(), dsBrowse);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Offers"), 0);
 }
 
 void TstOfferForm::refreshesOnAnotherUsersChange()
