@@ -17,6 +17,7 @@
 #include "shell/data/ClientNames.h"
 #include "shell/data/DataModule.h"
 #include "shell/data/GuidParam.h"
+#include "shell/data/RecordUtils.h"
 #include "shell/main/Frame.h"
 #include "shell/record/AdminListBar.h"
 #include "shell/record/DatedNoteRules.h"
@@ -419,6 +420,12 @@ void TOfferForm::printThis()
 void TOfferForm::openChain()
 {
     TWaitCursor wait;
+    // A sale without chain rows gets its first links before the chain opens.
+    if (sql::scalar(m_dm.dbHollowmere(), QStringLiteral("SELECT COUNT(HouseGUID) FROM Chain WHERE HouseGUID = ? AND ProspGUID = ?"),
+                    {GuidParam(focused("HouseGUID")), GuidParam(focused("ProspGUID"))})
+            .toInt()
+        == 0)
+        AddChainLinks(focused("HouseGUID"), focused("ProspGUID"));
     ModuleRequest r(this);
     r.property.houseGUID = focused("HouseGUID");
     r.property.prospGUID = focused("ProspGUID");

@@ -16,6 +16,7 @@
 #include "shell/record/AdminListBar.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -57,6 +58,7 @@ private slots:
     void archivedApplicantGetsNoEntries();
     void closeQuestionSavesEntryAndNoteTogether();
     void noteWithoutReasonRefusedWhereMandatory();
+    void flagsSavedAtOnceAndDatesFollowForThePurchaser();
     void applicantWindowAddsThroughThePropertyLookup();
     void lettingsLookupAsksForRentTypes();
     void refreshesOnAnotherUsersChange();
@@ -322,6 +324,26 @@ void TstOfferForm::noteWithoutReasonRefusedWhereMandatory()
     w->qOfferNotes->FieldByName("ContactMethod").SetValue(2);
     w->aSaveNote->trigger();
     QCOMPARE(f.count("SELECT COUNT(*) FROM OfferNotes WHERE ProspGUID = ?", {a}), 1);
+}
+
+void TstOfferForm::flagsSavedAtOnceAndDatesFollowForThePurchaser()
+{
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house = f.addProperty(QStringLiteral("10 Flag Street"), {{"SaleStatusInt", 4}, {"ProspGUID", a}});
+    const QString offer = f.addOffer(house, a);
+    auto w = open(house);
+    // From the keyboard: "No" up to "Yes".
+    QCOMPARE(w->cbFinanceConfirmed->currentText(), QStringLiteral("No"));
+    w->cbFinanceConfirmed->setFocus();
+    QTest::keyClick(w->cbFinanceConfirmed, Qt::Key_Up);
+    QCOMPARE(w->cbFinanceConfirmed->currentText(), QStringLiteral("Yes"));
+    QCOMPARE(w->qOffers->State(), dsBrowse);
+    QCOMPARE(f.value("SELECT FinanceConfirmed FROM Offers WHERE \"GUID\" = ?", {offer}).toBool(), true);
+    // The purchaser's estimated exchange date goes to the property as well.
+    w->qOffers->Edit();
+    w->qOffers->FieldByName("AnticipatedExchDate").SetValue(QDate(2026, 8, 3));
+    w->aOfferSave->trigger();
+    QCOMPARE(f.value("SELECT EstExchangeDate FROM Houses WHERE \"GUID\" = ?", {house}).toDate(), QDate(2026, 8, 3));
 }
 
 void TstOfferForm::applicantWindowAddsThroughThePropertyLookup()
