@@ -232,6 +232,7 @@ void TOfferForm::buildDataSets()
         ds.FieldByName(QStringLiteral("ContactReason")).SetValue(n.contactReason);
         ds.FieldByName(QStringLiteral("ContactMethod")).SetValue(n.contactMethod);
     };
+    qOfferNotes->AfterScroll = [this](TDataSet&) { UpdateActions(); };
     qOfferNotes->BeforePost = [this](TDataSet& ds) {
         ds.FieldByName(QStringLiteral("AmendDateTime")).SetValue(m_dm.ServerNow());
     };

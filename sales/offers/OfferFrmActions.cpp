@@ -210,6 +210,16 @@ void TOfferForm::UpdateActions()
     EnableAction(aViewVendSolicitor, !VendSolicitorGUID.isEmpty() && registry.has<TClientRequest>(),
                  waitsFor(QStringLiteral("client record")));
 
+    // A saved note keeps its words unless the user may edit old notes.
+    const bool noteFocused = qOfferNotes->Active() && !qOfferNotes->IsEmpty();
+    const bool noteChangeable =
+        !noteFocused
+        || CanChangeDatedNote(!qOfferNotes->FieldByName(QStringLiteral("Comments")).AsString().isEmpty(),
+                              qOfferNotes->State() == dsInsert, m_dm.Session.CanEditDatedNotes);
+    for (const char* name : {"NotesGridDateTime", "NotesGridReason", "NotesGridComments", "NotesGridMethod"})
+        if (const TGridColumn* c = NotesGrid->Column(QLatin1String(name)); c && c->ReadOnly == noteChangeable)
+            NotesGrid->UpdateColumn(QLatin1String(name), [&](TGridColumn& col) { col.ReadOnly = !noteChangeable; });
+
     // The purchaser's offer reads "Purchaser" in a property window.
     const bool purchaser = !HouseGUID.isEmpty() && entryFocused && hasProsp && !PurchaserGUID.isEmpty()
                            && NormaliseGuid(focused("ProspGUID")) == PurchaserGUID;

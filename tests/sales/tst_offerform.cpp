@@ -324,6 +324,12 @@ void TstOfferForm::noteWithoutReasonRefusedWhereMandatory()
     w->qOfferNotes->FieldByName("ContactMethod").SetValue(2);
     w->aSaveNote->trigger();
     QCOMPARE(f.count("SELECT COUNT(*) FROM OfferNotes WHERE ProspGUID = ?", {a}), 1);
+    // Saved with its words, the note is read-only to a user without the right to edit old notes.
+    QVERIFY(!f.dm().Session.CanEditDatedNotes);
+    QVERIFY(w->NotesGrid->Column(QStringLiteral("NotesGridComments"))->ReadOnly);
+    f.dm().Session.CanEditDatedNotes = true;
+    w->UpdateActions();
+    QVERIFY(!w->NotesGrid->Column(QStringLiteral("NotesGridComments"))->ReadOnly);
 }
 
 void TstOfferForm::flagsSavedAtOnceAndDatesFollowForThePurchaser()
