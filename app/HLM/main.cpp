@@ -20,14 +20,14 @@ int main(int argc, char* argv[])
     hlm::RegisterContactsModules();
     // The text-message window and the letter store of contact clicks.
     hlm::RegisterLettersModules();
+    // Offers, viewings and the diary.
+    hlm::RegisterSalesModules();
     // The branch-exchange upload.
     hlm::RegisterUploadForm();
     // The property record window.
     hlm::RegisterPropertyWindows();
     // The shop-window display and its designer.
     hlm::RegisterCarouselWindow();
-    // Offers.
-    hlm::RegisterSalesModules();
     const int result = hlm::HLMProgramMain(argc, argv);
     hlm::UnregisterReportForms();
     return result;

@@ -2,8 +2,9 @@
 
 namespace hlm {
 
-// Registers the windows of offers, sales progression, viewings and the diary
-// with the module registry; the program calls it at start.
+// Registers the windows of the sales subsystem (offers, viewings, the diary)
+// with the main window's module registry. The program calls it once before the
+// main window opens.
 void RegisterSalesModules();
 
 } // namespace hlm

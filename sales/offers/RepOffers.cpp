@@ -9,12 +9,21 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+// The layouts live in the sales library, a static one: their resource is
+// brought in by hand.
+static void initOfferTemplates()
+{
+    Q_INIT_RESOURCE(offer_templates);
+}
+
 namespace hlm {
 
 namespace {
 
 report::TReportTemplate offersTemplate(const QString& name)
 {
+    static const bool loaded = (initOfferTemplates(), true);
+    Q_UNUSED(loaded);
     return ReportTemplateResource(QStringLiteral(":/sales/templates/%1.json").arg(name));
 }
 
