@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,6 +34,9 @@ QString pdfText(report::TReport& report, const QString& path)
 {
     if (!report::WritePdf(report, path))
         return {};
+    // Kept for a look where pictures are asked for.
+    if (const QString shots = test::ShotFolder(QStringLiteral("offers")); !shots.isEmpty())
+        QFile::copy(path, QDir(shots).filePath(QFileInfo(path).fileName()));
     QProcess p;
     p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     p.waitForFinished(30000);
@@ -61,6 +66,7 @@ private slots:
     void flagsSavedAtOnceAndDatesFollowForThePurchaser();
     void applicantWindowAddsThroughThePropertyLookup();
     void lettingsLookupAsksForRentTypes();
+    void applicantReportGroupsByProperty();
     void refreshesOnAnotherUsersChange();
     void requestFocusesOrAddsTheOffer();
     void screenshot();
@@ -396,6 +402,32 @@ void TstOfferForm::lettingsLookupAsksForRentTypes()
     QCOMPARE(m_lookupSaleTypes, (QList<int>{2, 3, 4}));
     QCOMPARE(w.qOffers->State(), dsBrowse);
     QCOMPARE(f.count("SELECT COUNT(*) FROM Offers"), 0);
+}
+
+void TstOfferForm::applicantReportGroupsByProperty()
+{
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString first = f.addProperty(QStringLiteral("1 First Street"));
+    const QString second = f.addProperty(QStringLiteral("2 Second Street"));
+    const QString third = f.addProperty(QStringLiteral("3 Third Street"));
+    for (const QString& h : {first, second, third})
+        f.addOffer(h, a, {{"ProspName", "Mrs Jane Able (Hollowmere Cent"}});
+    f.addEntry(first, a, 200000, osRejected, Today.addDays(-9));
+    f.addEntry(second, a, 210000, osFallenThru, Today.addDays(-4));
+    f.addEntry(second, a, 215000, osWithdrawn, Today.addDays(-2));
+    TRepOffersForm r(nullptr, a, QString());
+    r.OpenFullReport();
+    r.ppReport.PrintDateTime = QDateTime(Today, QTime(12, 0));
+    const QString text = report::ReportText(r.ppReport);
+    QVERIFY2(text.contains(QStringLiteral("Applicant | Mrs Jane Able (Hollowmere Cent")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("1 FIRST STREET")));
+    QVERIFY(text.contains(QStringLiteral("2 SECOND STREET")));
+    // A property offered on without entries is left out.
+    QVERIFY(!text.contains(QStringLiteral("3 THIRD STREET")));
+    QVERIFY(text.contains(QStringLiteral("Offer rejected")));
+    QVERIFY(text.contains(QStringLiteral("Offer fallen through")));
+    QVERIFY(text.contains(QStringLiteral("Offer Withdrawn")));
+    QVERIFY(text.indexOf(QStringLiteral("1 FIRST STREET")) < text.indexOf(QStringLiteral("Offer rejected")));
 }
 
 void TstOfferForm::refreshesOnAnotherUsersChange()
