@@ -181,10 +181,10 @@ void TOfferForm::UpdateActions()
         g->setEnabled(usable);
     for (TAdminListBar* bar : {barOffers, barEntries, barNotes})
         bar->UpdateActions();
-    if (!barOffers->CanAdd())
-        EnableAction(aOfferAdd, false,
-                     !HouseGUID.isEmpty() ? waitsFor(QStringLiteral("applicant look-up"))
-                                          : waitsFor(QStringLiteral("property look-up")));
+    // The bar enables Add by the list's state; its tip says what a missing look-up waits for.
+    EnableAction(aOfferAdd, aOfferAdd->isEnabled(),
+                 !HouseGUID.isEmpty() ? waitsFor(QStringLiteral("applicant look-up"))
+                                      : waitsFor(QStringLiteral("property look-up")));
 
     const bool letters = registry.has(modules::PropertyLetter);
     EnableAction(aNewLetter, usable && entries && letters, waitsFor(QStringLiteral("letters")));
