@@ -67,6 +67,7 @@ private slots:
     void applicantWindowAddsThroughThePropertyLookup();
     void lettingsLookupAsksForRentTypes();
     void applicantReportGroupsByProperty();
+    void offerContactLinesInPartyOrder();
     void refreshesOnAnotherUsersChange();
     void requestFocusesOrAddsTheOffer();
     void screenshot();
@@ -428,6 +429,34 @@ void TstOfferForm::applicantReportGroupsByProperty()
     QVERIFY(text.contains(QStringLiteral("Offer fallen through")));
     QVERIFY(text.contains(QStringLiteral("Offer Withdrawn")));
     QVERIFY(text.indexOf(QStringLiteral("1 FIRST STREET")) < text.indexOf(QStringLiteral("Offer rejected")));
+}
+
+void TstOfferForm::offerContactLinesInPartyOrder()
+{
+    const auto client = [&](const QString& surname) {
+        return test::InsertRow(f.db(), "Clients", {{"Surname", surname}});
+    };
+    const auto phone = [&](const QString& c, int kind, const QString& number) {
+        test::InsertRow(f.db(), "Telephones", {{"ClientGUID", c}, {"DeviceType", kind}, {"Address", number}});
+    };
+    const QString solClient = client(QStringLiteral("Lawyer"));
+    const QString solicitor = test::InsertRow(f.db(), "Solicitors", {{"ClientGUID", solClient}});
+    const QString agentClient = client(QStringLiteral("Agent"));
+    const QString agent = test::InsertRow(f.db(), "EstateAgents", {{"ClientGUID", agentClient}});
+    const QString a = f.addApplicant(QStringLiteral("Able"), {{"SolicitorGUID", solicitor}});
+    sql::exec(f.db(), "UPDATE Clients SET EstateAgentGUID = ? WHERE \"GUID\" = ?", {agent, f.clientOfApplicant(a)});
+    const QString house = f.addProperty(QStringLiteral("11 Contact Court"));
+    const QString offer = f.addOffer(house, a);
+    phone(f.clientOfApplicant(a), 4, QStringLiteral("jane@example.org"));
+    phone(f.clientOfApplicant(a), 1, QStringLiteral("01234 567890"));
+    phone(solClient, 1, QStringLiteral("01234 111111"));
+    phone(agentClient, 1, QStringLiteral("01234 222222"));
+    phone(f.vendorClientOf(house), 2, QStringLiteral("07700 900999"));
+    // The vendor has no solicitor: no line for one.
+    QCOMPARE(OfferContactLines(f.db(), offer).split('\n'),
+             (QStringList{"Vendor  Mobile  07700 900999", "Purchaser  Phone  01234 567890",
+                          "Purchaser  Email  jane@example.org", "Purchasers Solicitor  Phone  01234 111111",
+                          "Purchasers Estate Agent  Phone  01234 222222"}));
 }
 
 void TstOfferForm::refreshesOnAnotherUsersChange()
