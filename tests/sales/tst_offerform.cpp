@@ -534,6 +534,15 @@ void TstOfferForm::screenshot()
     QCOMPARE(w->qViewings->RecordCount(), 1);
     QCOMPARE(w->edFinanceCo->text(), QStringLiteral("Anytown Building Society"));
     QVERIFY(test::SaveShot(w->grab().toImage(), QStringLiteral("offers/property-mode")));
+    // The tab the main window merges, on its own.
+    Ribbon* ribbon = w->ribbon();
+    ribbon->setParent(nullptr);
+    ribbon->resize(1024, 130);
+    ribbon->show();
+    QCoreApplication::processEvents();
+    QVERIFY(test::SaveShot(ribbon->grab().toImage(), QStringLiteral("offers/ribbon")));
+    ribbon->setParent(w.get());
+    ribbon->hide();
 }
 
 QTEST_MAIN(TstOfferForm)
