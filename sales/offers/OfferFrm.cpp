@@ -11,6 +11,7 @@
 #include "shell/data/ClientNames.h"
 #include "shell/data/DataModule.h"
 #include "shell/data/GuidParam.h"
+#include "shell/main/HLMGenericFrm.h"
 #include "shell/record/AdminListBar.h"
 #include "shell/record/DatedNoteRules.h"
 #include "shell/record/FieldLinks.h"
@@ -316,6 +317,7 @@ void TOfferForm::buildLayout()
         false, barNotes, NotesGrid);
     m_offerGroups << notes;
     barNotes->DeleteQuestion = QStringLiteral("Do you wish to delete this entry?");
+    AddEnlargeButton(this, notes);
     leftLayout->addWidget(notes, 1);
 
     // The right-hand side: finance, dates, notes, viewings, contacts.
