@@ -6,6 +6,7 @@
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/Ribbon.h"
 #include "shell/common/EditorDefs.h"
+#include "shell/clients/ContactEntries.h"
 #include "shell/common/ImageLists.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/data/ClientNames.h"
@@ -385,11 +386,11 @@ void TOfferForm::buildLayout()
     QGroupBox* contacts = group(QStringLiteral("Contact Details"), right, "grpContacts");
     auto* contactsLayout = new QVBoxLayout(contacts);
     ContactsGrid = makeGrid(contacts, "ContactsGrid", true);
-    ContactsGrid->SetColumns({hidden(QStringLiteral("ContactsGridGUID"), QStringLiteral("GUID")),
-                              column(QStringLiteral("ContactsGridWhom"), QStringLiteral("Whom"), QStringLiteral("Whom"), 90, true),
-                              column(QStringLiteral("ContactsGridAddress"), QStringLiteral("Address"),
-                                     QStringLiteral("Number/Email"), 160, true),
-                              column(QStringLiteral("ContactsGridDetail"), QStringLiteral("Detail"), QStringLiteral("Detail"), 120, true)});
+    ContactsGrid->SetColumns(ContactNumberColumns(true));
+    // A click on an entry's picture dials, writes or browses, for the focused offer's property.
+    ConnectContactClicks(
+        ContactsGrid, this, [this]() -> TDataSet* { return qTelephones->Active() ? qTelephones.get() : nullptr; },
+        [this] { return QStringLiteral("V") + focused("HouseGUID"); });
     contactsLayout->addWidget(ContactsGrid);
     rightLayout->addWidget(contacts, 1);
     split->setStretchFactor(0, 3);

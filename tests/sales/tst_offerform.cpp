@@ -182,6 +182,10 @@ void TstOfferForm::offerTwoEntriesAcceptAndReports()
     QVERIFY(w->FocusOffer(a));
     QCoreApplication::processEvents();
     QCOMPARE(w->aViewApplicant->text(), QStringLiteral("Purchaser"));
+    // Both sides' contact entries: here the purchaser's mobile.
+    QVERIFY(w->qTelephones->Active());
+    QCOMPARE(w->qTelephones->RecordCount(), 1);
+    QCOMPARE(w->qTelephones->FieldByName("Address").AsString(), QStringLiteral("07700 900123"));
     QVERIFY(w->aAllOffers->isEnabled());
     QVERIFY(w->aThisOffer->isEnabled());
 
