@@ -141,6 +141,10 @@ TOfferForm::TOfferForm(QWidget* owner, THWDataModule& dm, const QString& CGUID, 
 
 TOfferForm::~TOfferForm()
 {
+    // The bars and grids outlive the datasets (they go with the widget).
+    for (TAdminListBar* bar : {barOffers, barEntries, barNotes})
+        if (bar)
+            bar->SetDataSet(nullptr);
     for (TGrid* g : {OfferGrid, DetailGrid, NotesGrid, ViewingsGrid, ContactsGrid})
         if (g)
             g->SetDataSet(nullptr);
