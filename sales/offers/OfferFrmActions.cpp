@@ -1,7 +1,10 @@
 #include "sales/offers/OfferFrm.h"
 
 #include "applicants/api/ApplicantLookup.h"
+#include "applicants/api/ApplicantWindows.h"
 #include "contacts/api/ClientWindow.h"
+#include "contacts/api/ContactsModules.h"
+#include "letters/api/LetterWindows.h"
 #include "platform/db/Guid.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Unit.h"
@@ -11,7 +14,8 @@
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/WaitCursor.h"
 #include "property/api/PropertyLookup.h"
-#include "sales/api/OfferWindow.h"
+#include "property/api/PropertyWindows.h"
+#include "sales/api/SalesWindows.h"
 #include "sales/offers/RepOffers.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ClientNames.h"
@@ -31,17 +35,6 @@ namespace hlm {
 namespace {
 
 const QString kDeleteOffer = QStringLiteral("Do you wish to delete this offer?");
-
-// Opens another subsystem's window as a tabbed document of the main window.
-QWidget* openModule(QWidget* from, const QString& name, ModuleRequest request)
-{
-    if (IFrame* frame = FrameOf(from))
-        return frame->openDocument(name, std::move(request));
-    QWidget* window = ModuleRegistry::instance().create(name, request);
-    if (window)
-        window->show();
-    return window;
-}
 
 QString waitsFor(const QString& what)
 {
@@ -186,26 +179,27 @@ void TOfferForm::UpdateActions()
                  !HouseGUID.isEmpty() ? waitsFor(QStringLiteral("applicant look-up"))
                                       : waitsFor(QStringLiteral("property look-up")));
 
-    const bool letters = registry.has(modules::PropertyLetter);
+    const bool letters = registry.has<TPropertyLetterRequest>();
     EnableAction(aNewLetter, usable && entries && letters, waitsFor(QStringLiteral("letters")));
     EnableAction(aNewVendLetter, usable && entries && letters, waitsFor(QStringLiteral("letters")));
-    EnableAction(aSent, registry.has(modules::LetterHistory), waitsFor(QStringLiteral("letter history")));
-    EnableAction(aContactDetails, false, waitsFor(QStringLiteral("contact sheet")));
+    EnableAction(aSent, registry.has<TLetterHistoryRequest>(), waitsFor(QStringLiteral("letter history")));
+    EnableAction(aContactDetails, hasProsp && registry.has<TSaleContactsRequest>(),
+                 waitsFor(QStringLiteral("contact sheet")));
     const bool printable = entryFocused && hasProsp;
     aAllOffers->setEnabled(printable);
     aThisOffer->setEnabled(printable);
     const bool browsing = qOffers->Active() && qOffers->State() == dsBrowse && qOffersDet->Active()
                           && qOffersDet->State() == dsBrowse;
-    EnableAction(aChain, browsing && entryFocused && hasProsp && hasHouse && registry.has(modules::Chain),
+    EnableAction(aChain, browsing && entryFocused && hasProsp && hasHouse && registry.has<TChainRequest>(),
                  waitsFor(QStringLiteral("sales chain")));
     EnableAction(aViewings,
-                 qViewings->Active() && !qViewings->IsEmpty() && registry.has(modules::PropertyViewings),
+                 qViewings->Active() && !qViewings->IsEmpty() && registry.has<TPropertyViewingsRequest>(),
                  waitsFor(QStringLiteral("viewings")));
-    EnableAction(aViewApplicant, hasProsp && registry.has(modules::Applicants), waitsFor(QStringLiteral("applicant")));
+    EnableAction(aViewApplicant, hasProsp && registry.has<TApplicantsRequest>(), waitsFor(QStringLiteral("applicant")));
     EnableAction(aViewAppClient, hasProsp && registry.has<TClientRequest>(), waitsFor(QStringLiteral("client record")));
     EnableAction(aViewAppSolicitor, !AppSolicitorGUID.isEmpty() && registry.has<TClientRequest>(),
                  waitsFor(QStringLiteral("client record")));
-    EnableAction(aViewProperty, rows && registry.has(modules::Properties), waitsFor(QStringLiteral("property")));
+    EnableAction(aViewProperty, rows && registry.has<TPropertyWindowRequest>(), waitsFor(QStringLiteral("property")));
     EnableAction(aViewVendClient, rows && registry.has<TClientRequest>(), waitsFor(QStringLiteral("client record")));
     EnableAction(aViewVendSolicitor, !VendSolicitorGUID.isEmpty() && registry.has<TClientRequest>(),
                  waitsFor(QStringLiteral("client record")));
@@ -431,40 +425,46 @@ void TOfferForm::openChain()
 {
     TWaitCursor wait;
     // A sale without chain rows gets its first links before the chain opens.
-    if (sql::scalar(m_dm.dbHollowmere(), QStringLiteral("SELECT COUNT(HouseGUID) FROM Chain WHERE HouseGUID = ? AND ProspGUID = ?"),
+    if (sql::scalar(m_dm.dbHollowmere(),
+                    QStringLiteral("SELECT COUNT(HouseGUID) FROM Chain WHERE HouseGUID = ? AND ProspGUID = ?"),
                     {GuidParam(focused("HouseGUID")), GuidParam(focused("ProspGUID"))})
             .toInt()
         == 0)
         AddChainLinks(focused("HouseGUID"), focused("ProspGUID"));
-    ModuleRequest r(this);
-    r.property.houseGUID = focused("HouseGUID");
-    r.property.prospGUID = focused("ProspGUID");
-    r.property.caption = windowTitle();
-    openModule(this, modules::Chain, r);
+    TChainRequest r;
+    r.houseGUID = focused("HouseGUID");
+    r.prospGUID = focused("ProspGUID");
+    r.caption = windowTitle();
+    OpenDocument(this, r);
 }
 
 void TOfferForm::openViewings()
 {
-    ModuleRequest r(this);
-    r.property.houseGUID = HouseGUID.isEmpty() ? focused("HouseGUID") : HouseGUID;
-    r.property.caption = QStringLiteral("Viewings - ") + windowTitle();
-    openModule(this, modules::PropertyViewings, r);
+    TPropertyViewingsRequest r;
+    r.houseGUID = HouseGUID.isEmpty() ? focused("HouseGUID") : HouseGUID;
+    r.caption = QStringLiteral("Viewings - ") + windowTitle();
+    if (QWidget* w = OpenDocument(this, r))
+        w->setWindowTitle(r.caption);
 }
 
 void TOfferForm::openApplicant()
 {
     if (!hasOffer())
         return;
-    openModule(this, modules::Applicants,
-               ModuleRequest(this, focused("ProspGUID"), !HouseGUID.isEmpty() && qOffers->FieldByName(QStringLiteral("Archived")).AsBoolean()));
+    TApplicantsRequest r;
+    r.applicantGUID = focused("ProspGUID");
+    r.archived = !HouseGUID.isEmpty() && qOffers->FieldByName(QStringLiteral("Archived")).AsBoolean();
+    OpenDocument(this, r);
 }
 
 void TOfferForm::openProperty()
 {
     if (!hasOffer())
         return;
-    openModule(this, modules::Properties,
-               ModuleRequest(this, focused("HouseGUID"), HouseGUID.isEmpty() && qOffers->FieldByName(QStringLiteral("Archived")).AsBoolean()));
+    TPropertyWindowRequest r;
+    r.houseGUID = focused("HouseGUID");
+    r.archived = HouseGUID.isEmpty() && qOffers->FieldByName(QStringLiteral("Archived")).AsBoolean();
+    OpenDocument(this, r);
 }
 
 void TOfferForm::openClient(const QString& clientGUID, int category, const QString& banner)
@@ -495,45 +495,53 @@ void TOfferForm::openLetter(bool applicant)
 {
     if (!SaveOffer())
         return;
-    ModuleRequest r(this);
-    r.property.houseGUID = focused("HouseGUID");
-    r.property.prospGUID = focused("ProspGUID");
-    r.property.recipients = applicant ? GetPartyClientGUIDList(true, focused("ProspGUID"))
-                                      : GetPartyClientGUIDList(false, focused("HouseGUID"));
-    r.property.recipientsCaption = applicant ? QStringLiteral("Applicant") : QStringLiteral("Vendor");
+    TPropertyLetterRequest r;
+    r.houseGUID = focused("HouseGUID");
+    r.prospGUID = focused("ProspGUID");
+    r.recipients = applicant ? GetPartyClientGUIDList(true, r.prospGUID) : GetPartyClientGUIDList(false, r.houseGUID);
+    r.recipientsCaption = applicant ? QStringLiteral("Applicant") : QStringLiteral("Vendor");
+    r.caption = r.recipientsCaption;
     if (qOffersDet->Active() && !qOffersDet->IsEmpty())
-        r.property.customerGUID = qOffersDet->FieldByName(QStringLiteral("GUID")).AsString();
-    openModule(this, modules::PropertyLetter, r);
+        r.offerGUID = qOffersDet->FieldByName(QStringLiteral("GUID")).AsString();
+    OpenDocument(this, r);
 }
 
 void TOfferForm::openLetterHistory()
 {
     if (!SaveOffer())
         return;
-    ModuleRequest r(this, ClientGUID);
-    r.letters.houseGUID = HouseGUID;
-    r.letters.caption = BuildClientName({}, {}, {}, {}, {}, ClientGUID);
-    openModule(this, modules::LetterHistory, r);
+    TLetterHistoryRequest r;
+    r.clientGUID = ClientGUID;
+    r.houseGUID = HouseGUID;
+    // Captioned with the applicant's client's name, or the vendor's.
+    r.caption = BuildClientName({}, {}, {}, {}, {}, ClientGUID);
+    OpenDocument(this, r);
 }
 
 void TOfferForm::openContacts()
 {
-    // The contact sheet is opened here once it registers.
+    TSaleContactsRequest r;
+    r.houseGUID = focused("HouseGUID");
+    r.prospGUID = focused("ProspGUID");
+    r.caption = windowTitle();
+    r.offerer = true;
+    OpenDocument(this, r);
 }
 
 void RegisterOfferWindows()
 {
-    ModuleRegistry::instance().add<TOfferRequest>([](const TOfferRequest& r) -> QWidget* {
-        if (!HWDataModule || (r.houseGUID.isEmpty() == r.prospGUID.isEmpty()))
+    ModuleRegistry::instance().add<TOffersRequest>([](const TOffersRequest& r) -> QWidget* {
+        if (!HWDataModule || r.houseGUID.isEmpty() == r.prospGUID.isEmpty())
             return nullptr;
-        auto* form = new TOfferForm(r.owner, *HWDataModule, r.clientGUID, r.houseGUID, r.prospGUID, r.lettings);
+        auto* form = new TOfferForm(r.owner, *HWDataModule, r.clientGUID, r.houseGUID, r.prospGUID, !r.isSale);
         if (!r.caption.isEmpty())
-            form->setWindowTitle(QStringLiteral("Offers - ") + r.caption);
-        if (r.addOffer)
-            form->AddOfferFor(r.houseGUID.isEmpty() ? r.focusGUID : r.houseGUID,
-                              r.prospGUID.isEmpty() ? r.focusGUID : r.prospGUID);
-        else if (!r.focusGUID.isEmpty())
-            form->FocusOffer(r.focusGUID);
+            form->setWindowTitle(r.caption);
+        const QString other = r.houseGUID.isEmpty() ? r.focusHouseGUID : r.focusProspGUID;
+        if (r.addOffer && !other.isEmpty())
+            form->AddOfferFor(r.houseGUID.isEmpty() ? other : r.houseGUID,
+                              r.prospGUID.isEmpty() ? other : r.prospGUID);
+        else if (!other.isEmpty())
+            form->FocusOffer(other);
         return form;
     });
 }

@@ -1,6 +1,5 @@
 # Offers: the offer rules, the offers window and the offer reports with their layouts.
 list(APPEND SALES_SOURCES
-  api/OfferWindow.h
   offers/OfferFrm.cpp
   offers/OfferFrm.h
   offers/OfferFrmActions.cpp

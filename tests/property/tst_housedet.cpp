@@ -230,10 +230,12 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
     QString client, guid, typedAddress;
     {
         auto w = openWindow();
-        QVERIFY(w->aTBAdd->isEnabled());
-        QVERIFY(!w->MainPageControl->isVisible()); // nothing to show yet
+        // A property starts with its vendor's client record: Add waits for that window.
+        QVERIFY(!w->aTBAdd->isEnabled());
         QList<TClientRequest> opened;
         test::AnswerNewClient(newVendor(QStringLiteral("O'Brien"), address), &opened);
+        QVERIFY(w->aTBAdd->isEnabled());
+        QVERIFY(!w->MainPageControl->isVisible()); // nothing to show yet
         w->aTBAdd->trigger();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().banner, AddBanner);
@@ -818,7 +820,7 @@ void TstHouseDet::mainWindowOpensProperties()
     QCoreApplication::processEvents();
     QCOMPARE(main.documentCount(), 0);
     QCOMPARE(main.LastPropGUID, current);
-    ModuleRegistry::instance().unregisterModule(modules::Properties);
+    ModuleRegistry::instance().remove<TPropertyWindowRequest>();
 }
 
 void TstHouseDet::deleteBlankProperty()
@@ -946,7 +948,7 @@ void TstHouseDet::ctrlSSavesInTheMainWindow()
     QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 5);
     main.TabManager()->closeAllSubWindows();
     QCoreApplication::processEvents();
-    ModuleRegistry::instance().unregisterModule(modules::Properties);
+    ModuleRegistry::instance().remove<TPropertyWindowRequest>();
 }
 
 void TstHouseDet::ribbonFitsEveryWidth_data()
@@ -1002,7 +1004,7 @@ void TstHouseDet::ribbonFitsEveryWidth()
     }
     main.TabManager()->closeAllSubWindows();
     QCoreApplication::processEvents();
-    ModuleRegistry::instance().unregisterModule(modules::Properties);
+    ModuleRegistry::instance().remove<TPropertyWindowRequest>();
 }
 
 void TstHouseDet::subWindowsAreTabbedDocuments()
@@ -1043,7 +1045,7 @@ void TstHouseDet::subWindowsAreTabbedDocuments()
     }
     main.TabManager()->closeAllSubWindows();
     QCoreApplication::processEvents();
-    ModuleRegistry::instance().unregisterModule(modules::Properties);
+    ModuleRegistry::instance().remove<TPropertyWindowRequest>();
 }
 
 void TstHouseDet::savedParticularsLeaveThePropertyShown()
@@ -1066,9 +1068,9 @@ void TstHouseDet::savedParticularsLeaveThePropertyShown()
     QCOMPARE(QString::fromUtf8(w->tblHouses().FieldByName(QStringLiteral("Overview")).AsBytes()),
              QStringLiteral("Near the park"));
     form->close();
-    ModuleRegistry::instance().unregisterModule(modules::HouseParticulars);
-    ModuleRegistry::instance().unregisterModule(modules::HouseAdvertising);
-    ModuleRegistry::instance().unregisterModule(modules::AdvertLog);
+    ModuleRegistry::instance().remove<THouseParticularsRequest>();
+    ModuleRegistry::instance().remove<THouseAdvertisingRequest>();
+    ModuleRegistry::instance().remove<TAdvertLogRequest>();
 }
 
 void TstHouseDet::portalClassMakesItUploadable()

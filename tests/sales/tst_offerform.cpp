@@ -8,7 +8,7 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/Ribbon.h"
-#include "sales/api/OfferWindow.h"
+#include "sales/api/SalesWindows.h"
 #include "sales/offers/OfferFrm.h"
 #include "sales/offers/RepOffers.h"
 #include "shell/common/ModuleRegistry.h"
@@ -94,7 +94,7 @@ void TstOfferForm::init()
 void TstOfferForm::cleanup()
 {
     ModuleRegistry::instance().remove<TApplicantLookupRequest>();
-    ModuleRegistry::instance().remove<TOfferRequest>();
+    ModuleRegistry::instance().remove<TOffersRequest>();
     f.end();
 }
 
@@ -489,10 +489,11 @@ void TstOfferForm::requestFocusesOrAddsTheOffer()
     const QString house = f.addProperty(QStringLiteral("8 Request Road"));
     f.addOffer(house, a);
     f.addOffer(house, b);
-    TOfferRequest r;
+    TOffersRequest r;
     r.houseGUID = house;
-    r.focusGUID = b;
-    r.caption = QStringLiteral("8 Request Road");
+    r.isSale = true;
+    r.focusProspGUID = b;
+    r.caption = QStringLiteral("Offers - 8 Request Road");
     std::unique_ptr<QWidget> made(ModuleRegistry::instance().open(r));
     auto* w = qobject_cast<TOfferForm*>(made.get());
     QVERIFY(w);
@@ -501,9 +502,10 @@ void TstOfferForm::requestFocusesOrAddsTheOffer()
 
     // The viewings window's New Offer for an applicant without an offer here.
     const QString c = f.addApplicant(QStringLiteral("Carter"));
-    TOfferRequest add;
+    TOffersRequest add;
     add.prospGUID = c;
-    add.focusGUID = house;
+    add.isSale = true;
+    add.focusHouseGUID = house;
     add.addOffer = true;
     std::unique_ptr<QWidget> byApplicant(ModuleRegistry::instance().open(add));
     auto* v = qobject_cast<TOfferForm*>(byApplicant.get());
