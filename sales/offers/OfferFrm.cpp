@@ -81,6 +81,13 @@ TGrid* makeGrid(QWidget* parent, const char* name, bool readOnly)
     return grid;
 }
 
+template <class W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
 QComboBox* yesNoCombo(QWidget* parent, const char* name)
 {
     auto* combo = new QComboBox(parent);
@@ -330,47 +337,36 @@ void TOfferForm::buildLayout()
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
 
-    QGroupBox* finance = group(QStringLiteral("Finance/Chain"), right, "grpFinance");
-    m_offerGroups << finance;
-    auto* financeForm = new QFormLayout(finance);
-    edFinanceCo = new QLineEdit(finance);
-    edFinanceCo->setObjectName(QStringLiteral("edFinanceCo"));
-    edFinanceContact = new QLineEdit(finance);
-    edFinanceContact->setObjectName(QStringLiteral("edFinanceContact"));
-    edFinanceAmount = new QLineEdit(finance);
-    edFinanceAmount->setObjectName(QStringLiteral("edFinanceAmount"));
-    cbFinanceConfirmed = yesNoCombo(finance, "cbFinanceConfirmed");
-    cbBridging = yesNoCombo(finance, "cbBridging");
-    cbOpenChain = yesNoCombo(finance, "cbOpenChain");
-    financeForm->addRow(QStringLiteral("Company"), edFinanceCo);
-    financeForm->addRow(QStringLiteral("Contact"), edFinanceContact);
-    financeForm->addRow(QStringLiteral("Amount"), edFinanceAmount);
-    financeForm->addRow(QStringLiteral("Confirmed"), cbFinanceConfirmed);
-    financeForm->addRow(QStringLiteral("Can Bridge"), cbBridging);
-    financeForm->addRow(QStringLiteral("Open Chain"), cbOpenChain);
-    rightLayout->addWidget(finance);
-
-    QGroupBox* dates = group(QStringLiteral("Applicant Estimated Dates"), right, "grpDates");
-    m_offerGroups << dates;
-    auto* datesForm = new QFormLayout(dates);
-    edExchange = CreateEditorByName(QStringLiteral("DatedNotesDate"), dates);
-    edExchange->setObjectName(QStringLiteral("edExchange"));
-    edCompletion = CreateEditorByName(QStringLiteral("DatedNotesDate"), dates);
-    edCompletion->setObjectName(QStringLiteral("edCompletion"));
-    datesForm->addRow(QStringLiteral("Exchange"), edExchange);
-    datesForm->addRow(QStringLiteral("Completion"), edCompletion);
-    rightLayout->addWidget(dates);
-
-    QGroupBox* notesBox = group(QStringLiteral("Notes"), right, "grpNotes");
-    m_offerGroups << notesBox;
-    auto* notesForm = new QFormLayout(notesBox);
-    edGeneral = new QPlainTextEdit(notesBox);
-    edGeneral->setObjectName(QStringLiteral("edGeneral"));
-    edOfferDetail = new QPlainTextEdit(notesBox);
-    edOfferDetail->setObjectName(QStringLiteral("edOfferDetail"));
-    notesForm->addRow(QStringLiteral("General"), edGeneral);
-    notesForm->addRow(QStringLiteral("Offer"), edOfferDetail);
-    rightLayout->addWidget(notesBox);
+    edFinanceCo = named(new QLineEdit, "edFinanceCo");
+    edFinanceContact = named(new QLineEdit, "edFinanceContact");
+    edFinanceAmount = named(new QLineEdit, "edFinanceAmount");
+    cbFinanceConfirmed = yesNoCombo(right, "cbFinanceConfirmed");
+    cbBridging = yesNoCombo(right, "cbBridging");
+    cbOpenChain = yesNoCombo(right, "cbOpenChain");
+    edExchange = named(CreateEditorByName(QStringLiteral("DatedNotesDate"), right), "edExchange");
+    edCompletion = named(CreateEditorByName(QStringLiteral("DatedNotesDate"), right), "edCompletion");
+    edGeneral = named(new QPlainTextEdit, "edGeneral");
+    edOfferDetail = named(new QPlainTextEdit, "edOfferDetail");
+    const QList<std::tuple<QString, const char*, QList<QPair<QString, QWidget*>>>> fieldGroups{
+        {QStringLiteral("Finance/Chain"), "grpFinance",
+         {{QStringLiteral("Company"), edFinanceCo},
+          {QStringLiteral("Contact"), edFinanceContact},
+          {QStringLiteral("Amount"), edFinanceAmount},
+          {QStringLiteral("Confirmed"), cbFinanceConfirmed},
+          {QStringLiteral("Can Bridge"), cbBridging},
+          {QStringLiteral("Open Chain"), cbOpenChain}}},
+        {QStringLiteral("Applicant Estimated Dates"), "grpDates",
+         {{QStringLiteral("Exchange"), edExchange}, {QStringLiteral("Completion"), edCompletion}}},
+        {QStringLiteral("Notes"), "grpNotes",
+         {{QStringLiteral("General"), edGeneral}, {QStringLiteral("Offer"), edOfferDetail}}}};
+    for (const auto& [caption, name, rows] : fieldGroups) {
+        QGroupBox* box = group(caption, right, name);
+        m_offerGroups << box;
+        auto* form = new QFormLayout(box);
+        for (const auto& [label, editor] : rows)
+            form->addRow(label, editor);
+        rightLayout->addWidget(box);
+    }
 
     QGroupBox* viewings = group(QStringLiteral("Open Viewings"), right, "grpViewings");
     m_offerGroups << viewings;
