@@ -54,13 +54,14 @@ TDatedNotesPanel::TDatedNotesPanel(THWDataModule& dm, QWidget* parent)
         ds.FieldByName(QStringLiteral("HasPRef")).SetValue(!field(ds, "ProspGUID").isEmpty());
     };
     m_q->OnNewRecord = [this](TDataSet& ds) {
+        const TDatedNoteDefaults n = NewDatedNote(m_dm.ServerNow(), m_dm.Session.LoginInits, m_dm.Branch.ThisBranchRef);
         ds.FieldByName(QStringLiteral("HouseGUID")).SetValue(m_house);
-        ds.FieldByName(QStringLiteral("DateTime")).SetValue(m_dm.ServerNow());
+        ds.FieldByName(QStringLiteral("DateTime")).SetValue(n.dateTime);
         ds.FieldByName(QStringLiteral("Comments")).SetValue(QString());
-        ds.FieldByName(QStringLiteral("BranchRef")).SetValue(m_dm.Branch.ThisBranchRef);
-        ds.FieldByName(QStringLiteral("Initials")).SetValue(m_dm.Session.LoginInits);
-        ds.FieldByName(QStringLiteral("ContactReason")).SetValue(0);
-        ds.FieldByName(QStringLiteral("ContactMethod")).SetValue(0);
+        ds.FieldByName(QStringLiteral("BranchRef")).SetValue(n.branchRef);
+        ds.FieldByName(QStringLiteral("Initials")).SetValue(n.initials);
+        ds.FieldByName(QStringLiteral("ContactReason")).SetValue(n.contactReason);
+        ds.FieldByName(QStringLiteral("ContactMethod")).SetValue(n.contactMethod);
     };
     m_q->BeforePost = [this](TDataSet& ds) {
         ds.FieldByName(QStringLiteral("AmendDateTime")).SetValue(m_dm.ServerNow());
