@@ -541,11 +541,16 @@ void TOfferForm::Reload()
 
 void TOfferForm::changesArrived(const db::ChangeSet& changes)
 {
-    for (const QString& table : kWatched)
-        if (changes.touches(table)) {
+    for (const QString& table : kWatched) {
+        // Of the properties, a property window shows only its own.
+        const bool touched = table == QLatin1String("Houses") && !HouseGUID.isEmpty()
+                                 ? changes.touches(table, HouseGUID)
+                                 : changes.touches(table);
+        if (touched) {
             Reload();
             return;
         }
+    }
 }
 
 TOfferEntry TOfferForm::entryOfDataSet() const
