@@ -5,6 +5,7 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/Ribbon.h"
+#include "platform/widgets/RibbonIcons.h"
 #include "shell/common/EditorDefs.h"
 #include "shell/clients/ContactEntries.h"
 #include "shell/common/ImageLists.h"
@@ -65,9 +66,17 @@ TGridValueList statusValues()
     };
 }
 
-TGridValueList yesNoValues()
+// The other party's archive mark: a picture on archived rows only.
+TGridColumn archivedColumn()
 {
-    return [] { return QList<TGridValueItem>{{QStringLiteral("Yes"), true, {}}, {QStringLiteral("No"), false, {}}}; };
+    TGridColumn c = column(QStringLiteral("OfferGridArchived"), QStringLiteral("Archived"), QStringLiteral("Archived"), 60,
+                           true);
+    c.Values = [] {
+        return QList<TGridValueItem>{{QString(), true, BuiltInIcon(QStringLiteral("package-x-generic"))},
+                                     {QString(), false, QIcon()}};
+    };
+    c.PicturesOnly = true;
+    return c;
 }
 
 TGrid* makeGrid(QWidget* parent, const char* name, bool readOnly)
@@ -283,7 +292,7 @@ void TOfferForm::buildLayout()
     QGroupBox* offers = listGroup(
         QStringLiteral("Offers"), left, "grpOffers", qOffers.get(),
         {hidden(QStringLiteral("OfferGridGUID"), QStringLiteral("GUID")),
-         column(QStringLiteral("OfferGridArchived"), QStringLiteral("Archived"), QStringLiteral("Archived"), 60, true),
+         archivedColumn(),
          column(QStringLiteral("OfferGridDBTableView1ProspGUID"), QStringLiteral("ApplicantText"),
                 QStringLiteral("Applicant"), 300, true),
          column(QStringLiteral("OfferGridDBTableView1HouseGUID"), QStringLiteral("PropertyText"),

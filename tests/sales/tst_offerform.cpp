@@ -518,7 +518,7 @@ void TstOfferForm::requestFocusesOrAddsTheOffer()
 void TstOfferForm::screenshot()
 {
     const QString a = f.addApplicant(QStringLiteral("Able"));
-    const QString b = f.addApplicant(QStringLiteral("Baker"));
+    const QString b = f.addApplicant(QStringLiteral("Baker"), {{"Archived", true}});
     const QString house = f.addProperty(QStringLiteral("12 High Street, Anytown"), {{"SaleStatusInt", 4}, {"ProspGUID", a}});
     f.addOffer(house, a, {{"FinanceCo", "Anytown Building Society"}, {"FinanceContact", "Mr Lender"},
                           {"FinanceAmount", Money::fromPounds(180000).toVariant()}, {"FinanceConfirmed", true},
