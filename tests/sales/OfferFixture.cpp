@@ -32,7 +32,7 @@ void OfferFixture::begin()
 {
     for (const char* t : {"Offers", "OffersDet", "OfferNotes", "Events", "PropStat2", "ToDo", "Houses", "Vendors",
                           "Prospects", "Clients", "SalesChasing", "SalesChasingDates", "Viewings", "Telephones",
-                          "Solicitors"})
+                          "Solicitors", "Chain", "EstateAgents"})
         sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     ResetSettingsTables(db());
     AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);

@@ -1,6 +1,10 @@
 #include "OfferFixture.h"
 #include "Shots.h"
 #include "applicants/api/ApplicantLookup.h"
+#include "applicants/api/ApplicantWindows.h"
+#include "contacts/api/ContactsModules.h"
+#include "letters/api/LetterWindows.h"
+#include "property/api/PropertyWindows.h"
 #include "property/api/PropertyLookup.h"
 #include "platform/db/Sql.h"
 #include "platform/report/ReportOutput.h"
@@ -70,6 +74,7 @@ private slots:
     void offerContactLinesInPartyOrder();
     void refreshesOnAnotherUsersChange();
     void requestFocusesOrAddsTheOffer();
+    void otherWindowsGetTheFocusedOffer();
     void screenshot();
 
 private:
@@ -513,6 +518,68 @@ void TstOfferForm::requestFocusesOrAddsTheOffer()
     QCOMPARE(v->qOffers->State(), dsInsert);
     v->aOfferSave->trigger();
     QCOMPARE(f.count("SELECT COUNT(*) FROM Offers WHERE ProspGUID = ? AND HouseGUID = ?", {c, house}), 1);
+}
+
+// Each window the offers window opens is handed the focused offer's parties;
+// until a window is there, its action says what it waits for.
+void TstOfferForm::otherWindowsGetTheFocusedOffer()
+{
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house = f.addProperty(QStringLiteral("12 Hand Over"));
+    f.addOffer(house, a);
+    const QString entry = f.addEntry(house, a, 250000, osMade, Today);
+    test::InsertRow(f.db(), "Viewings", {{"HouseGUID", house}, {"ProspGUID", a}, {"Date", Today.addDays(1)},
+                                         {"AppointMade", false}, {"Cancelled", false}});
+    auto w = open(house);
+    w->setWindowTitle(QStringLiteral("Offers - 12 Hand Over"));
+    QVERIFY(!w->aViewings->isEnabled());
+    QVERIFY(!w->aContactDetails->isEnabled());
+
+    QStringList seen;
+    auto& registry = ModuleRegistry::instance();
+    registry.add<TChainRequest>([&](const TChainRequest& r) -> QWidget* {
+        seen << "chain " + r.houseGUID + " " + r.prospGUID;
+        return nullptr;
+    });
+    registry.add<TPropertyViewingsRequest>([&](const TPropertyViewingsRequest& r) -> QWidget* {
+        seen << "viewings " + r.houseGUID + " " + r.caption;
+        return nullptr;
+    });
+    registry.add<TSaleContactsRequest>([&](const TSaleContactsRequest& r) -> QWidget* {
+        seen << QStringLiteral("contacts %1 %2 %3").arg(r.houseGUID, r.prospGUID).arg(r.offerer);
+        return nullptr;
+    });
+    registry.add<TPropertyLetterRequest>([&](const TPropertyLetterRequest& r) -> QWidget* {
+        seen << "letter " + r.recipientsCaption + " " + r.recipients.join(',') + " " + r.offerGUID;
+        return nullptr;
+    });
+    registry.add<TApplicantsRequest>([&](const TApplicantsRequest& r) -> QWidget* {
+        seen << "applicant " + r.applicantGUID;
+        return nullptr;
+    });
+    registry.add<TPropertyWindowRequest>([&](const TPropertyWindowRequest& r) -> QWidget* {
+        seen << "property " + r.houseGUID;
+        return nullptr;
+    });
+    for (QAction* action : {w->aChain, w->aViewings, w->aContactDetails, w->aNewLetter, w->aNewVendLetter,
+                            w->aViewApplicant, w->aViewProperty}) {
+        QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+        action->trigger();
+    }
+    registry.remove<TChainRequest>();
+    registry.remove<TPropertyViewingsRequest>();
+    registry.remove<TSaleContactsRequest>();
+    registry.remove<TPropertyLetterRequest>();
+    registry.remove<TApplicantsRequest>();
+    registry.remove<TPropertyWindowRequest>();
+    QCOMPARE(seen, (QStringList{"chain " + house + " " + a, "viewings " + house + " Viewings - Offers - 12 Hand Over",
+                                "contacts " + house + " " + a + " 1",
+                                "letter Applicant " + f.clientOfApplicant(a) + " " + entry,
+                                "letter Vendor " + f.vendorClientOf(house) + " " + entry, "applicant " + a,
+                                "property " + house}));
+    // A chain opened for the first time gets its links.
+    QVERIFY(f.count("SELECT COUNT(*) FROM Chain WHERE HouseGUID = ? AND ProspGUID = ?", {house, a}) > 0);
+    QVERIFY(!w->aChain->isEnabled());
 }
 
 void TstOfferForm::screenshot()
