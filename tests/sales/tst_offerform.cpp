@@ -10,6 +10,8 @@
 #include "platform/report/ReportOutput.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
+#include "platform/widgets/GridModel.h"
+#include "platform/widgets/GridView.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/Ribbon.h"
 #include "sales/api/SalesWindows.h"
@@ -19,6 +21,7 @@
 #include "shell/data/ChangeHub.h"
 #include "shell/record/AdminListBar.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -66,6 +69,7 @@ private slots:
     void acceptedEntryCannotBeDeleted();
     void archivedApplicantGetsNoEntries();
     void closeQuestionSavesEntryAndNoteTogether();
+    void entryTypedInTheGrid();
     void noteWithoutReasonRefusedWhereMandatory();
     void flagsSavedAtOnceAndDatesFollowForThePurchaser();
     void applicantWindowAddsThroughThePropertyLookup();
@@ -318,6 +322,37 @@ void TstOfferForm::closeQuestionSavesEntryAndNoteTogether()
     QCOMPARE(f.count("SELECT COUNT(*) FROM OfferNotes WHERE ProspGUID = ? AND Comments = ?", {a, "Buyer rang, keen"}),
              1);
     QCOMPARE(f.count("SELECT COUNT(*) FROM Events WHERE EventType = 11"), 1);
+}
+
+// From the keyboard: Add, the offer typed into its cell, Tab, Save.
+void TstOfferForm::entryTypedInTheGrid()
+{
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house = f.addProperty(QStringLiteral("13 Typing Terrace"));
+    f.addOffer(house, a);
+    auto w = open(house);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->aAdd->trigger();
+    QAbstractItemView* view = w->DetailGrid->View();
+    const int column = w->DetailGrid->Model()->columnIndex(QStringLiteral("DetailGridPrice"));
+    QVERIFY(column >= 0);
+    const QModelIndex cell = w->DetailGrid->Model()->indexOfSourceRow(w->qOffersDet->CurrentIndex(), column);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QWidget* editor = w->focusWidget();
+    QVERIFY(editor && view->viewport()->isAncestorOf(editor));
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    QTest::keyClicks(editor, QStringLiteral("252000"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(runner.seen().size(), 0);
+    QCOMPARE(w->qOffersDet->FieldByName("Price").AsMoney(), Money::fromPounds(252000));
+    w->aSave->trigger();
+    QCOMPARE(Money::fromVariant(f.value("SELECT Price FROM OffersDet WHERE ProspGUID = ?", {a})),
+             Money::fromPounds(252000));
+    QCOMPARE(f.value("SELECT Comments FROM Events WHERE EventType = 11").toString(),
+             QStringLiteral("Offer made of £252,000"));
 }
 
 void TstOfferForm::noteWithoutReasonRefusedWhereMandatory()
