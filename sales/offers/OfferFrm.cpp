@@ -7,6 +7,7 @@
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonIcons.h"
 #include "shell/common/EditorDefs.h"
+#include "shell/common/HWCurrencyEdit.h"
 #include "shell/clients/ContactEntries.h"
 #include "shell/common/ImageLists.h"
 #include "shell/data/ChangeHub.h"
@@ -349,6 +350,8 @@ void TOfferForm::buildLayout()
     edFinanceCo = named(new QLineEdit, "edFinanceCo");
     edFinanceContact = named(new QLineEdit, "edFinanceContact");
     edFinanceAmount = named(new QLineEdit, "edFinanceAmount");
+    // "180k" is 180,000.
+    CurrencyThousandsFilter::install(edFinanceAmount);
     cbFinanceConfirmed = yesNoCombo(right, "cbFinanceConfirmed");
     cbBridging = yesNoCombo(right, "cbBridging");
     cbOpenChain = yesNoCombo(right, "cbOpenChain");

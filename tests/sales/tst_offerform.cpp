@@ -24,6 +24,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -396,6 +397,15 @@ void TstOfferForm::flagsSavedAtOnceAndDatesFollowForThePurchaser()
     QCOMPARE(w->cbFinanceConfirmed->currentText(), QStringLiteral("Yes"));
     QCOMPARE(w->qOffers->State(), dsBrowse);
     QCOMPARE(f.value("SELECT FinanceConfirmed FROM Offers WHERE \"GUID\" = ?", {offer}).toBool(), true);
+    // The amount from the keyboard, with the thousands shortcut.
+    w->edFinanceAmount->setFocus();
+    w->edFinanceAmount->clear();
+    QTest::keyClicks(w->edFinanceAmount, QStringLiteral("180k"));
+    QTest::keyClick(w->edFinanceAmount, Qt::Key_Tab);
+    QCOMPARE(w->qOffers->FieldByName("FinanceAmount").AsMoney(), Money::fromPounds(180000));
+    w->aOfferSave->trigger();
+    QCOMPARE(Money::fromVariant(f.value("SELECT FinanceAmount FROM Offers WHERE \"GUID\" = ?", {offer})),
+             Money::fromPounds(180000));
     // The purchaser's estimated exchange date goes to the property as well.
     w->qOffers->Edit();
     w->qOffers->FieldByName("AnticipatedExchDate").SetValue(QDate(2026, 8, 3));
