@@ -6,6 +6,7 @@
 #include "platform/text/UKFormat.h"
 
 #include <QImage>
+#include <QUrl>
 #include <QTextDocument>
 #include <cmath>
 
@@ -300,8 +301,10 @@ MergeParagraph InsertPropertyThumbnail(const QVariant& thumbnail, const QString&
         return MergeParagraph{QStringLiteral("No Image Available")};
     MergeParagraph p;
     p.jpeg = jpeg;
-    if (linked)
-        p.url = link; // the platform makes links for web addresses only
+    // Links are made for web addresses only, the picture's too.
+    const QString scheme = QUrl(link).scheme().toLower();
+    if (linked && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        p.url = link;
     return p;
 }
 
@@ -312,7 +315,9 @@ MergeValue InsertMergeFieldValue(const MergeFieldDef& def, const QString& fieldN
     // The commission is worked out from the Vendors row, whose amount may be null.
     if (def.source == MergeSource::Invoice)
         return invoiceValue(def, rows.first());
-    if (rows.first().first().isNull())
+    // A list or table has a value whenever it has rows, whatever the first
+    // row's first column holds (a property without a town or address, say).
+    if (rows.first().first().isNull() && def.show != MergeShow::Table && def.show != MergeShow::List)
         return MergeValue::plain(QString());
     const QVariantList& row = rows.first();
     const QVariant& v = row.first();

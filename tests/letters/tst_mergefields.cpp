@@ -13,6 +13,8 @@
 #include "shell/data/ClientNames.h"
 
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTimeZone>
 #include <QTextTable>
 #include <QtTest>
 
@@ -85,9 +87,10 @@ private slots:
     void wholeCatalogue();
     void edgeCases_data();
     void edgeCases();
+    void grammarWords_data();
+    void grammarWords();
+    void primaryAndAdditional_data();
     void primaryAndAdditional();
-    void contactDetails_data();
-    void contactDetails();
     void vendorReport();
     void viewerPeriods();
     void todayAtNight();
@@ -209,7 +212,7 @@ void TstMergeFields::initTestCase()
     tel(m_vendor, 2, "07700 900200", "");
     tel(m_vendor, 3, "01000 200202", "");
     tel(m_vendor, 6, "DX 200", "");
-    tel(m_applicant, 1, "01000 300300", "HOME");
+    tel(m_applicant, 1, "01000 300300", "HOME", true);
     tel(m_applicant, 1, "01000 300301", "Work");
     tel(m_applicant, 4, "kay@example.com", "", true);
     tel(m_applicant, 4, "kay.old@example.com", "");
@@ -309,6 +312,7 @@ void TstMergeFields::initTestCase()
                   {{"HouseGUID", m_house}, {"ImageType", 1}, {"Order", order}, {"SmallImage", test::Jpeg(Qt::blue, 10, 10)}});
     m_prosp = InsertRow(db(), QStringLiteral("Prospects"),
                         {{"ClientGUID", m_applicant},
+                         {"SolicitorGUID", solicitorRow},
                          {"RegistrationDate", QDate(2026, 4, 2)},
                          {"DependentSale", true},
                          {"MortgageRequired", false},
@@ -344,6 +348,7 @@ void TstMergeFields::initTestCase()
     event(3, QDate(2026, 6, 14), {}, "Reduced");
     event(5, QDate(2026, 6, 11), {}, "Board up");
     event(16, QDate(2026, 6, 9), {}, {});
+    sql::exec(db(), QStringLiteral("UPDATE SyncOptions SET Password = ?"), {Marker});
     m_resolver = std::make_unique<TMergeResolver>(db(), TMergeUser{m_user, QStringLiteral("NEG")}, 20.0);
 }
 
@@ -371,7 +376,11 @@ void TstMergeFields::wholeCatalogue_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    auto row = [](const char* name, const QString& expected) { QTest::newRow(name) << QString::fromUtf8(name) << expected; };
+    int rows = 0;
+    auto row = [&rows](const char* name, const QString& expected) {
+        QTest::newRow(name) << QString::fromUtf8(name) << expected;
+        ++rows;
+    };
     // The fixture agency with every record in the context: the property with
     // its vendor, additional vendor, solicitor, estate agent and landlord, the
     // applicant with an additional applicant and a solicitor, an offer and a
@@ -630,6 +639,8 @@ void TstMergeFields::wholeCatalogue_data()
     row("Matching Properties", QStringLiteral("#Date | Time | Property\n01/06/2026 | 12:00 | Offers over £250,000"));
     row("Matching Properties - Hyperlink", QStringLiteral("#Date | Time | Property\n01/06/2026 | 12:00 | Offers over £250,000 <https://hollowmere.example/p/HOL0000001>"));
     row("Matching Properties - Brochure Hyperlink", QStringLiteral("#Date | Time | Property\n01/06/2026 | 12:00 | Offers over £250,000 <https://hollowmere.example/b/1>"));
+    // The table covers the whole vocabulary.
+    QCOMPARE(rows, MergeCatalogue().size());
 }
 
 void TstMergeFields::wholeCatalogue()
@@ -641,74 +652,390 @@ void TstMergeFields::wholeCatalogue()
 
 void TstMergeFields::edgeCases_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char* tag, const char* name, const char* kind, const QString& expected) {
+        QTest::newRow(tag) << QString::fromUtf8(name) << QString::fromLatin1(kind) << expected;
+    };
+    const QString none = QStringLiteral("<none>");
+    row("names are exact", "todays date", "full", none);
+    row("no trailing space", "Todays Date ", "full", none);
+    row("a stored phrase", "Phrase - Welcome", "email", "Thank you for your interest.");
+    row("a phrase not stored", "Phrase - Goodbye", "email", QString());
+    row("phrase names are exact", "Phrase - welcome", "email", QString());
+    row("classification set to 0", "Property Classification - 04", "full", QString());
+    row("classification without a column", "Property Classification - 11", "full", none);
+    row("classification suffix not a number", "Property Classification - AB", "full", none);
+    row("classification suffix of one digit", "Property Classification - 3", "full", none);
+    row("vendor classification without a column", "Vendor Classification - 06", "full", none);
+    row("tenure is its own field", "Property Classification - Tenure", "bare", "Leasehold");
+    row("rent", "Property - Sale/Rent", "bare", "Rent");
+    row("additional vendor's name", "Vendor Name - Full", "addvendor", "Mrs A Adams");
+    row("primary vendor beside an additional one", "Vendor Name - Full (Primary)", "addvendor", "Mr & Mrs J Smith");
+    row("additional vendor's address", "Vendor Address - Primary", "addvendor", "1 High Street\r\nHollowmere,\r\n");
+    row("vendor entries need the vendor client", "Vendor - Fax", "house", none);
+    row("vendor's solicitor entries need the vendor client", "Vendor Solicitor - Tel", "house", none);
+    row("applicant entries need the applicant client", "Applicant - Email", "prosp", none);
+    row("applicant's solicitor through the applicant", "Applicant Solicitor - Greeting", "prosp", "Dear Sam");
+    row("applicant's solicitor through the client", "Applicant Solicitor - Greeting", "full", "Dear Rita");
+    row("estate agent without the applicant client", "Applicant Estate Agent - Company", "prosp", "Other Agents Ltd");
+    row("estate agent's address", "Applicant Estate Agent - Address Block", "prosp", "4 Agency Row\r\nElsewhere");
+    row("contact details of the main client", "Applicant - Contact Details", "prosp",
+        "Telephone: 01000 300300 (HOME)\r\nTelephone: 01000 300301 (Work)\r\nMobile: 07700 900300\r\nFax: 01000 300302\r\n"
+        "Email: kay@example.com\r\nEmail: kay.old@example.com\r\nDX: DX 300");
+    row("contact details need the applicant", "Applicant - Contact Details", "house", none);
+    row("solicitor's contact details through the applicant", "Applicant Solicitor - Contact Details", "prosp",
+        "Telephone: 01000 400001\r\nMobile: 07700 400002\r\nFax: 01000 400003\r\nEmail: 4@pro.example\r\nDX: DX 4");
+    row("no solicitor gives an empty list", "Vendor Solicitor - Contact Details", "bare", QString());
+    row("additional vendor's contact details", "Vendor - Contact Details", "addvendor", QString());
+    row("viewings of the property", "Applicant - Properties Viewed", "house",
+        "#Date | Time | Property\n20/05/2026 | 09:05 | 1 High Street, Hollowmere, HM1 2BB\n10/06/2026 | 14:30 | 1 High Street, "
+        "Hollowmere, HM1 2BB");
+    row("viewings need a record", "Applicant - Properties Viewed", "email", none);
+    row("viewers need the property", "Applicants Who Viewed", "prosp", none);
+    row("surveys need the property", "Survey - Details", "prosp", none);
+    row("matches need the property", "Matching Properties", "prosp", none);
+    row("offer fields need the offer", "Price - Offer", "house", none);
+    row("viewing fields need the viewing", "Viewing - Time", "house", none);
+    row("finance needs the applicant", "Offers Finance - Company", "house", none);
+    row("branch fields in an e-mail", "Branch - Commission Rate: Sole", "email", "1.5");
+    row("this branch", "This Branch", "email", "Hollowmere Central");
+    row("user fields in an e-mail", "User - Initials", "email", "JQP");
+    row("company fields in an e-mail", "Company - Name", "email", "Hollowmere Homes");
+    row("property fields not in an e-mail", "Property - Reference Number", "email", none);
+    row("applicant fields not in an e-mail", "Applicant - Full Name", "email", none);
+    row("money of zero", "Price - Asking", "bare", QStringLiteral("\u00A30"));
+    row("a false box", "Property - Vacant", "bare", QStringLiteral("\u2612"));
+    row("a null date", "Property Date - Agreed", "bare", QString());
+    row("no vendor", "Vendor Name - Full", "bare", QString());
+    row("no vendor, no grammar word", "Vendor - his/her/their", "bare", QString());
+    row("no wording", "Price - Details", "bare", QString());
+    row("no commission", "Invoice - Total Amount", "bare", QString());
+    row("no pictures", "Images - Main (Thumbnail)", "bare", QString());
+    row("no first line", "Property Address - First Line Plus Town", "bare", QString());
 }
 
 void TstMergeFields::edgeCases()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    QCOMPARE(shown(resolve(name, kind)), expected);
+}
+
+void TstMergeFields::grammarWords_data()
+{
+    QTest::addColumn<QString>("salutation");
+    QTest::addColumn<QStringList>("words");
+    // client/clients, is/are, his/her/their, he/she/they, has/have, or Vendors
+    QTest::newRow("a couple") << "Mr & Mrs" << QStringList{"clients", "are", "their", "they", "have", "Vendors"};
+    QTest::newRow("Mrs") << "Mrs" << QStringList{"client", "is", "her", "she", "has", "Vendor"};
+    QTest::newRow("Ms") << "Ms" << QStringList{"client", "is", "her", "she", "has", "Vendor"};
+    QTest::newRow("miss in lower case") << "miss" << QStringList{"client", "is", "her", "she", "has", "Vendor"};
+    QTest::newRow("Mr") << "Mr" << QStringList{"client", "is", "his", "he", "has", "Vendor"};
+    QTest::newRow("no salutation") << QString() << QStringList{"client", "is", "his", "he", "has", "Vendor"};
+}
+
+void TstMergeFields::grammarWords()
+{
+    QFETCH(QString, salutation);
+    QFETCH(QStringList, words);
+    const QString client = InsertRow(db(), QStringLiteral("Clients"), {{"Salutation", salutation}, {"Surname", "Grey"}});
+    const QString house = InsertRow(db(), QStringLiteral("Houses"), {{"HouseRef", "HOL0000070"}});
+    InsertRow(db(), QStringLiteral("Vendors"), {{"HouseGUID", house}, {"ClientGUID", client}});
+    TMergeContext c;
+    c.HouseGUID = house;
+    const QStringList fields = {"Vendor - Client/Clients", "Vendor - is/are", "Vendor - his/her/their",
+                                "Vendor - he/she/they", "Vendor - has/have", "Vendor - or Vendors"};
+    for (int i = 0; i < fields.size(); ++i)
+        QCOMPARE(shown(m_resolver->ResolveMergeField(fields.at(i), c)), words.at(i));
+}
+
+void TstMergeFields::primaryAndAdditional_data()
+{
+    QTest::addColumn<int>("additional");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << 0 << "Mr P Main";
+    QTest::newRow("one") << 1 << "Mr P Main and Mrs A One";
+    QTest::newRow("three") << 3 << "Mr P Main, Mrs A One, Mrs A Two and Mrs A Three";
 }
 
 void TstMergeFields::primaryAndAdditional()
 {
-}
-
-void TstMergeFields::contactDetails_data()
-{
-}
-
-void TstMergeFields::contactDetails()
-{
+    QFETCH(int, additional);
+    QFETCH(QString, expected);
+    const QString main = InsertRow(db(), QStringLiteral("Clients"), {{"Salutation", "Mr"}, {"Initials", "P"}, {"Surname", "Main"}});
+    const QString house = InsertRow(db(), QStringLiteral("Houses"), {{"HouseRef", "HOL0000080"}});
+    const QString prosp = InsertRow(db(), QStringLiteral("Prospects"), {{"ClientGUID", main}});
+    InsertRow(db(), QStringLiteral("Vendors"), {{"HouseGUID", house}, {"ClientGUID", main}});
+    const QStringList names = {"One", "Two", "Three"};
+    // GUIDs in order, so that the additional parties come in the order made.
+    for (int i = 0; i < additional; ++i) {
+        const QString add = InsertRow(db(), QStringLiteral("Clients"), {{"Salutation", "Mrs"}, {"Initials", "A"}, {"Surname", names.at(i)}});
+        const QString key = QStringLiteral("{00000000-0000-0000-0000-00000000000%1}").arg(i + 1);
+        sql::exec(db(), QStringLiteral("DELETE FROM AddVendors WHERE \"GUID\" = ?"), {key});
+        sql::exec(db(), QStringLiteral("DELETE FROM AddProspects WHERE \"GUID\" = ?"), {key});
+        InsertRow(db(), QStringLiteral("AddVendors"), {{"GUID", key}, {"HouseGUID", house}, {"ClientGUID", add}});
+        InsertRow(db(), QStringLiteral("AddProspects"), {{"GUID", key}, {"ProspGUID", prosp}, {"ClientGUID", add}});
+    }
+    TMergeContext c;
+    c.HouseGUID = house;
+    c.ProspGUID = prosp;
+    QCOMPARE(shown(m_resolver->ResolveMergeField(QStringLiteral("Vendor Name - Primary and Additional"), c)), expected);
+    QCOMPARE(shown(m_resolver->ResolveMergeField(QStringLiteral("Applicant - Primary and Additional"), c)), expected);
 }
 
 void TstMergeFields::vendorReport()
 {
+    // No option bit set: every event type, notes and other events too.
+    sql::exec(db(), QStringLiteral("UPDATE Admin SET VendorReportOptions = 0"));
+    const QString all = shown(resolve(QStringLiteral("Vendor Report - 1 Week")));
+    sql::exec(db(), QStringLiteral("UPDATE Admin SET VendorReportOptions = 8151"));
+    QCOMPARE(all, QStringLiteral("#Date | Event | Detail\n11/06/2026 | Other | Board up\n12/06/2026 | Advertisement | Hollowmere "
+                                 "Gazette Half page\n13/06/2026 | Note | Vendor called\n14/06/2026 | Price | Reduced"));
+    QCOMPARE(shown(resolve(QStringLiteral("Vendor Report - 1 Week"))),
+             QStringLiteral("#Date | Event | Detail\n12/06/2026 | Advertisement | Hollowmere Gazette Half page\n14/06/2026 | Price | Reduced"));
+    // A property without events gives the empty text, not a header alone.
+    QCOMPARE(shown(resolve(QStringLiteral("Vendor Report - All"), QStringLiteral("bare"))), QString());
+    // The option bits and the groups.
+    QCOMPARE(VendorReportTypes(0), QList<int>());
+    QVERIFY(!VendorReportTypes(8151).contains(12) && !VendorReportTypes(8151).contains(5));
+    QVERIFY(VendorReportTypes(8151).contains(47) && VendorReportTypes(8151).contains(31));
+    QCOMPARE(VendorReportGroup(50), QStringLiteral("Archive"));
+    QCOMPARE(VendorReportGroup(99), QStringLiteral("Other"));
+    QCOMPARE(VendorReportDetail(33, QStringLiteral("Kay"), QStringLiteral("Chased"), {}), QStringLiteral("Chased Kay"));
+    QCOMPARE(VendorReportDetail(46, {}, QStringLiteral("Raised"), {}), QStringLiteral("Raised"));
 }
 
 void TstMergeFields::viewerPeriods()
 {
+    // A viewing exactly a week ago is not after the limit.
+    const QString v = InsertRow(db(), QStringLiteral("Viewings"),
+                                {{"HouseGUID", m_house}, {"ProspGUID", m_prosp}, {"Date", QDate(2026, 6, 8)}, {"Time", QTime(8, 0)}});
+    const QString week = shown(resolve(QStringLiteral("Applicants Who Viewed and Comments: 1 Week")));
+    const QString twoWeeks = shown(resolve(QStringLiteral("Applicants Who Viewed and Comments: 2 Weeks")));
+    // Any name holding the words lists every viewing, three columns.
+    const QString other = shown(resolve(QStringLiteral("Our Applicants Who Viewed")));
+    sql::exec(db(), QStringLiteral("DELETE FROM Viewings WHERE \"GUID\" = ?"), {v});
+    QCOMPARE(week, QStringLiteral("10/06/2026 | 14:30 | Miss K Jones, 9 Low Road | Liked the garden"));
+    QVERIFY(twoWeeks.startsWith(QStringLiteral("08/06/2026 | 08:00 | ")));
+    QVERIFY(other.startsWith(QStringLiteral("#Date | Time | Applicant\n20/05/2026")));
+    QCOMPARE(other.count(QLatin1Char('\n')), 3);
 }
 
 void TstMergeFields::todayAtNight()
 {
+    // Late in a summer evening the date is still the agency's day; just after
+    // midnight it is the next day, although it is still the day before in UTC.
+    const FixedClock late(QDateTime(QDate(2026, 6, 15), QTime(23, 30), QTimeZone("Europe/London")));
+    QCOMPARE(shown(resolve(QStringLiteral("Todays Date"), QStringLiteral("email"))), QStringLiteral("15/06/2026"));
+    const FixedClock early(QDateTime(QDate(2026, 6, 16), QTime(0, 30), QTimeZone("Europe/London")));
+    QCOMPARE(shown(resolve(QStringLiteral("Todays Date"), QStringLiteral("email"))), QStringLiteral("16/06/2026"));
+    QCOMPARE(shown(resolve(QStringLiteral("Todays Date + 84 Days"), QStringLiteral("email"))), QStringLiteral("08/09/2026"));
+    QCOMPARE(shown(resolve(QStringLiteral("Todays Date In Full"), QStringLiteral("email"))), QStringLiteral("16<sup>th</sup> June 2026"));
 }
 
 void TstMergeFields::defaultLogin()
 {
+    TMergeResolver silent(db(), TMergeUser{m_user, QStringLiteral("Default")}, 20.0);
+    for (const MergeFieldDef& d : MergeCatalogue()) {
+        const std::optional<MergeValue> v = silent.ResolveMergeField(d.name, context(QStringLiteral("full")));
+        if (d.name.startsWith(QLatin1String("User - ")))
+            QVERIFY2(!v, qPrintable(d.name));
+        else
+            QVERIFY2(v.has_value(), qPrintable(d.name));
+    }
+    // Without a user logged in at all, the same.
+    TMergeResolver nobody(db(), TMergeUser{QString::fromLatin1(NoPartyGUID), QStringLiteral("NEG")}, 20.0);
+    QVERIFY(!nobody.ResolveMergeField(QStringLiteral("User - Full Name"), context(QStringLiteral("email"))));
 }
 
 void TstMergeFields::hostileValues_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("phrase name") << "Phrase - x'; DROP TABLE Houses; --" << QString();
+    QTest::newRow("phrase with quotes stored") << "Phrase - O'Brien \"q\"" << "It's \"fine\"; DROP TABLE Phrases; --";
+    QTest::newRow("surname") << "Vendor Name - Surname" << "O'Hara'); DROP TABLE Clients--";
+    QTest::newRow("full name") << "Vendor Name - Full" << "Mr O'Hara'); DROP TABLE Clients--";
+    QTest::newRow("grammar") << "Vendor - is/are" << "are";
 }
 
 void TstMergeFields::hostileValues()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    const QString client = InsertRow(db(), QStringLiteral("Clients"),
+                                     {{"Salutation", "Mr"}, {"Surname", "O'Hara'); DROP TABLE Clients--"}});
+    const QString house = InsertRow(db(), QStringLiteral("Houses"), {{"HouseRef", "HOL0000090"}});
+    InsertRow(db(), QStringLiteral("Vendors"), {{"HouseGUID", house}, {"ClientGUID", client}});
+    InsertRow(db(), QStringLiteral("AddVendors"), {{"HouseGUID", house}, {"ClientGUID", client}});
+    sql::exec(db(), QStringLiteral("DELETE FROM Phrases WHERE PhraseName = ?"), {QStringLiteral("O'Brien \"q\"")});
+    InsertRow(db(), QStringLiteral("Phrases"), {{"PhraseName", "O'Brien \"q\""}, {"Phrase", "It's \"fine\"; DROP TABLE Phrases; --"}});
+    TMergeContext c;
+    c.HouseGUID = house;
+    c.BranchMnem = QStringLiteral("HOL'--");
+    if (name == QLatin1String("Vendor - is/are"))
+        c.HouseGUID = QStringLiteral("x' OR '1'='1");
+    const QString value = shown(m_resolver->ResolveMergeField(name, c));
+    QCOMPARE(value, name == QLatin1String("Vendor - is/are") ? QString() : expected);
+    // The tables are all there.
+    QVERIFY(sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM Houses")).toInt() > 0);
+    QVERIFY(sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM Clients")).toInt() > 0);
+    QVERIFY(sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM Phrases")).toInt() > 0);
+    // A branch mnemonic with SQL in it finds no branch.
+    QCOMPARE(shown(m_resolver->ResolveMergeField(QStringLiteral("Branch - Name"), c)), QString());
 }
 
 void TstMergeFields::credentialsNeverShow()
 {
+    // No statement names a credential column, and the marker put in every one
+    // of them never comes out of any field in any context.
+    static const QStringList secrets = {"TMPassword", "PrintPassword", "ValidatedEmailPassword", "Password", "AlarmCode"};
+    for (const MergeFieldDef& d : MergeCatalogue())
+        for (const QString& s : secrets)
+            QVERIFY2(!d.sql.contains(s, Qt::CaseInsensitive), qPrintable(d.name));
+    QVERIFY(IsCredentialColumn(QStringLiteral("Users"), QStringLiteral("Password")));
+    for (const QString& kind : {QStringLiteral("full"), QStringLiteral("addvendor"), QStringLiteral("email"), QStringLiteral("prosp")})
+        for (const MergeFieldDef& d : MergeCatalogue())
+            QVERIFY2(!shown(resolve(d.name, kind)).contains(Marker), qPrintable(d.name));
 }
+
+namespace {
+
+class StubRows : public IMatchRows {
+public:
+    QList<TMatchRow> rows;
+    QList<TMatchRow> matchRows() const override { return rows; }
+};
+
+} // namespace
 
 void TstMergeFields::matchingFromCaller()
 {
+    auto house = [&](const char* ref, int price, const QVariant& thumbnail, const char* brochure) {
+        return InsertRow(db(), QStringLiteral("Houses"),
+                         {{"HouseRef", ref},
+                          {"AskPrice", Money::fromPounds(price).toVariant()},
+                          {"AddressStringLower", QStringLiteral("%1 Mill Lane").arg(price / 1000)},
+                          {"FilledUserPriceDetails", QStringLiteral("Guide price \u00A3%1").arg(price)},
+                          {"UploadToWeb", true},
+                          {"Thumbnail", thumbnail},
+                          {"BrochureLink", brochure},
+                          {"Advertisement", "<p>Bright <i>and</i> airy</p>"}});
+    };
+    const QString cheap = house("HOL0000101", 100000, test::Jpeg(Qt::green, 6, 4), "https://b.example/1");
+    const QString middle = house("HOL0000102", 200000, QVariant(QMetaType(QMetaType::QByteArray)), "ftp://b.example/2");
+    const QString dear = house("HOL0000103", 300000, test::Jpeg(Qt::green, 6, 4), "ftp://b.example/3");
+    const QString unticked = house("HOL0000104", 150000, QVariant(), "");
+    StubRows list;
+    list.rows = {{m_prosp, dear, true}, {m_prosp, cheap, true}, {m_prosp, middle, true}, {m_prosp, unticked, false},
+                 {QStringLiteral("{11111111-1111-1111-1111-111111111111}"), unticked, true}, {m_prosp, QString(), true}};
+    TMergeContext c = context(QStringLiteral("prosp"));
+    c.CallerRows = &list;
+    const std::optional<MergeValue> v = m_resolver->ResolveMergeField(QStringLiteral("Matching Properties - Brochure Hyperlink"), c);
+    QVERIFY(v && v->kind == MergeValue::Kind::Tables);
+    QCOMPARE(v->tables.size(), 3);
+    QCOMPARE(shown(v),
+             QStringLiteral("[picture] <https://b.example/1> | GUIDE PRICE \u00A3100000*/100 Mill Lane <https://b.example/1>*/Bright and airy\n--\n"
+                            "~GUIDE PRICE \u00A3200000*/200 Mill Lane*/Bright and airy | No Image Available\n--\n"
+                            "[picture] | GUIDE PRICE \u00A3300000*/300 Mill Lane*/Bright and airy"));
+    QCOMPARE(v->tables.at(0).widths, (QList<double>{31.40, 68.60}));
+    QCOMPARE(v->tables.at(1).widths, (QList<double>{68.60, 31.40}));
+    QCOMPARE(v->tables.at(1).richShades.value(0), QColor(218, 218, 218));
+    // The web link: the link setting followed by the reference.
+    const QString web = shown(m_resolver->ResolveMergeField(QStringLiteral("Matching Properties - Hyperlink"), c));
+    QVERIFY(web.startsWith(QStringLiteral("[picture] <https://hollowmere.example/p/HOL0000101>")));
+    // Nothing ticked for the applicant: the empty text.
+    list.rows = {{m_prosp, cheap, false}};
+    QCOMPARE(shown(m_resolver->ResolveMergeField(QStringLiteral("Matching Properties"), c)), QString());
 }
 
 void TstMergeFields::partyClients_data()
 {
+    QTest::addColumn<QString>("party");
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("applicant") << "P" << "prosp" << "applicant";
+    QTest::newRow("vendor") << "V" << "house" << "vendor";
+    QTest::newRow("estate agent") << "E" << "agent" << "agentClient";
+    QTest::newRow("landlord") << "L" << "landlord" << "landlordClient";
+    QTest::newRow("surveyor") << "Y" << "surveyor" << "surveyorClient";
+    QTest::newRow("solicitor") << "S" << "solicitor" << "solicitorClient";
+    QTest::newRow("another letter") << "X" << "house" << "";
+    QTest::newRow("empty key") << "S" << "" << "";
+    QTest::newRow("no such party") << "L" << "house" << "";
 }
 
 void TstMergeFields::partyClients()
 {
+    QFETCH(QString, party);
+    QFETCH(QString, which);
+    QFETCH(QString, expected);
+    const QString solicitorRow = sql::scalar(db(), QStringLiteral("SELECT \"GUID\" FROM Solicitors WHERE ClientGUID = ?"), {m_solicitor}).toString();
+    const QString surveyorClient = sql::scalar(db(), QStringLiteral("SELECT ClientGUID FROM Surveyors WHERE \"GUID\" = ?"), {m_surveyor}).toString();
+    const QString landlordClient = sql::scalar(db(), QStringLiteral("SELECT ClientGUID FROM Landlord WHERE \"GUID\" = ?"), {m_landlord}).toString();
+    const QMap<QString, QString> keys = {{"prosp", m_prosp},        {"house", m_house},         {"agent", m_estateAgent},
+                                         {"landlord", m_landlord},  {"surveyor", m_surveyor},   {"solicitor", solicitorRow}};
+    const QMap<QString, QString> clients = {{"applicant", m_applicant},          {"vendor", m_vendor},
+                                            {"agentClient", m_agentClient},      {"landlordClient", landlordClient},
+                                            {"surveyorClient", surveyorClient},  {"solicitorClient", m_solicitor}};
+    const char letter = party.at(0).toLatin1();
+    QCOMPARE(GetPartyClientGUID(db(), letter, keys.value(which)), clients.value(expected));
+    QCOMPARE(GetPartyClientGUID(letter, keys.value(which)), clients.value(expected));
 }
 
 void TstMergeFields::contactFamily_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("surname") << "Contact - Surname" << "Smith";
+    QTest::newRow("columns in any case") << "contact - GREETING" << "Dear Mr and Mrs Smith";
+    QTest::newRow("town not set") << "Contact Address - Town" << "";
+    QTest::newRow("full name") << "Contact - Full Name" << "Mr & Mrs John Smith";
+    QTest::newRow("default telephone first") << "Contact - Tel" << "01000 200200";
+    QTest::newRow("e-mail") << "Contact - Email" << "smith@example.com";
+    QTest::newRow("entries by exact name") << "contact - tel" << "<none>";
+    QTest::newRow("today") << "Todays Date" << "15/06/2026";
+    QTest::newRow("other fields go on") << "Vendor Name - Full" << "<none>";
 }
 
 void TstMergeFields::contactFamily()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(shown(ResolveContactField(db(), name, m_vendor)), expected);
+    QCOMPARE(ContactFieldNames().size(), 18);
 }
 
 void TstMergeFields::mergedLetter()
 {
+    // A letter with a vendor report and the matching properties merged twice:
+    // the second merge replaces the tables instead of adding to them.
+    StubRows list;
+    list.rows = {{m_prosp, m_house, true}, {m_prosp, m_bare, true}};
+    TMergeContext c = context(QStringLiteral("full"));
+    c.CallerRows = &list;
+    LetterDocument letter = LetterDocument::fromHtml(QStringLiteral("<p>%1,</p><p>%2</p><p>%3</p><p>Yours</p>")
+                                                         .arg(MergeFieldHtml(QStringLiteral("Vendor Name - Greeting")),
+                                                              MergeFieldHtml(QStringLiteral("Matching Properties - Hyperlink")),
+                                                              MergeFieldHtml(QStringLiteral("Vendor Report - All"))));
+    auto tables = [&] {
+        int n = 0;
+        for (QTextFrame* f : letter.body().rootFrame()->childFrames())
+            n += qobject_cast<QTextTable*>(f) ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(MergeLetter(letter.body(), m_resolver->handler(c)), 3);
+    QCOMPARE(tables(), 3);
+    const QString first = letter.body().toPlainText();
+    QVERIFY(first.contains(QStringLiteral("Dear Mr and Mrs Smith,")));
+    QVERIFY(first.contains(QStringLiteral("No Image Available")));
+    MergeLetter(letter.body(), m_resolver->handler(c));
+    QCOMPARE(tables(), 3);
+    QCOMPARE(letter.body().toPlainText(), first);
+    QVERIFY(letter.body().toPlainText().endsWith(QStringLiteral("Yours")));
 }
 
 QTEST_MAIN(TstMergeFields)
