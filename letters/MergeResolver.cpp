@@ -21,8 +21,10 @@ MergeRows readRows(QSqlDatabase& db, const QString& sql, const QVariantList& par
 {
     QSqlQuery q = sql::keptSelect(db, sql, params, QSql::HighPrecision);
     MergeRows rows;
+    int n = -1;
     while (q.next()) {
-        const int n = q.record().count();
+        if (n < 0)
+            n = q.record().count();
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
