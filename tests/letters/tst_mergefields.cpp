@@ -9,6 +9,7 @@
 #include "platform/system/Clock.h"
 #include "platform/text/LetterDocument.h"
 #include "schema/Catalogue.h"
+#include "schema/StoredRoutines.h"
 #include "schema/Triggers.h"
 #include "shell/data/ClientNames.h"
 
@@ -95,6 +96,7 @@ private slots:
     void viewerPeriods();
     void todayAtNight();
     void defaultLogin();
+    void emailContext();
     void hostileValues_data();
     void hostileValues();
     void credentialsNeverShow();
@@ -146,6 +148,8 @@ std::optional<MergeValue> TstMergeFields::resolve(const QString& name, const QSt
 
 void TstMergeFields::initTestCase()
 {
+    // As the program does at start: the SQL functions on every SQLite connection.
+    RegisterSqliteRoutines();
     HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
     // 15 June 2026, mid-morning.
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
@@ -851,6 +855,20 @@ void TstMergeFields::defaultLogin()
     QVERIFY(!nobody.ResolveMergeField(QStringLiteral("User - Full Name"), context(QStringLiteral("email"))));
 }
 
+void TstMergeFields::emailContext()
+{
+    // With only the branch known, the dates, user, company, branch and phrase
+    // fields resolve and nothing else does.
+    static const QStringList resolving = {"Todays", "User - ", "Company - ", "Branch - ", "This Branch"};
+    for (const MergeFieldDef& d : MergeCatalogue()) {
+        bool expected = false;
+        for (const QString& prefix : resolving)
+            expected = expected || d.name.startsWith(prefix);
+        QVERIFY2(resolve(d.name, QStringLiteral("email")).has_value() == expected, qPrintable(d.name));
+    }
+    QVERIFY(resolve(QStringLiteral("Phrase - Welcome"), QStringLiteral("email")).has_value());
+}
+
 void TstMergeFields::hostileValues_data()
 {
     QTest::addColumn<QString>("name");
@@ -947,6 +965,12 @@ void TstMergeFields::matchingFromCaller()
     // The web link: the link setting followed by the reference.
     const QString web = shown(m_resolver->ResolveMergeField(QStringLiteral("Matching Properties - Hyperlink"), c));
     QVERIFY(web.startsWith(QStringLiteral("[picture] <https://hollowmere.example/p/HOL0000101>")));
+    // With a classification chosen for the links, the stored function picks the link.
+    sql::exec(db(), QStringLiteral("UPDATE Admin SET WebPropClass = 3, WebPropVal = 5, WebPropVal2 = 0, WebPropLink2 = ?"),
+              {QStringLiteral("https://second.example/")});
+    const QString chosen = shown(m_resolver->ResolveMergeField(QStringLiteral("Matching Properties - Hyperlink"), c));
+    sql::exec(db(), QStringLiteral("UPDATE Admin SET WebPropClass = 0, WebPropVal = 0, WebPropLink2 = NULL"));
+    QVERIFY2(chosen.startsWith(QStringLiteral("[picture] <https://second.example/HOL0000101>")), qPrintable(chosen));
     // Nothing ticked for the applicant: the empty text.
     list.rows = {{m_prosp, cheap, false}};
     QCOMPARE(shown(m_resolver->ResolveMergeField(QStringLiteral("Matching Properties"), c)), QString());
