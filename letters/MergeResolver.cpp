@@ -3,12 +3,16 @@
 #include "letters/LetterFormat.h"
 #include "letters/MergeCatalogue.h"
 #include "letters/MergeInsert.h"
+#include "platform/db/Database.h"
 #include "platform/db/Sql.h"
+#include "platform/db/SqliteStatement.h"
 #include "platform/system/Clock.h"
 #include "shell/data/ClientNames.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <map>
+#include <memory>
 
 namespace hlm::letters {
 
@@ -16,30 +20,6 @@ namespace {
 
 const QString AdminKey = QStringLiteral("OPTIONS");
 constexpr int DefaultVendorReportOptions = 8151;
-
-MergeRows readRows(QSqlDatabase& db, const QString& sql, const QVariantList& params)
-{
-    QSqlQuery q = sql::keptSelect(db, sql, params, QSql::HighPrecision);
-    MergeRows rows;
-    int n = -1;
-    while (q.next()) {
-        if (n < 0)
-            n = q.record().count();
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.append(q.value(i));
-        rows.append(row);
-    }
-    q.finish();
-    return rows;
-}
-
-QString firstText(QSqlDatabase& db, const QString& sql, const QVariantList& params)
-{
-    const MergeRows rows = readRows(db, sql, params);
-    return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first().toString();
-}
 
 // A name that contains "Applicants Who Viewed" takes its period from its end.
 int viewerPeriod(const QString& name)
@@ -98,6 +78,57 @@ struct TMergeResolver::Impl {
     QSqlDatabase& db;
     TMergeUser user;
     double vatRate = 0.0;
+    // On SQLite the merge's statements are kept on the connection's own handle
+    // and stepped there: the QtSql driver's copies of every value cost more
+    // than the look-ups themselves. Elsewhere the kept statements of the SQL
+    // helpers serve.
+    sqlite3* lite = sqliteHandle(db);
+    std::map<QString, std::unique_ptr<SqliteStatement>> kept;
+
+    MergeRows readRows(const QString& sql, const QVariantList& params)
+    {
+        MergeRows rows;
+        if (lite) {
+            std::unique_ptr<SqliteStatement>& st = kept[sql];
+            if (st)
+                st->rebind(params);
+            else
+                st = std::make_unique<SqliteStatement>(lite, sql, params);
+            try {
+                while (st->step()) {
+                    QVariantList row;
+                    row.reserve(st->columnCount());
+                    for (int i = 0; i < st->columnCount(); ++i)
+                        row.append(st->value(i));
+                    rows.append(row);
+                }
+            } catch (...) {
+                st->reset();
+                throw;
+            }
+            st->reset();
+            return rows;
+        }
+        QSqlQuery q = sql::keptSelect(db, sql, params, QSql::HighPrecision);
+        int n = -1;
+        while (q.next()) {
+            if (n < 0)
+                n = q.record().count();
+            QVariantList row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row.append(q.value(i));
+            rows.append(row);
+        }
+        q.finish();
+        return rows;
+    }
+
+    QString firstText(const QString& sql, const QVariantList& params)
+    {
+        const MergeRows rows = readRows(sql, params);
+        return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first().toString();
+    }
 
     bool realUser() const
     {
@@ -132,7 +163,12 @@ struct TMergeResolver::Impl {
                  || (n & NeedUser && !realUser()));
     }
 
-    QString party(char letter, const QString& guid) { return GetPartyClientGUID(db, letter, guid); }
+    // GetPartyClientGUID's look-up, on the merge's statements.
+    QString party(char letter, const QString& guid)
+    {
+        const char* sql = PartyClientSql(letter);
+        return guid.isEmpty() || !sql ? QString() : firstText(QString::fromLatin1(sql), {guid});
+    }
 
     QString vendorClient(const TMergeContext& c)
     {
@@ -148,7 +184,7 @@ struct TMergeResolver::Impl {
     {
         if (clientGUID.isEmpty())
             return {};
-        return firstText(db,
+        return firstText(
                          agent ? QStringLiteral("SELECT EstateAgentGUID FROM Clients WHERE \"GUID\" = ? LIMIT 1")
                                : QStringLiteral("SELECT SolicitorGUID FROM Clients WHERE \"GUID\" = ? LIMIT 1"),
                          {clientGUID});
@@ -166,13 +202,13 @@ struct TMergeResolver::Impl {
         case MergeArg::MainApplicantClient:
             return party('P', c.ProspGUID);
         case MergeArg::LandlordClient:
-            return firstText(db,
+            return firstText(
                              QStringLiteral("SELECT l.ClientGUID FROM Houses h JOIN Landlord l ON l.\"GUID\" = h.LandlordGUID "
                                             "WHERE h.\"GUID\" = ? LIMIT 1"),
                              {c.HouseGUID});
         case MergeArg::VendorSolicitorClient:
             // Of the property's vendors, one with a solicitor of its own first.
-            return party('S', firstText(db,
+            return party('S', firstText(
                                         QStringLiteral("SELECT COALESCE(v.SolicitorGUID, c.SolicitorGUID) FROM Vendors v "
                                                        "LEFT JOIN Clients c ON c.\"GUID\" = v.ClientGUID WHERE v.HouseGUID = ? "
                                                        "ORDER BY CASE WHEN v.SolicitorGUID IS NULL THEN 1 ELSE 0 END, "
@@ -180,7 +216,7 @@ struct TMergeResolver::Impl {
                                         {c.HouseGUID}));
         case MergeArg::VendorClientSolicitorClient:
             // The Vendors row of that client, this property's first.
-            return party('S', firstText(db,
+            return party('S', firstText(
                                         QStringLiteral("SELECT COALESCE(v.SolicitorGUID, c.SolicitorGUID) FROM Vendors v "
                                                        "LEFT JOIN Clients c ON c.\"GUID\" = v.ClientGUID WHERE v.ClientGUID = ? "
                                                        "ORDER BY CASE WHEN v.HouseGUID = ? THEN 0 ELSE 1 END LIMIT 1"),
@@ -190,7 +226,7 @@ struct TMergeResolver::Impl {
         case MergeArg::ApplicantSolicitorClient:
             if (!c.ApplicantClientGUID.isEmpty())
                 return party('S', professionalOf(c.ApplicantClientGUID, false));
-            return party('S', firstText(db,
+            return party('S', firstText(
                                         QStringLiteral("SELECT COALESCE(p.SolicitorGUID, c.SolicitorGUID) FROM Prospects p "
                                                        "LEFT JOIN Clients c ON c.\"GUID\" = p.ClientGUID WHERE p.\"GUID\" = ? LIMIT 1"),
                                         {c.ProspGUID}));
@@ -238,7 +274,7 @@ struct TMergeResolver::Impl {
 
     QVariant adminValue(const char* column)
     {
-        const MergeRows rows = readRows(db, QStringLiteral("SELECT %1 FROM Admin WHERE Options = ? LIMIT 1").arg(QLatin1String(column)),
+        const MergeRows rows = readRows(QStringLiteral("SELECT %1 FROM Admin WHERE Options = ? LIMIT 1").arg(QLatin1String(column)),
                                         {AdminKey});
         return rows.isEmpty() ? QVariant() : rows.first().value(0);
     }
@@ -247,7 +283,7 @@ struct TMergeResolver::Impl {
     {
         if (d.source == MergeSource::PropertiesViewed) {
             const bool byApplicant = !c.ProspGUID.isEmpty();
-            return readRows(db,
+            return readRows(
                             QStringLiteral("SELECT v.\"Date\", v.\"Time\", h.HouseAddress FROM Viewings v "
                                            "LEFT JOIN Houses h ON h.\"GUID\" = v.HouseGUID WHERE %1 = ? "
                                            "ORDER BY v.\"Date\", v.\"Time\", v.\"GUID\"")
@@ -264,7 +300,7 @@ struct TMergeResolver::Impl {
             params << limit;
         }
         sql += QStringLiteral(" ORDER BY v.\"Date\", v.\"Time\", v.\"GUID\"");
-        return readRows(db, sql, params);
+        return readRows(sql, params);
     }
 
     MergeRows vendorReport(const MergeFieldDef& d, const TMergeContext& c)
@@ -287,7 +323,7 @@ struct TMergeResolver::Impl {
         }
         sql += QStringLiteral(" ORDER BY \"Date\", \"Time\", \"GUID\"");
         MergeRows out;
-        for (const QVariantList& r : readRows(db, sql, params)) {
+        for (const QVariantList& r : readRows(sql, params)) {
             const int type = r.value(1).toInt();
             out.append({r.value(0), VendorReportGroup(type),
                         VendorReportDetail(type, r.value(2).toString(), r.value(3).toString(), r.value(4).toString())});
@@ -312,7 +348,7 @@ struct TMergeResolver::Impl {
             const char* link = d.extra == MatchingBrochureLink                   ? "BrochureLink"
                                : d.extra == MatchingWebLink && webClass != 0 ? "GetHyperLink(HouseRef)"
                                                                              : "NULL";
-            MergeRows rows = readRows(db,
+            MergeRows rows = readRows(
                                       QStringLiteral("SELECT COALESCE(Town, AddressStringLower), UploadToWeb, FilledUserPriceDetails, "
                                                      "%1, Thumbnail, Advertisement, HouseRef FROM Houses WHERE %2 "
                                                      "ORDER BY AskPrice, \"GUID\"")
@@ -325,7 +361,7 @@ struct TMergeResolver::Impl {
         }
         if (c.HouseGUID.isEmpty())
             return std::nullopt;
-        MergeRows rows = readRows(db,
+        MergeRows rows = readRows(
                                   QStringLiteral("SELECT e.\"Date\", e.\"Time\", h.FilledUserPriceDetails, h.AskPrice, "
                                                  "h.AddressStringLower, h.UploadToWeb, h.BrochureLink, h.HouseRef FROM Events e "
                                                  "JOIN Houses h ON h.\"GUID\" = e.HouseGUID WHERE e.EventType = 8 "
@@ -340,7 +376,7 @@ struct TMergeResolver::Impl {
     MergeRows primaryAndAdditional(const MergeFieldDef& d, const TMergeContext& c)
     {
         const bool applicant = d.extra == 1;
-        MergeRows rows = readRows(db, QStringLiteral("SELECT %1 FROM Clients c WHERE c.\"GUID\" = ? LIMIT 1").arg(ClientFullNameSql("c")),
+        MergeRows rows = readRows(QStringLiteral("SELECT %1 FROM Clients c WHERE c.\"GUID\" = ? LIMIT 1").arg(ClientFullNameSql("c")),
                                   {bindValue(applicant ? MergeArg::MainApplicantClient : MergeArg::MainVendorClient, c)});
         if (rows.isEmpty())
             return rows;
@@ -349,7 +385,7 @@ struct TMergeResolver::Impl {
                                                         "WHERE a.ProspGUID = ? ORDER BY a.\"GUID\"")
                                        : QStringLiteral("SELECT %1 FROM AddVendors a JOIN Clients c ON c.\"GUID\" = a.ClientGUID "
                                                         "WHERE a.HouseGUID = ? ORDER BY a.\"GUID\"");
-        for (const QVariantList& r : readRows(db, adds.arg(ClientFullNameSql("c")), {applicant ? c.ProspGUID : c.HouseGUID}))
+        for (const QVariantList& r : readRows(adds.arg(ClientFullNameSql("c")), {applicant ? c.ProspGUID : c.HouseGUID}))
             names << r.value(0).toString().trimmed();
         rows[0][0] = rows[0][0].toString() + additionalNames(names);
         return rows;
@@ -359,7 +395,7 @@ struct TMergeResolver::Impl {
     {
         if (name.startsWith(QLatin1String(PhrasePrefix))) {
             const QString phrase = name.mid(int(qstrlen(PhrasePrefix))).left(99);
-            return InsertMergeFieldValue(phraseDef(), name, readRows(db, phraseDef().sql, {phrase}));
+            return InsertMergeFieldValue(phraseDef(), name, readRows(phraseDef().sql, {phrase}));
         }
         const MergeFieldDef* def = FindMergeField(name);
         MergeFieldDef viewers;
@@ -375,10 +411,10 @@ struct TMergeResolver::Impl {
         MergeRows rows;
         switch (def->source) {
         case MergeSource::Query:
-            rows = readRows(db, def->sql, binds(*def, c));
+            rows = readRows(def->sql, binds(*def, c));
             break;
         case MergeSource::Invoice:
-            rows = readRows(db, def->sql, binds(*def, c));
+            rows = readRows(def->sql, binds(*def, c));
             for (QVariantList& r : rows)
                 r << vatRate;
             break;
@@ -388,7 +424,7 @@ struct TMergeResolver::Impl {
             rows = {{ServerDate().addDays(def->extra)}};
             break;
         case MergeSource::ContactDetails:
-            rows = readRows(db, def->sql, binds(*def, c));
+            rows = readRows(def->sql, binds(*def, c));
             break;
         case MergeSource::PropertiesViewed:
         case MergeSource::ApplicantsWhoViewed:
@@ -444,15 +480,17 @@ std::optional<MergeValue> ResolveContactField(QSqlDatabase& db, const QString& f
     for (const auto& [name, column] : columns)
         if (fieldName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return MergeValue::plain(
-                firstText(db, QStringLiteral("SELECT %1 FROM Clients WHERE \"GUID\" = ? LIMIT 1").arg(QLatin1String(column)), {clientGUID}));
+                sql::scalar(db, QStringLiteral("SELECT %1 FROM Clients WHERE \"GUID\" = ? LIMIT 1").arg(QLatin1String(column)), {clientGUID})
+                    .toString());
     static const QList<QPair<const char*, int>> kinds = {
         {"Contact - Tel", 1}, {"Contact - Fax", 3}, {"Contact - DX", 6}, {"Contact - Mobile", 2}, {"Contact - Email", 4}};
     for (const auto& [name, kind] : kinds)
         if (fieldName == QLatin1String(name))
-            return MergeValue::plain(firstText(db,
+            return MergeValue::plain(sql::scalar(db,
                                                QStringLiteral("SELECT \"Address\" FROM Telephones WHERE ClientGUID = ? AND DeviceType = ? "
                                                               "ORDER BY COALESCE(\"Default\", FALSE) DESC, \"GUID\" LIMIT 1"),
-                                               {clientGUID, kind}));
+                                               {clientGUID, kind})
+                                         .toString());
     return std::nullopt;
 }
 

@@ -36,8 +36,9 @@ QString nameLine(const QString& salutation, const QString& initials, const QStri
 
 // The client of a party's record: "P" the applicant's client, "V" the client of the
 // property's first vendor row. Empty when there is none.
-// The statement that finds a party's client, by the party's letter.
-const char* partyClientSql(char party)
+} // namespace
+
+const char* PartyClientSql(char party)
 {
     switch (party) {
     case 'P':
@@ -57,9 +58,11 @@ const char* partyClientSql(char party)
     }
 }
 
+namespace {
+
 QString primaryClientGUID(QSqlDatabase& db, char party, const QString& recordGUID)
 {
-    const char* sql = partyClientSql(party);
+    const char* sql = PartyClientSql(party);
     if (recordGUID.isEmpty() || !sql)
         return {};
     return sql::scalar(db, QString::fromLatin1(sql), {recordGUID}).toString();
@@ -260,7 +263,7 @@ QString GetPartyClientGUID(QSqlDatabase& db, char party, const QString& guid)
 
 QString GetPartyClientGUID(char party, const QString& guid)
 {
-    if (guid.isEmpty() || !partyClientSql(party))
+    if (guid.isEmpty() || !PartyClientSql(party))
         return {};
     TDBWithSession s;
     return primaryClientGUID(s.db(), party, guid);

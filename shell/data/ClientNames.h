@@ -60,6 +60,9 @@ QString GetPartyClientGUID(QSqlDatabase& db, bool applicant, const QString& reco
 QString GetPartyClientGUID(QSqlDatabase& db, char party, const QString& guid);
 // The same on a session of its own.
 QString GetPartyClientGUID(char party, const QString& guid);
+// The statement those look-ups run for a party letter (one value: the GUID);
+// null for any other letter.
+const char* PartyClientSql(char party);
 
 // The query listing contact entries (Telephones) of the parties, with the columns
 // Detail (the entry's detail, or the client's first names and surname when it has
