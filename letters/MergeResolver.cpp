@@ -1,5 +1,6 @@
 #include "letters/api/MergeFields.h"
 
+#include "letters/LetterCodes.h"
 #include "letters/LetterFormat.h"
 #include "letters/MergeCatalogue.h"
 #include "letters/MergeInsert.h"
@@ -334,8 +335,9 @@ struct TMergeResolver::Impl {
     // nullopt: the field gets no value (no property to read matches for).
     std::optional<MergeRows> matching(const MergeFieldDef& d, const TMergeContext& c, bool& fromCaller)
     {
-        const QString webLink = adminValue("WebPropLink").toString();
-        const bool webLinkNull = adminValue("WebPropLink").isNull();
+        const QVariant webLinkValue = adminValue("WebPropLink");
+        const QString webLink = webLinkValue.toString();
+        const bool webLinkNull = webLinkValue.isNull();
         fromCaller = c.CallerRows != nullptr;
         if (fromCaller) {
             QVariantList guids;
@@ -500,6 +502,38 @@ QStringList MergeFieldNames()
     for (const MergeFieldDef& d : MergeCatalogue())
         if (d.name != QLatin1String("This Branch"))
             names << d.name;
+    return names;
+}
+
+QStringList PickerFieldNames(char letterKind, const QList<int>& classIDs, const QStringList& phraseNames)
+{
+    static const QStringList general = {"Todays Date", "User - ", "Company - ", "Branch - "};
+    static const QStringList neverOffered = {"This Branch", "Vendor - Date Registered", "Vendor Solicitor - Mobile",
+                                             "Applicant Solicitor - Mobile"};
+    const bool recordFields = letterKind != LetterKind::EmailHeader && letterKind != LetterKind::EmailFooter;
+    QStringList names;
+    for (const MergeFieldDef& d : MergeCatalogue()) {
+        if (neverOffered.contains(d.name))
+            continue;
+        bool isGeneral = false;
+        for (const QString& prefix : general)
+            isGeneral = isGeneral || d.name.startsWith(prefix);
+        if (!isGeneral && !recordFields)
+            continue;
+        if (d.name == QLatin1String("Advertising - Advertised in...") && letterKind != LetterKind::Vendor)
+            continue;
+        // The numbered classifications carry their number last.
+        const int number = d.name.right(2).toInt();
+        if (d.name.startsWith(QLatin1String("Property Classification - ")) && number >= 4 && !classIDs.contains(number))
+            continue;
+        if (d.name.startsWith(QLatin1String("Vendor Classification - ")) && !classIDs.contains(-(number + 20)))
+            continue;
+        names << d.name;
+    }
+    for (const QString& phrase : phraseNames)
+        names << QLatin1String(PhrasePrefix) + phrase;
+    if (letterKind == LetterKind::Marketing)
+        names += ContactFieldNames();
     return names;
 }
 

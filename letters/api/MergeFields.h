@@ -77,9 +77,17 @@ private:
 // resolver); the empty text for a client that does not exist.
 std::optional<MergeValue> ResolveContactField(QSqlDatabase& db, const QString& fieldName, const QString& clientGUID);
 
-// The vocabulary the letter editor's picker offers, in catalogue order:
-// every name the resolver knows except the phrase family and "This Branch".
+// Every name the resolver knows, in catalogue order, except the phrase
+// family and "This Branch".
 QStringList MergeFieldNames();
+// What the letter editor's picker offers for a kind of letter (LetterKind):
+// the date, user, company and branch fields and a phrase field per stored
+// phrase for every kind; the record fields for every kind but the e-mail header
+// and footer ("Advertising - Advertised in..." for vendor letters only,
+// "Property Classification - 04" to "- 10" and the vendor classifications only
+// when classIDs holds that classification); the Contact family for marketing
+// letters. A few names the resolver accepts are never offered.
+QStringList PickerFieldNames(char letterKind, const QList<int>& classIDs, const QStringList& phraseNames);
 // The Contact family's names.
 QStringList ContactFieldNames();
 

@@ -103,6 +103,7 @@ private slots:
     void matchingFromCaller();
     void partyClients_data();
     void partyClients();
+    void picker();
     void contactFamily_data();
     void contactFamily();
     void mergedLetter();
@@ -1008,6 +1009,28 @@ void TstMergeFields::partyClients()
     const char letter = party.at(0).toLatin1();
     QCOMPARE(GetPartyClientGUID(db(), letter, keys.value(which)), clients.value(expected));
     QCOMPARE(GetPartyClientGUID(letter, keys.value(which)), clients.value(expected));
+}
+
+void TstMergeFields::picker()
+{
+    const QStringList vendor = PickerFieldNames('V', {4, -22}, {QStringLiteral("Welcome")});
+    QVERIFY(vendor.contains(QStringLiteral("Advertising - Advertised in...")));
+    QVERIFY(vendor.contains(QStringLiteral("Property Classification - 03")));
+    QVERIFY(vendor.contains(QStringLiteral("Property Classification - 04")));
+    QVERIFY(!vendor.contains(QStringLiteral("Property Classification - 05")));
+    QVERIFY(vendor.contains(QStringLiteral("Vendor Classification - 02")));
+    QVERIFY(!vendor.contains(QStringLiteral("Vendor Classification - 01")));
+    QVERIFY(!vendor.contains(QStringLiteral("This Branch")) && !vendor.contains(QStringLiteral("Vendor Solicitor - Mobile")));
+    QVERIFY(vendor.contains(QStringLiteral("Phrase - Welcome")));
+    QVERIFY(!vendor.contains(QStringLiteral("Contact - Surname")));
+    const QStringList applicant = PickerFieldNames('B', {}, {});
+    QVERIFY(!applicant.contains(QStringLiteral("Advertising - Advertised in...")));
+    QVERIFY(applicant.contains(QStringLiteral("Matching Properties - Hyperlink")));
+    QVERIFY(PickerFieldNames('M', {}, {}).contains(QStringLiteral("Contact - Email")));
+    // The e-mail header offers only what resolves without a record.
+    for (const QString& name : PickerFieldNames('H', {}, {QStringLiteral("Welcome")}))
+        QVERIFY2(resolve(name, QStringLiteral("email")).has_value(), qPrintable(name));
+    QVERIFY(PickerFieldNames('H', {}, {}).contains(QStringLiteral("Branch - Email")));
 }
 
 void TstMergeFields::contactFamily_data()
