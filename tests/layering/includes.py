@@ -46,14 +46,11 @@ FRAME = "shell/main/Frame.h"
 # one that no longer occurs fails the check until it leaves this list, so the
 # list only shrinks.
 STILL_TO_MEND = {
-    # The grid prints itself through the report engine, which uses the grid.
-    ("platform/widgets/Grid.cpp", "platform/report/GridReport.h"),
     # The options window's test looks into the administration windows it hosts.
     ("tests/options/tst_optionswindow.cpp", "admin/ClassesFrm.h"),
     ("tests/options/tst_optionswindow.cpp", "admin/RefreshFrm.h"),
     ("tests/options/tst_optionswindow.cpp", "admin/SearchDefFrm.h"),
     ("tests/options/tst_optionswindow.cpp", "admin/UserAdminFrm.h"),
-    ("tests/reports/tst_rbprvdlg.cpp", "property/reports/repPriceChangeFrm.h"),
     # The property tests answer the real client window's dialogs; the property
     # window's test shows a client saved in the client window reaching it.
     ("tests/property/tst_housedet.cpp", "contacts/ClientFrm.h"),

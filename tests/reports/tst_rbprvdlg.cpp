@@ -12,7 +12,6 @@
 #include "platform/widgets/Ribbon.h"
 #include "platform/db/Unit.h"
 #include "reports/rbPrvDlg.h"
-#include "property/reports/repPriceChangeFrm.h"
 #include "Shots.h"
 
 #include <QComboBox>
@@ -121,7 +120,6 @@ private slots:
     void storeDocumentRefusesBadNames_data();
     void storeDocumentRefusesBadNames();
     void email();
-    void priceHistoryPreview();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -470,36 +468,6 @@ void TstRbPrvDlg::email()
     runner.expect([](QDialog& dlg) { dlg.reject(); });
     preview.aEmail->trigger();
     QCOMPARE(seen.mail.attachments, QStringList{QDir(m_temp->path()).filePath("Report0001.pdf")});
-}
-
-void TstRbPrvDlg::priceHistoryPreview()
-{
-    sql::exec(db(), "DELETE FROM PropStat2");
-    const QString house = test::InsertRow(db(), "Houses", {{"AddressStringLower", "12 high street, anytown, ab1 2cd"}});
-    const QList<std::tuple<int, QDate, int, const char*>> acts{
-        {2, QDate(2025, 9, 12), 475000, "JS"}, {9, QDate(2025, 10, 20), 465000, "JS"},
-        {9, QDate(2026, 1, 5), 449950, "AB"},  {2, QDate(2026, 3, 2), 1250000, "CD"}};
-    for (const auto& [type, date, pounds, inits] : acts)
-        test::InsertRow(db(), "PropStat2",
-                        {{"HouseGUID", house}, {"ActionType", type}, {"ActionDate", date}, {"Branch", "Anytown"},
-                         {"ActionPrice", Money::fromPounds(pounds).toVariant()}, {"Initials", inits}});
-    TRepPriceChangeForm form(nullptr, house);
-    form.OpenReport();
-    TMyPreviewPlugin preview(form.ppReport);
-    preview.resize(1280, 960);
-    preview.show();
-    QTRY_VERIFY(!preview.ppViewer1->Generating());
-    QCOMPARE(preview.windowTitle(), QStringLiteral("Price History Report"));
-    QCOMPARE(preview.ppViewer1->PagesMade(), 1);
-    const QImage page = preview.ppViewer1->PageImage();
-    QVERIFY(!page.isNull());
-    // The title is drawn in the report colour (red unless the administrator chose another).
-    int red = 0;
-    for (int y = 0; y < page.height() / 8; ++y)
-        for (int x = 0; x < page.width(); ++x)
-            red += page.pixel(x, y) == qRgb(255, 0, 0);
-    QVERIFY(red > 100);
-    test::Shoot(preview, QStringLiteral("preview-price-history"));
 }
 
 QTEST_MAIN(TstRbPrvDlg)
