@@ -49,7 +49,8 @@ struct TMergeUser {
 
 // Resolves merge fields over one connection for a whole merge: its statements
 // are prepared once and kept, and every field still reads the data as it is
-// when the field is resolved. Database errors reach the caller.
+// when the field is resolved. Dates come from the program's clock. Database
+// errors reach the caller. The resolver must go before its connection closes.
 class TMergeResolver {
 public:
     // vatRate: this branch's VAT rate in percent.
