@@ -3,6 +3,7 @@
 #include "letters/MergeInsert.h"
 
 #include "ShellFixture.h"
+#include "Shots.h"
 #include "TestHelpers.h"
 #include "platform/core/Money.h"
 #include "platform/db/Sql.h"
@@ -1079,6 +1080,18 @@ void TstMergeFields::mergedLetter()
     const QString first = letter.body().toPlainText();
     QVERIFY(first.contains(QStringLiteral("Dear Mr and Mrs Smith,")));
     QVERIFY(first.contains(QStringLiteral("No Image Available")));
+    // The letter as it prints: the shaded row of the second property shows.
+    QTextEdit view;
+    view.setDocument(&letter.body());
+    view.resize(760, 900);
+    const QImage shot = view.grab().toImage();
+    QVERIFY(test::SaveShot(shot, QStringLiteral("letters/merged-letter")));
+    bool shaded = false;
+    for (int y = 0; y < shot.height() && !shaded; y += 2)
+        for (int x = 0; x < shot.width() && !shaded; x += 2)
+            shaded = shot.pixelColor(x, y) == QColor(218, 218, 218);
+    QVERIFY(shaded);
+    view.setDocument(nullptr);
     MergeLetter(letter.body(), m_resolver->handler(c));
     QCOMPARE(tables(), 3);
     QCOMPARE(letter.body().toPlainText(), first);
