@@ -147,14 +147,26 @@ QString pictureResource(QTextDocument& doc, const QByteArray& jpeg, QImage* out)
     return source;
 }
 
-void insertParagraphs(QTextDocument& doc, QTextCursor c, const MergeCell& cell)
+// The text of a table takes the font of the field it stands for; nothing else
+// of the field's format (its anchor above all) goes into the cells.
+QTextCharFormat cellFormat(const QTextCharFormat& field)
+{
+    QTextCharFormat f;
+    if (field.hasProperty(QTextFormat::FontFamilies))
+        f.setFontFamilies(field.fontFamilies().toStringList());
+    if (field.hasProperty(QTextFormat::FontPointSize))
+        f.setFontPointSize(field.fontPointSize());
+    return f;
+}
+
+void insertParagraphs(QTextDocument& doc, QTextCursor c, const MergeCell& cell, const QTextCharFormat& base)
 {
     bool first = true;
     for (const MergeParagraph& p : cell) {
         if (!first)
             c.insertBlock();
         first = false;
-        QTextCharFormat f;
+        QTextCharFormat f = base;
         f.setFontWeight(p.bold ? QFont::Bold : QFont::Normal);
         if (isWebAddress(p.url)) {
             f.setAnchor(true);
@@ -181,7 +193,7 @@ void insertParagraphs(QTextDocument& doc, QTextCursor c, const MergeCell& cell)
     }
 }
 
-void insertTable(QTextDocument& doc, QTextCursor& c, const MergeTable& t, const QString& name)
+void insertTable(QTextDocument& doc, QTextCursor& c, const MergeTable& t, const QString& name, const QTextCharFormat& base)
 {
     const int columns = int(std::max<qsizetype>(t.widths.size(), std::max<qsizetype>(t.header.size(), 1)));
     const int rows = int(t.rows.size() + t.richRows.size()) + (t.header.isEmpty() ? 0 : 1);
@@ -208,7 +220,7 @@ void insertTable(QTextDocument& doc, QTextCursor& c, const MergeTable& t, const 
             QTextTableCellFormat cf = cell.format().toTableCellFormat();
             cf.setBackground(QColor(shade, shade, shade));
             cell.setFormat(cf);
-            QTextCharFormat bold;
+            QTextCharFormat bold = base;
             bold.setFontWeight(QFont::Bold);
             cell.firstCursorPosition().insertText(t.header.value(col), bold);
         }
@@ -216,7 +228,7 @@ void insertTable(QTextDocument& doc, QTextCursor& c, const MergeTable& t, const 
     }
     for (const QStringList& values : t.rows) {
         for (int col = 0; col < columns; ++col)
-            table->cellAt(row, col).firstCursorPosition().insertText(withLineSeparators(values.value(col)));
+            table->cellAt(row, col).firstCursorPosition().insertText(withLineSeparators(values.value(col)), base);
         ++row;
     }
     for (int r = 0; r < t.richRows.size(); ++r, ++row) {
@@ -228,7 +240,7 @@ void insertTable(QTextDocument& doc, QTextCursor& c, const MergeTable& t, const 
                 cf.setBackground(shade);
                 cell.setFormat(cf);
             }
-            insertParagraphs(doc, cell.firstCursorPosition(), t.richRows.at(r).value(col));
+            insertParagraphs(doc, cell.firstCursorPosition(), t.richRows.at(r).value(col), base);
         }
     }
     c = table->lastCursorPosition();
@@ -296,7 +308,7 @@ void insertValue(QTextDocument& doc, QTextCursor& c, const MergeValue& v, const 
             insertText(c, QString(), marked);
             return;
         }
-        insertTable(doc, c, v.table, span.name);
+        insertTable(doc, c, v.table, span.name, cellFormat(span.format));
         return;
     case MergeValue::Kind::Tables:
         if (v.tables.isEmpty()) {
@@ -304,7 +316,7 @@ void insertValue(QTextDocument& doc, QTextCursor& c, const MergeValue& v, const 
             return;
         }
         for (const MergeTable& t : v.tables)
-            insertTable(doc, c, t, span.name);
+            insertTable(doc, c, t, span.name, cellFormat(span.format));
         return;
     }
 }

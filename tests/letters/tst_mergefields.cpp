@@ -1068,7 +1068,9 @@ void TstMergeFields::mergedLetter()
     LetterDocument letter = LetterDocument::fromHtml(QStringLiteral("<p>%1,</p><p>%2</p><p>%3</p><p>Yours</p>")
                                                          .arg(MergeFieldHtml(QStringLiteral("Vendor Name - Greeting")),
                                                               MergeFieldHtml(QStringLiteral("Matching Properties - Hyperlink")),
-                                                              MergeFieldHtml(QStringLiteral("Vendor Report - All"))));
+                                                              QStringLiteral("<span style=\"font-family:'DejaVu Serif'; "
+                                                                             "font-size:14pt\">%1</span>")
+                                                                  .arg(MergeFieldHtml(QStringLiteral("Vendor Report - All")))));
     auto tables = [&] {
         int n = 0;
         for (QTextFrame* f : letter.body().rootFrame()->childFrames())
@@ -1077,6 +1079,16 @@ void TstMergeFields::mergedLetter()
     };
     QCOMPARE(MergeLetter(letter.body(), m_resolver->handler(c)), 3);
     QCOMPARE(tables(), 3);
+    // The report's table takes the font of its field.
+    QTextTable* report = nullptr;
+    for (QTextFrame* f : letter.body().rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            report = t;
+    QVERIFY(report);
+    const QTextCharFormat cell = report->cellAt(1, 2).firstCursorPosition().charFormat();
+    QCOMPARE(cell.fontFamilies().toStringList().value(0), QStringLiteral("DejaVu Serif"));
+    QCOMPARE(cell.fontPointSize(), 14.0);
+    QVERIFY(!cell.isAnchor());
     const QString first = letter.body().toPlainText();
     QVERIFY(first.contains(QStringLiteral("Dear Mr and Mrs Smith,")));
     QVERIFY(first.contains(QStringLiteral("No Image Available")));
