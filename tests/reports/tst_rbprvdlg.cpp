@@ -2,6 +2,7 @@
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/db/MemTable.h"
+#include "letters/api/LetterWindows.h"
 #include "shell/common/ModuleRegistry.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportViewer.h"
@@ -139,7 +140,7 @@ void TstRbPrvDlg::init()
 
 void TstRbPrvDlg::cleanup()
 {
-    ModuleRegistry::instance().unregisterModule(modules::MailEditor);
+    ModuleRegistry::instance().remove<TMailRequest>();
     m_temp.reset();
 }
 
@@ -290,7 +291,7 @@ void TstRbPrvDlg::captionsAndRegistration()
         QVERIFY(!preview.aStoreDocument->isEnabled());
         QVERIFY(!preview.aEmail->isEnabled());
         QVERIFY(preview.aprint->isEnabled());
-        ModuleRegistry::instance().registerModule(modules::MailEditor, [](const ModuleRequest&) { return nullptr; });
+        ModuleRegistry::instance().add<TMailRequest>([](const TMailRequest&) -> QWidget* { return nullptr; });
         QVERIFY(preview.aEmail->isEnabled());
         int help = 0;
         SetHelpHandler([&](int context) { help = context; });
@@ -432,11 +433,11 @@ void TstRbPrvDlg::email()
     ListReport r(60);
     int afterPrint = 0;
     r.report.AfterPrint = [&](TReport&) { ++afterPrint; };
-    ModuleRequest seen;
+    TMailRequest seen;
     QByteArray attached;
-    ModuleRegistry::instance().registerModule(modules::MailEditor, [&](const ModuleRequest& req) {
+    ModuleRegistry::instance().add<TMailRequest>([&](const TMailRequest& req) -> QWidget* {
         seen = req;
-        QFile f(req.mail.attachments.value(0));
+        QFile f(req.attachments.value(0));
         if (f.open(QIODevice::ReadOnly))
             attached = f.readAll();
         auto* dlg = new QDialog;
@@ -451,11 +452,11 @@ void TstRbPrvDlg::email()
     runner.expect([](QDialog& dlg) { dlg.reject(); }); // the user cancels the e-mail
     preview.aEmail->trigger();
     QCOMPARE(runner.faults(), 0);
-    QCOMPARE(seen.mail.subject, QStringLiteral("Rows Report"));
-    QCOMPARE(seen.mail.mailTo, QString());
-    QCOMPARE(seen.mail.text, QString());
-    QCOMPARE(seen.mail.houseGUID, QString()); // not tied to a property
-    QCOMPARE(seen.mail.attachments, QStringList{QDir(m_temp->path()).filePath("Report.pdf")});
+    QCOMPARE(seen.subject, QStringLiteral("Rows Report"));
+    QCOMPARE(seen.mailTo, QString());
+    QCOMPARE(seen.text, QString());
+    QCOMPARE(seen.houseGUID, QString()); // not tied to a property
+    QCOMPARE(seen.attachments, QStringList{QDir(m_temp->path()).filePath("Report.pdf")});
     QVERIFY(attached.startsWith("%PDF"));
     QCOMPARE(afterPrint, 0);
     // The after-print handling is still there: printing afterwards runs it.
@@ -467,7 +468,7 @@ void TstRbPrvDlg::email()
     // A second e-mail takes a name not yet taken.
     runner.expect([](QDialog& dlg) { dlg.reject(); });
     preview.aEmail->trigger();
-    QCOMPARE(seen.mail.attachments, QStringList{QDir(m_temp->path()).filePath("Report0001.pdf")});
+    QCOMPARE(seen.attachments, QStringList{QDir(m_temp->path()).filePath("Report0001.pdf")});
 }
 
 QTEST_MAIN(TstRbPrvDlg)
