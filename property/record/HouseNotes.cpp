@@ -7,6 +7,7 @@
 #include "sales/api/SalesWindows.h"
 #include "platform/widgets/Grid.h"
 #include "property/record/HouseNotesRules.h"
+#include "shell/record/DatedNotesGrid.h"
 #include "property/record/VendorRules.h"
 #include "shell/main/Frame.h"
 #include "platform/widgets/HWMisc.h"
@@ -215,22 +216,7 @@ void TDatedNotesPanel::applyRights()
         canChange = CanChangeDatedNote(!field(*m_q, "Comments").isEmpty(), m_q->State() == dsInsert,
                                        m_dm.Session.CanEditDatedNotes);
     }
-    const std::pair<QString, QString> editors[] = {{kDate, QStringLiteral("DatedNotesDate")},
-                                                   {kReason, QString()},
-                                                   {kMethod, QString()},
-                                                   {kComments, QStringLiteral("GenericRichEditWithSpellCheck")}};
-    for (const auto& [name, editor] : editors) {
-        const TGridColumn* now = gDatedNotes->Column(name);
-        if (!now || now->ReadOnly == !canChange)
-            continue;
-        gDatedNotes->UpdateColumn(name, [&, editor = editor, isDate = name == kDate](TGridColumn& col) {
-            col.ReadOnly = !canChange;
-            if (!editor.isEmpty())
-                col.Editor = canChange ? editor
-                                       : (isDate ? QStringLiteral("DatedNotesDateRO")
-                                                 : QStringLiteral("DatedNotesMemoRO"));
-        });
-    }
+    ApplyDatedNoteEditors(*gDatedNotes, {kDate, kReason, kMethod, kComments}, canChange);
 }
 
 void TDatedNotesPanel::stateChanged()

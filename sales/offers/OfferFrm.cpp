@@ -80,6 +80,14 @@ TGridColumn archivedColumn()
     return c;
 }
 
+// A note's words, in the rich editor with spelling while they may be changed.
+TGridColumn notesText()
+{
+    TGridColumn c = column(QStringLiteral("NotesGridComments"), QStringLiteral("Comments"), QStringLiteral("Notes"), 320);
+    c.Editor = QStringLiteral("GenericRichEditWithSpellCheck");
+    return c;
+}
+
 TGrid* makeGrid(QWidget* parent, const char* name, bool readOnly)
 {
     auto* grid = new TGrid(parent);
@@ -326,6 +334,8 @@ void TOfferForm::buildLayout()
 
     // The dated notes of the focused offer.
     TGridColumn when = column(QStringLiteral("NotesGridDateTime"), QStringLiteral("DateTime"), QStringLiteral("Date"), 130);
+    when.Editor = QStringLiteral("DatedNotesDate");
+    when.OnGetText = [](const QVariant& v) { return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")); };
     TGridColumn reason = column(QStringLiteral("NotesGridReason"), QStringLiteral("ContactReason"), QStringLiteral("Reason"), 90);
     reason.Values = GridValueList(m_dm.PickList(QStringLiteral("ContactReasonsCombo")));
     TGridColumn method = column(QStringLiteral("NotesGridMethod"), QStringLiteral("ContactMethod"), QStringLiteral("Method"), 90);
@@ -333,7 +343,7 @@ void TOfferForm::buildLayout()
     QGroupBox* notes = listGroup(
         QStringLiteral("Offer Dated Notes"), left, "grpDatedNotes", qOfferNotes.get(),
         {hidden(QStringLiteral("NotesGridGUID"), QStringLiteral("GUID")), when, reason,
-         column(QStringLiteral("NotesGridComments"), QStringLiteral("Comments"), QStringLiteral("Notes"), 320),
+         notesText(),
          column(QStringLiteral("NotesGridInitials"), QStringLiteral("Initials"), QStringLiteral("Init"), 50, true),
          method},
         false, barNotes, NotesGrid);

@@ -25,6 +25,7 @@
 #include "shell/main/Frame.h"
 #include "shell/record/AdminListBar.h"
 #include "shell/record/DatedNoteRules.h"
+#include "shell/record/DatedNotesGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -210,9 +211,10 @@ void TOfferForm::UpdateActions()
         !noteFocused
         || CanChangeDatedNote(!qOfferNotes->FieldByName(QStringLiteral("Comments")).AsString().isEmpty(),
                               qOfferNotes->State() == dsInsert, m_dm.Session.CanEditDatedNotes);
-    for (const char* name : {"NotesGridDateTime", "NotesGridReason", "NotesGridComments", "NotesGridMethod"})
-        if (const TGridColumn* c = NotesGrid->Column(QLatin1String(name)); c && c->ReadOnly == noteChangeable)
-            NotesGrid->UpdateColumn(QLatin1String(name), [&](TGridColumn& col) { col.ReadOnly = !noteChangeable; });
+    ApplyDatedNoteEditors(*NotesGrid,
+                          {QStringLiteral("NotesGridDateTime"), QStringLiteral("NotesGridReason"),
+                           QStringLiteral("NotesGridMethod"), QStringLiteral("NotesGridComments")},
+                          noteChangeable);
 
     // The purchaser's offer reads "Purchaser" in a property window.
     const bool purchaser = !HouseGUID.isEmpty() && entryFocused && hasProsp && !PurchaserGUID.isEmpty()
