@@ -93,6 +93,7 @@ private slots:
     void addPutsTheFieldOnTheClipboard();
     void opensThroughTheRegistry();
     void withoutTheSuiteSaysSo();
+    void failedConversionStoresNothing();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -481,6 +482,25 @@ void TstHLMWordForm::withoutTheSuiteSaysSo()
     QCOMPARE(runner.seen().size(), 1);
     QVERIFY(runner.seen().first().text.contains(OfficeMissingText()));
     QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM StoredDocs").toInt(), 0);
+}
+
+void TstHLMWordForm::failedConversionStoresNothing()
+{
+    HLM_REQUIRE_OFFICE();
+    InsertRow(db(), "WordTemp", {{"Name", "Brochure"}, {"Type", 2}, {"Doc", m_template}});
+    ScriptedDialogRunner runner;
+    QPointer<THLMWordForm> form = openForm(m_house, QStringLiteral("Brochure"));
+    QVERIFY(form);
+    // The document went away under the window: the PDF cannot be made.
+    QVERIFY(QFile::remove(form->WordContainer->CurrentDocFile()));
+    runner.answer(mrOk);
+    form->btnSaveNew->trigger();
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY(runner.seen().first().text.contains(QStringLiteral("The PDF could not be made; nothing was stored")));
+    QVERIFY(form); // the window stays, to try again or cancel
+    QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM StoredDocs").toInt(), 0);
+    form->btnCancel->trigger();
+    QTRY_VERIFY(!form);
 }
 
 QTEST_MAIN(TstHLMWordForm)
