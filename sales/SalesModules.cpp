@@ -1,0 +1,12 @@
+#include "sales/api/SalesModules.h"
+
+#include "sales/diary/DiaryModules.h"
+
+namespace hlm {
+
+void RegisterSalesModules()
+{
+    diary::RegisterDiaryModules();
+}
+
+} // namespace hlm
