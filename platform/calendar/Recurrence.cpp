@@ -113,8 +113,10 @@ TRecurrenceReach RecurrenceReach(const QByteArray& info, const QDateTime& start,
     if (last.isValid())
         reach.lastFinish = last.addSecs(length);
     if (rule->count > 0) {
-        if (reach.lastFinish)
-            reach.lastOccurrenceDate = reach.lastFinish->date();
+        // A counted rule that yields nothing still ends: with its own entry.
+        if (!reach.lastFinish)
+            reach.lastFinish = start.addSecs(length);
+        reach.lastOccurrenceDate = reach.lastFinish->date();
     } else {
         reach.lastOccurrenceDate = QDate(rule->until.year, rule->until.month, rule->until.day);
         if (!reach.lastFinish) // an end before the first start: the entry alone

@@ -22,8 +22,8 @@ struct TRecurrenceReach {
     std::optional<QDateTime> lastFinish;
     // The day the series is over as the diary's day look-ups use it: the end
     // date of a rule that ends by date, the date of the last occurrence's
-    // finish for one that ends after a number of occurrences; empty when the
-    // series has no end (or a count that yields none).
+    // finish for one that ends after a number of occurrences (the entry's own
+    // when the count yields none); empty when the series has no end.
     std::optional<QDate> lastOccurrenceDate;
 };
 
