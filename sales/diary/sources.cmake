@@ -3,3 +3,11 @@ list(APPEND SALES_SOURCES
   diary/DiaryModules.cpp
   diary/DiaryModules.h
 )
+list(APPEND SALES_SOURCES
+  diary/DiaryStore.cpp
+  diary/DiaryStore.h
+)
+list(APPEND SALES_SOURCES
+  diary/DiaryRules.cpp
+  diary/DiaryRules.h
+)
