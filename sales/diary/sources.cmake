@@ -11,3 +11,13 @@ list(APPEND SALES_SOURCES
   diary/DiaryRules.cpp
   diary/DiaryRules.h
 )
+list(APPEND SALES_SOURCES
+  diary/DiaryEventDlg.cpp
+  diary/DiaryEventDlg.h
+  diary/DiaryFrm.cpp
+  diary/DiaryFrm.h
+  diary/RecurrenceDlg.cpp
+  diary/RecurrenceDlg.h
+  diary/RecurrencePattern.cpp
+  diary/RecurrencePattern.h
+)
