@@ -455,8 +455,12 @@ void TSchedulerView::paintEvent(QPaintEvent*)
         }
         p.setPen(Qt::black);
         const QString time = item.AllDay ? QString() : item.Start.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ');
-        p.drawText(QRect(x, r.top() + 1, r.right() - x - 2, r.height() - 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                   time + item.Caption);
+        const QRect text(x, r.top() + 1, r.right() - x - 2, r.height() - 2);
+        // A short entry keeps its caption on one line, cut with an ellipsis.
+        if (text.height() < 2 * p.fontMetrics().height())
+            p.drawText(text, Qt::AlignLeft | Qt::AlignTop, p.fontMetrics().elidedText(time + item.Caption, Qt::ElideRight, text.width()));
+        else
+            p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, time + item.Caption);
     }
     if (m_dragging && !m_ghost.isEmpty()) {
         p.setPen(QPen(Qt::black, 1, Qt::DashLine));

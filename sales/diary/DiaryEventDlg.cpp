@@ -1,5 +1,6 @@
 #include "sales/diary/DiaryEventDlg.h"
 
+#include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
 #include "sales/diary/RecurrenceDlg.h"
 #include "shell/common/PickLists.h"
@@ -137,7 +138,7 @@ void TDiaryEventDlg::showRecurrence()
 void TDiaryEventDlg::editRecurrence()
 {
     TRecurrenceDlg dlg(this, TRecurrencePattern::FromRule(m_entry.RecurrenceInfo), dtStart->date());
-    if (dlg.exec() != QDialog::Accepted)
+    if (RunModal(dlg) != QDialog::Accepted)
         return;
     m_entry.RecurrenceInfo = dlg.Pattern().ToRule();
     showRecurrence();

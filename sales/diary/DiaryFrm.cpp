@@ -5,6 +5,7 @@
 #include "platform/db/Sql.h"
 #include "platform/system/Clock.h"
 #include "platform/text/UKFormat.h"
+#include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/WaitCursor.h"
 #include "property/api/PropertyWindows.h"
@@ -159,7 +160,17 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
         m_scheduler->setAnchorDate(day);
         FilterToDoTable();
     });
-    connect(m_scheduler, &TSchedulerView::periodChanged, this, &TDiaryForm::cxDateNavigator1PeriodChanged);
+    connect(m_scheduler, &TSchedulerView::periodChanged, this, [this](const QDate& first, const QDate& last) {
+        // The navigator and the view actions follow the view, however it moved.
+        m_navigator->setSelectedDate(m_scheduler->anchorDate());
+        const TSchedulerViewKind kind = m_scheduler->view();
+        (kind == TSchedulerViewKind::Day        ? aDay
+         : kind == TSchedulerViewKind::WorkWeek ? aWorkWeek
+         : kind == TSchedulerViewKind::Week     ? aWeek
+                                                : aMonth)
+            ->setChecked(true);
+        cxDateNavigator1PeriodChanged(first, last);
+    });
     connect(m_scheduler, &TSchedulerView::itemMoved, this, &TDiaryForm::MoveItem);
     connect(m_scheduler, &TSchedulerView::itemActivated, this, &TDiaryForm::EditItem);
     connect(m_scheduler, &TSchedulerView::slotActivated, this,
@@ -210,6 +221,7 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
             ReLoadDiary();
     });
     m_scheduler->setAnchorDate(AnchorDate);
+    m_navigator->setSelectedDate(AnchorDate);
     loadUsers();
     updateActions();
 }
@@ -394,7 +406,7 @@ int TDiaryForm::EditNewEntry(const TDiaryEntry& prepared)
 {
     TDiaryEventDlg dlg(frameWindow(), prepared, m_users, false);
     dlg.setOnAccept([this](TDiaryEntry& e) { return saveEdited({}, -1, e); });
-    return dlg.exec();
+    return RunModal(dlg);
 }
 
 bool TDiaryForm::saveEdited(const TDiaryEntry& before, int index, TDiaryEntry& edited)
@@ -466,7 +478,7 @@ void TDiaryForm::EditItem(int item)
         }
         return saveEdited(entry, -1, e);
     });
-    dlg.exec();
+    RunModal(dlg);
     AmEditing = false;
 }
 
