@@ -59,17 +59,29 @@ QList<TOccurrence> ExpandPeriod(const QList<TCalendarRow>& rows, const QDateTime
             const QSet<int> skip = taken.value(r.GUID.toUpper());
             // Occurrences that start before the period may still run into it.
             const qint64 reach = r.Start.isValid() && r.End.isValid() ? qMax<qint64>(0, r.Start.secsTo(r.End)) : 0;
-            const QList<QDateTime> starts = RecurrenceStarts(r.RecurrenceInfo, r.Start, to.addSecs(-1));
-            for (int n = 0; n < starts.size(); ++n) {
-                if (skip.contains(n))
-                    continue;
-                const QDateTime& s = starts.at(n);
-                if (s.secsTo(from) > reach + 2 * 3600)
-                    continue;
+            auto take = [&](int n, const QDateTime& s) {
+                if (skip.contains(n) || s.secsTo(from) > reach + 2 * 3600)
+                    return;
                 const QDateTime e = OccurrenceEnd(r.Start, r.End, s);
                 if (Overlaps(s, e, from, to))
                     out.append({i, n, s, e});
+            };
+            if (const std::optional<TFixedStep> step = FixedStepOf(r.RecurrenceInfo, r.Start)) {
+                // Straight to the occurrences near the period.
+                const qint64 before = r.Start.date().daysTo(from.date()) - reach / 86400 - 2;
+                for (qint64 n = qMax<qint64>(0, before / step->stepDays);; ++n) {
+                    if (step->count > 0 && n >= step->count)
+                        break;
+                    const QDateTime s(r.Start.date().addDays(n * step->stepDays), r.Start.time(), r.Start.timeSpec());
+                    if (s >= to || (step->until.isValid() && s > step->until))
+                        break;
+                    take(int(n), s);
+                }
+                break;
             }
+            const QList<QDateTime> starts = RecurrenceStarts(r.RecurrenceInfo, r.Start, to.addSecs(-1));
+            for (int n = 0; n < starts.size(); ++n)
+                take(n, starts.at(n));
             break;
         }
         default:

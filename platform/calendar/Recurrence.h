@@ -36,4 +36,15 @@ TRecurrenceReach RecurrenceReach(const QByteArray& info, const QDateTime& start,
 // at most limit of them.
 QList<QDateTime> RecurrenceStarts(const QByteArray& info, const QDateTime& start, const QDateTime& until, int limit = 10000);
 
+// A series whose occurrences lie a fixed number of days apart at the start's
+// wall-clock time (daily, or weekly on the start's own weekday, at any
+// interval): where a period lies far from the series' start, the diary finds
+// the occurrences there without walking to them.
+struct TFixedStep {
+    int stepDays = 1;
+    int count = 0;   // 0: not counted
+    QDateTime until; // invalid: no end date
+};
+std::optional<TFixedStep> FixedStepOf(const QByteArray& info, const QDateTime& start);
+
 } // namespace hlm

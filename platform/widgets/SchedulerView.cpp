@@ -183,11 +183,31 @@ bool TSchedulerView::inColumn(const TSchedulerItem& item, const Column& c) const
 {
     const QDateTime from = dayStart(c.Day), to = dayStart(c.Day.addDays(1));
     const bool overlaps = item.Start < to && (item.End > from || (item.End <= item.Start && item.Start >= from));
-    if (!overlaps)
-        return false;
-    if (c.Resource.isEmpty() || item.Resources.isEmpty())
+    return overlaps && forResource(item, c.Resource);
+}
+
+bool TSchedulerView::forResource(const TSchedulerItem& item, const QString& resource) const
+{
+    if (resource.isEmpty() || item.Resources.isEmpty())
         return true;
-    return std::any_of(item.Resources.begin(), item.Resources.end(), [&](const QString& r) { return sameId(r, c.Resource); });
+    return std::any_of(item.Resources.begin(), item.Resources.end(), [&](const QString& r) { return sameId(r, resource); });
+}
+
+QList<QList<int>> TSchedulerView::itemsByDay(const QDate& first, int days) const
+{
+    // Times compared as numbers: a week of twenty users meets every item
+    // once per day instead of once per column.
+    QList<qint64> bounds;
+    for (int d = 0; d <= days; ++d)
+        bounds << dayStart(first.addDays(d)).toMSecsSinceEpoch();
+    QList<QList<int>> byDay(days);
+    for (int i = 0; i < m_items.size(); ++i) {
+        const qint64 s = m_items[i].Start.toMSecsSinceEpoch(), e = m_items[i].End.toMSecsSinceEpoch();
+        for (int d = 0; d < days; ++d)
+            if (s < bounds[d + 1] && (e > bounds[d] || (e <= s && s >= bounds[d])))
+                byDay[d] << i;
+    }
+    return byDay;
 }
 
 int TSchedulerView::yOf(const Column& c, const QTime& t) const
@@ -234,6 +254,7 @@ void TSchedulerView::layOut()
     const int grouped = people.size() > 1 || !people.first().isEmpty() ? 1 : 0;
     // The all-day band as deep as its busiest column.
     int band = 1;
+    const QList<QList<int>> byDay = itemsByDay(first, days);
     const int count = days * int(people.size());
     const int width = qMax(1, (this->width() - kAxisWidth) / qMax(1, count));
     const int top = kHeaderHeight * (1 + grouped);
@@ -246,8 +267,8 @@ void TSchedulerView::layOut()
         c.Header = QRect(kAxisWidth + n * width, 0, width, top);
         m_columns << c;
         int allDay = 0;
-        for (const TSchedulerItem& item : m_items)
-            if (item.AllDay && inColumn(item, c))
+        for (int i : byDay[dayIndex])
+            if (m_items[i].AllDay && forResource(m_items[i], c.Resource))
                 ++allDay;
         band = qMax(band, allDay);
     }
@@ -261,9 +282,9 @@ void TSchedulerView::layOut()
     for (const Column& c : m_columns) {
         QList<int> timed;
         int allDayRow = 0;
-        for (int i = 0; i < m_items.size(); ++i) {
+        for (int i : byDay[int(first.daysTo(c.Day))]) {
             const TSchedulerItem& item = m_items.at(i);
-            if (!inColumn(item, c))
+            if (!forResource(item, c.Resource))
                 continue;
             if (item.AllDay) {
                 m_pieces.append({i, QRect(c.AllDay.left() + 1, c.AllDay.top() + 1 + allDayRow * kAllDayRow,

@@ -117,6 +117,9 @@ private:
     void layOutMonth();
     bool timeView() const { return m_kind != TSchedulerViewKind::Month; }
     bool inColumn(const TSchedulerItem& item, const Column& c) const;
+    bool forResource(const TSchedulerItem& item, const QString& resource) const;
+    // The items that show on each day of the period, by day index.
+    QList<QList<int>> itemsByDay(const QDate& first, int days) const;
     int itemAt(const QPoint& pos, bool* nearBottom = nullptr) const;
     QDateTime timeAt(const Column& c, int y) const;
     int yOf(const Column& c, const QTime& t) const;

@@ -125,14 +125,19 @@ SqlFragment PeriodSql(const QDateTime& from, const QDateTime& to)
         "EventType = 1 AND StartTime < ? AND (LastOccurrenceDate IS NULL OR LastOccurrenceDate <= ? "
         "OR LastOccurrenceDate >= ?)");
     const QVariantList seriesParams{to, noEnd, from.date()};
-    QVariantList params{to, from, from};
+    const QString select = QStringLiteral("SELECT ") + QLatin1String(PeriodColumns) + QStringLiteral(" FROM Diary WHERE ");
+    // Each part on an index of its own: single entries by their end, those
+    // without an end by their start, series and their occurrences by kind.
+    QVariantList params{from, to, from, from, from, to};
     params += seriesParams;
     params += seriesParams;
-    return {QStringLiteral("SELECT ") + QLatin1String(PeriodColumns)
-                + QStringLiteral(" FROM Diary WHERE (COALESCE(EventType, 0) NOT IN (1, 2, 3) AND StartTime < ? "
-                                 "AND (EndTime > ? OR StartTime >= ?)) OR (")
-                + series + QStringLiteral(") OR (EventType IN (2, 3) AND ParentID IN (SELECT \"GUID\" FROM Diary WHERE ")
-                + series + QStringLiteral(")) ORDER BY StartTime"),
+    return {select + QStringLiteral("COALESCE(EventType, 0) NOT IN (1, 2, 3) AND EndTime >= ? AND StartTime < ? "
+                                    "AND (EndTime > ? OR StartTime >= ?) UNION ALL ")
+                + select + QStringLiteral("COALESCE(EventType, 0) NOT IN (1, 2, 3) AND EndTime IS NULL AND StartTime >= ? "
+                                          "AND StartTime < ? UNION ALL ")
+                + select + series + QStringLiteral(" UNION ALL ")
+                + select + QStringLiteral("EventType IN (2, 3) AND ParentID IN (SELECT \"GUID\" FROM Diary WHERE ") + series
+                + QStringLiteral(") ORDER BY StartTime"),
             params};
 }
 

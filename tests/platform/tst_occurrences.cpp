@@ -1,4 +1,5 @@
 #include "platform/calendar/Occurrences.h"
+#include "platform/calendar/Recurrence.h"
 
 #include <QtTest>
 
@@ -11,6 +12,8 @@ private slots:
     void expand_data();
     void expand();
     void occurrenceStart();
+    void fixedStepAgreesWithTheWalk_data();
+    void fixedStepAgreesWithTheWalk();
 };
 
 namespace {
@@ -125,6 +128,42 @@ void TstOccurrences::occurrenceStart()
     QCOMPARE(OccurrenceStart("FREQ=WEEKLY;BYDAY=MO,FR", at("2026-03-02 09:00"), 3), at("2026-03-09 09:00").addSecs(4 * 86400));
     QVERIFY(!OccurrenceStart("FREQ=DAILY;COUNT=2", at("2026-03-02 09:00"), 2).isValid());
     QVERIFY(!OccurrenceStart("FREQ=DAILY", at("2026-03-02 09:00"), -1).isValid());
+}
+
+void TstOccurrences::fixedStepAgreesWithTheWalk_data()
+{
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("daily") << QByteArray("FREQ=DAILY") << true;
+    QTest::newRow("every third day, counted") << QByteArray("FREQ=DAILY;INTERVAL=3;COUNT=40") << true;
+    QTest::newRow("weekly until a date") << QByteArray("FREQ=WEEKLY;UNTIL=20250401T235959") << true;
+    QTest::newRow("fortnightly on its own day") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO") << true;
+    QTest::newRow("until a day") << QByteArray("FREQ=DAILY;UNTIL=20250330") << true;
+    QTest::newRow("weekly on two days: walked") << QByteArray("FREQ=WEEKLY;BYDAY=MO,TH") << false;
+    QTest::newRow("weekly on another day: walked") << QByteArray("FREQ=WEEKLY;BYDAY=TU") << false;
+    QTest::newRow("monthly: walked") << QByteArray("FREQ=MONTHLY") << false;
+}
+
+void TstOccurrences::fixedStepAgreesWithTheWalk()
+{
+    QFETCH(QByteArray, rule);
+    QFETCH(bool, fixed);
+    // Monday 01:30: a start the spring clock change skips on one Sunday.
+    const QDateTime start = at("2024-01-01 01:30"), end = at("2024-01-01 02:15");
+    QCOMPARE(FixedStepOf(rule, start).has_value(), fixed);
+    const QList<TCalendarRow> rows{{"{S}", int(TEventType::Pattern), {}, -1, start, end, rule}};
+    for (const QDate& day : {QDate(2024, 1, 1), QDate(2024, 3, 31), QDate(2025, 3, 24), QDate(2025, 3, 30), QDate(2026, 1, 1)}) {
+        const QDateTime f(day, QTime(0, 0)), t(day.addDays(7), QTime(0, 0));
+        QStringList walked;
+        const QList<QDateTime> starts = RecurrenceStarts(rule, start, t.addSecs(-1));
+        for (int n = 0; n < starts.size(); ++n)
+            if (Overlaps(starts[n], OccurrenceEnd(start, end, starts[n]), f, t))
+                walked << QStringLiteral("%1@%2").arg(n).arg(starts[n].toString(Qt::ISODate));
+        QStringList expanded;
+        for (const TOccurrence& o : ExpandPeriod(rows, f, t))
+            expanded << QStringLiteral("%1@%2").arg(o.RecurrenceIndex).arg(o.Start.toString(Qt::ISODate));
+        QCOMPARE(expanded, walked);
+    }
 }
 
 QTEST_APPLESS_MAIN(TstOccurrences)
