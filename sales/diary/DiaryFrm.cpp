@@ -12,6 +12,7 @@
 #include "sales/diary/DiaryEventDlg.h"
 #include "sales/diary/DiaryRules.h"
 #include "shell/common/HWColour.h"
+#include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
 #include "shell/main/Frame.h"
@@ -209,6 +210,7 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
     connect(aDelete, &QAction::triggered, this, [this] { DeleteItem(m_scheduler->selectedItem()); });
     connect(aProperty, &QAction::triggered, this, [this] { openRecord(true); });
     connect(aApplicant, &QAction::triggered, this, [this] { openRecord(false); });
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &TDiaryForm::updateActions);
 
     // Saved elsewhere (another window, another program through the branch
     // exchange) or here: the diary shows what is stored.
@@ -311,10 +313,13 @@ void TDiaryForm::updateActions()
 {
     const int item = m_scheduler->selectedItem();
     const TDiaryEntry* e = item >= 0 && item < m_shown.size() ? &m_entries.at(m_shown.at(item).Row) : nullptr;
-    EnableAction(aProperty, m_loaded && e && !e->HouseGUID.isEmpty(),
-                 QStringLiteral("Select an appointment of a property"));
-    EnableAction(aApplicant, m_loaded && e && !e->ProspGUID.isEmpty(),
-                 QStringLiteral("Select an appointment of an applicant"));
+    const ModuleRegistry& registry = ModuleRegistry::instance();
+    EnableAction(aProperty, m_loaded && e && !e->HouseGUID.isEmpty() && registry.has<TPropertyWindowRequest>(),
+                 !registry.has<TPropertyWindowRequest>() ? WaitsForItsWindow()
+                                                         : QStringLiteral("Select an appointment of a property"));
+    EnableAction(aApplicant, m_loaded && e && !e->ProspGUID.isEmpty() && registry.has<TApplicantsRequest>(),
+                 !registry.has<TApplicantsRequest>() ? WaitsForItsWindow()
+                                                     : QStringLiteral("Select an appointment of an applicant"));
     EnableAction(aDelete, e != nullptr, QStringLiteral("Select an appointment"));
     const bool users = m_loaded && !m_users.isEmpty();
     for (QAction* a : {aGroupNone, aGroupUser, aGroupDate})
@@ -534,12 +539,14 @@ void TDiaryForm::openRecord(bool property)
         property ? QStringLiteral("SELECT Archived FROM Houses WHERE \"GUID\" = ?")
                  : QStringLiteral("SELECT Archived FROM Prospects WHERE \"GUID\" = ?"),
         {guid});
-    IFrame* frame = FrameOf(this);
-    if (!archived.isValid() || !frame) {
+    if (!archived.isValid()) {
         QApplication::beep();
         return;
     }
-    frame->openDocument(property ? modules::Properties : modules::Applicants, ModuleRequest{window(), guid, archived.toBool()});
+    if (property)
+        OpenDocument(this, TPropertyWindowRequest{.houseGUID = guid, .archived = archived.toBool()});
+    else
+        OpenDocument(this, TApplicantsRequest{.applicantGUID = guid, .archived = archived.toBool()});
 }
 
 std::optional<TDiaryAppointment> TDiaryForm::FindSchedulerEvent(QSqlDatabase& db, const QString& parentGUID,

@@ -15,7 +15,7 @@ TDiaryForm* globalDiary()
 }
 
 // The entry a note's "Diarise" prepares.
-TDiaryEntry preparedEntry(const DiaryEventHandOver& h)
+TDiaryEntry preparedEntry(const TDiaryEventRequest& h)
 {
     TDiaryEntry e;
     e.Subject = h.caption.left(80);
@@ -35,14 +35,14 @@ TDiaryEntry preparedEntry(const DiaryEventHandOver& h)
 void RegisterDiaryModules()
 {
     ModuleRegistry& registry = ModuleRegistry::instance();
-    registry.registerModule(modules::Diary, [](const ModuleRequest& r) -> QWidget* { return new TDiaryForm(r.owner); });
+    registry.add<TDiaryRequest>([](const TDiaryRequest& r) -> QWidget* { return new TDiaryForm(r.owner); });
     // The entry dialog on a prepared entry, saved into the diary on OK. Without
     // the diary there is nothing to save into.
-    registry.registerModule(modules::DiaryEvent, [](const ModuleRequest& r) -> QWidget* {
+    registry.add<TDiaryEventRequest>([](const TDiaryEventRequest& r) -> QWidget* {
         TDiaryForm* diary = globalDiary();
         if (!diary)
             return nullptr;
-        auto* dlg = new TDiaryEventDlg(r.owner, preparedEntry(r.diaryEvent), diary->Users(), false);
+        auto* dlg = new TDiaryEventDlg(r.owner, preparedEntry(r), diary->Users(), false);
         dlg->setOnAccept([diary](TDiaryEntry& e) { return diary->SaveNewEntry(e); });
         return dlg;
     });

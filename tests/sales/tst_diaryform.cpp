@@ -1,5 +1,6 @@
 #include "sales/api/DiaryWindow.h"
 #include "sales/api/SalesModules.h"
+#include "sales/api/SalesWindows.h"
 #include "sales/diary/DiaryEventDlg.h"
 #include "sales/diary/DiaryFrm.h"
 #include "sales/diary/DiaryStore.h"
@@ -133,20 +134,18 @@ void TstDiaryForm::registersTheDiary()
 {
     RegisterSalesModules();
     ModuleRegistry& registry = ModuleRegistry::instance();
-    QVERIFY(registry.has(modules::Diary));
-    QVERIFY(registry.has(modules::DiaryEvent));
-    std::unique_ptr<QWidget> diary(registry.create(modules::Diary, ModuleRequest(nullptr)));
+    QVERIFY(registry.has<TDiaryRequest>());
+    QVERIFY(registry.has<TDiaryEventRequest>());
+    std::unique_ptr<QWidget> diary(registry.open(TDiaryRequest{}));
     QVERIFY(dynamic_cast<IDiaryWindow*>(diary.get()));
     QVERIFY(dynamic_cast<IDiaryAppointments*>(diary.get()));
     // A note's "Diarise": the prepared entry, saved on OK into the diary.
     SetGlobalDiaryWindow(diary.get());
-    ModuleRequest r(nullptr);
-    r.diaryEvent.caption = "Call the vendor back";
-    r.diaryEvent.resourceGUID = m_bob;
-    r.diaryEvent.houseGUID = m_house;
-    r.diaryEvent.start = at("2026-03-03 11:00");
-    r.diaryEvent.durationMinutes = 45;
-    std::unique_ptr<QWidget> dlg(registry.create(modules::DiaryEvent, r));
+    std::unique_ptr<QWidget> dlg(registry.open(TDiaryEventRequest{.caption = "Call the vendor back",
+                                                                  .resourceGUID = m_bob,
+                                                                  .houseGUID = m_house,
+                                                                  .start = at("2026-03-03 11:00"),
+                                                                  .durationMinutes = 45}));
     auto* event = qobject_cast<TDiaryEventDlg*>(dlg.get());
     QVERIFY(event);
     QCOMPARE(event->edSubject->text(), QString("Call the vendor back"));
