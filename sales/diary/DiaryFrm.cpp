@@ -373,21 +373,8 @@ void TDiaryForm::MoveItem(int item, const QDateTime& start, const QDateTime& end
             move.Resources[0] = resource;
     }
     AmEditing = true;
-    try {
-        db::Unit unit(database());
-        MoveEntry(unit, entry, o.RecurrenceIndex, move, ServerNow());
-        unit.commit();
-    } catch (const ERecordChanged&) {
-        HWDataModule->TellConflict(false);
-    } catch (const ERecordDeleted&) {
-        HWDataModule->TellConflict(true);
-    } catch (const DbError& e) {
-        ShowMessageDlg(frameWindow(), e.message(), mtError, {mbOK});
-    }
+    write([&](db::Unit& unit) { MoveEntry(unit, entry, o.RecurrenceIndex, move, ServerNow()); });
     AmEditing = false;
-    // What is stored now, whatever happened.
-    TChangeHub::deliverPending();
-    ReLoadDiary();
 }
 
 void TDiaryForm::newEntry(const QDateTime& at, const QString& resource, bool allDay, bool recurring)
@@ -416,8 +403,7 @@ int TDiaryForm::EditNewEntry(const TDiaryEntry& prepared)
 
 bool TDiaryForm::saveEdited(const TDiaryEntry& before, int index, TDiaryEntry& edited)
 {
-    try {
-        db::Unit unit(database());
+    const TWriteOutcome outcome = write([&](db::Unit& unit) {
         const QDateTime now = ServerNow();
         if (before.GUID.isEmpty())
             InsertEntry(unit, edited, now);
@@ -428,20 +414,10 @@ bool TDiaryForm::saveEdited(const TDiaryEntry& before, int index, TDiaryEntry& e
         unit.wrote(QStringLiteral("Diary"), edited.GUID);
         if (!before.GUID.isEmpty() && (before.Start != edited.Start || before.Resources.value(0) != edited.Resources.value(0)))
             WriteBack(unit, edited);
-        unit.commit();
-    } catch (const ERecordChanged&) {
-        HWDataModule->TellConflict(false);
-        return true; // nothing to keep: the entry is read again
-    } catch (const ERecordDeleted&) {
-        HWDataModule->TellConflict(true);
-        return true;
-    } catch (const DbError& e) {
-        ShowMessageDlg(this, e.message(), mtError, {mbOK});
-        return false;
-    }
-    TChangeHub::deliverPending();
-    ReLoadDiary();
-    return true;
+    });
+    // A conflict leaves nothing to keep (the entry is read again); an error
+    // keeps the dialog open with what the user typed.
+    return outcome != TWriteOutcome::Failed;
 }
 
 void TDiaryForm::EditItem(int item)
@@ -508,23 +484,36 @@ void TDiaryForm::DeleteItem(int item)
                        mtConfirmation, {mbYes, mbNo}, 0, {QStringLiteral("Delete"), QStringLiteral("Don't Delete")})
         != mrYes)
         return;
-    try {
-        db::Unit unit(database());
+    write([&](db::Unit& unit) {
         if (occurrenceOnly)
             DeleteOccurrence(unit, entry, o.RecurrenceIndex, ServerNow());
         else
             DeleteEntry(unit, entry, ServerNow());
         unit.wrote(QStringLiteral("Diary"), entry.GUID);
+    });
+}
+
+TDiaryForm::TWriteOutcome TDiaryForm::write(const std::function<void(db::Unit&)>& work)
+{
+    TWriteOutcome outcome = TWriteOutcome::Saved;
+    try {
+        db::Unit unit(database());
+        work(unit);
         unit.commit();
     } catch (const ERecordChanged&) {
         HWDataModule->TellConflict(false);
+        outcome = TWriteOutcome::Conflict;
     } catch (const ERecordDeleted&) {
         HWDataModule->TellConflict(true);
+        outcome = TWriteOutcome::Conflict;
     } catch (const DbError& e) {
         ShowMessageDlg(frameWindow(), e.message(), mtError, {mbOK});
+        outcome = TWriteOutcome::Failed;
     }
+    // What is stored now, whatever happened.
     TChangeHub::deliverPending();
     ReLoadDiary();
+    return outcome;
 }
 
 void TDiaryForm::openRecord(bool property)

@@ -86,6 +86,10 @@ public:
     QAction* aDelete = nullptr;
 
 private:
+    // Runs work in one transaction, tells the user what refused it, and shows
+    // what is stored afterwards.
+    enum class TWriteOutcome { Saved, Conflict, Failed };
+    TWriteOutcome write(const std::function<void(db::Unit&)>& work);
     void loadUsers();
     void showLoaded();
     void updateActions();
