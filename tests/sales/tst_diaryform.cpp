@@ -162,7 +162,7 @@ void TstDiaryForm::weekWithSeriesAllDayAndKinds()
 {
     TDiaryEntry series = entry("Team call", "2026-03-02 09:00", "2026-03-02 09:30", {m_jane});
     series.EventType = int(TEventType::Pattern);
-    series.RecurrenceInfo = "FREQ=DAILY;COUNT=5";
+    series.RecurrenceInfo = "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR;COUNT=5";
     series = *LoadEntry(db(), add(series));
     db::InOwnUnit([&](db::Unit& u) {
         DeleteOccurrence(u, series, 1, ServerNow());
