@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -84,6 +85,10 @@ QPair<QDate, int> SchedulerPeriod(TSchedulerViewKind kind, const QDate& anchor)
         const QDate first(anchor.year(), anchor.month(), 1);
         return {first.addDays(1 - first.dayOfWeek()), 42};
     }
+    case TSchedulerViewKind::Year:
+        return {QDate(anchor.year(), 1, 1), QDate(anchor.year(), 1, 1).daysInYear()};
+    case TSchedulerViewKind::Agenda:
+        return {monday, 7};
     }
     return {anchor, 1};
 }
@@ -240,8 +245,17 @@ void TSchedulerView::layOut()
 {
     m_columns.clear();
     m_pieces.clear();
-    if (!timeView()) {
+    m_labels.clear();
+    if (m_kind == TSchedulerViewKind::Month) {
         layOutMonth();
+        return;
+    }
+    if (m_kind == TSchedulerViewKind::Year) {
+        layOutYear();
+        return;
+    }
+    if (m_kind == TSchedulerViewKind::Agenda) {
+        layOutAgenda();
         return;
     }
     const auto [first, days] = SchedulerPeriod(m_kind, m_anchor);
@@ -333,6 +347,88 @@ void TSchedulerView::layOutMonth()
     }
 }
 
+void TSchedulerView::setAgendaUsersPerPage(int users)
+{
+    m_agendaUsers = qMax(1, users);
+    setAgendaPage(m_agendaPage);
+}
+
+int TSchedulerView::agendaPages() const
+{
+    return qMax(1, int((m_resources.size() + m_agendaUsers - 1) / m_agendaUsers));
+}
+
+void TSchedulerView::setAgendaPage(int page)
+{
+    m_agendaPage = qBound(0, page, agendaPages() - 1);
+    layOut();
+    update();
+}
+
+void TSchedulerView::layOutYear()
+{
+    // A row a month, its days under their weekdays (Monday first).
+    const int year = m_anchor.year();
+    const int w = qMax(1, (width() - 60) / 37), h = qMax(1, (height() - kHeaderHeight) / 12);
+    const QList<QList<int>> byDay = itemsByDay(QDate(year, 1, 1), QDate(year, 1, 1).daysInYear());
+    for (int m = 1; m <= 12; ++m) {
+        const QDate first(year, m, 1);
+        m_labels.append({QRect(0, kHeaderHeight + (m - 1) * h, 58, h), first.toString(QStringLiteral("MMMM"))});
+        for (int d = 0; d < first.daysInMonth(); ++d) {
+            Column c;
+            c.Day = first.addDays(d);
+            const int slot = first.dayOfWeek() - 1 + d;
+            c.Rect = QRect(60 + slot * w, kHeaderHeight + (m - 1) * h, w, h);
+            c.Header = c.Rect;
+            m_columns << c;
+            // One mark a day: the first of its entries stands for them all.
+            const QList<int>& items = byDay[QDate(year, 1, 1).daysTo(c.Day)];
+            if (!items.isEmpty())
+                m_pieces.append({items.first(), c.Rect.adjusted(2, h / 2, -2, -2)});
+        }
+    }
+}
+
+void TSchedulerView::layOutAgenda()
+{
+    const auto [first, days] = SchedulerPeriod(m_kind, m_anchor);
+    QList<QString> people;
+    for (int i = m_agendaPage * m_agendaUsers; i < m_resources.size() && people.size() < m_agendaUsers; ++i)
+        people << m_resources.at(i).Id;
+    if (people.isEmpty())
+        people << QString();
+    const QList<QList<int>> byDay = itemsByDay(first, days);
+    const int w = qMax(1, width() / int(people.size()));
+    for (int p = 0; p < people.size(); ++p) {
+        QString name = QStringLiteral("Everyone");
+        for (const TSchedulerResource& r : m_resources)
+            if (sameId(r.Id, people[p]))
+                name = r.Name;
+        m_labels.append({QRect(p * w, 0, w, kHeaderHeight), name});
+        int y = kHeaderHeight;
+        for (int d = 0; d < days; ++d) {
+            QList<int> items;
+            for (int i : byDay[d])
+                if (forResource(m_items[i], people[p]))
+                    items << i;
+            if (items.isEmpty())
+                continue;
+            Column c;
+            c.Day = first.addDays(d);
+            c.Resource = people[p];
+            c.Header = QRect(p * w, y, w, kMonthLine);
+            m_labels.append({c.Header, c.Day.toString(QStringLiteral("dddd dd MMMM"))});
+            y += kMonthLine + 2;
+            for (int i : items) {
+                m_pieces.append({i, QRect(p * w + 4, y, w - 8, kMonthLine + 2)});
+                y += kMonthLine + 4;
+            }
+            c.Rect = QRect(p * w, c.Header.top(), w, y - c.Header.top());
+            m_columns << c;
+        }
+    }
+}
+
 int TSchedulerView::itemAt(const QPoint& pos, bool* nearBottom) const
 {
     for (int k = int(m_pieces.size()) - 1; k >= 0; --k) {
@@ -380,10 +476,13 @@ QPoint TSchedulerView::pointOf(const QDateTime& at, const QString& resource) con
     return {};
 }
 
+void TSchedulerView::resizeEvent(QResizeEvent*)
+{
+    layOut();
+}
+
 void TSchedulerView::paintEvent(QPaintEvent*)
 {
-    if (m_columns.isEmpty() || (timeView() && m_columns.first().Rect.width() != (width() - kAxisWidth) / qMax<int>(1, m_columns.size())))
-        layOut();
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const QColor line(0xD0, 0xD0, 0xD0), offHours(0xF2, 0xF2, 0xF2), head(0xE8, 0xEC, 0xF2);
@@ -439,6 +538,22 @@ void TSchedulerView::paintEvent(QPaintEvent*)
             const QTime t = m_dayStart.addSecs(s * kSlotSeconds);
             p.drawText(QRect(0, yOf(c0, t), kAxisWidth - 4, 14), Qt::AlignRight | Qt::AlignTop, t.toString(QStringLiteral("HH:mm")));
         }
+    } else if (m_kind == TSchedulerViewKind::Year || m_kind == TSchedulerViewKind::Agenda) {
+        for (const Column& c : m_columns) {
+            p.setPen(line);
+            p.drawRect(c.Rect.adjusted(0, 0, -1, -1));
+            if (m_kind == TSchedulerViewKind::Year) {
+                if (c.Day.dayOfWeek() > 5)
+                    p.fillRect(c.Rect.adjusted(1, 1, -1, -1), offHours);
+                p.setPen(Qt::black);
+                p.drawText(c.Rect.adjusted(1, 1, -1, -1), Qt::AlignLeft | Qt::AlignTop, QString::number(c.Day.day()));
+            }
+        }
+        for (const auto& [r, text] : m_labels) {
+            p.fillRect(r, head);
+            p.setPen(Qt::black);
+            p.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
     } else {
         const QStringList names{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
         for (int d = 0; d < 7; ++d) {
@@ -475,7 +590,12 @@ void TSchedulerView::paintEvent(QPaintEvent*)
             x += 16;
         }
         p.setPen(Qt::black);
-        const QString time = item.AllDay ? QString() : item.Start.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ');
+        if (m_kind == TSchedulerViewKind::Year)
+            continue; // the mark alone
+        const QString time = item.AllDay ? QString()
+                             : m_kind == TSchedulerViewKind::Agenda
+                                 ? item.Start.toString(QStringLiteral("HH:mm")) + QLatin1Char('-') + item.End.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ')
+                                 : item.Start.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ');
         const QRect text(x, r.top() + 1, r.right() - x - 2, r.height() - 2);
         // A short entry keeps its caption on one line, cut with an ellipsis.
         if (text.height() < 2 * p.fontMetrics().height())
@@ -498,7 +618,7 @@ void TSchedulerView::mousePressEvent(QMouseEvent* e)
     selectItem(item);
     m_dragItem = -1;
     m_dragging = false;
-    if (e->button() != Qt::LeftButton || item < 0)
+    if (e->button() != Qt::LeftButton || item < 0 || m_kind >= TSchedulerViewKind::Year)
         return;
     if (m_canChange && !m_canChange(item))
         return;
@@ -560,6 +680,12 @@ void TSchedulerView::mouseReleaseEvent(QMouseEvent* e)
 
 void TSchedulerView::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    if (m_kind == TSchedulerViewKind::Year) {
+        for (const Column& c : m_columns)
+            if (c.Rect.contains(e->position().toPoint()))
+                emit dayActivated(c.Day);
+        return;
+    }
     const int item = itemAt(e->position().toPoint());
     if (item >= 0) {
         emit itemActivated(item);
@@ -584,6 +710,14 @@ void TSchedulerView::contextMenuEvent(QContextMenuEvent* e)
 
 void TSchedulerView::keyPressEvent(QKeyEvent* e)
 {
+    if (m_kind == TSchedulerViewKind::Agenda && (e->key() == Qt::Key_Right || e->key() == Qt::Key_Left)) {
+        setAgendaPage(m_agendaPage + (e->key() == Qt::Key_Right ? 1 : -1));
+        return;
+    }
+    if (m_kind == TSchedulerViewKind::Year && (e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp)) {
+        setAnchorDate(m_anchor.addYears(e->key() == Qt::Key_PageDown ? 1 : -1));
+        return;
+    }
     const int step = m_kind == TSchedulerViewKind::Day ? 1 : m_kind == TSchedulerViewKind::Month ? 0 : 7;
     switch (e->key()) {
     case Qt::Key_PageDown:

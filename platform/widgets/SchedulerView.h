@@ -33,7 +33,9 @@ struct TSchedulerItem {
     int State = 2;  // 0 free, 1 tentative, 2 busy, 3 out of office: the bar on the left
 };
 
-enum class TSchedulerViewKind { Day, WorkWeek, Week, Month };
+// Year shows the months' days, marked where they hold entries; Agenda lists
+// a week's entries read-only, grouped by user, a few users a page.
+enum class TSchedulerViewKind { Day, WorkWeek, Week, Month, Year, Agenda };
 enum class TSchedulerGrouping { None, User, Date };
 
 // Where items lie side by side in one column: lane of each item and the number
@@ -67,6 +69,11 @@ public:
     void setGrouping(TSchedulerGrouping grouping);
     TSchedulerGrouping grouping() const { return m_grouping; }
     void setAnchorDate(const QDate& anchor);
+    // The agenda's users a page, and the page shown (from 0).
+    void setAgendaUsersPerPage(int users);
+    void setAgendaPage(int page);
+    int agendaPage() const { return m_agendaPage; }
+    int agendaPages() const;
     QDate anchorDate() const { return m_anchor; }
     QDate firstDate() const;
     QDate lastDate() const;
@@ -89,11 +96,14 @@ signals:
     void selectionChanged(int item);
     void itemMoved(int item, const QDateTime& start, const QDateTime& end, const QString& resource);
     void itemActivated(int item);
+    // A day double-clicked in the year view.
+    void dayActivated(const QDate& day);
     void slotActivated(const QDateTime& start, const QString& resource);
     void contextMenuAt(const QPoint& globalPos, int item, const QDateTime& slot, const QString& resource);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -115,7 +125,9 @@ private:
     };
     void layOut();
     void layOutMonth();
-    bool timeView() const { return m_kind != TSchedulerViewKind::Month; }
+    void layOutYear();
+    void layOutAgenda();
+    bool timeView() const { return m_kind <= TSchedulerViewKind::Week; }
     bool inColumn(const TSchedulerItem& item, const Column& c) const;
     bool forResource(const TSchedulerItem& item, const QString& resource) const;
     // The items that show on each day of the period, by day index.
@@ -135,6 +147,9 @@ private:
     int m_selected = -1;
     QTime m_dayStart{8, 0};
     QTime m_dayEnd{20, 0};
+    int m_agendaUsers = 4;
+    int m_agendaPage = 0;
+    QList<QPair<QRect, QString>> m_labels; // the agenda's and year's own captions
 
     QList<Column> m_columns;
     QList<Piece> m_pieces;

@@ -96,6 +96,8 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
     aWorkWeek = view(QStringLiteral("aWorkWeek"), QStringLiteral("Work Week"), TSchedulerViewKind::WorkWeek);
     aWeek = view(QStringLiteral("aWeek"), QStringLiteral("Week"), TSchedulerViewKind::Week);
     aMonth = view(QStringLiteral("aMonth"), QStringLiteral("Month"), TSchedulerViewKind::Month);
+    aYear = view(QStringLiteral("aYear"), QStringLiteral("Year"), TSchedulerViewKind::Year);
+    aAgenda = view(QStringLiteral("aAgenda"), QStringLiteral("Agenda"), TSchedulerViewKind::Agenda);
     aDay->setChecked(true);
     bar->addSeparator();
     auto* groupMenu = new QMenu(QStringLiteral("Group By"), this);
@@ -165,15 +167,16 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
         // The navigator and the view actions follow the view, however it moved.
         m_navigator->setSelectedDate(m_scheduler->anchorDate());
         const TSchedulerViewKind kind = m_scheduler->view();
-        (kind == TSchedulerViewKind::Day        ? aDay
-         : kind == TSchedulerViewKind::WorkWeek ? aWorkWeek
-         : kind == TSchedulerViewKind::Week     ? aWeek
-                                                : aMonth)
-            ->setChecked(true);
+        const QList<QAction*> views{aDay, aWorkWeek, aWeek, aMonth, aYear, aAgenda};
+        views.at(int(kind))->setChecked(true);
         cxDateNavigator1PeriodChanged(first, last);
     });
     connect(m_scheduler, &TSchedulerView::itemMoved, this, &TDiaryForm::MoveItem);
     connect(m_scheduler, &TSchedulerView::itemActivated, this, &TDiaryForm::EditItem);
+    connect(m_scheduler, &TSchedulerView::dayActivated, this, [this](const QDate& day) {
+        LastStartDate = LastFinishDate = day;
+        switchView(TSchedulerViewKind::Day);
+    });
     connect(m_scheduler, &TSchedulerView::slotActivated, this,
             [this](const QDateTime& at, const QString& resource) { newEntry(at, resource, false, false); });
     connect(m_scheduler, &TSchedulerView::selectionChanged, this, &TDiaryForm::updateActions);

@@ -74,6 +74,8 @@ public:
     QAction* aWorkWeek = nullptr;
     QAction* aWeek = nullptr;
     QAction* aMonth = nullptr;
+    QAction* aYear = nullptr;
+    QAction* aAgenda = nullptr;
     QAction* aGroupNone = nullptr;
     QAction* aGroupUser = nullptr;
     QAction* aGroupDate = nullptr;

@@ -37,6 +37,7 @@ private slots:
     void dragViewingToAnotherUser();
     void refusedMoveLeavesEverything();
     void newEntryFromTheDialog();
+    void agendaAndYear();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -273,6 +274,37 @@ void TstDiaryForm::newEntryFromTheDialog()
     QCOMPARE(shownItems(*form), QStringList{"Office meeting Wed 16:00"});
     // A series without end: its last day stays empty.
     QVERIFY(sql::scalar(db(), "SELECT LastOccurrenceDate FROM Diary").isNull());
+}
+
+void TstDiaryForm::agendaAndYear()
+{
+    add(entry("Jane's", "2026-03-03 10:00", "2026-03-03 11:00", {m_jane}));
+    add(entry("Bob's", "2026-03-04 10:00", "2026-03-04 11:00", {m_bob}));
+    add(entry("Next year", "2027-01-04 10:00", "2027-01-04 11:00", {m_bob}));
+    auto form = open(TSchedulerViewKind::Agenda, QDate(2026, 3, 4));
+    TSchedulerView* view = form->Scheduler();
+    QVERIFY(form->aAgenda->isChecked());
+    view->setAgendaUsersPerPage(1);
+    QCOMPARE(view->agendaPages(), 2);
+    auto painted = [view] {
+        QStringList out;
+        for (int i = 0; i < view->items().size(); ++i)
+            if (!view->itemRect(i).isEmpty())
+                out << view->items()[i].Caption;
+        return out;
+    };
+    QCOMPARE(painted(), QStringList{"Bob's"}); // users by name: Bob first
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(painted(), QStringList{"Jane's"});
+    QVERIFY(test::SaveShot(form->grab().toImage(), "sales/diary-agenda"));
+    // The year marks its days; a day double-clicked opens that day.
+    form->aYear->trigger();
+    QCOMPARE(view->firstDate(), QDate(2026, 1, 1));
+    QCOMPARE(painted(), (QStringList{"Jane's", "Bob's"}));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, view->itemRect(1).center());
+    QCOMPARE(view->view(), TSchedulerViewKind::Day);
+    QCOMPARE(view->anchorDate(), QDate(2026, 3, 4));
+    QCOMPARE(shownItems(*form), QStringList{"Bob's Wed 10:00"});
 }
 
 int main(int argc, char** argv)
