@@ -50,34 +50,24 @@ const char* const FillPostgres =
     "CASE WHEN g < SERIES THEN convert_to(CASE WHEN g % 2 = 0 THEN 'FREQ=WEEKLY' ELSE 'FREQ=WEEKLY;COUNT=20' END, 'UTF8') END, "
     "CASE WHEN g < SERIES AND g % 2 = 1 THEN date '2022-01-03' + (g % 1826 + 133) END FROM generate_series(0, LAST) g";
 
-struct Setup {
-    std::unique_ptr<ScratchDb> db;
-    QSqlDatabase conn;
-};
-std::map<Engine, Setup> setups;
 std::map<std::string, double> medians;
+
+bench::FilledEngines databases(QStringLiteral("bench_diary_"), [](Engine engine, QSqlDatabase& db) {
+    bench::createAllTables(db);
+    QString text = QString::fromLatin1(engine == Engine::SQLite ? FillSqlite : FillPostgres);
+    text.replace(QStringLiteral("ROWCOUNT"), QString::number(Rows));
+    text.replace(QStringLiteral("LAST"), QString::number(Rows - 1));
+    text.replace(QStringLiteral("SERIES"), QString::number(Series));
+    sql::Transaction t(db);
+    sql::exec(db, text);
+    t.commit();
+    if (engine == Engine::PostgreSQL)
+        sql::execBatch(db, {QStringLiteral("ANALYZE")});
+});
 
 QSqlDatabase& connectionFor(Engine engine)
 {
-    Setup& s = setups[engine];
-    if (!s.db) {
-        const QString name = QStringLiteral("bench_diary_%1").arg(int(engine));
-        s.db = bench::filledDatabase(engine, name, [engine](QSqlDatabase& db) {
-            bench::createAllTables(db);
-            QString text = QString::fromLatin1(engine == Engine::SQLite ? FillSqlite : FillPostgres);
-            text.replace(QStringLiteral("ROWCOUNT"), QString::number(Rows));
-            text.replace(QStringLiteral("LAST"), QString::number(Rows - 1));
-            text.replace(QStringLiteral("SERIES"), QString::number(Series));
-            sql::Transaction t(db);
-            sql::exec(db, text);
-            t.commit();
-            if (engine == Engine::PostgreSQL)
-                sql::execBatch(db, {QStringLiteral("ANALYZE")});
-        });
-        s.conn = QSqlDatabase::database(name);
-    }
-    s.db->activate();
-    return s.conn;
+    return databases.connectionFor(engine);
 }
 
 QList<TSchedulerResource> users()
@@ -161,10 +151,7 @@ int main(int argc, char** argv)
     for (const auto& [engine, name] : engines)
         if (medians.count("raw" + name) && medians["raw" + name] > 0)
             std::printf("diary/raw%s: %.2f (goal: at most 3)\n", name.c_str(), medians["diary" + name] / medians["raw" + name]);
-    for (auto& [engine, s] : setups) {
-        s.conn = QSqlDatabase();
-        s.db.reset();
-    }
+    databases.close();
     benchmark::Shutdown();
     return 0;
 }

@@ -83,33 +83,23 @@ int readAll(QSqlQuery& q)
     return n;
 }
 
-struct Setup {
-    std::unique_ptr<ScratchDb> db;
-    QSqlDatabase conn;
-};
-std::map<Engine, Setup> setups;
 std::map<std::string, double> medians;
+
+bench::FilledEngines databases(QStringLiteral("bench_filter_"), [](Engine engine, QSqlDatabase& db) {
+    bench::createAllTables(db);
+    QString text = QString::fromLatin1(engine == Engine::SQLite ? FillSqlite : FillPostgres);
+    text.replace(QStringLiteral("ROWCOUNT"), QString::number(Rows));
+    text.replace(QStringLiteral("LAST"), QString::number(Rows - 1));
+    sql::Transaction t(db);
+    sql::exec(db, text);
+    t.commit();
+    if (engine == Engine::PostgreSQL)
+        sql::execBatch(db, {QStringLiteral("ANALYZE")});
+});
 
 QSqlDatabase& connectionFor(Engine engine)
 {
-    Setup& s = setups[engine];
-    if (!s.db) {
-        const QString name = QStringLiteral("bench_filter_%1").arg(int(engine));
-        s.db = bench::filledDatabase(engine, name, [engine](QSqlDatabase& db) {
-            bench::createAllTables(db);
-            QString text = QString::fromLatin1(engine == Engine::SQLite ? FillSqlite : FillPostgres);
-            text.replace(QStringLiteral("ROWCOUNT"), QString::number(Rows));
-            text.replace(QStringLiteral("LAST"), QString::number(Rows - 1));
-            sql::Transaction t(db);
-            sql::exec(db, text);
-            t.commit();
-            if (engine == Engine::PostgreSQL)
-                sql::execBatch(db, {QStringLiteral("ANALYZE")});
-        });
-        s.conn = QSqlDatabase::database(name);
-    }
-    s.db->activate();
-    return s.conn;
+    return databases.connectionFor(engine);
 }
 
 void filterRuns(benchmark::State& state, Engine engine, const std::string& name)
@@ -170,10 +160,7 @@ int main(int argc, char** argv)
         if (medians.count("hand" + name) && medians["hand" + name] > 0)
             std::printf("filter/hand%s: %.2f (goal: at most 1.5)\n", name.c_str(),
                         medians["filter" + name] / medians["hand" + name]);
-    for (auto& [engine, s] : setups) {
-        s.conn = QSqlDatabase();
-        s.db.reset();
-    }
+    databases.close();
     benchmark::Shutdown();
     return 0;
 }

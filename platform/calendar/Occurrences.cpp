@@ -49,6 +49,15 @@ QList<TOccurrence> ExpandPeriod(const QList<TCalendarRow>& rows, const QDateTime
         if ((type == TEventType::Changed || type == TEventType::Deleted) && !r.ParentID.isEmpty())
             taken[r.ParentID.toUpper()].insert(r.RecurrenceIndex);
     }
+    // Series mostly share a handful of rules: each is read once per weekday.
+    QHash<QPair<QByteArray, int>, std::optional<TFixedStep>> steps;
+    auto fixedStep = [&steps](const TCalendarRow& r) {
+        const QPair<QByteArray, int> key{r.RecurrenceInfo, r.Start.date().dayOfWeek()};
+        auto it = steps.find(key);
+        if (it == steps.end())
+            it = steps.insert(key, FixedStepOf(r.RecurrenceInfo, r.Start));
+        return *it;
+    };
     QList<TOccurrence> out;
     for (int i = 0; i < rows.size(); ++i) {
         const TCalendarRow& r = rows.at(i);
@@ -66,7 +75,7 @@ QList<TOccurrence> ExpandPeriod(const QList<TCalendarRow>& rows, const QDateTime
                 if (Overlaps(s, e, from, to))
                     out.append({i, n, s, e});
             };
-            if (const std::optional<TFixedStep> step = FixedStepOf(r.RecurrenceInfo, r.Start)) {
+            if (const std::optional<TFixedStep> step = fixedStep(r)) {
                 // Straight to the occurrences near the period.
                 const qint64 before = r.Start.date().daysTo(from.date()) - reach / 86400 - 2;
                 for (qint64 n = qMax<qint64>(0, before / step->stepDays);; ++n) {
