@@ -40,8 +40,8 @@ public:
 
     // Whether a viewings window is open, and whether a property window shows
     // the property: the diary leaves their appointments alone meanwhile.
-    virtual bool viewingsWindowOpen() const = 0;
-    virtual bool propertyWindowOpen(const QString& houseGUID) const = 0;
+    virtual bool viewingsWindowOpen() const { return false; }
+    virtual bool propertyWindowOpen(const QString& /*houseGUID*/) const { return false; }
 };
 
 // The object itself when it is the frame; null otherwise.
