@@ -50,8 +50,6 @@ const char* const FillPostgres =
     "CASE WHEN g < SERIES THEN convert_to(CASE WHEN g % 2 = 0 THEN 'FREQ=WEEKLY' ELSE 'FREQ=WEEKLY;COUNT=20' END, 'UTF8') END, "
     "CASE WHEN g < SERIES AND g % 2 = 1 THEN date '2022-01-03' + (g % 1826 + 133) END FROM generate_series(0, LAST) g";
 
-std::map<std::string, double> medians;
-
 bench::FilledEngines databases(QStringLiteral("bench_diary_"), [](Engine engine, QSqlDatabase& db) {
     bench::createAllTables(db);
     QString text = QString::fromLatin1(engine == Engine::SQLite ? FillSqlite : FillPostgres);
@@ -79,7 +77,7 @@ QList<TSchedulerResource> users()
     return list;
 }
 
-void diaryRuns(benchmark::State& state, Engine engine, const std::string& name)
+double diaryRuns(benchmark::State& state, Engine engine, const std::string&)
 {
     QSqlDatabase& db = connectionFor(engine);
     TSchedulerView view;
@@ -105,10 +103,10 @@ void diaryRuns(benchmark::State& state, Engine engine, const std::string& name)
         }));
     }
     state.counters["shown"] = shown;
-    medians["diary" + name] = bench::median(times);
+    return bench::median(times);
 }
 
-void rawRuns(benchmark::State& state, Engine engine, const std::string& name)
+double rawRuns(benchmark::State& state, Engine engine, const std::string&)
 {
     QSqlDatabase& db = connectionFor(engine);
     std::vector<double> times;
@@ -128,7 +126,7 @@ void rawRuns(benchmark::State& state, Engine engine, const std::string& name)
         }));
     }
     state.counters["rows"] = rows;
-    medians["raw" + name] = bench::median(times);
+    return bench::median(times);
 }
 
 } // namespace
@@ -137,21 +135,8 @@ int main(int argc, char** argv)
 {
     Rows = bench::startRun(&argc, argv, Rows, bench::Windows::Offscreen);
     QApplication app(argc, argv);
-    const auto engines = bench::engines();
-    for (const auto& [engine, name] : engines) {
-        benchmark::RegisterBenchmark(("BM_DiaryWeek" + name).c_str(),
-                                     [engine = engine, name = name](benchmark::State& s) { diaryRuns(s, engine, name); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_PeriodSql" + name).c_str(),
-                                     [engine = engine, name = name](benchmark::State& s) { rawRuns(s, engine, name); })
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [engine, name] : engines)
-        if (medians.count("raw" + name) && medians["raw" + name] > 0)
-            std::printf("diary/raw%s: %.2f (goal: at most 3)\n", name.c_str(), medians["diary" + name] / medians["raw" + name]);
+    const int result = bench::runBesideYardstick(&argc, argv, "DiaryWeek", diaryRuns, "PeriodSql", rawRuns, "diary/raw", 3);
     databases.close();
     benchmark::Shutdown();
-    return 0;
+    return result;
 }
