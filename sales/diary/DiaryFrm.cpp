@@ -20,6 +20,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -116,6 +119,9 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
     aGroupDate->setChecked(true);
     QAction* groupBy = bar->addAction(QStringLiteral("Group By"));
     groupBy->setMenu(groupMenu);
+    aVisibleUsers = bar->addAction(QStringLiteral("Visible Users"));
+    aVisibleUsers->setObjectName(QStringLiteral("aVisibleUsers"));
+    connect(aVisibleUsers, &QAction::triggered, this, [this] { ChooseVisibleUsers(); });
     bar->addSeparator();
     auto command = [&](const QString& name, const QString& caption) {
         auto* a = new QAction(caption, this);
@@ -256,7 +262,52 @@ void TDiaryForm::loadUsers()
             r.Workdays = q.value(5).toInt();
         m_users << r;
     }
-    m_scheduler->setResources(m_users);
+    showUsers();
+}
+
+void TDiaryForm::showUsers()
+{
+    QList<TSchedulerResource> shown;
+    for (const TSchedulerResource& r : m_users)
+        if (!m_hiddenUsers.contains(r.Id, Qt::CaseInsensitive))
+            shown << r;
+    m_scheduler->setResources(shown);
+}
+
+bool TDiaryForm::ChooseVisibleUsers()
+{
+    QDialog dlg(frameWindow());
+    dlg.setObjectName(QStringLiteral("VisibleUsersDlg"));
+    dlg.setWindowTitle(QStringLiteral("Visible Users"));
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* list = new QListWidget(&dlg);
+    list->setObjectName(QStringLiteral("lstVisibleUsers"));
+    const QString me = currentUser();
+    for (const TSchedulerResource& r : m_users) {
+        auto* item = new QListWidgetItem(r.Name, list);
+        item->setData(Qt::UserRole, r.Id);
+        const bool own = r.Id.compare(me, Qt::CaseInsensitive) == 0;
+        item->setFlags(own ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(own || !m_hiddenUsers.contains(r.Id, Qt::CaseInsensitive) ? Qt::Checked : Qt::Unchecked);
+    }
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (RunModal(dlg) != QDialog::Accepted)
+        return false;
+    QStringList hidden;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() != Qt::Checked)
+            hidden << list->item(i)->data(Qt::UserRole).toString();
+    if (hidden == m_hiddenUsers)
+        return false;
+    m_hiddenUsers = hidden;
+    ResourceViewChanged = true;
+    showUsers();
+    FilterToDoTable();
+    return true;
 }
 
 void TDiaryForm::ReLoadDiary()
@@ -325,7 +376,7 @@ void TDiaryForm::updateActions()
                                                      : QStringLiteral("Select an appointment of an applicant"));
     EnableAction(aDelete, e != nullptr, QStringLiteral("Select an appointment"));
     const bool users = m_loaded && !m_users.isEmpty();
-    for (QAction* a : {aGroupNone, aGroupUser, aGroupDate})
+    for (QAction* a : {aGroupNone, aGroupUser, aGroupDate, aVisibleUsers})
         EnableAction(a, users, QStringLiteral("Waits for the diary's users"));
 }
 

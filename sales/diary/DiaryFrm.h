@@ -86,6 +86,11 @@ public:
     QAction* aProperty = nullptr;
     QAction* aApplicant = nullptr;
     QAction* aDelete = nullptr;
+    QAction* aVisibleUsers = nullptr;
+
+    // The users' columns shown, picked from those the diary may show (the
+    // logged-in user's always); true when the choice changed.
+    bool ChooseVisibleUsers();
 
 private:
     // Runs work in one transaction, tells the user what refused it, and shows
@@ -93,6 +98,7 @@ private:
     enum class TWriteOutcome { Saved, Conflict, Failed };
     TWriteOutcome write(const std::function<void(db::Unit&)>& work);
     void loadUsers();
+    void showUsers();
     void showLoaded();
     void updateActions();
     bool canChange(int item);
@@ -104,7 +110,9 @@ private:
 
     TSchedulerView* m_scheduler = nullptr;
     QCalendarWidget* m_navigator = nullptr;
-    QList<TSchedulerResource> m_users;
+    QList<TSchedulerResource> m_users;   // those the diary may show
+    QStringList m_hiddenUsers;           // of those, the ones put away
+    bool ResourceViewChanged = false;
     QList<TDiaryEntry> m_entries;
     QList<TOccurrence> m_shown;
     QDate m_loadedFirst;

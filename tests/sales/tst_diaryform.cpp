@@ -17,6 +17,7 @@
 #include "shell/data/DataModule.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QtTest>
 
 using namespace hlm;
@@ -38,6 +39,7 @@ private slots:
     void refusedMoveLeavesEverything();
     void newEntryFromTheDialog();
     void agendaAndYear();
+    void visibleUsers();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -305,6 +307,29 @@ void TstDiaryForm::agendaAndYear()
     QCOMPARE(view->view(), TSchedulerViewKind::Day);
     QCOMPARE(view->anchorDate(), QDate(2026, 3, 4));
     QCOMPARE(shownItems(*form), QStringList{"Bob's Wed 10:00"});
+}
+
+void TstDiaryForm::visibleUsers()
+{
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 3, 2));
+    QCOMPARE(form->Scheduler()->resources().size(), 2);
+    ScriptedDialogRunner runner;
+    runner.expect([&](QDialog& dlg) {
+        auto* list = dlg.findChild<QListWidget*>("lstVisibleUsers");
+        QVERIFY(list);
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            // Her own column cannot be put away; Bob's can.
+            QCOMPARE(bool(item->flags() & Qt::ItemIsUserCheckable), item->data(Qt::UserRole).toString() != m_jane);
+            if (item->data(Qt::UserRole).toString() == m_bob)
+                item->setCheckState(Qt::Unchecked);
+        }
+        dlg.accept();
+    });
+    QVERIFY(form->ChooseVisibleUsers());
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(form->Scheduler()->resources().size(), 1);
+    QCOMPARE(form->Scheduler()->resources().first().Id, m_jane);
 }
 
 int main(int argc, char** argv)
