@@ -37,6 +37,8 @@ public:
                                                         const QString& appointType) override;
     void PostAppointment(db::Unit& unit, TDiaryAppointment& appointment) override;
     void DeleteSchedulerEvents(db::Unit& unit, const QString& parentGUID, const QString& appointType) override;
+    QList<TSchedulerResource> DiaryUsers() const override { return m_users; }
+    QList<QPixmap> EventImages() const override { return DiaryImages(); }
 
     // The loader: reads the entries of the days first..last unless they are
     // the ones loaded already (ForceRefresh reads them anyway).

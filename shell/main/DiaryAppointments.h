@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/calendar/DiaryResources.h"
+#include "platform/widgets/SchedulerView.h"
 #include "shell/data/SqlFragments.h"
 #include "platform/db/Unit.h"
 
@@ -51,6 +52,11 @@ public:
     virtual void DeleteSchedulerEvents(db::Unit& unit, const QString& parentGUID, const QString& appointType) = 0;
     // After a save that changed appointments: the diary shows them again.
     virtual void AppointmentsChanged() {}
+    // What other windows' appointment panels borrow: the diary's users as
+    // columns, and the pictures of the appointment kinds (viewing, valuation,
+    // survey, completion, plain appointment).
+    virtual QList<TSchedulerResource> DiaryUsers() const { return {}; }
+    virtual QList<QPixmap> EventImages() const { return {}; }
 };
 
 // The program's one hidden diary window (the main window sets it when the

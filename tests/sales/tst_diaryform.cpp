@@ -141,7 +141,10 @@ void TstDiaryForm::registersTheDiary()
     QVERIFY(registry.has<TDiaryEventRequest>());
     std::unique_ptr<QWidget> diary(registry.open(TDiaryRequest{}));
     QVERIFY(dynamic_cast<IDiaryWindow*>(diary.get()));
-    QVERIFY(dynamic_cast<IDiaryAppointments*>(diary.get()));
+    auto* appointments = dynamic_cast<IDiaryAppointments*>(diary.get());
+    QVERIFY(appointments);
+    QCOMPARE(appointments->DiaryUsers().size(), 2);
+    QCOMPARE(appointments->EventImages().size(), 5);
     // A note's "Diarise": the prepared entry, saved on OK into the diary.
     SetGlobalDiaryWindow(diary.get());
     std::unique_ptr<QWidget> dlg(registry.open(TDiaryEventRequest{.caption = "Call the vendor back",
