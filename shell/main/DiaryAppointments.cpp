@@ -76,7 +76,7 @@ std::optional<TDiaryAppointment> Find(QSqlDatabase& db, const QString& parentGUI
     a.State = r.value(9).toInt();
     a.EventType = r.value(10).toInt();
     a.RecurrenceIndex = r.value(11).isNull() ? -1 : r.value(11).toInt();
-    a.Reminder = r.value(12).toInt() == 6;
+    a.Reminder = (r.value(12).toInt() & 4) != 0; // the reminder bit, whatever else is set
     a.ReminderMinutesBefore = r.value(13).toInt();
     return a;
 }
