@@ -252,7 +252,7 @@ TSqlDataSet::TSqlDataSet(QSqlDatabase& db) : m_db(db) {}
 TSqlDataSet::~TSqlDataSet()
 {
     m_stmt.reset();
-    m_query.reset();
+    finishQuery();
     m_cursor.reset();
     closeReader();
 }
@@ -479,14 +479,10 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
         if (m_cursor) {
             m_query = std::make_unique<QSqlQuery>(m_cursor->fetch());
         } else {
-            m_query = std::make_unique<QSqlQuery>(m_db);
-            m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-            if (!m_query->prepare(sql))
-                throw DbError(m_query->lastError().text(), sql);
-            for (const QVariant& p : params)
-                m_query->addBindValue(sql::bindable(p));
-            if (!m_query->exec())
-                throw DbError(m_query->lastError().text(), sql);
+            // Kept prepared on the connection: a detail list opened again for
+            // every record costs one round trip, not a prepare, a run and a
+            // deallocation. finishQuery() frees it for the next opening.
+            m_query = std::make_unique<QSqlQuery>(sql::keptSelect(m_db, sql, params, QSql::HighPrecision));
         }
         const QSqlRecord rec = m_query->record();
         m_columns = rec.count();
@@ -504,11 +500,18 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
     return cols;
 }
 
+void TSqlDataSet::finishQuery()
+{
+    if (m_query)
+        m_query->finish();
+    m_query.reset();
+}
+
 void TSqlDataSet::closeData()
 {
     m_page.reset();
     m_stmt.reset();
-    m_query.reset();
+    finishQuery();
     m_cursor.reset();
     m_pending.clear();
     closeReader();
@@ -577,7 +580,7 @@ bool TSqlDataSet::readRow(TRow& row)
     while (!m_query->next()) {
         const QSqlError err = m_query->lastError();
         if (err.isValid() || !m_cursor || !m_cursor->more()) {
-            m_query.reset();
+            finishQuery();
             m_cursor.reset();
             if (err.isValid())
                 throw DbError(err.text(), m_selectSql);

@@ -130,6 +130,7 @@ private:
     std::unique_ptr<SqliteStatement> openOnReader();
     bool continueOnReader(int consumed);
     void closeReader();
+    void finishQuery();
     QVariantList keyValues(const TRow& row) const;
     QString keyWhere() const;
     // The condition that finds one row by its key, or (key not unique) by all
