@@ -4,6 +4,7 @@
 #include "platform/db/Sql.h"
 
 #include <sqlite3.h>
+#include <utility>
 
 namespace hlm {
 
@@ -18,12 +19,23 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, const QVariant
         m_stmt = nullptr;
         throw DbError(err, sql);
     }
+    bind(params);
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, sqlite3_stmt* kept, const QString& sql, const QVariantList& params,
+                                 std::function<void(sqlite3_stmt*)> giveBack)
+    : m_db(db), m_stmt(kept), m_sql(sql), m_giveBack(std::move(giveBack))
+{
+    bind(params);
+}
+
+void SqliteStatement::bind(const QVariantList& params)
+{
     const int placeholders = sqlite3_bind_parameter_count(m_stmt);
     if (placeholders != params.size()) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
+        release();
         throw DbError(QStringLiteral("The statement has %1 placeholders but %2 values.").arg(placeholders).arg(params.size()),
-                      sql);
+                      m_sql);
     }
     for (int i = 0; i < params.size(); ++i) {
         const QVariant v = sql::bindable(params[i]);
@@ -61,18 +73,33 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, const QVariant
             }
         }
         if (rc != SQLITE_OK) {
-            const QString err = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
-            throw DbError(err, sql);
+            const QString err = QString::fromUtf8(sqlite3_errmsg(m_db));
+            release();
+            throw DbError(err, m_sql);
         }
     }
     m_columns = sqlite3_column_count(m_stmt);
 }
 
+// A kept statement goes back to its owner ready for its next run; any other is
+// finalised.
+void SqliteStatement::release()
+{
+    sqlite3_stmt* st = std::exchange(m_stmt, nullptr);
+    if (!st)
+        return;
+    if (m_giveBack) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        m_giveBack(st);
+    } else {
+        sqlite3_finalize(st);
+    }
+}
+
 SqliteStatement::~SqliteStatement()
 {
-    sqlite3_finalize(m_stmt);
+    release();
 }
 
 bool SqliteStatement::step()
