@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace hlm {
@@ -236,6 +237,136 @@ void packValue(TPackedPage& page, const QVariant& v)
     }
 }
 
+// PostgreSQL's own numbers for the types it names in a result.
+namespace pgtype {
+constexpr Oid Bool = 16, Bytea = 17, Int8 = 20, Int2 = 21, RegProc = 24, Int4 = 23, Oid_ = 26, Xid = 28, Cid = 29,
+              Float4 = 700, Float8 = 701, AbsTime = 702, RelTime = 703, Date = 1082, Time = 1083, Timestamp = 1114,
+              TimestampTz = 1184, TimeTz = 1266, Numeric = 1700;
+}
+
+// How a column of a PostgreSQL page is packed. The QtSql driver's reading of
+// each type, which the rows that reach a list through it keep (the kept
+// statements), is followed here value for value.
+enum class PgPack : char { Text, Bool, Int, Real, Numeric, Date, Time, DateTime, Bytea };
+
+// The column as the driver describes it (its Qt type, length and precision),
+// through the same reading as typeFromQt; its packing in *pack.
+TFieldType typeFromPg(Oid type, int fixedSize, int modifier, int* size, PgPack* pack)
+{
+    constexpr int header = 4; // the modifier's own header, as the server counts it
+    *size = 0;
+    switch (type) {
+    case pgtype::Bool:
+        *pack = PgPack::Bool;
+        return ftBoolean;
+    case pgtype::Int8:
+        *pack = PgPack::Int;
+        return ftLargeint;
+    case pgtype::Int2:
+    case pgtype::Int4:
+    case pgtype::Oid_:
+    case pgtype::RegProc:
+    case pgtype::Xid:
+    case pgtype::Cid:
+        *pack = PgPack::Int;
+        return ftInteger;
+    case pgtype::Numeric:
+        *pack = PgPack::Numeric;
+        // The money columns are NUMERIC(19,4).
+        return modifier != -1 && (modifier >> 16) == 19 && ((modifier - header) & 0xffff) == 4 ? ftMoney : ftFloat;
+    case pgtype::Float4:
+    case pgtype::Float8:
+        *pack = PgPack::Real;
+        return ftFloat;
+    case pgtype::AbsTime:
+    case pgtype::RelTime:
+    case pgtype::Date:
+        *pack = PgPack::Date;
+        return ftDate;
+    case pgtype::Time:
+    case pgtype::TimeTz:
+        *pack = PgPack::Time;
+        return ftTime;
+    case pgtype::Timestamp:
+    case pgtype::TimestampTz:
+        *pack = PgPack::DateTime;
+        return ftDateTime;
+    case pgtype::Bytea:
+        *pack = PgPack::Bytea;
+        return ftBlob;
+    default:
+        *pack = PgPack::Text;
+        // A type of fixed size has that length; a sized one (VARCHAR(n)) n.
+        if (fixedSize > 0)
+            *size = fixedSize;
+        else if (fixedSize == -1 && modifier >= header)
+            *size = modifier - header;
+        return ftString;
+    }
+}
+
+// One value of a PostgreSQL page (the server's text form) into the page, as
+// packValue would pack what the driver makes of it.
+void packPgValue(TPackedPage& page, PgPack pack, const char* text, int length)
+{
+    switch (pack) {
+    case PgPack::Text:
+    case PgPack::Numeric: // kept as its exact decimal text
+        page.addText(text, length);
+        break;
+    case PgPack::Bool:
+        page.addInt(text[0] == 't' ? 1 : 0);
+        break;
+    case PgPack::Int:
+        page.addInt(QByteArray::fromRawData(text, length).toLongLong());
+        break;
+    case PgPack::Real: {
+        bool ok = false;
+        double d = QByteArray::fromRawData(text, length).toDouble(&ok);
+        if (!ok) {
+            if (qstricmp(text, "NaN") == 0)
+                d = qQNaN();
+            else if (qstricmp(text, "Infinity") == 0)
+                d = qInf();
+            else if (qstricmp(text, "-Infinity") == 0)
+                d = -qInf();
+            else {
+                page.addNull();
+                break;
+            }
+        }
+        page.addReal(d);
+        break;
+    }
+    case PgPack::Date:
+        packValue(page, QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
+        break;
+    case PgPack::Time:
+        packValue(page, QTime::fromString(QString::fromLatin1(text, length), Qt::ISODate));
+        break;
+    case PgPack::DateTime: {
+        QString value = QString::fromLatin1(text, length);
+        if (value.size() < 10) {
+            packValue(page, QDateTime());
+            break;
+        }
+        // An offset of whole hours, as the server writes it, in the form ISO reads.
+        const QChar sign = value.at(value.size() - 3);
+        if (sign == QLatin1Char('-') || sign == QLatin1Char('+'))
+            value += QStringLiteral(":00");
+        packValue(page, QDateTime::fromString(value, Qt::ISODate).toLocalTime());
+        break;
+    }
+    case PgPack::Bytea: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        page.addBlob(reinterpret_cast<const char*>(bytes), int(size));
+        PQfreemem(bytes);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 // --- TSqlDataSet -----------------------------------------------------------------------
@@ -253,6 +384,7 @@ TSqlDataSet::~TSqlDataSet()
 {
     m_stmt.reset();
     finishQuery();
+    m_result.reset();
     m_cursor.reset();
     closeReader();
 }
@@ -477,13 +609,28 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
             autoIncFound(lookup.answer);
         autoInc = autoIncColumns();
         if (m_cursor) {
-            m_query = std::make_unique<QSqlQuery>(m_cursor->fetch());
-        } else {
-            // Kept prepared on the connection: a detail list opened again for
-            // every record costs one round trip, not a prepare, a run and a
-            // deallocation. finishQuery() frees it for the next opening.
-            m_query = std::make_unique<QSqlQuery>(sql::keptSelect(m_db, sql, params, QSql::HighPrecision));
+            // The cursor's pages go from libpq's result straight into pages of rows.
+            m_result = m_cursor->fetch();
+            m_resultRow = 0;
+            pg_result* r = m_result.get();
+            m_columns = PQnfields(r);
+            m_pgPack.assign(size_t(m_columns), char(PgPack::Text));
+            for (int i = 0; i < m_columns; ++i) {
+                ColumnDef c;
+                c.name = QString::fromUtf8(PQfname(r, i));
+                PgPack pack = PgPack::Text;
+                c.type = typeFromPg(PQftype(r, i), PQfsize(r, i), PQfmod(r, i), &c.size, &pack);
+                m_pgPack[size_t(i)] = char(pack);
+                settle(c);
+                cols << c;
+            }
+            m_write.reset();
+            return cols;
         }
+        // Kept prepared on the connection: a detail list opened again for every
+        // record costs one round trip, not a prepare, a run and a deallocation.
+        // finishQuery() frees it for the next opening.
+        m_query = std::make_unique<QSqlQuery>(sql::keptSelect(m_db, sql, params, QSql::HighPrecision));
         const QSqlRecord rec = m_query->record();
         m_columns = rec.count();
         for (int i = 0; i < rec.count(); ++i) {
@@ -512,6 +659,7 @@ void TSqlDataSet::closeData()
     m_page.reset();
     m_stmt.reset();
     finishQuery();
+    m_result.reset();
     m_cursor.reset();
     m_pending.clear();
     closeReader();
@@ -574,19 +722,41 @@ bool TSqlDataSet::readRow(TRow& row)
         row = TRow(m_page, offset);
         return true;
     }
+    if (m_result) {
+        // The next page of the cursor once this one is read.
+        while (m_resultRow >= PQntuples(m_result.get())) {
+            if (!m_cursor || !m_cursor->more()) {
+                m_result.reset();
+                m_cursor.reset();
+                return false;
+            }
+            m_result = m_cursor->fetch();
+            m_resultRow = 0;
+        }
+        pg_result* r = m_result.get();
+        const int at = m_resultRow++;
+        ++m_rowsRead;
+        if (!m_page || m_page->bytes() > 64 * 1024)
+            m_page = std::make_shared<TPackedPage>(m_columns);
+        TPackedPage& page = *m_page;
+        const int offset = page.beginRow();
+        for (int i = 0; i < m_columns; ++i) {
+            if (PQgetisnull(r, at, i))
+                page.addNull();
+            else
+                packPgValue(page, PgPack(m_pgPack[size_t(i)]), PQgetvalue(r, at, i), PQgetlength(r, at, i));
+        }
+        row = TRow(m_page, offset);
+        return true;
+    }
     if (!m_query)
         return false;
-    // The next page of the cursor once this one is read.
-    while (!m_query->next()) {
+    if (!m_query->next()) {
         const QSqlError err = m_query->lastError();
-        if (err.isValid() || !m_cursor || !m_cursor->more()) {
-            finishQuery();
-            m_cursor.reset();
-            if (err.isValid())
-                throw DbError(err.text(), m_selectSql);
-            return false;
-        }
-        *m_query = m_cursor->fetch();
+        finishQuery();
+        if (err.isValid())
+            throw DbError(err.text(), m_selectSql);
+        return false;
     }
     QSqlQuery& q = *m_query;
     ++m_rowsRead;
@@ -618,7 +788,7 @@ bool TSqlDataSet::fetchRows(int max, QList<TRow>& out)
     }
     if (m_stmt && m_onCaller)
         leaveCallerConnection();
-    return m_stmt || m_query || !m_pending.isEmpty();
+    return m_stmt || m_query || m_result || !m_pending.isEmpty();
 }
 
 // Called with the caller's SQLite statement still open after a page: ends it.
