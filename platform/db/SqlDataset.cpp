@@ -57,9 +57,16 @@ TFieldType typeFromDeclaration(const QByteArray& declared, int* size)
     return ftUnknown;
 }
 
-TFieldType typeFromQt(const QSqlField& f)
+// A column as the QtSql driver describes it: its Qt type, length and precision.
+struct DriverColumn {
+    int typeId = QMetaType::QString;
+    int length = -1;
+    int precision = -1;
+};
+
+TFieldType typeFromDriver(const DriverColumn& c, int* size)
 {
-    switch (f.metaType().id()) {
+    switch (c.typeId) {
     case QMetaType::Bool:
         return ftBoolean;
     case QMetaType::Int:
@@ -72,7 +79,7 @@ TFieldType typeFromQt(const QSqlField& f)
         return ftLargeint;
     case QMetaType::Double:
         // The money columns are NUMERIC(19,4).
-        return f.precision() == 4 && f.length() == 19 ? ftMoney : ftFloat;
+        return c.precision == 4 && c.length == 19 ? ftMoney : ftFloat;
     case QMetaType::QDate:
         return ftDate;
     case QMetaType::QTime:
@@ -82,6 +89,8 @@ TFieldType typeFromQt(const QSqlField& f)
     case QMetaType::QByteArray:
         return ftBlob;
     default:
+        if (c.length > 0)
+            *size = c.length;
         return ftString;
     }
 }
@@ -249,60 +258,78 @@ constexpr Oid Bool = 16, Bytea = 17, Int8 = 20, Int2 = 21, RegProc = 24, Int4 = 
 // statements), is followed here value for value.
 enum class PgPack : char { Text, Bool, Int, Real, Numeric, Date, Time, DateTime, Bytea };
 
-// The column as the driver describes it (its Qt type, length and precision),
-// through the same reading as typeFromQt; its packing in *pack.
-TFieldType typeFromPg(Oid type, int fixedSize, int modifier, int* size, PgPack* pack)
+// A column of a PostgreSQL result as the driver describes it, and how its
+// values are packed.
+DriverColumn describePg(Oid type, int fixedSize, int modifier, PgPack* pack)
 {
     constexpr int header = 4; // the modifier's own header, as the server counts it
-    *size = 0;
+    DriverColumn c;
+    c.length = fixedSize;
+    c.precision = modifier;
     switch (type) {
     case pgtype::Bool:
+        c.typeId = QMetaType::Bool;
         *pack = PgPack::Bool;
-        return ftBoolean;
+        break;
     case pgtype::Int8:
+        c.typeId = QMetaType::LongLong;
         *pack = PgPack::Int;
-        return ftLargeint;
+        break;
     case pgtype::Int2:
     case pgtype::Int4:
     case pgtype::Oid_:
     case pgtype::RegProc:
     case pgtype::Xid:
     case pgtype::Cid:
+        c.typeId = QMetaType::Int;
         *pack = PgPack::Int;
-        return ftInteger;
+        break;
     case pgtype::Numeric:
+        c.typeId = QMetaType::Double;
         *pack = PgPack::Numeric;
-        // The money columns are NUMERIC(19,4).
-        return modifier != -1 && (modifier >> 16) == 19 && ((modifier - header) & 0xffff) == 4 ? ftMoney : ftFloat;
+        break;
     case pgtype::Float4:
     case pgtype::Float8:
+        c.typeId = QMetaType::Double;
         *pack = PgPack::Real;
-        return ftFloat;
+        break;
     case pgtype::AbsTime:
     case pgtype::RelTime:
     case pgtype::Date:
+        c.typeId = QMetaType::QDate;
         *pack = PgPack::Date;
-        return ftDate;
+        break;
     case pgtype::Time:
     case pgtype::TimeTz:
+        c.typeId = QMetaType::QTime;
         *pack = PgPack::Time;
-        return ftTime;
+        break;
     case pgtype::Timestamp:
     case pgtype::TimestampTz:
+        c.typeId = QMetaType::QDateTime;
         *pack = PgPack::DateTime;
-        return ftDateTime;
+        break;
     case pgtype::Bytea:
+        c.typeId = QMetaType::QByteArray;
         *pack = PgPack::Bytea;
-        return ftBlob;
+        break;
     default:
         *pack = PgPack::Text;
-        // A type of fixed size has that length; a sized one (VARCHAR(n)) n.
-        if (fixedSize > 0)
-            *size = fixedSize;
-        else if (fixedSize == -1 && modifier >= header)
-            *size = modifier - header;
-        return ftString;
+        break;
     }
+    // Length and precision from the size and the modifier, as the driver reads them.
+    if (type == pgtype::Timestamp || type == pgtype::TimestampTz) {
+        c.precision = 3;
+    } else if (type == pgtype::Numeric) {
+        if (modifier != -1) {
+            c.length = modifier >> 16;
+            c.precision = (modifier - header) & 0xffff;
+        }
+    } else if (c.length == -1 && modifier >= header) {
+        c.length = modifier - header;
+        c.precision = -1;
+    }
+    return c;
 }
 
 // One value of a PostgreSQL page (the server's text form) into the page, as
@@ -619,7 +646,7 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
                 ColumnDef c;
                 c.name = QString::fromUtf8(PQfname(r, i));
                 PgPack pack = PgPack::Text;
-                c.type = typeFromPg(PQftype(r, i), PQfsize(r, i), PQfmod(r, i), &c.size, &pack);
+                c.type = typeFromDriver(describePg(PQftype(r, i), PQfsize(r, i), PQfmod(r, i), &pack), &c.size);
                 m_pgPack[size_t(i)] = char(pack);
                 settle(c);
                 cols << c;
@@ -636,9 +663,8 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
         for (int i = 0; i < rec.count(); ++i) {
             ColumnDef c;
             c.name = rec.fieldName(i);
-            c.type = typeFromQt(rec.field(i));
-            if (c.type == ftString && rec.field(i).length() > 0)
-                c.size = rec.field(i).length();
+            const QSqlField f = rec.field(i);
+            c.type = typeFromDriver({f.metaType().id(), int(f.length()), int(f.precision())}, &c.size);
             settle(c);
             cols << c;
         }
