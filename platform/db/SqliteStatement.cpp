@@ -19,21 +19,33 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, const QVariant
         m_stmt = nullptr;
         throw DbError(err, sql);
     }
-    bind(params);
+    try {
+        bind(params);
+    } catch (...) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw;
+    }
+    m_columns = sqlite3_column_count(m_stmt);
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, sqlite3_stmt* kept, const QString& sql, const QVariantList& params,
                                  std::function<void(sqlite3_stmt*)> giveBack)
     : m_db(db), m_stmt(kept), m_sql(sql), m_giveBack(std::move(giveBack))
 {
-    bind(params);
+    try {
+        bind(params);
+    } catch (...) {
+        release();
+        throw;
+    }
+    m_columns = sqlite3_column_count(m_stmt);
 }
 
 void SqliteStatement::bind(const QVariantList& params)
 {
     const int placeholders = sqlite3_bind_parameter_count(m_stmt);
     if (placeholders != params.size()) {
-        release();
         throw DbError(QStringLiteral("The statement has %1 placeholders but %2 values.").arg(placeholders).arg(params.size()),
                       m_sql);
     }
@@ -73,12 +85,21 @@ void SqliteStatement::bind(const QVariantList& params)
             }
         }
         if (rc != SQLITE_OK) {
-            const QString err = QString::fromUtf8(sqlite3_errmsg(m_db));
-            release();
-            throw DbError(err, m_sql);
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), m_sql);
         }
     }
-    m_columns = sqlite3_column_count(m_stmt);
+}
+
+void SqliteStatement::rebind(const QVariantList& params)
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    bind(params);
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_stmt);
 }
 
 // A kept statement goes back to its owner ready for its next run; any other is

@@ -1,5 +1,6 @@
 #include "property/subwindows/HouseParticulars.h"
 
+#include "letters/api/LetterWindows.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/data/DocConvert.h"
@@ -35,14 +36,10 @@ namespace hlm {
 
 namespace {
 
-// A stored document's name from a template's: the characters a name may not hold
-// become "-", within the column's 40 characters.
+// A stored document's name from a template's.
 QString storedNameFor(const QString& templateName)
 {
-    QString name = templateName.trimmed();
-    for (const char bad : std::string_view(StoredDocNameBadChars))
-        name.replace(QLatin1Char(bad), QLatin1Char('-'));
-    name = name.left(40).trimmed();
+    const QString name = StoredDocNameFor(templateName);
     return name.isEmpty() ? QStringLiteral("Particulars") : name;
 }
 
@@ -95,6 +92,7 @@ void THouseParticularsForm::buildLayout()
     aMaintenance = StoredTemplatesMenu->addAction(QStringLiteral("Maintenance"));
     aMaintenance->setObjectName(QStringLiteral("aMaintenance"));
     connect(aMaintenance, &QAction::triggered, this, [this] { Maintenance(); });
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &THouseParticularsForm::updateActions);
     RibbonGroup* templates = ribbonTab->addGroup(QStringLiteral("Templates"));
     templates->addLargeMenuButton(QStringLiteral("Templates"), style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                   TemplatesMenu);
@@ -246,10 +244,7 @@ void THouseParticularsForm::OpenStoredDocument(const QString& name)
 
 void THouseParticularsForm::Maintenance()
 {
-    ModuleRequest request(this, ThisHouseGUID);
-    std::unique_ptr<QWidget> window(ModuleRegistry::instance().create(modules::StoredDocuments, request));
-    if (auto* dialog = qobject_cast<QDialog*>(window.get()))
-        RunModal(*dialog);
+    OpenModal(this, TStoredDocumentsRequest{.owner = this, .houseGUID = ThisHouseGUID});
     UpdateStoredDocs();
 }
 
@@ -279,7 +274,7 @@ void THouseParticularsForm::updateActions()
 {
     THouseRowForm::updateActions();
     if (aMaintenance)
-        aMaintenance->setEnabled(ModuleRegistry::instance().has(modules::StoredDocuments));
+        aMaintenance->setEnabled(ModuleRegistry::instance().has<TStoredDocumentsRequest>());
 }
 
 } // namespace hlm
