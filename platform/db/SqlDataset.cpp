@@ -10,6 +10,7 @@
 #include "platform/db/SqliteReader.h"
 #include "platform/db/Unit.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -332,6 +333,48 @@ DriverColumn describePg(Oid type, int fixedSize, int modifier, PgPack* pack)
     return c;
 }
 
+// "YYYY-MM-DD" as a date; invalid for any other text.
+QDate plainDate(const char* t, int length)
+{
+    const auto digits = [t](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return -1;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    if (length != 10 || t[4] != '-' || t[7] != '-')
+        return {};
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+// "HH:MM:SS" of a time that every day has.
+bool plainTime(const char* t)
+{
+    const auto two = [t](int at, int below) {
+        return t[at] >= '0' && t[at] <= '9' && t[at + 1] >= '0' && t[at + 1] <= '9'
+               && (t[at] - '0') * 10 + (t[at + 1] - '0') < below;
+    };
+    return t[2] == ':' && t[5] == ':' && two(0, 24) && two(3, 60) && two(6, 60);
+}
+
+// Whether the local clocks go forward or back during the day; kept per day.
+bool clocksChangeOn(const QDate& d)
+{
+    thread_local QHash<qint64, bool> known;
+    const auto it = known.constFind(d.toJulianDay());
+    if (it != known.constEnd())
+        return *it;
+    const bool change = d.startOfDay().offsetFromUtc() != d.addDays(1).startOfDay().offsetFromUtc();
+    if (known.size() > 4096)
+        known.clear();
+    known.insert(d.toJulianDay(), change);
+    return change;
+}
+
 // One value of a PostgreSQL page (the server's text form) into the page, as
 // packValue would pack what the driver makes of it.
 void packPgValue(TPackedPage& page, PgPack pack, const char* text, int length)
@@ -365,13 +408,27 @@ void packPgValue(TPackedPage& page, PgPack pack, const char* text, int length)
         page.addReal(d);
         break;
     }
-    case PgPack::Date:
-        packValue(page, QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
+    case PgPack::Date: {
+        const QDate d = plainDate(text, length);
+        packValue(page, d.isValid() ? d : QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
         break;
+    }
     case PgPack::Time:
-        packValue(page, QTime::fromString(QString::fromLatin1(text, length), Qt::ISODate));
+        if (length == 8 && plainTime(text))
+            page.addText(text, length); // what the driver's time gives back as text
+        else
+            packValue(page, QTime::fromString(QString::fromLatin1(text, length), Qt::ISODate));
         break;
     case PgPack::DateTime: {
+        // A whole second of a day on which the clocks do not change is a local
+        // time that exists once: the driver's reading gives it back as it stands.
+        if (length == 19 && text[10] == ' ' && plainTime(text + 11)) {
+            const QDate d = plainDate(text, 10);
+            if (d.isValid() && !clocksChangeOn(d)) {
+                page.addText(text, length);
+                break;
+            }
+        }
         QString value = QString::fromLatin1(text, length);
         if (value.size() < 10) {
             packValue(page, QDateTime());

@@ -916,6 +916,8 @@ void TestDataset::pagedRowsAsWholeRows()
     addFourHouses(db);
     sql::exec(db, QStringLiteral("UPDATE Houses SET StartTime = ?, AmendDateTime = ? WHERE HouseRef = ?"),
               {QTime(9, 30), QStringLiteral("2024-03-31 01:30:15"), QStringLiteral("HLM0000001")});
+    sql::exec(db, QStringLiteral("UPDATE Houses SET StartTime = ?, AmendDateTime = ? WHERE HouseRef = ?"),
+              {QTime(17, 5, 9), QDateTime(QDate(2023, 12, 1), QTime(23, 59, 59)), QStringLiteral("HLM0000002")});
     const QByteArray bytes("\x00\x01'\"\\\xff end", 10);
     sql::exec(db, QStringLiteral("INSERT INTO Extras VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
               {1, qint64(9007199254740993LL), 0.1, bytes, QStringLiteral("2024-10-27 01:30:00.250"),
