@@ -5,7 +5,11 @@
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
 #include "shell/common/ModuleRegistry.h"
+#include "letters/NewWordFrm.h"
+#include "letters/NewWordOpen.h"
 #include "letters/TMFrm.h"
+#include "shell/data/DataModule.h"
+#include "shell/data/TemplateEditing.h"
 #include "shell/common/TelClick.h"
 
 #include <QPlainTextEdit>
@@ -16,6 +20,16 @@ void RegisterLettersModules()
 {
     ModuleRegistry::instance().add<TTextMessageRequest>(
         [](const TTextMessageRequest& r) -> QWidget* { return new letters::TTMForm(r.owner, QString()); });
+
+    ModuleRegistry::instance().add<TNewWordRequest>(
+        [](const TNewWordRequest& r) -> QWidget* { return letters::MakeNewWordForm(r, HWDataModule->dbHollowmere()); });
+    SetParticularsTemplateHandler(
+        [](QWidget* owner, const QString& house, const QString& templateGUID, const QString&) -> std::optional<bool> {
+            return letters::GenerateWithBuiltInEditor(owner, house, templateGUID, HWDataModule->dbHollowmere());
+        });
+    SetStoredDocConverter([](const QByteArray& document, const QString& house, const QString& name) {
+        return letters::ConvertWithBuiltInEditor(document, house, name, HWDataModule->dbHollowmere());
+    });
 
     TTelClickLetters hooks = TelClickLetters();
     hooks.SendTextMessage = [](QWidget* owner, const QString& number, QString* text) {

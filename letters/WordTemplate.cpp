@@ -269,32 +269,6 @@ std::optional<QSize> pictureSize(const QByteArray& bytes)
     return size;
 }
 
-std::unique_ptr<XmlNode> inlinePictureRun(const QString& relationshipId, const QByteArray& jpeg, const QString& name, int id)
-{
-    const QSize size = pictureSize(jpeg).value_or(QSize(1, 1));
-    const QString cx = QString::number(qMax(1, size.width()) * EmuPerPixel);
-    const QString cy = QString::number(qMax(1, size.height()) * EmuPerPixel);
-    const QString xml = QStringLiteral(
-        "<w:r xmlns:w=\"%1\" xmlns:r=\"%2\" xmlns:wp=\"%3\"><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
-        "<wp:extent cx=\"%4\" cy=\"%5\"/><wp:docPr id=\"%6\" name=\"%7\"/>"
-        "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
-        "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-        "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-        "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"%7\"/><pic:cNvPicPr/></pic:nvPicPr>"
-        "<pic:blipFill><a:blip r:embed=\"%8\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
-        "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%4\" cy=\"%5\"/></a:xfrm>"
-        "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
-        "</wp:inline></w:drawing></w:r>")
-                            .arg(kWNs, kRNs, kWpNs, cx, cy)
-                            .arg(id)
-                            .arg(name.toHtmlEscaped(), relationshipId);
-    std::optional<XmlTree> t = XmlTree::parse(xml.toUtf8());
-    std::unique_ptr<XmlNode> run = t->root().takeChild(0);
-    // The part declares these prefixes itself.
-    run->attributes.clear();
-    return run;
-}
-
 // Sets the document variables, all in one writing of the settings part.
 void setDocVariables(OoxmlPackage& package, const QList<QPair<QString, QString>>& variables)
 {
@@ -380,6 +354,31 @@ QString firstHeaderPart(XmlNode& body, const OoxmlPackage& package, const QStrin
 }
 
 } // namespace
+
+std::unique_ptr<XmlNode> InlinePictureRun(const QString& relationshipId, const QSize& size, const QString& name, int id)
+{
+    const QString cx = QString::number(qMax(1, size.width()) * EmuPerPixel);
+    const QString cy = QString::number(qMax(1, size.height()) * EmuPerPixel);
+    const QString xml = QStringLiteral(
+        "<w:r xmlns:w=\"%1\" xmlns:r=\"%2\" xmlns:wp=\"%3\"><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
+        "<wp:extent cx=\"%4\" cy=\"%5\"/><wp:docPr id=\"%6\" name=\"%7\"/>"
+        "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+        "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+        "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+        "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"%7\"/><pic:cNvPicPr/></pic:nvPicPr>"
+        "<pic:blipFill><a:blip r:embed=\"%8\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+        "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%4\" cy=\"%5\"/></a:xfrm>"
+        "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
+        "</wp:inline></w:drawing></w:r>")
+                            .arg(kWNs, kRNs, kWpNs, cx, cy)
+                            .arg(id)
+                            .arg(name.toHtmlEscaped(), relationshipId);
+    std::optional<XmlTree> t = XmlTree::parse(xml.toUtf8());
+    std::unique_ptr<XmlNode> run = t->root().takeChild(0);
+    // The part declares these prefixes itself.
+    run->attributes.clear();
+    return run;
+}
 
 bool IsPicturePlaceholderName(const QString& name)
 {
@@ -548,7 +547,7 @@ int WordTemplate::merge(const TTemplateValues& values)
                     continue;
                 const QString id = addPicture(m_package, partName, jpeg);
                 place.parent->insert(place.index,
-                                     inlinePictureRun(id, jpeg, QStringLiteral("Picture %1").arg(9000 + replaced), 9000 + replaced));
+                                     InlinePictureRun(id, pictureSize(jpeg).value_or(QSize(1, 1)), QStringLiteral("Picture %1").arg(9000 + replaced), 9000 + replaced));
             }
         }
         for (const Drawing& d : findDrawings(*top, m_package, partName)) {

@@ -286,7 +286,8 @@ QString fieldValue(QSqlDatabase& db, const TWordTemplateContext& context, const 
                                        QStringLiteral("SELECT u.Initials FROM Houses h JOIN Users u ON u.\"GUID\" = "
                                                       "h.NegotiatorGUID WHERE h.\"GUID\" = ?"),
                                        {house}));
-    if (table == QLatin1String("Branches")) {
+    // The built-in editor names the branch's items "Branch."; one template serves both editors.
+    if (table == QLatin1String("Branches") || table == QLatin1String("Branch")) {
         const QString read = column == QLatin1String("BranchAddressString") ? QStringLiteral("BranchAddress") : column;
         const ColumnDef* c = allowedColumn(QStringLiteral("Branches"), read);
         if (!c)

@@ -190,11 +190,11 @@ void THouseParticularsForm::WordTemplateChosen(QAction* item)
     const QString guid = item->toolTip();
     if (!SaveChanges())
         return;
-    if (const ParticularsTemplateHandler& handler = CurrentParticularsTemplateHandler()) {
-        handler(this, ThisHouseGUID, guid, name);
-        UpdateStoredDocs();
-        return;
-    }
+    if (const ParticularsTemplateHandler& handler = CurrentParticularsTemplateHandler())
+        if (handler(this, ThisHouseGUID, guid, name).has_value()) { // taken, whether stored or not
+            UpdateStoredDocs();
+            return;
+        }
     const QString stored = storedNameFor(name);
     QByteArray pdf;
     QString error;
