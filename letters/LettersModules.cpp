@@ -2,17 +2,23 @@
 
 #include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
+#include "letters/LabelFrm.h"
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
 #include "shell/common/ModuleRegistry.h"
 #include "letters/NewWordFrm.h"
 #include "letters/NewWordOpen.h"
+#include "letters/StoredDocsFrm.h"
 #include "letters/TMFrm.h"
+#include "letters/WPLabelFrm.h"
+#include "platform/text/LetterDocument.h"
 #include "shell/data/DataModule.h"
 #include "shell/data/TemplateEditing.h"
 #include "shell/common/TelClick.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace hlm {
 
@@ -21,7 +27,24 @@ void RegisterLettersModules()
     ModuleRegistry::instance().add<TTextMessageRequest>(
         [](const TTextMessageRequest& r) -> QWidget* { return new letters::TTMForm(r.owner, QString()); });
 
-    ModuleRegistry::instance().add<TNewWordRequest>(
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    registry.add<TStoredDocumentsRequest>([](const TStoredDocumentsRequest& r) -> QWidget* {
+        return new letters::TStoredDocsForm(r.owner, r.houseGUID);
+    });
+    registry.add<TAddressLabelsRequest>([](const TAddressLabelsRequest& r) {
+        letters::TLabelForm labels(r.owner, r.guids);
+        return labels.GenerateReport(r.kind);
+    });
+    registry.add<TLetterLabelRequest>([](const TLetterLabelRequest& r) -> QWidget* {
+        // The definitions belong to the installation: they live in its data folder.
+        auto* form = new letters::TWPLabelForm(r.owner, QDir(HWDataModule->DataFolder).filePath(QStringLiteral("labeldef.xml")));
+        QTextDocument letter;
+        SetDocumentHtml(letter, r.letterHtml);
+        form->LoadAddress(letter, r.selectionHtml);
+        return form;
+    });
+
+    registry.add<TNewWordRequest>(
         [](const TNewWordRequest& r) -> QWidget* { return letters::MakeNewWordForm(r, HWDataModule->dbHollowmere()); });
     SetParticularsTemplateHandler(
         [](QWidget* owner, const QString& house, const QString& templateGUID, const QString&) -> std::optional<bool> {

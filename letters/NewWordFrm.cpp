@@ -9,6 +9,8 @@
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/WaitCursor.h"
 #include "shell/data/DataModule.h"
+#include "shell/common/SaveAsFrm.h"
+#include "shell/common/StoredDocFrm.h"
 #include "shell/data/StoredDocs.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QSaveFile>
@@ -39,19 +42,30 @@ TNewWordDialogs& installedDialogs()
     return dialogs;
 }
 
-// The program's own questions for names, until the shared dialogs come.
+// The template-name dialog and the stored-document name dialog, unless a test answers.
 bool askTemplateName(QWidget* owner, QString& name)
 {
     if (const auto& f = installedDialogs().TemplateName)
         return f(owner, name);
-    return InputQueryDlg(owner, QStringLiteral("Save As"), QStringLiteral("Template Name"), name);
+    TSaveAsForm dialog(owner);
+    dialog.NewFileName->setText(name);
+    if (RunModal(dialog) != QDialog::Accepted)
+        return false;
+    name = dialog.NewFileName->text();
+    return true;
 }
 
 bool askStoredDocName(QWidget* owner, const QStringList& names, QString& name)
 {
     if (const auto& f = installedDialogs().StoredDocName)
         return f(owner, names, name);
-    return InputQueryDlg(owner, QStringLiteral("Save As"), QStringLiteral("Doc Name"), name);
+    TStoredDocForm dialog(owner);
+    dialog.cbStoredDocs->addItems(names);
+    dialog.cbStoredDocs->setCurrentText(name.left(TStoredDocForm::NameMax));
+    if (RunModal(dialog) != QDialog::Accepted)
+        return false;
+    name = dialog.cbStoredDocs->currentText();
+    return true;
 }
 
 // One small picture per kind of merge item.

@@ -11,7 +11,10 @@
 #include "platform/widgets/FileChooser.h"
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/InstalledSoftware.h"
+#include "shell/common/SaveAsFrm.h"
+#include "shell/common/StoredDocFrm.h"
 #include "shell/data/DocConvert.h"
+#include "shell/data/TemplateEditing.h"
 #include "ShellFixture.h"
 #include "Shots.h"
 #include "TestHelpers.h"
@@ -19,7 +22,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -211,6 +216,7 @@ private slots:
     void testMode();
     void convertMode();
     void docWithoutOfficeStoresNothing();
+    void particularsWithoutOffice();
     void closingQuestions();
     void designScreenshot();
 
@@ -459,11 +465,27 @@ void TstNewWord::saveTemplate()
     QVERIFY(f->templateGUID() != guid);
     QCOMPARE(sql::firstColumn(db(), "SELECT Name FROM WordTemp ORDER BY Name"), (QStringList{"Brochure", "Brochure copy"}));
 
+    // Through the template-name dialog itself.
+    {
+        const TNewWordDialogs seam = SetNewWordDialogs({});
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto* dialog = qobject_cast<TSaveAsForm*>(&d);
+            QVERIFY(dialog);
+            dialog->NewFileName->setText(QStringLiteral("Brochure third"));
+            dialog->SpeedButton1->click();
+        });
+        f->Editor->textCursor().insertText(QStringLiteral("?"));
+        f->SaveTemplateAs();
+        SetNewWordDialogs(seam);
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM WordTemp WHERE Name = ?", {"Brochure third"}).toInt(), 1);
+    }
+
     // Opened again, the fields read back as fields.
     auto again = form(true, guid);
     QVERIFY(!again->Modified());
     QVERIFY(again->Editor->toPlainText().contains("NO. BEDS"));
-    QVERIFY(again->windowTitle().isEmpty() || true);
 }
 
 void TstNewWord::legacyTemplate()
@@ -668,6 +690,35 @@ void TstNewWord::docWithoutOfficeStoresNothing()
     InsertRow(db(), "StoredDocs", {{"HouseGUID", m_house}, {"StoredName", "New"}, {"IsPDF", false}, {"StoredDoc", docx}});
     QCOMPARE(ConvertWithBuiltInEditor(docx, m_house, QStringLiteral("New"), db()), std::optional<bool>(true));
     QVERIFY(sql::scalar(db(), "SELECT IsPDF FROM StoredDocs WHERE StoredName = ?", {"New"}).toBool());
+}
+
+void TstNewWord::particularsWithoutOffice()
+{
+    const QString guid = designedTemplate(QStringLiteral("Window card"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    QVERIFY(UseBuiltInTemplateEditor());
+    // The particulars window's step opens the editor in generate mode; its
+    // PDF is named in the stored-document dialog.
+    ScriptedDialogRunner runner;
+    runner.expect([&](QDialog& d) {
+        auto* f = qobject_cast<TNewWordForm*>(&d);
+        QVERIFY(f);
+        QCOMPARE(f->mode(), TNewWordForm::Mode::Generate);
+        f->aSavePDF->trigger();
+    });
+    runner.expect([&](QDialog& d) {
+        auto* names = qobject_cast<TStoredDocForm*>(&d);
+        QVERIFY(names);
+        QCOMPARE(names->cbStoredDocs->currentText(), QString("Window card"));
+        names->cbStoredDocs->setCurrentText(QStringLiteral("Window card A4"));
+        names->btnSave->click();
+    });
+    QCOMPARE(GenerateWithBuiltInEditor(nullptr, m_house, guid, db()), std::optional<bool>(true));
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(sql::scalar(db(), "SELECT IsPDF FROM StoredDocs WHERE HouseGUID = ? AND StoredName = ?", {m_house, "Window card A4"})
+                .toBool());
 }
 
 void TstNewWord::closingQuestions()
