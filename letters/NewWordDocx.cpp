@@ -557,7 +557,7 @@ namespace {
 struct Reader {
     TDocxBody::Impl& d;
     const OoxmlPackage& package;
-    const QString& mainPart;
+    const QString& partName; // whose relationships name the pictures
     QTextDocument& doc;
     const DocVariableValue& value;
     bool shade;
@@ -592,7 +592,7 @@ struct Reader {
         const QList<XmlNode*> docPrs = inlineNode->descendants(QStringLiteral("wp:docPr"));
         if (blips.size() != 1 || docPrs.isEmpty())
             return false;
-        const QString target = ooxml::relationshipTarget(package, mainPart, blips.first()->attribute(QStringLiteral("r:embed")));
+        const QString target = ooxml::relationshipTarget(package, partName, blips.first()->attribute(QStringLiteral("r:embed")));
         if (target.isEmpty())
             return false;
         const QImage image = QImage::fromData(package.part(target));
@@ -747,6 +747,22 @@ struct Reader {
         keptObject(c, node, keptLabel(node));
     }
 
+    // The block-level content of a body, header or footer.
+    void blocks(QTextCursor& c, XmlNode& parent)
+    {
+        bool first = true;
+        for (XmlNode* k : elements(parent)) {
+            if (k->is(QStringLiteral("w:sectPr")))
+                continue;
+            if (k->is(QStringLiteral("w:p")))
+                paragraph(c, *k, first);
+            else if (k->is(QStringLiteral("w:tbl")) && simpleTable(*k))
+                table(c, *k, first);
+            else
+                keptBlock(c, *k, first);
+        }
+    }
+
     static bool simpleTable(XmlNode& tbl)
     {
         if (!tbl.descendants(QStringLiteral("w:gridSpan")).isEmpty() || !tbl.descendants(QStringLiteral("w:vMerge")).isEmpty()
@@ -892,21 +908,92 @@ void TDocxBody::load(QTextDocument& doc, const DocVariableValue& value, bool sha
     doc.setDocumentMargin(0);
     QTextCursor c(&doc);
     c.beginEditBlock();
+    m_font = font;
     Reader reader{*d, m_package, m_mainPart, doc, value, shadeFields};
-    XmlNode* body = topElement(*d->document)->child(QStringLiteral("w:body"));
-    bool first = true;
-    for (XmlNode* k : elements(*body)) {
-        if (k->is(QStringLiteral("w:sectPr")))
-            continue;
-        if (k->is(QStringLiteral("w:p")))
-            reader.paragraph(c, *k, first);
-        else if (k->is(QStringLiteral("w:tbl")) && Reader::simpleTable(*k))
-            reader.table(c, *k, first);
-        else
-            reader.keptBlock(c, *k, first);
-    }
+    reader.blocks(c, *topElement(*d->document)->child(QStringLiteral("w:body")));
     c.endEditBlock();
     doc.setModified(false);
+}
+
+QString TDocxBody::bandHtml(bool header, const DocVariableValue& value)
+{
+    XmlNode* body = topElement(*d->document)->child(QStringLiteral("w:body"));
+    XmlNode* sectPr = body->child(QStringLiteral("w:sectPr"));
+    if (!sectPr)
+        return {};
+    const QString reference = header ? QStringLiteral("w:headerReference") : QStringLiteral("w:footerReference");
+    QString part;
+    for (XmlNode* r : elements(*sectPr))
+        if (r->is(reference) && r->attribute(QStringLiteral("w:type")) == QLatin1String("default"))
+            part = ooxml::relationshipTarget(m_package, m_mainPart, r->attribute(QStringLiteral("r:id")));
+    std::optional<XmlTree> tree = part.isEmpty() ? std::nullopt : readPart(m_package, part);
+    if (!tree || !topElement(*tree))
+        return {};
+    QTextDocument band;
+    band.setDefaultFont(m_font);
+    QTextCursor c(&band);
+    Reader reader{*d, m_package, part, band, value, false};
+    reader.blocks(c, *topElement(*tree));
+    QString html = band.toHtml();
+    // Pictures go as data, which the page layout reads.
+    for (qsizetype at = html.indexOf(PartScheme); at >= 0; at = html.indexOf(PartScheme, at + 1)) {
+        const qsizetype end = html.indexOf(QLatin1Char('"'), at);
+        if (end < 0)
+            break;
+        const QString target = html.mid(at + PartScheme.size(), end - at - PartScheme.size());
+        const QByteArray bytes = m_package.part(target);
+        const QString data = QStringLiteral("data:image/%1;base64,").arg(extensionOf(bytes)) + QString::fromLatin1(bytes.toBase64());
+        html.replace(at, end - at, data);
+    }
+    return html;
+}
+
+std::unique_ptr<QTextDocument> TDocxBody::printable(const QTextDocument& doc) const
+{
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    struct Floating {
+        int position;
+        QTextImageFormat format;
+    };
+    QList<Floating> pictures;
+    for (QTextBlock b = copy->begin(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.objectType() != KeptObjectType)
+                continue;
+            const XmlNode* node = d->keptNode(f.property(dpKeptId));
+            if (!node)
+                continue;
+            XmlNode* kept = const_cast<XmlNode*>(node);
+            const QList<XmlNode*> anchors = kept->descendants(QStringLiteral("wp:anchor"));
+            if (anchors.isEmpty())
+                continue;
+            const QList<XmlNode*> blips = anchors.first()->descendants(QStringLiteral("a:blip"));
+            if (blips.size() != 1)
+                continue;
+            const QString target = ooxml::relationshipTarget(m_package, m_mainPart, blips.first()->attribute(QStringLiteral("r:embed")));
+            const QImage image = QImage::fromData(m_package.part(target));
+            if (image.isNull())
+                continue;
+            const QString url = PartScheme + target;
+            copy->addResource(QTextDocument::ImageResource, QUrl(url), image);
+            QTextImageFormat picture;
+            picture.setName(url);
+            const QSize size = pixelSizeOf(*anchors.first());
+            if (size.isValid()) {
+                picture.setWidth(size.width());
+                picture.setHeight(size.height());
+            }
+            for (int i = 0; i < it.fragment().length(); ++i)
+                pictures.append({it.fragment().position() + i, picture});
+        }
+    for (auto it = pictures.crbegin(); it != pictures.crend(); ++it) {
+        QTextCursor c(copy.get());
+        c.setPosition(it->position);
+        c.setPosition(it->position + 1, QTextCursor::KeepAnchor);
+        c.insertImage(it->format);
+    }
+    return copy;
 }
 
 // --- writing the body ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/office/XmlTree.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -85,6 +86,13 @@ public:
     // in *error when it cannot be written.
     QByteArray save(const QTextDocument& doc, QString* error = nullptr);
 
+    // The first section's header or footer as HTML (pictures as data), its
+    // fields showing value(name); empty when the section has none.
+    QString bandHtml(bool header, const DocVariableValue& value);
+    // A copy of the text document to print: floating pictures, which the
+    // editor shows as grey boxes, are put in where they are anchored.
+    std::unique_ptr<QTextDocument> printable(const QTextDocument& doc) const;
+
     // Names a picture for the text document: bytes (PNG or JPEG) the save
     // writes into a media part of its own.
     QString addPicture(QTextDocument& doc, const QByteArray& bytes);
@@ -98,6 +106,7 @@ private:
     TDocxBody();
     OoxmlPackage m_package;
     QString m_mainPart;
+    QFont m_font; // the document's own, from its styles
     std::unique_ptr<Impl> d;
 };
 

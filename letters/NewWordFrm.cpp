@@ -518,7 +518,8 @@ bool TNewWordForm::SavePDF()
     QByteArray pdf;
     {
         TWaitCursor wait;
-        pdf = TemplatePDF(*Editor->document());
+        const DocVariableValue value = [this](const QString& n) { return fieldValue(n); };
+        pdf = TemplatePDF(*m_body->printable(*Editor->document()), m_body->bandHtml(true, value), m_body->bandHtml(false, value));
     }
     if (pdf.isEmpty()) {
         ShowMessageDlg(this, QStringLiteral("The PDF could not be made."), mtError, {mbOK});

@@ -667,7 +667,13 @@ void TstNewWord::convertMode()
     QVERIFY(!f->isVisible());
     const QSqlRecord row = sql::firstRow(db(), "SELECT IsPDF, StoredDoc FROM StoredDocs WHERE HouseGUID = ?", {m_house});
     QVERIFY(row.value(0).toBool());
-    QVERIFY(pdfText(row.value(1).toByteArray()).contains("Text beside the picture."));
+    const QByteArray pdf = row.value(1).toByteArray();
+    const QString text = pdfText(pdf);
+    QVERIFY(text.contains("Text beside the picture."));
+    QVERIFY2(text.contains("Hollowmere Estates header"), qPrintable(text)); // the template's header
+    // The floating picture is printed, though the editor shows it as a box.
+    const QStringList images = pdfText(pdf, {QStringLiteral("pdfimages"), QStringLiteral("-list")}).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(images.size(), 3); // two heading lines and the picture
     QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM StoredDocs").toInt(), 1);
 }
 
