@@ -28,24 +28,6 @@ constexpr double EmuPerPixel = 9525.0;
 const QString PartScheme = QStringLiteral("docx-part:");
 const QString NewScheme = QStringLiteral("docx-new:");
 
-XmlNode* topElement(XmlTree& tree)
-{
-    for (auto& c : tree.root().children)
-        if (c->kind == XmlNode::Kind::Element)
-            return c.get();
-    return nullptr;
-}
-
-void walk(XmlNode& node, const std::function<void(XmlNode&)>& visit)
-{
-    for (auto& c : node.children) {
-        if (c->kind != XmlNode::Kind::Element)
-            continue;
-        visit(*c);
-        walk(*c, visit);
-    }
-}
-
 QList<XmlNode*> elements(XmlNode& node)
 {
     QList<XmlNode*> out;
@@ -53,12 +35,6 @@ QList<XmlNode*> elements(XmlNode& node)
         if (c->kind == XmlNode::Kind::Element)
             out.append(c.get());
     return out;
-}
-
-QString fldCharType(const XmlNode& run)
-{
-    const XmlNode* f = run.is(QStringLiteral("w:r")) ? run.child(QStringLiteral("w:fldChar")) : nullptr;
-    return f ? f->attribute(QStringLiteral("w:fldCharType")) : QString();
 }
 
 // Sets a child element where the schema's sequence puts it (order lists the
@@ -248,7 +224,7 @@ QString instructionOf(const QList<XmlNode*>& runs)
     QString instr;
     int depth = 0;
     for (XmlNode* r : runs) {
-        const QString t = fldCharType(*r);
+        const QString t = FieldCharType(*r);
         if (t == QLatin1String("begin"))
             ++depth;
         else if (t == QLatin1String("end"))
@@ -374,7 +350,7 @@ std::optional<TDocxBody> TDocxBody::fromBytes(const QByteArray& docx, QString* e
     body.m_package = t->package();
     body.m_mainPart = QStringLiteral("word/document.xml");
     if (std::optional<XmlTree> rels = readPart(body.m_package, QStringLiteral("_rels/.rels")))
-        if (XmlNode* top = topElement(*rels))
+        if (XmlNode* top = TopElement(*rels))
             for (XmlNode* r : elements(*top))
                 if (r->attribute(QStringLiteral("Type")).endsWith(QLatin1String("/officeDocument"))) {
                     QString target = r->attribute(QStringLiteral("Target"));
@@ -384,8 +360,8 @@ std::optional<TDocxBody> TDocxBody::fromBytes(const QByteArray& docx, QString* e
                         body.m_mainPart = target;
                 }
     body.d->document = readPart(body.m_package, body.m_mainPart, error);
-    if (!body.d->document || !topElement(*body.d->document)
-        || !topElement(*body.d->document)->child(QStringLiteral("w:body"))) {
+    if (!body.d->document || !TopElement(*body.d->document)
+        || !TopElement(*body.d->document)->child(QStringLiteral("w:body"))) {
         if (error && error->isEmpty())
             *error = QStringLiteral("The document has no body.");
         return std::nullopt;
@@ -454,10 +430,10 @@ QString TDocxBody::addPicture(QTextDocument& doc, const QByteArray& bytes)
 
 int TDocxBody::convertLegacy()
 {
-    XmlNode* top = topElement(*d->document);
+    XmlNode* top = TopElement(*d->document);
     int changed = 0;
     // Pictures: drawings named by an older template.
-    walk(*top, [&](XmlNode& n) {
+    WalkElements(*top, [&](XmlNode& n) {
         if (!n.is(QStringLiteral("w:drawing")))
             return;
         const QList<XmlNode*> docPrs = n.descendants(QStringLiteral("wp:docPr"));
@@ -484,7 +460,7 @@ int TDocxBody::convertLegacy()
     // Text inserts: complex fields and simple ones.
     QList<XmlNode*> open;
     QList<QList<XmlNode*>> instrs;
-    walk(*top, [&](XmlNode& n) {
+    WalkElements(*top, [&](XmlNode& n) {
         if (n.is(QStringLiteral("w:fldSimple"))) {
             const QString item = LegacyIncludeTextName(n.attribute(QStringLiteral("w:instr")));
             if (!item.isEmpty()) {
@@ -493,7 +469,7 @@ int TDocxBody::convertLegacy()
             }
             return;
         }
-        const QString type = fldCharType(n);
+        const QString type = FieldCharType(n);
         if (type == QLatin1String("begin")) {
             open.append(&n);
             instrs.append(QList<XmlNode*>());
@@ -525,7 +501,7 @@ int TDocxBody::convertLegacy()
 int TDocxBody::putImages(const QList<TNewWordImage>& images)
 {
     int put = 0;
-    walk(*topElement(*d->document), [&](XmlNode& n) {
+    WalkElements(*TopElement(*d->document), [&](XmlNode& n) {
         if (!n.is(QStringLiteral("w:drawing")))
             return;
         const QList<XmlNode*> docPrs = n.descendants(QStringLiteral("wp:docPr"));
@@ -664,13 +640,13 @@ struct Reader {
                 }
                 continue;
             }
-            if (k->is(QStringLiteral("w:r")) && fldCharType(*k) == QLatin1String("begin")) {
+            if (k->is(QStringLiteral("w:r")) && FieldCharType(*k) == QLatin1String("begin")) {
                 // The whole field, when it ends in this paragraph.
                 int depth = 0, end = -1;
                 for (int j = i; j < kids.size() && end < 0; ++j) {
                     if (!kids.at(j)->is(QStringLiteral("w:r")))
                         continue;
-                    const QString t = fldCharType(*kids.at(j));
+                    const QString t = FieldCharType(*kids.at(j));
                     if (t == QLatin1String("begin"))
                         ++depth;
                     else if (t == QLatin1String("end") && --depth == 0)
@@ -684,9 +660,9 @@ struct Reader {
                         const XmlNode* rPr = nullptr;
                         bool result = false;
                         for (XmlNode* r : runs) {
-                            if (fldCharType(*r) == QLatin1String("separate"))
+                            if (FieldCharType(*r) == QLatin1String("separate"))
                                 result = true;
-                            else if (result && fldCharType(*r).isEmpty()) {
+                            else if (result && FieldCharType(*r).isEmpty()) {
                                 cached += r->textContent();
                                 if (!rPr)
                                     rPr = r->child(QStringLiteral("w:rPr"));
@@ -701,7 +677,7 @@ struct Reader {
                         QString shown;
                         bool result = false;
                         for (XmlNode* r : runs) {
-                            if (fldCharType(*r) == QLatin1String("separate"))
+                            if (FieldCharType(*r) == QLatin1String("separate"))
                                 result = true;
                             else if (result)
                                 shown += r->textContent();
@@ -810,12 +786,7 @@ struct Reader {
             QTextBlockFormat bf;
             c.insertBlock(bf);
         }
-        QTextTableFormat tf;
-        tf.setBorder(0.5);
-        tf.setBorderBrush(Qt::black);
-        tf.setBorderCollapse(true);
-        tf.setCellPadding(2);
-        tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        QTextTableFormat tf = EditorTableFormat();
         auto props = XmlNode::element(QStringLiteral("hlm:group"));
         for (XmlNode* k : elements(tbl))
             if (k->is(QStringLiteral("w:tblPr")) || k->is(QStringLiteral("w:tblGrid")))
@@ -850,6 +821,17 @@ struct Reader {
 };
 
 } // namespace
+
+QTextTableFormat EditorTableFormat()
+{
+    QTextTableFormat f;
+    f.setBorder(0.5);
+    f.setBorderBrush(Qt::black);
+    f.setBorderCollapse(true);
+    f.setCellPadding(2);
+    f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    return f;
+}
 
 void InsertDocVariable(QTextCursor& cursor, const QString& name, const TNewWordValue& value, bool shade)
 {
@@ -894,7 +876,7 @@ void TDocxBody::load(QTextDocument& doc, const DocVariableValue& value, bool sha
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPointSizeF(11);
     if (std::optional<XmlTree> styles = readPart(m_package, QStringLiteral("word/styles.xml")))
-        if (XmlNode* top = topElement(*styles))
+        if (XmlNode* top = TopElement(*styles))
             if (XmlNode* defaults = top->child(QStringLiteral("w:docDefaults")))
                 if (XmlNode* rPrDefault = defaults->child(QStringLiteral("w:rPrDefault")))
                     if (const XmlNode* rPr = rPrDefault->child(QStringLiteral("w:rPr"))) {
@@ -910,14 +892,14 @@ void TDocxBody::load(QTextDocument& doc, const DocVariableValue& value, bool sha
     c.beginEditBlock();
     m_font = font;
     Reader reader{*d, m_package, m_mainPart, doc, value, shadeFields};
-    reader.blocks(c, *topElement(*d->document)->child(QStringLiteral("w:body")));
+    reader.blocks(c, *TopElement(*d->document)->child(QStringLiteral("w:body")));
     c.endEditBlock();
     doc.setModified(false);
 }
 
 QString TDocxBody::bandHtml(bool header, const DocVariableValue& value)
 {
-    XmlNode* body = topElement(*d->document)->child(QStringLiteral("w:body"));
+    XmlNode* body = TopElement(*d->document)->child(QStringLiteral("w:body"));
     XmlNode* sectPr = body->child(QStringLiteral("w:sectPr"));
     if (!sectPr)
         return {};
@@ -927,13 +909,13 @@ QString TDocxBody::bandHtml(bool header, const DocVariableValue& value)
         if (r->is(reference) && r->attribute(QStringLiteral("w:type")) == QLatin1String("default"))
             part = ooxml::relationshipTarget(m_package, m_mainPart, r->attribute(QStringLiteral("r:id")));
     std::optional<XmlTree> tree = part.isEmpty() ? std::nullopt : readPart(m_package, part);
-    if (!tree || !topElement(*tree))
+    if (!tree || !TopElement(*tree))
         return {};
     QTextDocument band;
     band.setDefaultFont(m_font);
     QTextCursor c(&band);
     Reader reader{*d, m_package, part, band, value, false};
-    reader.blocks(c, *topElement(*tree));
+    reader.blocks(c, *TopElement(*tree));
     QString html = band.toHtml();
     // Pictures go as data, which the page layout reads.
     for (qsizetype at = html.indexOf(PartScheme); at >= 0; at = html.indexOf(PartScheme, at + 1)) {
@@ -1247,7 +1229,7 @@ struct Writer {
 
 QByteArray TDocxBody::save(const QTextDocument& doc, QString* error)
 {
-    XmlNode* top = topElement(*d->document);
+    XmlNode* top = TopElement(*d->document);
     XmlNode* body = top->child(QStringLiteral("w:body"));
     // Section properties of the document's end stay as they were.
     std::unique_ptr<XmlNode> sectPr;

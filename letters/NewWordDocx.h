@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTextFormat>
 #include <QTextObjectInterface>
+#include <QTextTableFormat>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,6 +110,9 @@ private:
     QFont m_font; // the document's own, from its styles
     std::unique_ptr<Impl> d;
 };
+
+// How the editor shows a table: full width, thin black borders.
+QTextTableFormat EditorTableFormat();
 
 // Inserts a DOCVARIABLE field at the cursor, showing the value.
 void InsertDocVariable(QTextCursor& cursor, const QString& name, const TNewWordValue& value, bool shade);

@@ -84,16 +84,6 @@ void addPictureEntries(QList<TFieldEntry>& list, const PictureKind& kind)
                      QStringLiteral("NewImages"), QStringLiteral("Images - %1 Caption (%2)").arg(words).arg(n)});
 }
 
-QString plainTextOf(const QVariant& stored)
-{
-    const QString text = stored.typeId() == QMetaType::QByteArray ? QString::fromUtf8(stored.toByteArray()) : stored.toString();
-    if (!Qt::mightBeRichText(text))
-        return text;
-    QTextDocument doc;
-    doc.setHtml(text);
-    return DocumentText(doc);
-}
-
 // Stored formatted text as HTML: HTML as it stands, anything else as its text.
 QString htmlOf(const QVariant& stored)
 {
@@ -123,7 +113,7 @@ QString columnText(const TNewWordProperty& p, const QString& column)
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::QByteArray)
-        return plainTextOf(v);
+        return StoredTextAsPlain(v);
     return v.toString();
 }
 
@@ -362,7 +352,7 @@ std::optional<TNewWordValue> NewWordFieldValue(const QString& fieldName, const T
             return TNewWordValue{PlainOfRich.contains(name) ? NewWordFieldCaption(*entry) + QLatin1Char('\n') + ReplacedText
                                                             : NewWordSampleText(*entry)};
         if (PlainOfRich.contains(name))
-            return TNewWordValue{plainTextOf(p.Row.value(col.chopped(4)))};
+            return TNewWordValue{StoredTextAsPlain(p.Row.value(col.chopped(4)))};
         return TNewWordValue{columnText(p, col)};
     case ftcFormatedText: {
         if (design)
@@ -370,7 +360,7 @@ std::optional<TNewWordValue> NewWordFieldValue(const QString& fieldName, const T
         const QVariant v = p.Row.value(col);
         if (v.isNull())
             return TNewWordValue{};
-        return TNewWordValue{plainTextOf(v), htmlOf(v)};
+        return TNewWordValue{StoredTextAsPlain(v), htmlOf(v)};
     }
     case ftcShortText:
         if (design)

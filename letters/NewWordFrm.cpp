@@ -576,13 +576,7 @@ void TNewWordForm::insertPicture()
 
 void TNewWordForm::insertTable()
 {
-    QTextTableFormat f;
-    f.setBorder(0.5);
-    f.setBorderBrush(Qt::black);
-    f.setBorderCollapse(true);
-    f.setCellPadding(2);
-    f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    Editor->textCursor().insertTable(2, 2, f);
+    Editor->textCursor().insertTable(2, 2, EditorTableFormat());
 }
 
 void TNewWordForm::closeEvent(QCloseEvent* event)
