@@ -412,6 +412,8 @@ QString TstNewWord::designedTemplate(const QString& name)
         f->Editor->textCursor().insertText(QStringLiteral(" | "));
     }
     f->InsertMergeItem(itemIndex("Images.MainImage"));
+    f->Editor->textCursor().insertText(QStringLiteral(" Rooms: "));
+    f->InsertMergeItem(itemIndex("Houses.RoomDesc"));
     f->SaveTemplate();
     return f->templateGUID();
 }
@@ -565,6 +567,8 @@ void TstNewWord::savedTemplateInLibreOffice()
     REQUIRE_OFFICE();
     const QString guid = designedTemplate(QStringLiteral("Samples"));
     const QByteArray docx = sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE \"GUID\" = ?", {guid}).toByteArray();
+    QCOMPARE(documentXml(docx).count("DOCVARIABLE Houses.RoomDesc"), 1); // its sample's runs are one field's result
+    QCOMPARE(docPrNames(docx), QStringList{"Images.MainImage"});
     QTemporaryDir dir;
     QFile in(dir.filePath("t.docx"));
     QVERIFY(in.open(QIODevice::WriteOnly));
@@ -577,7 +581,7 @@ void TstNewWord::savedTemplateInLibreOffice()
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     const QString text = pdfText(pdf.readAll());
     for (const char* sample : {"Bedrooms: NO. BEDS", "PRICE ASKING", "BRANCH ADDRESS, STREET NAME", "Images - Floorplan Caption (2)",
-                               "VERSION DATE"})
+                               "VERSION DATE", "This is the Houses.RoomDesc field"})
         QVERIFY2(text.contains(QLatin1String(sample)), qPrintable(text));
 }
 
@@ -607,7 +611,7 @@ void TstNewWord::generateStoresPdf()
     QVERIFY(pdf.startsWith("%PDF"));
     const QString text = pdfText(pdf);
     for (const char* value : {"Bedrooms: 3", "\u00a3250,000", "1 Market Place, Hollowmere, HM1 1AA", "Ground floor", "01/02/2026",
-                              "1 High Street, Hollowmere, HM1 2BB"})
+                              "1 High Street, Hollowmere, HM1 2BB", "Rooms: Kitchen 12 ft", "Lounge 15 ft"})
         QVERIFY2(text.simplified().contains(QString::fromUtf8(value)), qPrintable(text));
     const QString info = pdfText(pdf, {QStringLiteral("pdfinfo")});
     QVERIFY2(info.contains(QRegularExpression("Author:\\s+HLM")), qPrintable(info));
