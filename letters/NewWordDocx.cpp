@@ -2,6 +2,7 @@
 
 #include "letters/WordTemplate.h"
 #include "platform/office/OoxmlParts.h"
+#include "platform/text/LetterDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -526,6 +527,71 @@ int TDocxBody::putImages(const QList<TNewWordImage>& images)
     return put;
 }
 
+int TDocxBody::fillTextBoxFields(const DocVariableValue& value)
+{
+    int filled = 0;
+    auto resultRun = [](const XmlNode* rPr, const QString& text) {
+        auto run = XmlNode::element(QStringLiteral("w:r"));
+        if (rPr)
+            run->append(rPr->clone());
+        const QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                run->append(XmlNode::element(QStringLiteral("w:br")));
+            run->append(textElement(QStringLiteral("w:t"), lines.at(i)));
+        }
+        return run;
+    };
+    auto textOf = [&](const QString& name) -> std::optional<QString> {
+        const std::optional<TNewWordValue> v = value ? value(NormaliseNewWordName(name)) : std::nullopt;
+        return v ? std::optional<QString>(v->text) : std::nullopt;
+    };
+    for (XmlNode* box : TopElement(*d->document)->descendants(QStringLiteral("w:txbxContent")))
+        for (XmlNode* p : box->descendants(QStringLiteral("w:p"))) {
+            for (XmlNode* simple : p->descendants(QStringLiteral("w:fldSimple"))) {
+                const QString name = docVariableName(simple->attribute(QStringLiteral("w:instr")));
+                const std::optional<QString> text = name.isEmpty() ? std::nullopt : textOf(name);
+                if (!text)
+                    continue;
+                const QList<XmlNode*> runs = simple->descendants(QStringLiteral("w:r"));
+                auto run = resultRun(runs.isEmpty() ? nullptr : runs.first()->child(QStringLiteral("w:rPr")), *text);
+                while (!simple->children.empty())
+                    simple->takeChild(0);
+                simple->append(std::move(run));
+                ++filled;
+            }
+            // Complex fields whose runs stand in this paragraph, from the last.
+            const QList<XmlNode*> kids = elements(*p);
+            for (int i = int(kids.size()) - 1; i >= 0; --i) {
+                if (FieldCharType(*kids.at(i)) != QLatin1String("begin"))
+                    continue;
+                int depth = 0, separate = -1, end = -1;
+                for (int j = i; j < kids.size() && end < 0; ++j) {
+                    const QString t = FieldCharType(*kids.at(j));
+                    if (t == QLatin1String("begin"))
+                        ++depth;
+                    else if (t == QLatin1String("separate") && depth == 1)
+                        separate = j;
+                    else if (t == QLatin1String("end") && --depth == 0)
+                        end = j;
+                }
+                if (end < 0 || separate < 0)
+                    continue;
+                const QString name = docVariableName(instructionOf(kids.mid(i, end - i + 1)));
+                const std::optional<QString> text = name.isEmpty() ? std::nullopt : textOf(name);
+                if (!text)
+                    continue;
+                const XmlNode* rPr = separate + 1 < end ? kids.at(separate + 1)->child(QStringLiteral("w:rPr")) : nullptr;
+                auto run = resultRun(rPr, *text);
+                for (int j = end - 1; j > separate; --j)
+                    p->takeChild(kids.at(j)->indexInParent());
+                p->insert(kids.at(separate)->indexInParent() + 1, std::move(run));
+                ++filled;
+            }
+        }
+    return filled;
+}
+
 // --- reading the body ----------------------------------------------------------------------
 
 namespace {
@@ -537,6 +603,20 @@ struct Reader {
     QTextDocument& doc;
     const DocVariableValue& value;
     bool shade;
+    bool band = false; // a header or footer: page numbers show as the page layout's fields
+
+    // PAGE and NUMPAGES of a header or footer.
+    bool pageField(QTextCursor& c, const QString& instruction, const XmlNode* rPr)
+    {
+        const QString keyword = instruction.simplified().section(QLatin1Char(' '), 0, 0).toUpper();
+        if (!band || (keyword != QLatin1String("PAGE") && keyword != QLatin1String("NUMPAGES")))
+            return false;
+        QTextCharFormat f = charFormatOf(rPr);
+        f.setAnchor(true);
+        f.setAnchorHref(QLatin1String(PageFieldScheme) + (keyword == QLatin1String("PAGE") ? QStringLiteral("page") : QStringLiteral("pages")));
+        c.insertText(QStringLiteral("1"), f);
+        return true;
+    }
 
     void keptObject(QTextCursor& c, const XmlNode& node, const QString& label)
     {
@@ -635,7 +715,7 @@ struct Reader {
                 if (!name.isEmpty()) {
                     const QList<XmlNode*> runs = k->descendants(QStringLiteral("w:r"));
                     field(c, name, k->textContent(), runs.isEmpty() ? nullptr : runs.first()->child(QStringLiteral("w:rPr")));
-                } else {
+                } else if (!pageField(c, k->attribute(QStringLiteral("w:instr")), nullptr)) {
                     keptObject(c, *k, keptLabel(*k));
                 }
                 continue;
@@ -669,7 +749,7 @@ struct Reader {
                             }
                         }
                         field(c, name, cached, rPr ? rPr : k->child(QStringLiteral("w:rPr")));
-                    } else {
+                    } else if (!pageField(c, instructionOf(runs), k->child(QStringLiteral("w:rPr")))) {
                         // Another kind of field: kept whole, one box.
                         auto group = XmlNode::element(QStringLiteral("hlm:group"));
                         for (XmlNode* r : runs)
@@ -914,7 +994,7 @@ QString TDocxBody::bandHtml(bool header, const DocVariableValue& value)
     QTextDocument band;
     band.setDefaultFont(m_font);
     QTextCursor c(&band);
-    Reader reader{*d, m_package, part, band, value, false};
+    Reader reader{*d, m_package, part, band, value, false, true};
     reader.blocks(c, *TopElement(*tree));
     QString html = band.toHtml();
     // Pictures go as data, which the page layout reads.

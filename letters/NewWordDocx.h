@@ -81,6 +81,10 @@ public:
     // Puts the property's pictures in place of the pictures named after them.
     int putImages(const QList<TNewWordImage>& images);
 
+    // Fields inside text boxes, which the editor keeps as they are, get
+    // their values written into their results. Returns how many.
+    int fillTextBoxFields(const DocVariableValue& value);
+
     // Fills the text document with the body; a field shows value(name).
     void load(QTextDocument& doc, const DocVariableValue& value, bool shadeFields);
     // The package with the text document as its body; empty with the reason

@@ -354,8 +354,10 @@ void TNewWordForm::loadDocument(const QByteArray& docx, bool legacy)
         throw std::runtime_error(("The document cannot be read: " + error).toStdString());
     if (legacy && body->convertLegacy() > 0)
         FMyModified = true;
-    if (!IsDesigning)
+    if (!IsDesigning) {
         body->putImages(m_property.Images);
+        body->fillTextBoxFields([this](const QString& n) { return fieldValue(n); });
+    }
     m_body = std::move(body);
     const bool wasModified = FMyModified;
     m_body->load(*Editor->document(), [this](const QString& n) { return fieldValue(n); }, IsDesigning);

@@ -69,7 +69,7 @@ QString pdfText(const QByteArray& pdf, const QStringList& tool = {QStringLiteral
 }
 
 // A .docx of the blank template whose body is the XML given, with one picture part (rIdImg).
-QByteArray docxWithBody(const QString& bodyXml)
+QByteArray docxWithBody(const QString& bodyXml, const QString& headerXml = {})
 {
     TDocxBody blank = TDocxBody::blank();
     OoxmlPackage p = blank.package();
@@ -82,6 +82,14 @@ QByteArray docxWithBody(const QString& bodyXml)
     QString rels = QString::fromUtf8(p.part("word/_rels/document.xml.rels"));
     rels.replace("</Relationships>", "<Relationship Id=\"rIdImg\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
                                      "2006/relationships/image\" Target=\"media/sample.jpeg\"/></Relationships>");
+    if (!headerXml.isEmpty()) {
+        p.setPart("word/header9.xml", ("<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + headerXml
+                                       + "</w:hdr>").toUtf8());
+        rels.replace("</Relationships>", "<Relationship Id=\"rIdHdr\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                         "2006/relationships/header\" Target=\"header9.xml\"/></Relationships>");
+        doc.replace("<w:sectPr>", "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdHdr\"/>");
+        p.setPart("word/document.xml", doc.toUtf8());
+    }
     p.setPart("word/_rels/document.xml.rels", rels.toUtf8());
     return p.toBytes();
 }
@@ -213,6 +221,7 @@ private slots:
     void libreOfficeTemplateKeepsItsParts();
     void savedTemplateInLibreOffice();
     void generateStoresPdf();
+    void generateFillsTextBoxesAndPageNumbers();
     void testMode();
     void convertMode();
     void docWithoutOfficeStoresNothing();
@@ -625,6 +634,31 @@ void TstNewWord::generateStoresPdf()
     QVERIFY(again->SavePDF());
     QCOMPARE(names.offeredDocs, QStringList{"Brochure"});
     QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM StoredDocs WHERE HouseGUID = ?", {m_house}).toInt(), 1);
+}
+
+void TstNewWord::generateFillsTextBoxesAndPageNumbers()
+{
+    const QString box = QStringLiteral("<w:p><w:r><w:t>Card</w:t></w:r><w:r><w:drawing><wp:anchor><wp:docPr id=\"9\" name=\"Box\"/>"
+                                       "<a:graphic><a:graphicData><wps:wsp><wps:txbx><w:txbxContent><w:p>")
+                        + complexField(" DOCVARIABLE Houses.AskPrice ", "PRICE ASKING")
+                        + QStringLiteral("</w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor>"
+                                         "</w:drawing></w:r></w:p>");
+    const QString header = QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">Page </w:t></w:r>") + complexField(" PAGE ", "9")
+                           + QStringLiteral("<w:r><w:t xml:space=\"preserve\"> of </w:t></w:r>")
+                           + QStringLiteral("<w:fldSimple w:instr=\" NUMPAGES \"><w:r><w:t>9</w:t></w:r></w:fldSimple>")
+                           + QStringLiteral("<w:r><w:t xml:space=\"preserve\"> for </w:t></w:r>")
+                           + complexField(" DOCVARIABLE Houses.HouseRef ", "HOUSEREF") + QStringLiteral("</w:p>");
+    const QString guid = InsertRow(db(), "WordTemp", {{"Name", "Card"}, {"Type", 2}, {"Doc", docxWithBody(box, header)}});
+    Names names;
+    names.docNames = {QStringLiteral("Card")};
+    auto f = form(false, guid, m_house);
+    // The text box is kept, its field filled.
+    const QString xml = documentXml(f->DocumentBytes());
+    QVERIFY2(xml.contains(QString::fromUtf8("<w:t xml:space=\"preserve\">\u00a3250,000</w:t>")), qPrintable(xml));
+    QVERIFY(!xml.contains("PRICE ASKING"));
+    QVERIFY(f->SavePDF());
+    const QString text = pdfText(sql::scalar(db(), "SELECT StoredDoc FROM StoredDocs WHERE StoredName = ?", {"Card"}).toByteArray());
+    QVERIFY2(text.contains("Page 1 of 1 for HOL0000001"), qPrintable(text));
 }
 
 void TstNewWord::testMode()
