@@ -1010,7 +1010,7 @@ QString TDocxBody::bandHtml(bool header, const DocVariableValue& value)
     return html;
 }
 
-std::unique_ptr<QTextDocument> TDocxBody::printable(const QTextDocument& doc) const
+std::unique_ptr<QTextDocument> TDocxBody::printable(const QTextDocument& doc)
 {
     std::unique_ptr<QTextDocument> copy(doc.clone());
     struct Floating {
@@ -1018,6 +1018,12 @@ std::unique_ptr<QTextDocument> TDocxBody::printable(const QTextDocument& doc) co
         QTextImageFormat format;
     };
     QList<Floating> pictures;
+    struct Box {
+        int position;
+        XmlNode* content;
+        int width;
+    };
+    QList<Box> boxes;
     for (QTextBlock b = copy->begin(); b.isValid(); b = b.next())
         for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
@@ -1030,6 +1036,11 @@ std::unique_ptr<QTextDocument> TDocxBody::printable(const QTextDocument& doc) co
             const QList<XmlNode*> anchors = kept->descendants(QStringLiteral("wp:anchor"));
             if (anchors.isEmpty())
                 continue;
+            if (const QList<XmlNode*> contents = anchors.first()->descendants(QStringLiteral("w:txbxContent")); !contents.isEmpty()) {
+                if (it.fragment().length() == 1)
+                    boxes.append({it.fragment().position(), contents.first(), pixelSizeOf(*anchors.first()).width()});
+                continue;
+            }
             const QList<XmlNode*> blips = anchors.first()->descendants(QStringLiteral("a:blip"));
             if (blips.size() != 1)
                 continue;
@@ -1054,6 +1065,21 @@ std::unique_ptr<QTextDocument> TDocxBody::printable(const QTextDocument& doc) co
         c.setPosition(it->position);
         c.setPosition(it->position + 1, QTextCursor::KeepAnchor);
         c.insertImage(it->format);
+    }
+    for (auto it = boxes.crbegin(); it != boxes.crend(); ++it) {
+        QTextCursor c(copy.get());
+        c.setPosition(it->position);
+        c.setPosition(it->position + 1, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        QTextTableFormat f = EditorTableFormat();
+        if (it->width > 0)
+            f.setWidth(QTextLength(QTextLength::FixedLength, it->width));
+        QTextTable* table = c.insertTable(1, 1, f);
+        QTextCursor inside = table->cellAt(0, 0).firstCursorPosition();
+        // The fields of a box already hold their values.
+        const DocVariableValue none;
+        Reader reader{*d, m_package, m_mainPart, *copy, none, false};
+        reader.blocks(inside, *it->content);
     }
     return copy;
 }

@@ -94,9 +94,10 @@ public:
     // The first section's header or footer as HTML (pictures as data), its
     // fields showing value(name); empty when the section has none.
     QString bandHtml(bool header, const DocVariableValue& value);
-    // A copy of the text document to print: floating pictures, which the
-    // editor shows as grey boxes, are put in where they are anchored.
-    std::unique_ptr<QTextDocument> printable(const QTextDocument& doc) const;
+    // A copy of the text document to print: floating pictures and text
+    // boxes, which the editor shows as grey boxes, are put in where they are
+    // anchored (a text box as a framed box of its width).
+    std::unique_ptr<QTextDocument> printable(const QTextDocument& doc);
 
     // Names a picture for the text document: bytes (PNG or JPEG) the save
     // writes into a media part of its own.

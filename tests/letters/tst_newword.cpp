@@ -659,6 +659,7 @@ void TstNewWord::generateFillsTextBoxesAndPageNumbers()
     QVERIFY(f->SavePDF());
     const QString text = pdfText(sql::scalar(db(), "SELECT StoredDoc FROM StoredDocs WHERE StoredName = ?", {"Card"}).toByteArray());
     QVERIFY2(text.contains("Page 1 of 1 for HOL0000001"), qPrintable(text));
+    QVERIFY2(text.contains("\u00a3250,000"), qPrintable(text)); // the text box prints
 }
 
 void TstNewWord::testMode()
@@ -709,6 +710,12 @@ void TstNewWord::convertMode()
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("Text beside the picture."));
     QVERIFY2(text.contains("Hollowmere Estates header"), qPrintable(text)); // the template's header
+    QVERIFY(text.contains("Inside the box")); // the text box
+    if (const QString folder = test::ShotFolder("newword"); !folder.isEmpty()) {
+        QFile out(QDir(folder).filePath("convert.pdf"));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+    }
     // The floating picture is printed, though the editor shows it as a box.
     const QStringList images = pdfText(pdf, {QStringLiteral("pdfimages"), QStringLiteral("-list")}).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(images.size(), 3); // two heading lines and the picture
