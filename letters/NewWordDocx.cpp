@@ -635,8 +635,8 @@ struct Reader {
         QTextCharFormat f = charFormatOf(rPr);
         if (rPr)
             f.setProperty(dpRunProps, d.keep(*rPr));
+        c.setCharFormat(f); // the field keeps the look of its result
         InsertDocVariable(c, rawName, *v, shade);
-        Q_UNUSED(f);
     }
 
     bool picture(QTextCursor& c, XmlNode& run, XmlNode& drawing)
@@ -1223,7 +1223,9 @@ struct Writer {
         p.append(fieldCharRun(props, QStringLiteral("end")));
     }
 
-    std::unique_ptr<XmlNode> paragraph(const QTextBlock& block)
+    // A paragraph of the block; skipKept leaves out the kept objects (written
+    // at the body's level by the caller).
+    std::unique_ptr<XmlNode> paragraph(const QTextBlock& block, bool skipKept = false)
     {
         auto p = XmlNode::element(QStringLiteral("w:p"));
         const QTextBlockFormat bf = block.blockFormat();
@@ -1269,6 +1271,8 @@ struct Writer {
             }
             closeField();
             if (f.objectType() == KeptObjectType) {
+                if (skipKept)
+                    continue;
                 if (const XmlNode* node = d.keptNode(f.property(dpKeptId)))
                     for (int i = 0; i < frag.length(); ++i)
                         kept(*p, *node);
@@ -1351,18 +1355,19 @@ QByteArray TDocxBody::save(const QTextDocument& doc, QString* error)
         if (!block.isValid())
             continue;
         if (block.blockFormat().property(dpKeptBlock).toBool()) {
-            // A block the editor kept: its object, or (when the user typed
-            // beside it) a paragraph of what is there now.
-            bool whole = true;
-            for (QTextBlock::iterator f = block.begin(); !f.atEnd(); ++f)
+            // A block the editor kept (a table it cannot lay out, say) goes
+            // back at the body's level; what the user typed beside it
+            // follows as a paragraph of its own.
+            bool typed = false;
+            for (QTextBlock::iterator f = block.begin(); !f.atEnd(); ++f) {
                 if (f.fragment().charFormat().objectType() != KeptObjectType)
-                    whole = false;
-            if (whole) {
-                for (QTextBlock::iterator f = block.begin(); !f.atEnd(); ++f)
-                    if (const XmlNode* node = d->keptNode(f.fragment().charFormat().property(dpKeptId)))
-                        writer.kept(*newBody, *node);
-                continue;
+                    typed = true;
+                else if (const XmlNode* node = d->keptNode(f.fragment().charFormat().property(dpKeptId)))
+                    writer.kept(*newBody, *node);
             }
+            if (typed)
+                newBody->append(writer.paragraph(block, true));
+            continue;
         }
         newBody->append(writer.paragraph(block));
     }

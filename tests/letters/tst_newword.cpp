@@ -218,6 +218,7 @@ private slots:
     void fieldValues();
     void saveTemplate();
     void legacyTemplate();
+    void keptAsWritten();
     void libreOfficeTemplateKeepsItsParts();
     void savedTemplateInLibreOffice();
     void generateStoresPdf();
@@ -529,6 +530,39 @@ void TstNewWord::legacyTemplate()
     QCOMPARE(placeholders, 3);
     // The design view shows the field with its sample; the text box stays a kept box.
     QVERIFY(f->Editor->toPlainText().contains("Houses.RoomDesc"));
+}
+
+void TstNewWord::keptAsWritten()
+{
+    // A field's own look, run properties the editor does not edit, a table it
+    // cannot lay out (merged cells) and a bookmark come back as they were.
+    const QString merged = QStringLiteral(
+        "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid>"
+        "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p><w:r><w:t>Wide</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+    const QString body =
+        QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"240\"/><w:jc w:val=\"center\"/></w:pPr><w:bookmarkStart w:id=\"0\" "
+                       "w:name=\"Top\"/><w:r><w:rPr><w:i/><w:lang w:val=\"en-GB\"/></w:rPr><w:t>Beds: </w:t></w:r>"
+                       "<w:r><w:rPr><w:b/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:rPr><w:b/></w:rPr>"
+                       "<w:instrText xml:space=\"preserve\"> DOCVARIABLE Houses.NumBeds </w:instrText></w:r><w:r><w:rPr><w:b/>"
+                       "</w:rPr><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr>"
+                       "<w:t>NO. BEDS</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:fldChar w:fldCharType=\"end\"/></w:r>"
+                       "<w:bookmarkEnd w:id=\"0\"/></w:p>")
+        + merged + QStringLiteral("<w:p><w:r><w:t>After</w:t></w:r></w:p>");
+    const QString guid = InsertRow(db(), "WordTemp", {{"Name", "Kept"}, {"Type", 2}, {"Doc", docxWithBody(body)}});
+    auto f = form(true, guid);
+    QCOMPARE(f->Editor->document()->firstBlock().text().remove(QChar::ObjectReplacementCharacter), QString("Beds: NO. BEDS"));
+    QTextCursor end(f->Editor->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral(" and more"));
+    f->SaveTemplate();
+    const QString xml = documentXml(sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE \"GUID\" = ?", {guid}).toByteArray());
+    QVERIFY2(xml.contains("<w:pPr><w:spacing w:before=\"240\"/><w:jc w:val=\"center\"/></w:pPr><w:bookmarkStart"), qPrintable(xml));
+    QVERIFY(xml.contains("<w:rPr><w:i/><w:lang w:val=\"en-GB\"/></w:rPr><w:t xml:space=\"preserve\">Beds: </w:t>"));
+    QVERIFY(xml.contains("<w:r><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r>"));
+    QCOMPARE(xml.count("DOCVARIABLE Houses.NumBeds"), 1);
+    QVERIFY(xml.contains("<w:bookmarkEnd w:id=\"0\"/></w:p>"));
+    QVERIFY(xml.contains(merged)); // at the body's level, as it was
+    QVERIFY(xml.contains("After and more"));
 }
 
 void TstNewWord::libreOfficeTemplateKeepsItsParts()
