@@ -116,6 +116,11 @@ QString docxFilter()
     return QStringLiteral("Word documents (*.docx)");
 }
 
+QString importFilter()
+{
+    return QStringLiteral("Word documents (*.docx *.doc *.rtf)");
+}
+
 } // namespace
 
 TNewWordDialogs SetNewWordDialogs(TNewWordDialogs dialogs)
@@ -159,7 +164,8 @@ TNewWordForm::TNewWordForm(QWidget* owner, bool IsDesign, const QString& TempGUI
             throw std::runtime_error("The template is not there.");
         TempName = row->Name;
         QString error;
-        const QByteArray docx = TemplateAsDocx(row->Doc, row->Type, &error);
+        // Older .doc and RTF templates go through the office suite first.
+        const QByteArray docx = DetectDocFormat(row->Doc) == TDocFormat::Docx ? row->Doc : TemplateAsDocx(row->Doc, 0, &error);
         if (docx.isEmpty())
             throw std::runtime_error(error.toStdString());
         loadDocument(docx, true);
@@ -471,7 +477,7 @@ void TNewWordForm::ImportTemplate()
         if (answer == mrYes)
             SaveTemplate();
     }
-    const QString path = ChooseOpenFileName(this, QStringLiteral("Import Template"), QString(), docxFilter());
+    const QString path = ChooseOpenFileName(this, QStringLiteral("Import Template"), QString(), importFilter());
     if (path.isEmpty())
         return;
     QFile file(path);
@@ -479,8 +485,18 @@ void TNewWordForm::ImportTemplate()
         ShowMessageDlg(this, QStringLiteral("The file cannot be read: ") + file.errorString(), mtError, {mbOK});
         return;
     }
+    QByteArray bytes = file.readAll();
+    if (DetectDocFormat(bytes) != TDocFormat::Docx) {
+        QString error;
+        TWaitCursor wait;
+        bytes = TemplateAsDocx(bytes, 0, &error);
+        if (bytes.isEmpty()) {
+            ShowMessageDlg(this, error, mtError, {mbOK});
+            return;
+        }
+    }
     try {
-        loadDocument(file.readAll(), true);
+        loadDocument(bytes, true);
     } catch (const std::exception& e) {
         ShowMessageDlg(this, QString::fromUtf8(e.what()), mtError, {mbOK});
         return;

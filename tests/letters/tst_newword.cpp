@@ -219,6 +219,7 @@ private slots:
     void saveTemplate();
     void legacyTemplate();
     void keptAsWritten();
+    void importAndExport();
     void libreOfficeTemplateKeepsItsParts();
     void savedTemplateInLibreOffice();
     void generateStoresPdf();
@@ -563,6 +564,33 @@ void TstNewWord::keptAsWritten()
     QVERIFY(xml.contains("<w:bookmarkEnd w:id=\"0\"/></w:p>"));
     QVERIFY(xml.contains(merged)); // at the body's level, as it was
     QVERIFY(xml.contains("After and more"));
+}
+
+void TstNewWord::importAndExport()
+{
+    const QString guid = designedTemplate(QStringLiteral("Before import"));
+    auto f = form(true, guid);
+    f->Editor->textCursor().insertText(QStringLiteral("unsaved"));
+    QTemporaryDir dir;
+    QFile source(dir.filePath("Old template.docx"));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write(docxWithBody(QStringLiteral("<w:p>") + drawing("Image 3", false) + QStringLiteral("</w:p>")));
+    source.close();
+    ScriptedFileChooser chooser;
+    chooser.answers << source.fileName() << dir.filePath("Exported.docx");
+    ScriptedDialogRunner runner;
+    runner.answer(mrNo); // "Don't Save"
+    f->aImportTemplate->trigger();
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(runner.seen().first().text.contains("Save changes made to the template?"));
+    // The next save makes a new template; the old one kept its text.
+    QVERIFY(f->templateGUID().isEmpty());
+    QVERIFY(f->Modified());
+    QVERIFY(!documentXml(sql::scalar(db(), "SELECT Doc FROM WordTemp WHERE \"GUID\" = ?", {guid}).toByteArray()).contains("unsaved"));
+    f->aExportTemplate->trigger();
+    QFile exported(dir.filePath("Exported.docx"));
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(docPrNames(exported.readAll()), QStringList{"Images.Additional_3"});
 }
 
 void TstNewWord::libreOfficeTemplateKeepsItsParts()
