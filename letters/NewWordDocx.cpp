@@ -951,6 +951,8 @@ void InsertDocVariable(QTextCursor& cursor, const QString& name, const TNewWordV
 
 void TDocxBody::load(QTextDocument& doc, const DocVariableValue& value, bool shadeFields)
 {
+    // Loading is no step the user can undo.
+    doc.setUndoRedoEnabled(false);
     doc.clear();
     TKeptObjectPainter::install(doc);
     QFont font(QStringLiteral("Liberation Sans"));
@@ -974,6 +976,7 @@ void TDocxBody::load(QTextDocument& doc, const DocVariableValue& value, bool sha
     Reader reader{*d, m_package, m_mainPart, doc, value, shadeFields};
     reader.blocks(c, *TopElement(*d->document)->child(QStringLiteral("w:body")));
     c.endEditBlock();
+    doc.setUndoRedoEnabled(true);
     doc.setModified(false);
 }
 

@@ -670,6 +670,11 @@ void TstNewWord::generateStoresPdf()
     const QString shown = f->Editor->toPlainText();
     QVERIFY2(shown.contains("Bedrooms: 3 | \u00a3250,000 | 1 Market Place, Hollowmere, HM1 1AA | Ground floor | 01/02/2026"),
              qPrintable(shown));
+    f->resize(1024, 768);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+    QVERIFY(!f->MergeItems->isVisible());
+    test::Shoot(*f, QStringLiteral("newword/generate"));
     QVERIFY(f->SavePDF());
     QCOMPARE(f->result(), int(QDialog::Accepted));
     QVERIFY(!f->Modified());
