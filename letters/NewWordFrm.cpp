@@ -300,7 +300,7 @@ void TNewWordForm::buildWindow()
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     auto* head = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("Insert Merge Item"), side);
+    auto* label = new QLabel(QStringLiteral("Insert &Merge Item"), side);
     btnInsertItem = new QToolButton(side);
     btnInsertItem->setObjectName(QStringLiteral("btnInsertItem"));
     btnInsertItem->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
@@ -333,6 +333,8 @@ void TNewWordForm::buildWindow()
             a->setVisible(false);
         particulars->setVisible(false);
         side->setVisible(false);
+        // Nothing to merge by hand here: the tab goes with its groups.
+        ribbon->tabButton(ribbon->indexOf(merge))->setVisible(false);
     }
     common->refresh();
 }

@@ -879,8 +879,10 @@ void TstNewWord::designScreenshot()
     QVERIFY(f->MergeItems->isVisible());
     QCOMPARE(f->MergeItems->count(), 122);
     QCOMPARE(f->MergeItems->item(0)->text(), QString("Houses.AccommodationText"));
-    // From the keyboard: the list, an item, Enter inserts it.
-    f->MergeItems->setFocus();
+    // From the keyboard: Alt+M to the list, an item, Enter inserts it.
+    f->Editor->setFocus();
+    QTest::keyClick(f.get(), Qt::Key_M, Qt::AltModifier);
+    QTRY_VERIFY(f->MergeItems->hasFocus());
     f->MergeItems->setCurrentRow(itemIndex("Houses.NumBaths"));
     QTest::keyClick(f->MergeItems, Qt::Key_Return);
     QVERIFY(f->Modified());
