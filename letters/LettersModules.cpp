@@ -8,11 +8,14 @@
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
 #include "shell/common/ModuleRegistry.h"
+#include "letters/NewWordFrm.h"
+#include "letters/NewWordOpen.h"
 #include "letters/StoredDocsFrm.h"
 #include "letters/TMFrm.h"
 #include "letters/WPLabelFrm.h"
 #include "platform/text/LetterDocument.h"
 #include "shell/data/DataModule.h"
+#include "shell/data/TemplateEditing.h"
 #include "shell/common/TelClick.h"
 
 #include <QDir>
@@ -50,6 +53,16 @@ void RegisterLettersModules()
         if (!r.caption.isEmpty())
             form->setWindowTitle(r.caption);
         return form;
+    });
+
+    registry.add<TNewWordRequest>(
+        [](const TNewWordRequest& r) -> QWidget* { return letters::MakeNewWordForm(r, HWDataModule->dbHollowmere()); });
+    SetParticularsTemplateHandler(
+        [](QWidget* owner, const QString& house, const QString& templateGUID, const QString&) -> std::optional<bool> {
+            return letters::GenerateWithBuiltInEditor(owner, house, templateGUID, HWDataModule->dbHollowmere());
+        });
+    SetStoredDocConverter([](const QByteArray& document, const QString& house, const QString& name) {
+        return letters::ConvertWithBuiltInEditor(document, house, name, HWDataModule->dbHollowmere());
     });
 
     TTelClickLetters hooks = TelClickLetters();

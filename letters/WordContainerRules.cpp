@@ -18,23 +18,18 @@ const QString kRelFooter = QStringLiteral("http://schemas.openxmlformats.org/off
 const QString kWNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString kRNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 
-XmlNode* topElement(XmlTree& tree)
-{
-    return tree.documentElement();
-}
-
 XmlTree readOrFail(const OoxmlPackage& package, const QString& part)
 {
     QString error;
     std::optional<XmlTree> tree = ooxml::readPart(package, part, &error);
-    if (!tree || !topElement(*tree))
+    if (!tree || !TopElement(*tree))
         throw EWordContainer(QStringLiteral("The document cannot be read: %1").arg(error).toStdString());
     return std::move(*tree);
 }
 
 XmlNode* bodyOf(XmlTree& tree)
 {
-    XmlNode* body = topElement(tree)->child(QStringLiteral("w:body"));
+    XmlNode* body = TopElement(tree)->child(QStringLiteral("w:body"));
     if (!body)
         throw EWordContainer("The document has no body");
     return body;
@@ -105,9 +100,9 @@ QStringList headerFooterParts(const OoxmlPackage& package)
 {
     QStringList parts;
     std::optional<XmlTree> rels = ooxml::readPart(package, ooxml::relationshipsPartOf(kMain));
-    if (!rels || !topElement(*rels))
+    if (!rels || !TopElement(*rels))
         return parts;
-    for (auto& r : topElement(*rels)->children) {
+    for (auto& r : TopElement(*rels)->children) {
         const QString type = r->attribute(QStringLiteral("Type"));
         if (type != kRelHeader && type != kRelFooter)
             continue;
@@ -188,10 +183,10 @@ int replaceInParagraph(XmlNode& paragraph, const QString& oldString, const QStri
 int replaceInPart(OoxmlPackage& package, const QString& part, const QString& oldString, const QString& newString)
 {
     std::optional<XmlTree> tree = ooxml::readPart(package, part);
-    if (!tree || !topElement(*tree))
+    if (!tree || !TopElement(*tree))
         return 0;
     int count = 0;
-    topElement(*tree)->visitElements([&](XmlNode& n) {
+    WalkElements(*TopElement(*tree), [&](XmlNode& n) {
         if (n.is(QStringLiteral("w:p")))
             count += replaceInParagraph(n, oldString, newString);
     });
@@ -234,8 +229,8 @@ QString copyHeaderFooter(OoxmlPackage& package, const QString& sourcePart, bool 
     if (!sourcePart.isEmpty() && package.has(ooxml::relationshipsPartOf(sourcePart)))
         package.setPart(ooxml::relationshipsPartOf(part), package.part(ooxml::relationshipsPartOf(sourcePart)));
     std::optional<XmlTree> types = ooxml::readPart(package, QStringLiteral("[Content_Types].xml"));
-    if (types && topElement(*types)) {
-        topElement(*types)->append(XmlNode::element(
+    if (types && TopElement(*types)) {
+        TopElement(*types)->append(XmlNode::element(
             QStringLiteral("Override"),
             {{QStringLiteral("PartName"), QLatin1Char('/') + part},
              {QStringLiteral("ContentType"),
@@ -362,8 +357,8 @@ void LinkHFtoPrevious(OoxmlPackage& package, bool sameAs)
             made->setAttribute(QStringLiteral("r:id"), id);
         }
     }
-    if (!topElement(doc)->hasAttribute(QStringLiteral("xmlns:r")))
-        topElement(doc)->setAttribute(QStringLiteral("xmlns:r"), kRNs);
+    if (!TopElement(doc)->hasAttribute(QStringLiteral("xmlns:r")))
+        TopElement(doc)->setAttribute(QStringLiteral("xmlns:r"), kRNs);
     ooxml::writePart(package, kMain, doc);
 }
 
@@ -402,7 +397,7 @@ void AppendDocument(OoxmlPackage& package, const OoxmlPackage& other)
         if (c->kind != XmlNode::Kind::Element || c->is(QStringLiteral("w:sectPr")))
             continue;
         std::unique_ptr<XmlNode> copy = c->clone();
-        copy->visitElements([&](XmlNode& n) {
+        WalkElements(*copy, [&](XmlNode& n) {
             for (auto& attribute : n.attributes) {
                 if (attribute.first != QLatin1String("r:embed") && attribute.first != QLatin1String("r:id")
                     && attribute.first != QLatin1String("r:link"))

@@ -18,6 +18,9 @@
 #include "platform/db/Sql.h"
 #include "platform/widgets/WaitCursor.h"
 #include "shell/data/HWFiles.h"
+#include "shell/data/TemplateEditing.h"
+#include "shell/common/ModuleRegistry.h"
+#include "letters/api/LetterWindows.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -167,8 +170,10 @@ void TPreferencesForm::buildLettersParts()
     auto* templatesLayout = qobject_cast<QVBoxLayout*>(templates->layout());
     templatesLayout->insertWidget(templatesLayout->count() - 1, word);
     auto updateTemplateButtons = [this, add, change, remove] {
-        // Templates are files of the office suite; without it they can only be listed.
-        const bool office = !LibreOfficeProgram().isEmpty();
+        // Templates are edited in the office suite or in the built-in editor; with
+        // neither they can only be listed.
+        const bool office = !LibreOfficeProgram().isEmpty()
+                            || (UseBuiltInTemplateEditor() && ModuleRegistry::instance().has<TNewWordRequest>());
         const bool chosen = !cbTemplates->currentData().toString().isEmpty();
         add->setEnabled(office);
         change->setEnabled(chosen && office);
@@ -200,6 +205,7 @@ void TPreferencesForm::buildLettersParts()
         cbTemplates->addItem(FileNameWithoutExt(path), guid);
         cbTemplates->setCurrentIndex(cbTemplates->count() - 1);
     });
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, updateTemplateButtons);
     LoadTemplates();
     updateTemplateButtons();
     // The template designer saves on its own, also after this window's command has ended.
@@ -249,6 +255,12 @@ void TPreferencesForm::EditWordTemplate()
     QSqlDatabase& db = HWDataModule->dbHollowmere();
     QString guid = cbTemplates->currentData().toString();
     QString name = cbTemplates->currentText();
+    if (UseBuiltInTemplateEditor() && ModuleRegistry::instance().has<TNewWordRequest>()) {
+        // The built-in editor names a new template when it is first saved.
+        OpenModal(this, TNewWordRequest{.owner = this, .isDesign = true, .templateGUID = guid});
+        LoadTemplates();
+        return;
+    }
     if (guid.isEmpty()) {
         // A new template starts as an empty document of the suite, named by the user.
         if (!InputQueryDlg(this, QStringLiteral("New Template"), QStringLiteral("Template name"), name)

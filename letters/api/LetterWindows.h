@@ -112,3 +112,22 @@ struct TWordTemplateRequest {
 };
 
 } // namespace hlm
+
+namespace hlm {
+
+// The template editor without a word processor (TNewWordForm, modal). Design:
+// the template to edit (empty for a new one). Generate: the template and the
+// property, closing with OK once the property's PDF was stored. Test: the
+// template on a sample property, read-only. Convert: the property's stored
+// document to replace by its PDF (the window is not shown).
+struct TNewWordRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    bool isDesign = false;
+    QString templateGUID;
+    QString houseGUID;
+    QString docToConvert;
+    bool isTestMode = false;
+};
+
+} // namespace hlm

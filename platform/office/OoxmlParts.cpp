@@ -22,11 +22,6 @@ QString localName(const QString& name)
     return colon < 0 ? name : name.mid(colon + 1);
 }
 
-XmlNode* topElement(XmlTree& tree)
-{
-    return tree.documentElement();
-}
-
 XmlTree newTree(const QString& rootName, QList<QPair<QString, QString>> attributes)
 {
     std::optional<XmlTree> t = XmlTree::parse("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><x/>");
@@ -64,7 +59,7 @@ QString relationshipTarget(const OoxmlPackage& package, const QString& partName,
     std::optional<XmlTree> rels = readPart(package, relationshipsPartOf(partName));
     if (!rels)
         return {};
-    XmlNode* top = topElement(*rels);
+    XmlNode* top = TopElement(*rels);
     if (!top)
         return {};
     for (auto& r : top->children) {
@@ -88,7 +83,7 @@ QString addRelationship(OoxmlPackage& package, const QString& partName, const QS
     std::optional<XmlTree> rels = readPart(package, relsName);
     if (!rels)
         rels = newTree(QStringLiteral("Relationships"), {{QStringLiteral("xmlns"), kRelsNs}});
-    XmlNode* top = topElement(*rels);
+    XmlNode* top = TopElement(*rels);
     QStringList ids;
     for (auto& r : top->children)
         if (r->kind == XmlNode::Kind::Element)
@@ -117,7 +112,7 @@ void ensureDefaultContentType(OoxmlPackage& package, const QString& extension, c
     std::optional<XmlTree> types = readPart(package, kContentTypes);
     if (!types)
         return;
-    XmlNode* top = topElement(*types);
+    XmlNode* top = TopElement(*types);
     for (auto& d : top->children)
         if (d->kind == XmlNode::Kind::Element && localName(d->name) == QLatin1String("Default")
             && d->attribute(QStringLiteral("Extension")).compare(extension, Qt::CaseInsensitive) == 0)
@@ -132,7 +127,7 @@ std::optional<QVariant> customProperty(const OoxmlPackage& package, const QStrin
     std::optional<XmlTree> custom = readPart(package, kCustomPart);
     if (!custom)
         return std::nullopt;
-    XmlNode* top = topElement(*custom);
+    XmlNode* top = TopElement(*custom);
     if (!top)
         return std::nullopt;
     for (auto& p : top->children) {
@@ -171,7 +166,7 @@ void removeCustomProperty(OoxmlPackage& package, const QString& name)
     std::optional<XmlTree> custom = readPart(package, kCustomPart);
     if (!custom)
         return;
-    XmlNode* top = topElement(*custom);
+    XmlNode* top = TopElement(*custom);
     if (!top)
         return;
     for (int i = int(top->children.size()) - 1; i >= 0; --i)
@@ -197,7 +192,7 @@ void setCustomProperty(OoxmlPackage& package, const QString& name, const QVarian
         // The package names its custom properties part by relationship and content type.
         std::optional<XmlTree> types = readPart(package, kContentTypes);
         if (types) {
-            XmlNode* top = topElement(*types);
+            XmlNode* top = TopElement(*types);
             top->append(XmlNode::element(
                 QStringLiteral("Override"),
                 {{QStringLiteral("PartName"), QLatin1Char('/') + kCustomPart},
@@ -206,7 +201,7 @@ void setCustomProperty(OoxmlPackage& package, const QString& name, const QVarian
         }
         std::optional<XmlTree> rootRels = readPart(package, QStringLiteral("_rels/.rels"));
         if (rootRels) {
-            XmlNode* top = topElement(*rootRels);
+            XmlNode* top = TopElement(*rootRels);
             top->append(XmlNode::element(QStringLiteral("Relationship"),
                                          {{QStringLiteral("Id"), QStringLiteral("rIdHlmCustom")},
                                           {QStringLiteral("Type"), QLatin1String(RelCustomProperties)},
@@ -214,7 +209,7 @@ void setCustomProperty(OoxmlPackage& package, const QString& name, const QVarian
             writePart(package, QStringLiteral("_rels/.rels"), *rootRels);
         }
     }
-    XmlNode* top = topElement(*custom);
+    XmlNode* top = TopElement(*custom);
     int pid = 1;
     QString vtPrefix = QStringLiteral("vt");
     for (const auto& a : top->attributes)

@@ -72,24 +72,6 @@ QList<XmlNode*> XmlNode::descendants(const QString& elementName)
     return found;
 }
 
-void XmlNode::visitElements(const std::function<void(XmlNode&)>& visit)
-{
-    for (auto& c : children) {
-        if (c->kind != Kind::Element)
-            continue;
-        visit(*c);
-        c->visitElements(visit);
-    }
-}
-
-XmlNode* XmlTree::documentElement()
-{
-    for (auto& c : m_root->children)
-        if (c->kind == XmlNode::Kind::Element)
-            return c.get();
-    return nullptr;
-}
-
 QString XmlNode::textContent() const
 {
     if (kind == Kind::Text || kind == Kind::CData)
@@ -242,6 +224,24 @@ QByteArray XmlTree::toBytes() const
     for (const auto& c : m_root->children)
         write(*c);
     return out;
+}
+
+XmlNode* TopElement(XmlTree& tree)
+{
+    for (auto& c : tree.root().children)
+        if (c->kind == XmlNode::Kind::Element)
+            return c.get();
+    return nullptr;
+}
+
+void WalkElements(XmlNode& node, const std::function<void(XmlNode&)>& visit)
+{
+    for (auto& c : node.children) {
+        if (c->kind != XmlNode::Kind::Element)
+            continue;
+        visit(*c);
+        WalkElements(*c, visit);
+    }
 }
 
 } // namespace hlm

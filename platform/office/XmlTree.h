@@ -35,8 +35,6 @@ struct XmlNode {
     XmlNode* child(const QString& elementName) const;
     // Every descendant element of that name, in document order.
     QList<XmlNode*> descendants(const QString& elementName);
-    // Visits every descendant element in document order.
-    void visitElements(const std::function<void(XmlNode&)>& visit);
     // The text of every text node below, in order.
     QString textContent() const;
 
@@ -57,8 +55,6 @@ public:
     QByteArray toBytes() const;
 
     XmlNode& root() { return *m_root; }
-    // The top element of the part; null when it has none.
-    XmlNode* documentElement();
     const XmlNode& root() const { return *m_root; }
 
 private:
@@ -66,5 +62,10 @@ private:
     bool m_standalone = false;
     bool m_declared = false;
 };
+
+// The document's root element (the first element at the top level); null when there is none.
+XmlNode* TopElement(XmlTree& tree);
+// Every element below the node, in document order.
+void WalkElements(XmlNode& node, const std::function<void(XmlNode&)>& visit);
 
 } // namespace hlm

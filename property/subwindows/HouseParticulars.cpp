@@ -193,11 +193,11 @@ void THouseParticularsForm::WordTemplateChosen(QAction* item)
     const QString guid = item->toolTip();
     if (!SaveChanges())
         return;
-    if (const ParticularsTemplateHandler& handler = CurrentParticularsTemplateHandler()) {
-        handler(this, ThisHouseGUID, guid, name);
-        UpdateStoredDocs();
-        return;
-    }
+    if (const ParticularsTemplateHandler& handler = CurrentParticularsTemplateHandler())
+        if (handler(this, ThisHouseGUID, guid, name).has_value()) { // taken, whether stored or not
+            UpdateStoredDocs();
+            return;
+        }
     // Templates made in the office suite are filled there; the window stores the PDF itself.
     if (dm().AdminSettings.UseWordForTemplates && Registered<TWordTemplateRequest>()
         && !LibreOfficeProgram().isEmpty()) {
