@@ -1,0 +1,11 @@
+#include "applicants/api/ApplicantsModules.h"
+
+#include "shell/common/ModuleRegistry.h"
+
+namespace hlm {
+
+void RegisterApplicantsModules()
+{
+}
+
+} // namespace hlm
