@@ -7,6 +7,7 @@
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/record/FieldLinks.h"
+#include "shell/record/WarningFrm.h"
 #include "platform/net/Geocode.h"
 #include "platform/widgets/Grid.h"
 #include "platform/db/Guid.h"
@@ -60,23 +61,6 @@ QString two(int n)
 IFrame* mainWindow(QWidget* owner)
 {
     return AsFrame(owner);
-}
-
-// The modal note shown when the user moves to a property that carries one.
-int ShowWarningForm(QWidget* owner, const QString& note)
-{
-    QDialog dlg(owner);
-    dlg.setObjectName(QStringLiteral("TWarningForm"));
-    dlg.setWindowTitle(QStringLiteral("Warning"));
-    auto* layout = new QVBoxLayout(&dlg);
-    auto* memo = new QPlainTextEdit(note, &dlg);
-    memo->setObjectName(QStringLiteral("WarningMemo"));
-    memo->setReadOnly(true);
-    layout->addWidget(memo);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    layout->addWidget(buttons);
-    return RunModal(dlg);
 }
 
 } // namespace
@@ -446,9 +430,7 @@ bool THouseDetailsForm::IsEditing() const
 
 void THouseDetailsForm::markYellow(QWidget* editor, bool yellow)
 {
-    if (!editor)
-        return;
-    editor->setStyleSheet(yellow ? QStringLiteral("background-color: yellow;") : QString());
+    HighlightEditor(editor, yellow);
 }
 
 bool THouseDetailsForm::ValidateBeforeSave()
@@ -463,7 +445,7 @@ bool THouseDetailsForm::ValidateBeforeSave()
         markYellow(w, false);
     if (m_dm.AdminSettings.ValidateMtgReqd && fsVisible && m_tblVendors->RecNo() > 0) {
         const TDataSet& v = *m_tblVendors;
-        TVendorFSValues fs;
+        TFSValues fs;
         auto nullable = [&v](const char* name) {
             const TField& f = v.FieldByName(QString::fromLatin1(name));
             return f.IsNull() ? QVariant() : QVariant(f.AsBoolean());

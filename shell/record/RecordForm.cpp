@@ -31,6 +31,12 @@ void SetLayoutItemVisible(QWidget* editor, bool visible)
     editor->setVisible(visible);
 }
 
+void HighlightEditor(QWidget* editor, bool on)
+{
+    if (editor)
+        editor->setStyleSheet(on ? QStringLiteral("background-color: yellow;") : QString());
+}
+
 TRecordForm::TRecordForm(bool useArchive, const QString& ribbonCaption, QWidget* parent)
     : QWidget(parent), m_useArchive(useArchive)
 {

@@ -26,6 +26,10 @@ class TGrid;
 // sits in a form layout, the editor alone otherwise.
 void SetLayoutItemVisible(QWidget* editor, bool visible);
 
+// The mark of an editor that failed the pre-save check (yellow), or its
+// ordinary colours again.
+void HighlightEditor(QWidget* editor, bool on);
+
 // The one question before a window with changes closes: "Save changes?" ("Save",
 // "Don't Save", Cancel). True when the window may close: saved (save() true), or
 // the changes dropped by discard(); false to keep it open.

@@ -1,0 +1,72 @@
+#include "applicants/record/ApplicantList.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/SqlDataset.h"
+#include "shell/data/Settings.h"
+#include "shell/data/SqlFragments.h"
+
+namespace hlm {
+
+QList<SqlFragment> ApplicantListStatements(bool archive, const TClassifications& classes)
+{
+    const Dialect& d = Database::dialect();
+    QList<SqlFragment> statements;
+    const QString only = archive ? QString() : QStringLiteral(" WHERE Archived = FALSE");
+    statements << SqlFragment{d.createTempTable(TempProspects, QStringLiteral("\"GUID\" VARCHAR(38)")), {}};
+    statements << SqlFragment{
+        QStringLiteral("INSERT INTO %1 (\"GUID\") SELECT \"GUID\" FROM Prospects%2").arg(TempProspects, only), {}};
+    AddProspectClassPivotSQL(statements, classes);
+
+    QString select = QStringLiteral(
+        "SELECT P.\"GUID\", P.ProspRef, P.ClientGUID, P.Archived, P.MaxPrice, P.MinPrice, P.NegotiatorGUID, "
+        "P.OwnStatusInt, P.RegistrationDate, P.ManagingMnem, P.SaleTypeInt, P.NumBeds, P.NumBaths, P.NumRecept, "
+        "P.NumGarage, P.ProspVal01, P.ProspVal02, P.ProspVal03, P.ProspVal04, P.ProspVal05, C.Address_County, "
+        "C.NameAndAddressString, C.Address_PostCode, C.Address_Town, C.Surname, C.FirstNames, C.Initials, "
+        "C.Salutation, C.\"Address\", C.Company, C.DPA, C.DPADate, %1 AS LastReviewDate");
+    select = select.arg(d.dateMinusDaysExpr(QStringLiteral("C.NextReviewDate"), QStringLiteral("COALESCE(C.ReviewFreq, 0)")));
+    for (int cls = 1; cls <= 10; ++cls) {
+        if (!classes.ClassHasName(cls))
+            continue;
+        for (int sub : classes.SubIDsOf(cls))
+            select += QStringLiteral(", SC.") + ClassValColumnName(cls, sub);
+    }
+    // A blank applicant (no client yet) is listed too, so that it can be deleted.
+    select += QStringLiteral(" FROM Prospects P JOIN %1 SC ON SC.ProspGUID = P.\"GUID\" "
+                             "LEFT JOIN Clients C ON C.\"GUID\" = P.ClientGUID "
+                             "ORDER BY C.NameAndAddressString, P.ProspRef")
+                  .arg(TempProspectsSC);
+    statements << SqlFragment{select, {}};
+    return statements;
+}
+
+void LoadApplicantList(TMemTable& list, QSqlDatabase& db, bool archive, const TClassifications& classes)
+{
+    QList<SqlFragment> statements = ApplicantListStatements(archive, classes);
+    const SqlFragment query = statements.takeLast();
+    ExecSqlFragments(db, statements);
+    TQuery q(db, query.text);
+    q.SetParams(query.params);
+    q.Open();
+    q.FetchAll();
+    list.Close();
+    // The classifications may have changed since the last load: the columns follow.
+    list.ClearFields();
+    list.LoadFromDataSet(q);
+}
+
+TApplicantListKeying ApplicantListKeying(TApplicantListKey key)
+{
+    using namespace applist;
+    switch (key) {
+    case TApplicantListKey::FullName:
+        return {{Surname, FirstNames}, {NameAndAddress, Ref}, Surname, {Surname, FirstNames}};
+    case TApplicantListKey::Ref:
+        return {{Ref}, {NameAndAddress, Surname, FirstNames}, Ref, {Ref}};
+    case TApplicantListKey::NameAndAddress:
+        break;
+    }
+    return {{NameAndAddress}, {Surname, FirstNames, Ref}, NameAndAddress, {NameAndAddress}};
+}
+
+} // namespace hlm
