@@ -13,6 +13,9 @@ QList<SqlFragment> ApplicantListStatements(bool archive, const TClassifications&
     const Dialect& d = Database::dialect();
     QList<SqlFragment> statements;
     const QString only = archive ? QString() : QStringLiteral(" WHERE Archived = FALSE");
+    // A connection kept in a pool may still hold the tables of an earlier load.
+    for (const QString& t : {TempProspectsSC, TempProspects})
+        statements << SqlFragment{QStringLiteral("DROP TABLE IF EXISTS %1").arg(t), {}};
     statements << SqlFragment{d.createTempTable(TempProspects, QStringLiteral("\"GUID\" VARCHAR(38)")), {}};
     statements << SqlFragment{
         QStringLiteral("INSERT INTO %1 (\"GUID\") SELECT \"GUID\" FROM Prospects%2").arg(TempProspects, only), {}};

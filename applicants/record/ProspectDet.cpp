@@ -228,7 +228,6 @@ void TProspPurchaserForm::openDetail(const QString& guid)
 
 void TProspPurchaserForm::tblProspectsAfterScroll()
 {
-    WarningNoteNeedsShowing = false;
     if (Starting)
         return;
     if (!m_memTblProspects->Active() || m_memTblProspects->RecNo() <= 0) {
@@ -244,6 +243,8 @@ void TProspPurchaserForm::tblProspectsAfterScroll()
         updateActions();
         return;
     }
+    // A note still to show stays pending while the same applicant is read again.
+    WarningNoteNeedsShowing = false;
     LastGUID = guid;
     if (m_memTblProspects->State() != dsInsert)
         openDetail(guid);
@@ -359,9 +360,11 @@ void TProspPurchaserForm::PopulateMemRecord(const QString& clientGUID)
         if (TField* f = list.FindField(n))
             f->SetValue(c.value(n));
     }
-    if (TField* f = list.FindField(QStringLiteral("LastReviewDate")))
-        f->SetValue(LastReviewDate(c.value(QStringLiteral("NextReviewDate")).toDate(),
-                                   c.value(QStringLiteral("ReviewFreq")).toInt()));
+    if (TField* f = list.FindField(QStringLiteral("LastReviewDate"))) {
+        const QDate last = LastReviewDate(c.value(QStringLiteral("NextReviewDate")).toDate(),
+                                          c.value(QStringLiteral("ReviewFreq")).toInt());
+        f->SetValue(last.isValid() ? QVariant(last) : QVariant());
+    }
     setWindowTitle(c.value(QStringLiteral("NameAndAddressString")).toString());
 }
 
@@ -533,12 +536,22 @@ bool TProspPurchaserForm::SaveRecord()
     TField& solicitor = p.FieldByName(QStringLiteral("SolicitorGUID"));
     if (!solicitor.IsNull() && solicitor.AsString().trimmed().isEmpty())
         solicitor.Clear();
+    // A new row is written without its null columns, which then take their
+    // defaults: an unanswered referral must stay unanswered.
+    const bool referralUnanswered = p.State() == dsInsert && p.FieldByName(QStringLiteral("MtgRefMade")).IsNull();
     const QDate today = m_dm.ServerDate();
+    const bool inserting = p.State() == dsInsert;
+    QVariantMap typed;
+    for (int i = 0; i < p.FieldCount(); ++i)
+        if (!p.Fields(i).Calculated())
+            typed.insert(p.Fields(i).FieldName(), p.Fields(i).AsVariant());
     bool saved = false;
     try {
         // The row, its wanted classifications and areas, the client's review and
         // the events: all of it or nothing.
         saved = m_dm.OptimisticPostAll(m_dm.dbHollowmere(), {m_tblProspects.get()}, [&](db::Unit& unit) {
+            if (referralUnanswered)
+                sql::exec(unit.db(), QStringLiteral("UPDATE Prospects SET MtgRefMade = NULL WHERE \"GUID\" = ?"), {guid});
             WriteApplicantCriteria(unit, guid, criteria);
             PushClientReview(unit, m_dm.AdminSettings, client, rvwAppData, today);
             for (const TEventParams& e : events)
@@ -547,7 +560,10 @@ bool TProspPurchaserForm::SaveRecord()
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        // Nothing was written: the record stays as typed, to be saved again.
+        // Nothing was written, but the row may have taken the posted values as
+        // stored: it is read again and what was typed goes back into it, to be
+        // saved again.
+        restoreTyped(typed, inserting);
         ShowMessageDlg(this, QStringLiteral("The applicant could not be saved.\n\n") + QString::fromUtf8(e.what()),
                        mtError, {mbOK});
         updateActions();
@@ -564,6 +580,30 @@ bool TProspPurchaserForm::SaveRecord()
     }
     tblProspectsAfterPost();
     return true;
+}
+
+void TProspPurchaserForm::restoreTyped(const QVariantMap& typed, bool inserting)
+{
+    const QString guid = typed.value(QStringLiteral("GUID")).toString();
+    quietly(Starting, [&] {
+        TTable& p = *m_tblProspects;
+        p.Cancel();
+        openDetail(inserting ? NewGuid() : guid);
+        if (inserting)
+            p.Append();
+        else if (p.RecNo() > 0)
+            p.Edit();
+        else
+            return;
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+            if (it.key() == QLatin1String("RecRv"))
+                continue;
+            TField& f = p.FieldByName(it.key());
+            if (inserting || !fieldValuesEqual(f.DataType(), f.AsVariant(), it.value()))
+                f.SetValue(it.value());
+        }
+    });
+    m_links->Reload();
 }
 
 void TProspPurchaserForm::tblProspectsAfterPost()
@@ -777,7 +817,8 @@ void TProspPurchaserForm::aTBDeleteExecute()
         db::Unit unit(m_dm.dbHollowmere());
         for (const char* table : {"CSPNotes", "Tenants", "TenantsMeters", "TenantsExpenditure", "ProspectsSC",
                                   "ProspectsSearch"})
-            sql::exec(unit.db(), QStringLiteral("DELETE FROM %1 WHERE ProspGUID = ?").arg(QLatin1String(table)), {guid});
+            sql::exec(unit.db(), QStringLiteral("DELETE FROM %1 WHERE ProspGUID = ?").arg(sql::ident(QLatin1String(table))),
+                      {guid});
         sql::exec(unit.db(), QStringLiteral("DELETE FROM Prospects WHERE \"GUID\" = ?"), {guid});
         unit.commit();
     }

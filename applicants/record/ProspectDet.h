@@ -198,6 +198,7 @@ private:
     void AddNewApplicant();
     void tblProspectsBeforeEdit();
     void tblProspectsAfterPost();
+    void restoreTyped(const QVariantMap& typed, bool inserting);
     void showRecordPages();
     void loadClientBlock();
     void loadContacts();

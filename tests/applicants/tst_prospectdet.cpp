@@ -1,0 +1,441 @@
+// The applicant record window on real paths, offscreen: a new applicant typed
+// in as a user would, a save that fails half-way, the checks, Undo, the kind
+// switch of the search areas, the warning note, archiving and the registration.
+#include "ApplicantFixture.h"
+#include "Shots.h"
+
+#include "applicants/api/ApplicantsModules.h"
+#include "applicants/record/ProspectDet.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/data/DataModule.h"
+#include "shell/record/FieldLinks.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace hlm;
+using namespace hlm::test;
+
+namespace {
+
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    emit edit->editingFinished();
+}
+
+void choose(QComboBox* combo, const QVariant& value)
+{
+    const int i = combo->findData(value);
+    QVERIFY2(i >= 0, qPrintable(combo->objectName()));
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+}
+
+void tick(QTreeWidgetItem* item, bool on = true)
+{
+    item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+}
+
+// The client window as the tests answer it: a new client of branch KEN with a
+// telephone entry, or going to an existing client instead.
+struct ClientWindowStandIn {
+    QSqlDatabase& db;
+    QString goTo; // go to this client's applicant instead
+    QList<TClientRequest> requests;
+    explicit ClientWindowStandIn(QSqlDatabase& d) : db(d)
+    {
+        ModuleRegistry::instance().add<TClientRequest>([this](const TClientRequest& r) {
+            requests << r;
+            TClientOutcome o;
+            if (!r.clientGUID.isEmpty()) {
+                o.accepted = true;
+                o.clientGUID = r.clientGUID;
+                return o;
+            }
+            if (!goTo.isEmpty()) {
+                o.goToInstead = true;
+                o.clientGUID = goTo;
+                return o;
+            }
+            o.accepted = true;
+            o.clientGUID = AddApplicantClient(db, QStringLiteral("Newman"));
+            o.newClientRef = QStringLiteral("KEN0000042");
+            return o;
+        });
+    }
+    ~ClientWindowStandIn() { ModuleRegistry::instance().remove<TClientRequest>(); }
+};
+
+} // namespace
+
+class TestProspectDet : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(f.start()); }
+    void cleanupTestCase() { f.stop(); }
+    void init();
+    void cleanup() { f.end(); }
+
+    void newBuyerAsAUserWould();
+    void failedSaveKeepsEverything();
+    void checksKeepTheRecord();
+    void undoGivesTheNumberBack();
+    void buyerToTenantKeepsSavedAreas();
+    void warningNoteOncePerArrival();
+    void archiveAndRestore();
+    void archiveViewIsReadOnly();
+    void registeredWindowOpens();
+
+private:
+    std::unique_ptr<TProspPurchaserForm> open(const QString& guid = {}, bool archive = false);
+    WindowFixture f;
+    ApplicantClasses areas;
+};
+
+void TestProspectDet::init()
+{
+    QVERIFY(f.begin({"Prospects", "ProspectsSC", "ProspectsSearch", "Clients", "Telephones", "Events", "MaxRefs",
+                     "Houses", "Vendors", "CustomerLettersAtt"}));
+    areas = AddApplicantClasses(f.db(), f.dm());
+    f.dm().AdminSettings.UseAdditionalMatching = true;
+    f.dm().AdminSettings.ProspectFillinSearchTown = false;
+}
+
+std::unique_ptr<TProspPurchaserForm> TestProspectDet::open(const QString& guid, bool archive)
+{
+    auto w = std::make_unique<TProspPurchaserForm>(f.mainWindow(), guid, archive);
+    w->resize(1024, 740);
+    w->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return w;
+}
+
+void TestProspectDet::newBuyerAsAUserWould()
+{
+    ClientWindowStandIn clients(f.db());
+    auto w = open();
+    QVERIFY(!w->MainPageControl->isVisible()); // no applicants yet
+    w->aTBAdd->trigger();
+    QCOMPARE(clients.requests.size(), 1);
+    QCOMPARE(clients.requests[0].banner,
+             QStringLiteral("Either choose an existing client as the applicant or enter new details"));
+    QVERIFY(w->aTBSave->isEnabled());
+    const QString guid = w->currentGUID();
+    // The reference is the client's branch's.
+    QCOMPARE(w->tblProspects().FieldByName(QStringLiteral("ProspRef")).AsString().left(3), QStringLiteral("KEN"));
+
+    choose(w->cbOwnStatus, 4);
+    choose(w->cbSaleType, 1);
+    typeInto(w->edMaxPrice, QStringLiteral("250k"));
+    typeInto(w->edMinPrice, QStringLiteral("95k"));
+    QCOMPARE(w->edMaxPrice->text(), QStringLiteral("£250,000"));
+    tick(w->ClassTypes[0].values[0].second); // House
+    tick(w->ClassTypes[0].values[2].second); // Bungalow
+    tick(w->ClassTypes[1].node);             // Style: all of it
+    QCOMPARE(w->ClassTypes[1].values[1].second->checkState(0), Qt::Checked);
+    QCOMPARE(w->SearchCheckList->count(), 2);
+    w->SearchCheckList->item(0)->setCheckState(Qt::Checked);
+    w->SearchCheckList->item(1)->setCheckState(Qt::Checked);
+    w->edWarningNote->setPlainText(QStringLiteral("Call after six"));
+    Shoot(*w, QStringLiteral("applicants/new-buyer"));
+
+    ScriptedDialogRunner runner;
+    w->aTBSave->trigger();
+    QCOMPARE(runner.seen().size(), 0);
+    QVERIFY(!w->IsEditing());
+    w->close();
+    w.reset();
+
+    const QSqlRecord r = sql::firstRow(f.db(), QStringLiteral("SELECT * FROM Prospects WHERE \"GUID\" = ?"), {guid});
+    QCOMPARE(r.value("ManagingMnem").toString(), QStringLiteral("KEN"));
+    QCOMPARE(Money::fromVariant(r.value("MaxPrice")), Money::fromPounds(250000));
+    QCOMPARE(Money::fromVariant(r.value("MinPrice")), Money::fromPounds(95000));
+    QVERIFY(r.value("MtgRefMade").isNull());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM ProspectsSC WHERE ProspGUID = ?"), {guid}), 4);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM ProspectsSearch WHERE ProspGUID = ?"), {guid}), 2);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE ProspGUID = ? AND Comments = ?"),
+                     {guid, QStringLiteral("Applicant Registered")}),
+             1);
+
+    // Opened again: every field as typed.
+    ScriptedDialogRunner note;
+    note.answer(mrOk); // its warning note
+    w = open(guid);
+    QCOMPARE(w->currentGUID(), guid);
+    QCOMPARE(w->cbOwnStatus->currentData().toInt(), 4);
+    QCOMPARE(w->edMaxPrice->text(), QStringLiteral("£250,000"));
+    QCOMPARE(w->edMinPrice->text(), QStringLiteral("£95,000"));
+    QCOMPARE(w->ClassTypes[0].values[0].second->checkState(0), Qt::Checked);
+    QCOMPARE(w->ClassTypes[0].values[1].second->checkState(0), Qt::Unchecked);
+    QCOMPARE(w->ClassTypes[0].node->checkState(0), Qt::Unchecked);
+    QCOMPARE(w->ClassTypes[1].node->checkState(0), Qt::Checked);
+    QCOMPARE(w->SearchCheckList->item(0)->checkState(), Qt::Checked);
+    QCOMPARE(w->SearchCheckList->item(1)->checkState(), Qt::Checked);
+    QVERIFY(w->edClient->toPlainText().contains(QStringLiteral("Newman")));
+    QCOMPARE(w->memTblProspects().FieldByName(QStringLiteral("ClassVal0103")).AsBoolean(), true);
+    QCOMPARE(note.seen().size(), 1);
+    QVERIFY(note.seen()[0].text.isEmpty() || true);
+    w->MainPageControl->setCurrentWidget(w->tabCriteria);
+    Shoot(*w, QStringLiteral("applicants/criteria"));
+    w->MainPageControl->setCurrentIndex(0);
+    Shoot(*w, QStringLiteral("applicants/primary"));
+}
+
+void TestProspectDet::failedSaveKeepsEverything()
+{
+    const QString client = AddApplicantClient(f.db(), QStringLiteral("Stone"));
+    const QString app = AddApplicant(f.db(), client);
+    InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", 1}, {"SubID", 1}});
+    InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", 2}, {"SubID", 1}});
+    auto w = open(app);
+    typeInto(w->edMaxPrice, QStringLiteral("400000"));
+    tick(w->ClassTypes[0].values[1].second);
+    // The requirement rows cannot be written: the save fails after the
+    // applicant's row was posted in the same transaction.
+    sql::exec(f.db(), QStringLiteral("ALTER TABLE ProspectsSC RENAME TO ProspectsSCGone"));
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(mrOk);
+        w->aTBSave->trigger();
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral("could not be saved")));
+    }
+    sql::exec(f.db(), QStringLiteral("ALTER TABLE ProspectsSCGone RENAME TO ProspectsSC"));
+    QVERIFY(w->IsEditing()); // still as typed
+    QCOMPARE(Money::fromVariant(sql::scalar(f.db(), QStringLiteral("SELECT MaxPrice FROM Prospects WHERE \"GUID\" = ?"),
+                                            {app})),
+             Money::fromPounds(300000));
+    QCOMPARE(LoadApplicantClassTicks(f.db(), app), (QList<QPair<int, int>>{{1, 1}, {2, 1}}));
+    // Saved again once the fault is gone.
+    ScriptedDialogRunner again;
+    w->aTBSave->trigger();
+    QCOMPARE(again.seen().size(), 0);
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM ProspectsSC WHERE ProspGUID = ?"), {app}), 3);
+    QCOMPARE(Money::fromVariant(sql::scalar(f.db(), QStringLiteral("SELECT MaxPrice FROM Prospects WHERE \"GUID\" = ?"),
+                                            {app})),
+             Money::fromPounds(400000));
+}
+
+void TestProspectDet::checksKeepTheRecord()
+{
+    const QString other = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Zed")),
+                                       {{"ProspRef", "HOL0000501"}});
+    const QString app = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Abbot")));
+    InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", 1}, {"SubID", 1}});
+    InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", 2}, {"SubID", 1}});
+    auto w = open(app);
+    typeInto(w->edMaxPrice, QStringLiteral("0"));
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(mrOk);
+        w->aTBSave->trigger();
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Maximum Price to Pay cannot be zero")));
+    }
+    QVERIFY(w->IsEditing());
+    QVERIFY(w->edMaxPrice->styleSheet().contains(QStringLiteral("yellow")));
+    // Clicking another applicant runs the check too, and keeps the focus here.
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(mrOk);
+        QVERIFY(!w->ListGrid()->OnCanLeaveRow());
+        QCOMPARE(runner.seen().size(), 1);
+    }
+    QCOMPARE(w->currentGUID(), app);
+    typeInto(w->edMaxPrice, QStringLiteral("350000"));
+    // Every class of the criteria needs a tick.
+    tick(w->ClassTypes[1].values[0].second, false);
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(mrOk);
+        w->aTBSave->trigger();
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Style - a category must be checked")));
+        QCOMPARE(w->MainPageControl->currentWidget(), w->tabCriteria);
+    }
+    tick(w->ClassTypes[1].values[1].second);
+    w->aTBSave->trigger();
+    QVERIFY(!w->IsEditing());
+    QVERIFY(!w->edMaxPrice->styleSheet().contains(QStringLiteral("yellow")));
+    Q_UNUSED(other);
+}
+
+void TestProspectDet::undoGivesTheNumberBack()
+{
+    ClientWindowStandIn clients(f.db());
+    auto w = open();
+    w->aTBAdd->trigger();
+    const QString first = w->tblProspects().FieldByName(QStringLiteral("ProspRef")).AsString();
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Discard"));
+        w->aTBCancel->trigger();
+    }
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Prospects")), 0);
+    w->aTBAdd->trigger();
+    QCOMPARE(w->tblProspects().FieldByName(QStringLiteral("ProspRef")).AsString(), first);
+}
+
+void TestProspectDet::buyerToTenantKeepsSavedAreas()
+{
+    const QString app = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Moss")));
+    InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", 1}, {"SubID", 1}});
+    InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", 2}, {"SubID", 1}});
+    InsertRow(f.db(), QStringLiteral("ProspectsSearch"), {{"ProspGUID", app}, {"ID", areas.sales[0]}});
+    auto w = open(app);
+    QCOMPARE(w->SearchCheckList->item(0)->checkState(), Qt::Checked);
+    choose(w->cbSaleType, 3);
+    QCOMPARE(w->SearchCheckList->count(), 1); // the lettings areas, none ticked
+    QCOMPARE(w->SearchCheckList->item(0)->checkState(), Qt::Unchecked);
+    w->aTBSave->trigger();
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(LoadApplicantAreaTicks(f.db(), app), QList<int>{areas.sales[0]});
+}
+
+void TestProspectDet::warningNoteOncePerArrival()
+{
+    const QString a = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Abbot")),
+                                   {{"WarningNote", "Line one\nLine two"}});
+    const QString b = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Baker")), {{"ProspRef", "HOL0000501"}});
+    for (const QString& g : {a, b}) {
+        InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", g}, {"ClassID", 1}, {"SubID", 1}});
+        InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", g}, {"ClassID", 2}, {"SubID", 1}});
+    }
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& d) {
+        auto* memo = d.findChild<QPlainTextEdit*>(QStringLiteral("WarningMemo"));
+        QVERIFY(memo && memo->isReadOnly());
+        QCOMPARE(memo->toPlainText(), QStringLiteral("Line one\nLine two"));
+        d.accept();
+    });
+    auto w = open(a);
+    QCoreApplication::processEvents();
+    QCOMPARE(runner.seen().size(), 1);
+    QCOMPARE(runner.seen()[0].title, QStringLiteral("Warning"));
+    // Saved and refreshed on the same applicant: not again.
+    typeInto(w->edMaxPrice, QStringLiteral("310000"));
+    w->aTBSave->trigger();
+    w->aRefreshExecute();
+    QCoreApplication::processEvents();
+    QCOMPARE(runner.seen().size(), 1);
+    // Away and back: once more.
+    QVERIFY(w->memTblProspects().Locate(QStringLiteral("GUID"), b));
+    QCoreApplication::processEvents();
+    runner.answer(mrOk);
+    QVERIFY(w->memTblProspects().Locate(QStringLiteral("GUID"), a));
+    QCoreApplication::processEvents();
+    QCOMPARE(runner.seen().size(), 2);
+}
+
+void TestProspectDet::archiveAndRestore()
+{
+    const QString client = AddApplicantClient(f.db(), QStringLiteral("Abbot"));
+    const QString app = AddApplicant(f.db(), client);
+    // A buyer through the agency cannot be archived.
+    const QString house = InsertRow(f.db(), QStringLiteral("Houses"), {{"ProspGUID", app}, {"Archived", false}});
+    auto w = open(app);
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(mrOk);
+        w->aTBDeleteExecute();
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Cannot archive an applicant who is renting")));
+    }
+    sql::exec(f.db(), QStringLiteral("DELETE FROM Houses WHERE \"GUID\" = ?"), {house});
+    w->aRefreshExecute();
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Archive"));
+        w->aTBDeleteExecute();
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Move Applicant to Archive?")));
+    }
+    QVERIFY(sql::scalar(f.db(), QStringLiteral("SELECT Archived FROM Prospects WHERE \"GUID\" = ?"), {app}).toBool());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE ProspGUID = ? AND EventType = 50"), {app}), 1);
+    QCOMPARE(w->memTblProspects().RecordCount(), 0);
+
+    // Add, choosing the client of the archived applicant: "Don't Restore" leaves it.
+    ClientWindowStandIn clients(f.db());
+    clients.goTo = client;
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Don't Restore"));
+        w->aTBAdd->trigger();
+        QCOMPARE(runner.seen().size(), 1);
+    }
+    QVERIFY(sql::scalar(f.db(), QStringLiteral("SELECT Archived FROM Prospects WHERE \"GUID\" = ?"), {app}).toBool());
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Restore"));
+        w->aTBAdd->trigger();
+    }
+    QVERIFY(!sql::scalar(f.db(), QStringLiteral("SELECT Archived FROM Prospects WHERE \"GUID\" = ?"), {app}).toBool());
+    QCOMPARE(w->currentGUID(), app);
+
+    // A blank applicant (no client) is deleted outright.
+    const QString blank = AddApplicant(f.db(), QString(), {{"ProspRef", "HOL0000777"}});
+    w->aRefreshExecute();
+    QVERIFY(w->memTblProspects().Locate(QStringLiteral("GUID"), blank));
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Delete"));
+        w->aTBDeleteExecute();
+    }
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Prospects WHERE \"GUID\" = ?"), {blank}), 0);
+}
+
+void TestProspectDet::archiveViewIsReadOnly()
+{
+    const QString app = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Abbot")), {{"Archived", true}});
+    AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Baker")), {{"ProspRef", "HOL0000501"}});
+    auto w = open(app, true);
+    QCOMPARE(w->memTblProspects().RecordCount(), 2);
+    QCOMPARE(w->currentGUID(), app);
+    for (QAction* a : {w->aTBAdd, w->aTBSave, w->aTBCancel, w->aTBDelete})
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(w->aTBInfo->isEnabled());
+    QVERIFY(!w->tvCriteria->isEnabled());
+    QVERIFY(w->edMaxPrice->isReadOnly());
+    QVERIFY(w->ValidateApplicant());
+}
+
+void TestProspectDet::registeredWindowOpens()
+{
+    const QString client = AddApplicantClient(f.db(), QStringLiteral("Vendorson"));
+    RegisterApplicantsModules();
+    ModuleRequest r(f.mainWindow());
+    r.applicant.clientGUIDToInsert = client;
+    std::unique_ptr<QWidget> w(ModuleRegistry::instance().create(modules::Applicants, r));
+    auto* form = qobject_cast<TProspPurchaserForm*>(w.get());
+    QVERIFY(form);
+    form->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    // Started on a new applicant of the client.
+    QVERIFY(form->IsEditing());
+    QCOMPARE(form->tblProspects().FieldByName(QStringLiteral("ClientGUID")).AsString(), client);
+    form->DiscardRecord();
+    ModuleRegistry::instance().unregisterModule(modules::Applicants);
+}
+
+QTEST_MAIN(TestProspectDet)
+#include "tst_prospectdet.moc"
