@@ -477,7 +477,7 @@ void TstHouseDet::warningNoteShownOnce()
     auto w = openWindow(noted);
     QTRY_COMPARE(runner.seen().size(), 1);
     QCOMPARE(runner.seen()[0].text.contains(QStringLiteral("Dog bites")) ||
-                 runner.seen()[0].className.contains(QStringLiteral("QDialog")),
+                 runner.seen()[0].className.contains(QStringLiteral("TWarningForm")),
              true);
     // Loading the same property again shows nothing more.
     w->tblHousesAfterScroll();

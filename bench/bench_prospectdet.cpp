@@ -1,0 +1,274 @@
+// The applicant record window on a large agency (100,000 applicants, or
+// --rows=N, each with its client and two wanted classification values):
+// opening the window (the list with its classification columns read into
+// memory, the first applicant's pages loaded and shown) beside the engine
+// running the same statements with nothing in between (the temporary tables
+// and the pivot, then the list's query stepped through the C API on SQLite, or
+// through a cursor on PostgreSQL when HLM_TEST_PG_HOST names a server),
+// window/raw printed per engine; then moving through 1,000 records, each move
+// loading the applicant's pages, beside the engine reading the same rows by key.
+#include "BenchDb.h"
+#include "ShellFixture.h"
+#include "applicants/record/ApplicantList.h"
+#include "applicants/record/ProspectDet.h"
+#include "platform/db/Database.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Sql.h"
+#include "shell/data/DataModule.h"
+#include "shell/data/SqlFragments.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace hlm;
+using bench::median;
+
+namespace {
+
+int Rows = 100000;
+constexpr int Moves = 1000;
+
+// The same rows on both engines, made by the engine itself: a client, an
+// applicant and two wanted classification values per number.
+const char* const FillSqlite[] = {
+    "WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i + 1 < ROWCOUNT) "
+    "INSERT INTO Clients (\"GUID\", Surname, NameAndAddressString, Address_Town, NextReviewDate, ReviewFreq) "
+    "SELECT printf('{%08X-0000-4000-8000-%012X}', i, i), 'Buyer' || i, 'Mr Buyer' || i || ', ' || (i % 300 + 1) || "
+    "' Meadowbank Road, Bigtown', 'Bigtown', date('2026-01-01', '+' || (i % 300) || ' days'), 30 FROM g",
+    "WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i + 1 < ROWCOUNT) "
+    "INSERT INTO Prospects (\"GUID\", ProspRef, ClientGUID, Archived, MaxPrice, MinPrice, OwnStatusInt, SaleTypeInt, "
+    "NumBeds) SELECT printf('{%08X-0000-4000-9000-%012X}', i, i), 'HOL' || printf('%07d', i), "
+    "printf('{%08X-0000-4000-8000-%012X}', i, i), i % 10 = 0, 100000 + (i * 7919) % 900000, 50000, i % 4 + 1, 1, "
+    "i % 6 FROM g",
+    "WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i + 1 < ROWCOUNT) "
+    "INSERT INTO ProspectsSC (\"GUID\", ProspGUID, ClassID, SubID) SELECT printf('{%08X-0000-4000-A000-%012X}', i, i), "
+    "printf('{%08X-0000-4000-9000-%012X}', i, i), 1, i % 3 + 1 FROM g",
+    "WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i + 1 < ROWCOUNT) "
+    "INSERT INTO ProspectsSC (\"GUID\", ProspGUID, ClassID, SubID) SELECT printf('{%08X-0000-4000-B000-%012X}', i, i), "
+    "printf('{%08X-0000-4000-9000-%012X}', i, i), 2, i % 2 + 1 FROM g",
+};
+const char* const FillPostgres[] = {
+    "INSERT INTO Clients (\"GUID\", Surname, NameAndAddressString, Address_Town, NextReviewDate, ReviewFreq) "
+    "SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || '-0000-4000-8000-' || upper(lpad(to_hex(g), 12, '0')) || '}', "
+    "'Buyer' || g, 'Mr Buyer' || g || ', ' || (g % 300 + 1) || ' Meadowbank Road, Bigtown', 'Bigtown', "
+    "DATE '2026-01-01' + (g % 300), 30 FROM generate_series(0, LAST) g",
+    "INSERT INTO Prospects (\"GUID\", ProspRef, ClientGUID, Archived, MaxPrice, MinPrice, OwnStatusInt, SaleTypeInt, "
+    "NumBeds) SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || '-0000-4000-9000-' || upper(lpad(to_hex(g), 12, '0')) || "
+    "'}', 'HOL' || lpad(g::text, 7, '0'), '{' || upper(lpad(to_hex(g), 8, '0')) || '-0000-4000-8000-' || "
+    "upper(lpad(to_hex(g), 12, '0')) || '}', g % 10 = 0, 100000 + (g::bigint * 7919) % 900000, 50000, g % 4 + 1, 1, "
+    "g % 6 FROM generate_series(0, LAST) g",
+    "INSERT INTO ProspectsSC (\"GUID\", ProspGUID, ClassID, SubID) SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || "
+    "'-0000-4000-A000-' || upper(lpad(to_hex(g), 12, '0')) || '}', '{' || upper(lpad(to_hex(g), 8, '0')) || "
+    "'-0000-4000-9000-' || upper(lpad(to_hex(g), 12, '0')) || '}', 1, g % 3 + 1 FROM generate_series(0, LAST) g",
+    "INSERT INTO ProspectsSC (\"GUID\", ProspGUID, ClassID, SubID) SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || "
+    "'-0000-4000-B000-' || upper(lpad(to_hex(g), 12, '0')) || '}', '{' || upper(lpad(to_hex(g), 8, '0')) || "
+    "'-0000-4000-9000-' || upper(lpad(to_hex(g), 12, '0')) || '}', 2, g % 2 + 1 FROM generate_series(0, LAST) g",
+};
+
+double seconds(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct Engine_ {
+    std::unique_ptr<ScratchDb> db;
+    std::unique_ptr<THWDataModule> dm;
+    std::string name;
+    Engine engine;
+};
+
+std::unique_ptr<Engine_> setUp(Engine engine, const std::string& name)
+{
+    auto e = std::make_unique<Engine_>();
+    e->engine = engine;
+    e->name = name;
+    QString why;
+    e->db = bench::freshDatabase(engine, &why);
+    if (!e->db)
+        return nullptr;
+    {
+        TDBWithSession s;
+        test::CreateFullDatabase(s.db());
+        test::ResetSettingsTables(s.db());
+        test::AddBranch(s.db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
+        // Two property classifications of three and two values: five list columns.
+        for (const auto& [cls, name] : {std::pair{1, "Type"}, std::pair{2, "Style"}}) {
+            test::InsertRow(s.db(), QStringLiteral("NewClasses"), {{"ClassID", cls}, {"ClassName", name}});
+            for (int sub = 1; sub <= 4 - cls; ++sub)
+                test::InsertRow(s.db(), QStringLiteral("SubClasses"),
+                                {{"ClassID", cls}, {"SubID", sub}, {"SubName", QStringLiteral("Value %1").arg(sub)}});
+        }
+        sql::Transaction t(s.db());
+        for (const char* fill : engine == Engine::SQLite ? FillSqlite : FillPostgres) {
+            QString text = QString::fromLatin1(fill);
+            text.replace(QStringLiteral("ROWCOUNT"), QString::number(Rows));
+            text.replace(QStringLiteral("LAST"), QString::number(Rows - 1));
+            sql::exec(s.db(), text);
+        }
+        t.commit();
+        if (engine == Engine::PostgreSQL)
+            sql::execBatch(s.db(), {QStringLiteral("ANALYZE")});
+    }
+    test::WriteConnectionSettings(*e->db);
+    e->dm = std::make_unique<THWDataModule>();
+    e->dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), e->db->folder()});
+    if (!e->dm->DatabaseOpen())
+        qFatal("%s: the data module did not open the database", name.c_str());
+    e->dm->LoadBranches();
+    e->dm->LoadUserList();
+    e->dm->LoadAdminSettings();
+    e->dm->LoadClassifications();
+    return e;
+}
+
+// Opens the window and waits for its first applicant to be shown.
+double openWindow(std::unique_ptr<TProspPurchaserForm>* keep = nullptr)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    auto w = std::make_unique<TProspPurchaserForm>(nullptr, QString(), false);
+    w->resize(1280, 900);
+    w->show();
+    QCoreApplication::processEvents();
+    const double s = seconds(t0);
+    if (w->LastGUID.isEmpty())
+        qFatal("the window showed no applicant");
+    if (keep)
+        *keep = std::move(w);
+    return s;
+}
+
+double rawList(Engine_& e)
+{
+    QList<SqlFragment> statements = ApplicantListStatements(false, e.dm->Classifications);
+    const QByteArray last = statements.takeLast().text.toUtf8();
+    QSqlDatabase& db = e.dm->dbHollowmere();
+    const auto t0 = std::chrono::steady_clock::now();
+    ExecSqlFragments(db, statements);
+    const int rows = e.engine == Engine::SQLite ? bench::stepSqlite(db, last.constData())
+                                                : bench::stepPostgres(db, last.constData());
+    const double s = seconds(t0);
+    benchmark::DoNotOptimize(rows);
+    return s;
+}
+
+double moveThrough(TProspPurchaserForm& w)
+{
+    w.memTblProspects().First();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < Moves; ++i)
+        w.memTblProspects().Next();
+    return seconds(t0);
+}
+
+// The engine reading the rows a move loads, by key, with nothing in between.
+double rawMoves(Engine_& e, TProspPurchaserForm& w)
+{
+    QStringList guids;
+    TMemTable& list = w.memTblProspects();
+    for (int i = 1; i <= Moves && i < list.RecordCount(); ++i)
+        guids << list.VariantAt(i, list.FieldIndex(QStringLiteral("GUID"))).toString();
+    QSqlDatabase& db = e.dm->dbHollowmere();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const QString& g : guids) {
+        QSqlQuery p = sql::exec(db, QStringLiteral("SELECT * FROM Prospects WHERE \"GUID\" = ?"), {g});
+        while (p.next())
+            benchmark::DoNotOptimize(p.value(0));
+        QSqlQuery c = sql::exec(db, QStringLiteral("SELECT * FROM ProspectsSC WHERE ProspGUID = ?"), {g});
+        while (c.next())
+            benchmark::DoNotOptimize(c.value(0));
+    }
+    return seconds(t0);
+}
+
+void report(Engine_& e)
+{
+    std::vector<double> win, raw, ratio;
+    for (int round = 0; round < 5; ++round) {
+        win.push_back(openWindow());
+        raw.push_back(rawList(e));
+        ratio.push_back(win.back() / raw.back());
+    }
+    std::unique_ptr<TProspPurchaserForm> w;
+    openWindow(&w);
+    const int listed = w->memTblProspects().RecordCount();
+    std::vector<double> moves, rawM;
+    for (int round = 0; round < 3; ++round) {
+        moves.push_back(moveThrough(*w));
+        rawM.push_back(rawMoves(e, *w));
+    }
+    std::printf("\n%s, %d applicants (%d listed as current), median (ms)   window      raw\n", e.name.c_str(), Rows,
+                listed);
+    std::printf("  open the window, first applicant shown     %8.1f %8.1f   window/raw %.2f\n", median(win) * 1000,
+                median(raw) * 1000, median(ratio));
+    std::printf("  move through %d records                 %8.1f %8.1f   per move %.2f ms\n", Moves,
+                median(moves) * 1000, median(rawM) * 1000, median(moves) * 1000 / Moves);
+}
+
+// One engine at a time: the program has one data module and one database. The
+// engine measured last is reported and dropped when the next one is wanted.
+std::unique_ptr<Engine_> current;
+
+void finishCurrent()
+{
+    if (!current)
+        return;
+    report(*current);
+    current->dm.reset();
+    // The pooled connections go before their database is dropped.
+    TDBWithSession::clearPool();
+    current.reset();
+}
+
+Engine_* ensure(Engine engine, const std::string& name)
+{
+    if (current && current->engine == engine)
+        return current.get();
+    finishCurrent();
+    current = setUp(engine, name);
+    if (!current)
+        qFatal("%s: the database could not be made", name.c_str());
+    HWDataModule = current->dm.get();
+    current->db->activate();
+    return current.get();
+}
+
+void openRuns(benchmark::State& state, Engine engine, const std::string& name)
+{
+    ensure(engine, name);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(openWindow());
+}
+
+void rawRuns(benchmark::State& state, Engine engine, const std::string& name)
+{
+    Engine_* e = ensure(engine, name);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawList(*e));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Rows = bench::startRun(&argc, argv, Rows, bench::Windows::Offscreen);
+    QApplication app(argc, argv);
+    for (const auto& [engine, name] : bench::engines()) {
+        benchmark::RegisterBenchmark(("BM_OpenWindow" + name).c_str(),
+                                     [engine = engine, name = name](benchmark::State& s) { openRuns(s, engine, name); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_RawList" + name).c_str(),
+                                     [engine = engine, name = name](benchmark::State& s) { rawRuns(s, engine, name); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    finishCurrent();
+    benchmark::Shutdown();
+    return 0;
+}
