@@ -9,6 +9,7 @@
 #include "shell/data/DataModule.h"
 #include "shell/data/SqlFragments.h"
 #include "shell/record/FieldLinks.h"
+#include "shell/record/SearchAreas.h"
 
 #include <QListWidget>
 #include <QSet>
@@ -124,10 +125,7 @@ void TProspPurchaserForm::LoadClasses(bool setMemTbl)
     if (m_dm.AdminSettings.UseAdditionalMatching) {
         const QList<int> areas = inserting ? QList<int>() : LoadApplicantAreaTicks(m_dm.dbHollowmere(), guid);
         Loading = true;
-        for (int i = 0; i < SearchCheckList->count(); ++i) {
-            QListWidgetItem* it = SearchCheckList->item(i);
-            it->setCheckState(areas.contains(it->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
-        }
+        TickSearchAreas(SearchCheckList, areas);
         Loading = false;
     }
     SearchCriteriaChanged = false;
@@ -145,15 +143,8 @@ void TProspPurchaserForm::LoadSearchAreaList()
     const bool rebuilt = kind != LastSaleType;
     if (rebuilt) {
         // Ticks made before a rebuild are lost: the areas of the other kind differ.
-        SearchCheckList->clear();
-        const TPickList& list = m_dm.PickList(kind == 1 ? QStringLiteral("SalesSearchCombo")
-                                                        : QStringLiteral("LettingsSearchCombo"));
-        for (const TPickItem& item : list.Items()) {
-            auto* it = new QListWidgetItem(item.Description, SearchCheckList);
-            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-            it->setData(Qt::UserRole, item.Value);
-            it->setCheckState(Qt::Unchecked);
-        }
+        FillSearchAreaList(SearchCheckList, m_dm.PickList(kind == 1 ? QStringLiteral("SalesSearchCombo")
+                                                                    : QStringLiteral("LettingsSearchCombo")));
         LastSaleType = kind;
     }
     Loading = false;
@@ -176,9 +167,7 @@ TApplicantCriteria TProspPurchaserForm::Criteria() const
             if (v.second->checkState(0) == Qt::Checked)
                 c.classTicks.append({t.classID, v.first});
     c.areasChanged = m_dm.AdminSettings.UseAdditionalMatching && AdvancedSearchChanged;
-    for (int i = 0; i < SearchCheckList->count(); ++i)
-        if (SearchCheckList->item(i)->checkState() == Qt::Checked)
-            c.areaTicks << SearchCheckList->item(i)->data(Qt::UserRole).toInt();
+    c.areaTicks = TickedSearchAreas(SearchCheckList);
     return c;
 }
 

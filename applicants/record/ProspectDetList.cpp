@@ -129,30 +129,8 @@ void TProspPurchaserForm::buildListColumns()
             s.StrikeOut = true;
     };
 
-    auto* panel = new QWidget(Splitter());
-    panel->setObjectName(QStringLiteral("ListPanelArea"));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    cxTabControl1 = new QTabBar(panel);
-    cxTabControl1->setObjectName(QStringLiteral("cxTabControl1"));
-    cxTabControl1->addTab(QStringLiteral("Name && Address"));
-    cxTabControl1->addTab(QStringLiteral("Full Name"));
-    cxTabControl1->addTab(QStringLiteral("Ref"));
-    cxTabControl1->setExpanding(false);
-    layout->addWidget(cxTabControl1);
-    Splitter()->insertWidget(0, panel);
-    layout->addWidget(grid, 1);
-    connect(cxTabControl1, &QTabBar::currentChanged, this, [this](int index) {
-        // Re-sorting moves rows: an applicant being edited is checked and saved first.
-        if (!CanLeaveRecord()) {
-            const QSignalBlocker block(cxTabControl1);
-            cxTabControl1->setCurrentIndex(m_listKey);
-            return;
-        }
-        SetListKeying(index);
-        ListGrid()->View()->setFocus();
-    });
+    cxTabControl1 = AddListKeyTabs({QStringLiteral("Name && Address"), QStringLiteral("Full Name"), QStringLiteral("Ref")},
+                                   [this](int index) { SetListKeying(index); });
 }
 
 void TProspPurchaserForm::SetListKeying(int key)

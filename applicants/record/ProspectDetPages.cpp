@@ -42,25 +42,6 @@ QGroupBox* group(const QString& caption, const QString& name, QWidget* parent)
     return g;
 }
 
-QComboBox* linkedCombo(TFieldLinks& links, const TPickList& list, QWidget* parent, const QString& name,
-                       const QString& field, bool blank = true)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    TFieldLinks::FillCombo(c, list, blank);
-    links.Link(c, field);
-    return c;
-}
-
-QCheckBox* linkedCheck(TFieldLinks& links, QWidget* parent, const QString& caption, const QString& name,
-                       const QString& field)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(name);
-    links.Link(c, field);
-    return c;
-}
-
 QSpinBox* linkedSpin(TFieldLinks& links, QWidget* parent, const QString& name, const QString& field)
 {
     auto* s = new QSpinBox(parent);
@@ -186,7 +167,7 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
     btnClient->setToolTip(QStringLiteral("Edit the applicant's client"));
     connect(btnClient, &QToolButton::clicked, this, &TProspPurchaserForm::EditApplicantClient);
     bf->addRow(QStringLiteral("Client"), withButton(edClient, btnClient));
-    cbOwnStatus = linkedCombo(L, lists[QStringLiteral("OwnStatusCombo")], basic, QStringLiteral("cbOwnStatus"),
+    cbOwnStatus = NewLinkedCombo(L, lists[QStringLiteral("OwnStatusCombo")], basic, QStringLiteral("cbOwnStatus"),
                               QStringLiteral("OwnStatusInt"));
     bf->addRow(QStringLiteral("Status"), cbOwnStatus);
     cbSolicitor = new QComboBox(basic);
@@ -199,13 +180,13 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
     btnNewSolicitor->setToolTip(QStringLiteral("A new solicitor"));
     connect(btnNewSolicitor, &QToolButton::clicked, this, &TProspPurchaserForm::NewSolicitor);
     bf->addRow(QStringLiteral("Override Solicitor"), withButton(cbSolicitor, btnNewSolicitor));
-    cbSaleType = linkedCombo(L, lists[QStringLiteral("SaleRentCombo")], basic, QStringLiteral("cbSaleType"),
+    cbSaleType = NewLinkedCombo(L, lists[QStringLiteral("SaleRentCombo")], basic, QStringLiteral("cbSaleType"),
                              QStringLiteral("SaleTypeInt"), false);
     bf->addRow(QStringLiteral("Purchase/Rent"), cbSaleType);
-    cbNegotiator = linkedCombo(L, lists[QStringLiteral("NegotiatorCombo")], basic, QStringLiteral("cbNegotiator"),
+    cbNegotiator = NewLinkedCombo(L, lists[QStringLiteral("NegotiatorCombo")], basic, QStringLiteral("cbNegotiator"),
                                QStringLiteral("NegotiatorGUID"));
     bf->addRow(QStringLiteral("Negotiator"), cbNegotiator);
-    bf->addRow(QString(), linkedCheck(L, basic, QStringLiteral("Has to Sell"), QStringLiteral("cbDependentSale"),
+    bf->addRow(QString(), NewLinkedCheck(L, basic, QStringLiteral("Has to Sell"), QStringLiteral("cbDependentSale"),
                                       QStringLiteral("DependentSale")));
     QWidget* registered = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), basic);
     registered->setObjectName(QStringLiteral("edRegistrationDate"));
@@ -220,7 +201,7 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
     edNextReview->setSpecialValueText(QStringLiteral(" "));
     connect(edNextReview, &QDateEdit::dateChanged, this, [this] { reviewDateEdited(); });
     bf->addRow(QStringLiteral("Next Review"), edNextReview);
-    cbBranch = linkedCombo(L, lists[QStringLiteral("BranchMnemCombo")], basic, QStringLiteral("cbBranch"),
+    cbBranch = NewLinkedCombo(L, lists[QStringLiteral("BranchMnemCombo")], basic, QStringLiteral("cbBranch"),
                            QStringLiteral("ManagingMnem"), false);
     bf->addRow(QStringLiteral("Branch"), cbBranch);
     cbReviewFreq = new QComboBox(basic);
@@ -245,7 +226,7 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
     rf->addRow(QStringLiteral("Receptions"),
                linkedSpin(L, rooms, QStringLiteral("edNumRecept"), QStringLiteral("NumRecept")));
     rf->addRow(QStringLiteral("Garages"), linkedSpin(L, rooms, QStringLiteral("edNumGarage"), QStringLiteral("NumGarage")));
-    rf->addRow(QString(), linkedCheck(L, rooms, QStringLiteral("Exact Match"), QStringLiteral("cbExactMatch"),
+    rf->addRow(QString(), NewLinkedCheck(L, rooms, QStringLiteral("Exact Match"), QStringLiteral("cbExactMatch"),
                                       QStringLiteral("ExactMatch")));
     grid->addWidget(rooms, 1, 1);
 
@@ -254,7 +235,7 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
     for (int i = 0; i < 5; ++i) {
         const QString two = QStringLiteral("0%1").arg(i + 1);
         lblProspVal[i] = new QLabel(QStringLiteral("Class ") + two, classes);
-        cbProspVal[i] = linkedCombo(L, lists[QStringLiteral("AppClassVal") + two + QStringLiteral("Combo")], classes,
+        cbProspVal[i] = NewLinkedCombo(L, lists[QStringLiteral("AppClassVal") + two + QStringLiteral("Combo")], classes,
                                     QStringLiteral("cbProspVal") + two, QStringLiteral("ProspVal") + two);
         cf->addRow(lblProspVal[i], cbProspVal[i]);
     }
@@ -262,9 +243,9 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
 
     QGroupBox* matching = group(QStringLiteral("Matching"), QStringLiteral("layProspGroupMatching"), page);
     auto* mf = new QVBoxLayout(matching);
-    mf->addWidget(linkedCheck(L, matching, QStringLiteral("Include in"), QStringLiteral("cbIncInSearch"),
+    mf->addWidget(NewLinkedCheck(L, matching, QStringLiteral("Include in"), QStringLiteral("cbIncInSearch"),
                               QStringLiteral("IncInSearch")));
-    mf->addWidget(linkedCheck(L, matching, QStringLiteral("Send Texts"), QStringLiteral("cbAllowMatchingText"),
+    mf->addWidget(NewLinkedCheck(L, matching, QStringLiteral("Send Texts"), QStringLiteral("cbAllowMatchingText"),
                               QStringLiteral("AllowMatchingText")));
     mf->addStretch();
     grid->addWidget(matching, 2, 1);

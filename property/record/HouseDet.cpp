@@ -7,6 +7,7 @@
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/record/FieldLinks.h"
+#include "shell/record/SearchAreas.h"
 #include "shell/record/WarningFrm.h"
 #include "platform/net/Geocode.h"
 #include "platform/widgets/Grid.h"
@@ -338,15 +339,8 @@ void THouseDetailsForm::SaleTypeLayout()
         const int kind = IsSale ? 1 : 2;
         m_loadingSearch = true;
         if (kind != LastSaleType) {
-            SearchCheckList->clear();
-            const TPickList& list = m_dm.PickList(IsSale ? QStringLiteral("SalesSearchCombo")
-                                                        : QStringLiteral("LettingsSearchCombo"));
-            for (const TPickItem& item : list.Items()) {
-                auto* it = new QListWidgetItem(item.Description, SearchCheckList);
-                it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-                it->setData(Qt::UserRole, item.Value);
-                it->setCheckState(Qt::Unchecked);
-            }
+            FillSearchAreaList(SearchCheckList, m_dm.PickList(IsSale ? QStringLiteral("SalesSearchCombo")
+                                                                     : QStringLiteral("LettingsSearchCombo")));
             LastSaleType = kind;
         }
         QList<int> ids;
@@ -357,10 +351,7 @@ void THouseDetailsForm::SaleTypeLayout()
             while (q.next())
                 ids << q.value(0).toInt();
         }
-        for (int i = 0; i < SearchCheckList->count(); ++i) {
-            QListWidgetItem* it = SearchCheckList->item(i);
-            it->setCheckState(ids.contains(it->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
-        }
+        TickSearchAreas(SearchCheckList, ids);
         AdvancedSearchChanged = false;
         m_loadingSearch = false;
     }
@@ -548,10 +539,7 @@ bool THouseDetailsForm::SaveRecord()
         }
         c.advancedVisible = m_dm.AdminSettings.UseAdditionalMatching;
         c.advancedChanged = AdvancedSearchChanged;
-        for (int i = 0; i < SearchCheckList->count(); ++i) {
-            if (SearchCheckList->item(i)->checkState() == Qt::Checked)
-                c.searchTicks << SearchCheckList->item(i)->data(Qt::UserRole).toInt();
-        }
+        c.searchTicks = TickedSearchAreas(SearchCheckList);
         // Geocoding may wait on the network: it runs before the transaction begins.
         plan = PrepareHousePost(*m_tblHouses, db, c);
     }

@@ -139,30 +139,8 @@ void THouseDetailsForm::buildListColumns()
     };
 
     // The keying tabs sit above the list.
-    auto* panel = new QWidget(Splitter());
-    panel->setObjectName(QStringLiteral("ListPanelArea"));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    cxTabControl1 = new QTabBar(panel);
-    cxTabControl1->setObjectName(QStringLiteral("cxTabControl1"));
-    cxTabControl1->addTab(QStringLiteral("Address"));
-    cxTabControl1->addTab(QStringLiteral("Vendor"));
-    cxTabControl1->addTab(QStringLiteral("Reference"));
-    cxTabControl1->setExpanding(false);
-    layout->addWidget(cxTabControl1);
-    Splitter()->insertWidget(0, panel);
-    layout->addWidget(grid, 1);
-    connect(cxTabControl1, &QTabBar::currentChanged, this, [this](int index) {
-        // Re-sorting moves rows: a property being edited is checked and saved first.
-        if (!CanLeaveRecord()) {
-            const QSignalBlocker block(cxTabControl1);
-            cxTabControl1->setCurrentIndex(m_listKey);
-            return;
-        }
-        SetListKeying(THouseListKey(index));
-        ListGrid()->View()->setFocus();
-    });
+    cxTabControl1 = AddListKeyTabs({QStringLiteral("Address"), QStringLiteral("Vendor"), QStringLiteral("Reference")},
+                                   [this](int index) { SetListKeying(THouseListKey(index)); });
     SetListKeying(THouseListKey::Address);
 
     const QString listGroup = QStringLiteral("List");
@@ -182,7 +160,6 @@ void THouseDetailsForm::SetListKeying(THouseListKey key)
 {
     TGrid* grid = ListGrid();
     const THouseListKeying keying = HouseListKeying(key);
-    m_listKey = int(key);
     const QString keep = currentGUID();
     grid->BeginUpdate();
     grid->ClearSorting();

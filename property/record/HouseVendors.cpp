@@ -59,25 +59,6 @@ namespace {
 const QString kCaption = QStringLiteral("Vendor");
 
 // A combo of a shared pick list bound to a vendor field.
-QComboBox* linkedCombo(TFieldLinks& links, const TPickList& list, QWidget* parent, const QString& name,
-                       const QString& field, bool blank = true)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    TFieldLinks::FillCombo(c, list, blank);
-    links.Link(c, field);
-    return c;
-}
-
-QCheckBox* linkedCheck(TFieldLinks& links, QWidget* parent, const QString& caption, const QString& name,
-                       const QString& field)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(name);
-    links.Link(c, field);
-    return c;
-}
-
 QPlainTextEdit* linkedMemo(TFieldLinks& links, QWidget* parent, const QString& name, const QString& field,
                            int maxHeight = 0)
 {
@@ -350,16 +331,16 @@ QWidget* THouseVendorPage::buildGeneralTab()
     CurrencyThousandsFilter::install(amount);
     L.Link(amount, QStringLiteral("CommissionAmount"));
     tf->addRow(QStringLiteral("Commission £"), amount);
-    tf->addRow(QString(), linkedCheck(L, terms, QStringLiteral("Fixed Commission"), QStringLiteral("cbFixedComm"),
+    tf->addRow(QString(), NewLinkedCheck(L, terms, QStringLiteral("Fixed Commission"), QStringLiteral("cbFixedComm"),
                                       QStringLiteral("FixedComm")));
-    tf->addRow(QString(), linkedCheck(L, terms, QStringLiteral("Signed Agency Agreement"),
+    tf->addRow(QString(), NewLinkedCheck(L, terms, QStringLiteral("Signed Agency Agreement"),
                                       QStringLiteral("cbReceivedSignedAgencyAgreement"),
                                       QStringLiteral("ReceivedSignedAgencyAgreement")));
     QWidget* agreed = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), terms);
     agreed->setObjectName(QStringLiteral("edAgencyAgreementDate"));
     L.LinkUser(agreed, QStringLiteral("AgencyAgreementDate"));
     tf->addRow(QStringLiteral("Agreement Date"), agreed);
-    tf->addRow(QString(), linkedCheck(L, terms, QStringLiteral("Misdescriptions Questionnaire"),
+    tf->addRow(QString(), NewLinkedCheck(L, terms, QStringLiteral("Misdescriptions Questionnaire"),
                                       QStringLiteral("cbReceivedMisDescriptionsQuestion"),
                                       QStringLiteral("ReceivedMisDescriptionsQuestion")));
     QWidget* misdescribed = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), terms);

@@ -40,17 +40,10 @@ TFSPage BuildFinancialServicesPage(QFormLayout* ff, QWidget* tab, TFieldLinks& L
 {
     TFSPage page;
     auto check = [&L, tab](const QString& caption, const QString& name, const QString& field) {
-        auto* c = new QCheckBox(caption, tab);
-        c->setObjectName(name);
-        L.Link(c, field);
-        return c;
+        return NewLinkedCheck(L, tab, caption, name, field);
     };
     auto combo = [&L, &lists, tab](const QString& name, const QString& list, const QString& field) {
-        auto* c = new QComboBox(tab);
-        c->setObjectName(name);
-        TFieldLinks::FillCombo(c, lists[list], true);
-        L.Link(c, field);
-        return c;
+        return NewLinkedCombo(L, lists[list], tab, name, field);
     };
     // Both answers start unanswered (null, shown partly checked) until given.
     page.MortgageReqd = check(QStringLiteral("Mortgage Required"), QStringLiteral("cbMortgageReqd"),

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QSplitter>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace hlm {
@@ -132,6 +133,36 @@ void TRecordForm::closeEvent(QCloseEvent* event)
     Starting = true;
     FormClose();
     event->accept();
+}
+
+QTabBar* TRecordForm::AddListKeyTabs(const QStringList& captions, const std::function<void(int)>& onKey)
+{
+    auto* panel = new QWidget(m_splitter);
+    panel->setObjectName(QStringLiteral("ListPanelArea"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* tabs = new QTabBar(panel);
+    tabs->setObjectName(QStringLiteral("cxTabControl1"));
+    for (const QString& caption : captions)
+        tabs->addTab(caption);
+    tabs->setExpanding(false);
+    layout->addWidget(tabs);
+    m_splitter->insertWidget(0, panel);
+    layout->addWidget(m_grid, 1);
+    auto shown = std::make_shared<int>(0);
+    connect(tabs, &QTabBar::currentChanged, this, [this, tabs, shown, onKey](int index) {
+        // Re-sorting moves rows: a record being edited is checked and saved first.
+        if (!CanLeaveRecord()) {
+            const QSignalBlocker block(tabs);
+            tabs->setCurrentIndex(*shown);
+            return;
+        }
+        *shown = index;
+        onKey(index);
+        m_grid->View()->setFocus();
+    });
+    return tabs;
 }
 
 RibbonGroup* TRecordForm::ribbonGroup(const QString& caption)

@@ -6,6 +6,7 @@
 
 class QAction;
 class QSplitter;
+class QTabBar;
 class QVBoxLayout;
 
 namespace hlm {
@@ -75,6 +76,11 @@ public:
     // "Save changes?" when the record is being edited: Save (check and save),
     // Don't Save (discard) or Cancel. True when the window may close.
     bool CloseQuery();
+
+    // The tabs above the list that choose how it is keyed ("Address", "Ref"...).
+    // A switch first checks and saves a record being edited (a refusal keeps the
+    // tab), then runs onKey with the tab's index and puts the focus on the list.
+    QTabBar* AddListKeyTabs(const QStringList& captions, const std::function<void(int)>& onKey);
 
     // Action enabling: run on every change of state the actions read.
     virtual void updateActions() {}

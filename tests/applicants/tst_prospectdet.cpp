@@ -32,22 +32,6 @@ using namespace hlm::test;
 
 namespace {
 
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    emit edit->editingFinished();
-}
-
-void choose(QComboBox* combo, const QVariant& value)
-{
-    const int i = combo->findData(value);
-    QVERIFY2(i >= 0, qPrintable(combo->objectName()));
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);
-}
-
 void tick(QTreeWidgetItem* item, bool on = true)
 {
     item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
@@ -102,6 +86,7 @@ private slots:
     void archiveAndRestore();
     void archiveViewIsReadOnly();
     void registeredWindowOpens();
+    void followsChangesMadeElsewhere();
 
 private:
     std::unique_ptr<TProspPurchaserForm> open(const QString& guid = {}, bool archive = false);
@@ -142,10 +127,10 @@ void TestProspectDet::newBuyerAsAUserWould()
     // The reference is the client's branch's.
     QCOMPARE(w->tblProspects().FieldByName(QStringLiteral("ProspRef")).AsString().left(3), QStringLiteral("KEN"));
 
-    choose(w->cbOwnStatus, 4);
-    choose(w->cbSaleType, 1);
-    typeInto(w->edMaxPrice, QStringLiteral("250k"));
-    typeInto(w->edMinPrice, QStringLiteral("95k"));
+    Choose(w->cbOwnStatus, 4);
+    Choose(w->cbSaleType, 1);
+    TypeInto(w->edMaxPrice, QStringLiteral("250k"));
+    TypeInto(w->edMinPrice, QStringLiteral("95k"));
     QCOMPARE(w->edMaxPrice->text(), QStringLiteral("£250,000"));
     tick(w->ClassTypes[0].values[0].second); // House
     tick(w->ClassTypes[0].values[2].second); // Bungalow
@@ -206,7 +191,7 @@ void TestProspectDet::failedSaveKeepsEverything()
     InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", 1}, {"SubID", 1}});
     InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", 2}, {"SubID", 1}});
     auto w = open(app);
-    typeInto(w->edMaxPrice, QStringLiteral("400000"));
+    TypeInto(w->edMaxPrice, QStringLiteral("400000"));
     tick(w->ClassTypes[0].values[1].second);
     // The requirement rows cannot be written: the save fails after the
     // applicant's row was posted in the same transaction.
@@ -243,7 +228,7 @@ void TestProspectDet::checksKeepTheRecord()
     InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", 1}, {"SubID", 1}});
     InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", 2}, {"SubID", 1}});
     auto w = open(app);
-    typeInto(w->edMaxPrice, QStringLiteral("0"));
+    TypeInto(w->edMaxPrice, QStringLiteral("0"));
     {
         ScriptedDialogRunner runner;
         runner.answer(mrOk);
@@ -261,7 +246,7 @@ void TestProspectDet::checksKeepTheRecord()
         QCOMPARE(runner.seen().size(), 1);
     }
     QCOMPARE(w->currentGUID(), app);
-    typeInto(w->edMaxPrice, QStringLiteral("350000"));
+    TypeInto(w->edMaxPrice, QStringLiteral("350000"));
     // Every class of the criteria needs a tick.
     tick(w->ClassTypes[1].values[0].second, false);
     {
@@ -304,7 +289,7 @@ void TestProspectDet::buyerToTenantKeepsSavedAreas()
     InsertRow(f.db(), QStringLiteral("ProspectsSearch"), {{"ProspGUID", app}, {"ID", areas.sales[0]}});
     auto w = open(app);
     QCOMPARE(w->SearchCheckList->item(0)->checkState(), Qt::Checked);
-    choose(w->cbSaleType, 3);
+    Choose(w->cbSaleType, 3);
     QCOMPARE(w->SearchCheckList->count(), 1); // the lettings areas, none ticked
     QCOMPARE(w->SearchCheckList->item(0)->checkState(), Qt::Unchecked);
     w->aTBSave->trigger();
@@ -333,7 +318,7 @@ void TestProspectDet::warningNoteOncePerArrival()
     QCOMPARE(runner.seen().size(), 1);
     QCOMPARE(runner.seen()[0].title, QStringLiteral("Warning"));
     // Saved and refreshed on the same applicant: not again.
-    typeInto(w->edMaxPrice, QStringLiteral("310000"));
+    TypeInto(w->edMaxPrice, QStringLiteral("310000"));
     w->aTBSave->trigger();
     w->aRefreshExecute();
     QCoreApplication::processEvents();
@@ -435,6 +420,37 @@ void TestProspectDet::registeredWindowOpens()
     QCOMPARE(form->tblProspects().FieldByName(QStringLiteral("ClientGUID")).AsString(), client);
     form->DiscardRecord();
     ModuleRegistry::instance().unregisterModule(modules::Applicants);
+}
+
+void TestProspectDet::followsChangesMadeElsewhere()
+{
+    const QString client = AddApplicantClient(f.db(), QStringLiteral("Abbot"));
+    const QString app = AddApplicant(f.db(), client);
+    auto w = open(app);
+    QCOMPARE(w->edMaxPrice->text(), QStringLiteral("£300,000"));
+    {
+        // Another window (another user) saves the applicant and its client.
+        db::Unit unit(f.db());
+        sql::exec(unit.db(), QStringLiteral("UPDATE Prospects SET MaxPrice = 325000 WHERE \"GUID\" = ?"), {app});
+        sql::exec(unit.db(), QStringLiteral("UPDATE Clients SET NameAndAddressString = ?, Surname = ? WHERE \"GUID\" = ?"),
+                  {QStringLiteral("Abbott, 1 High Street, Hollowmere"), QStringLiteral("Abbott"), client});
+        unit.wrote(QStringLiteral("Prospects"), app);
+        unit.wrote(QStringLiteral("Clients"), client);
+        unit.commit();
+    }
+    QTRY_COMPARE(w->edMaxPrice->text(), QStringLiteral("£325,000"));
+    QCOMPARE(w->memTblProspects().FieldByName(QStringLiteral("Surname")).AsString(), QStringLiteral("Abbott"));
+    QVERIFY(!w->IsEditing());
+    // While the user types, the record is left alone.
+    TypeInto(w->edMaxPrice, QStringLiteral("330000"));
+    {
+        db::Unit unit(f.db());
+        sql::exec(unit.db(), QStringLiteral("UPDATE Prospects SET NumBeds = 4 WHERE \"GUID\" = ?"), {app});
+        unit.wrote(QStringLiteral("Prospects"), app);
+        unit.commit();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(w->edMaxPrice->text(), QStringLiteral("£330,000"));
 }
 
 QTEST_MAIN(TestProspectDet)

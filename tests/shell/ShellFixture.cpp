@@ -15,6 +15,8 @@
 #include "schema/UpdateProgress.h"
 #include "shell/data/ChangeHub.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTest>
 
@@ -171,6 +173,22 @@ void WindowFixture::end()
 int WindowFixture::count(const QString& sql, const QVariantList& params)
 {
     return sql::scalar(db(), sql, params).toInt();
+}
+
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    emit edit->editingFinished();
+}
+
+void Choose(QComboBox* combo, const QVariant& value)
+{
+    const int i = combo->findData(value);
+    QVERIFY2(i >= 0, qPrintable(combo->objectName()));
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
 }
 
 } // namespace hlm::test

@@ -13,6 +13,9 @@
 #include <QWidget>
 #include <memory>
 
+class QComboBox;
+class QLineEdit;
+
 namespace hlm {
 class THWDataModule;
 }
@@ -71,6 +74,11 @@ private:
     std::unique_ptr<FixedClock> m_clock;
     std::unique_ptr<QWidget> m_main;
 };
+
+// Types into a line edit as a user would (its text replaced), then leaves it.
+void TypeInto(QLineEdit* edit, const QString& text);
+// Chooses the item of the combo that holds the value, as a user would.
+void Choose(QComboBox* combo, const QVariant& value);
 
 // Every change notice the hub hands out while it lives.
 class HeardChanges {
