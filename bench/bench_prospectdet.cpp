@@ -7,7 +7,7 @@
 // through a cursor on PostgreSQL when HLM_TEST_PG_HOST names a server),
 // window/raw printed per engine; then moving through 1,000 records, each move
 // loading the applicant's pages, beside the engine reading the same rows by key.
-#include "BenchDb.h"
+#include "WindowBench.h"
 #include "ShellFixture.h"
 #include "applicants/record/ApplicantList.h"
 #include "applicants/record/ProspectDet.h"
@@ -31,12 +31,11 @@ using bench::median;
 
 namespace {
 
-int Rows = 100000;
 constexpr int Moves = 1000;
 
 // The same rows on both engines, made by the engine itself: a client, an
 // applicant and two wanted classification values per number.
-const char* const FillSqlite[] = {
+const QStringList FillSqlite = {
     "WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i + 1 < ROWCOUNT) "
     "INSERT INTO Clients (\"GUID\", Surname, NameAndAddressString, Address_Town, NextReviewDate, ReviewFreq) "
     "SELECT printf('{%08X-0000-4000-8000-%012X}', i, i), 'Buyer' || i, 'Mr Buyer' || i || ', ' || (i % 300 + 1) || "
@@ -53,7 +52,7 @@ const char* const FillSqlite[] = {
     "INSERT INTO ProspectsSC (\"GUID\", ProspGUID, ClassID, SubID) SELECT printf('{%08X-0000-4000-B000-%012X}', i, i), "
     "printf('{%08X-0000-4000-9000-%012X}', i, i), 2, i % 2 + 1 FROM g",
 };
-const char* const FillPostgres[] = {
+const QStringList FillPostgres = {
     "INSERT INTO Clients (\"GUID\", Surname, NameAndAddressString, Address_Town, NextReviewDate, ReviewFreq) "
     "SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || '-0000-4000-8000-' || upper(lpad(to_hex(g), 12, '0')) || '}', "
     "'Buyer' || g, 'Mr Buyer' || g || ', ' || (g % 300 + 1) || ' Meadowbank Road, Bigtown', 'Bigtown', "
@@ -71,63 +70,18 @@ const char* const FillPostgres[] = {
     "'-0000-4000-9000-' || upper(lpad(to_hex(g), 12, '0')) || '}', 2, g % 2 + 1 FROM generate_series(0, LAST) g",
 };
 
-double seconds(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct Engine_ {
-    std::unique_ptr<ScratchDb> db;
-    std::unique_ptr<THWDataModule> dm;
-    std::string name;
-    Engine engine;
-};
-
-std::unique_ptr<Engine_> setUp(Engine engine, const std::string& name)
-{
-    auto e = std::make_unique<Engine_>();
-    e->engine = engine;
-    e->name = name;
-    QString why;
-    e->db = bench::freshDatabase(engine, &why);
-    if (!e->db)
-        return nullptr;
-    {
-        TDBWithSession s;
-        test::CreateFullDatabase(s.db());
-        test::ResetSettingsTables(s.db());
-        test::AddBranch(s.db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
-        // Two property classifications of three and two values: five list columns.
-        for (const auto& [cls, name] : {std::pair{1, "Type"}, std::pair{2, "Style"}}) {
-            test::InsertRow(s.db(), QStringLiteral("NewClasses"), {{"ClassID", cls}, {"ClassName", name}});
-            for (int sub = 1; sub <= 4 - cls; ++sub)
-                test::InsertRow(s.db(), QStringLiteral("SubClasses"),
-                                {{"ClassID", cls}, {"SubID", sub}, {"SubName", QStringLiteral("Value %1").arg(sub)}});
-        }
-        sql::Transaction t(s.db());
-        for (const char* fill : engine == Engine::SQLite ? FillSqlite : FillPostgres) {
-            QString text = QString::fromLatin1(fill);
-            text.replace(QStringLiteral("ROWCOUNT"), QString::number(Rows));
-            text.replace(QStringLiteral("LAST"), QString::number(Rows - 1));
-            sql::exec(s.db(), text);
-        }
-        t.commit();
-        if (engine == Engine::PostgreSQL)
-            sql::execBatch(s.db(), {QStringLiteral("ANALYZE")});
-    }
-    test::WriteConnectionSettings(*e->db);
-    e->dm = std::make_unique<THWDataModule>();
-    e->dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), e->db->folder()});
-    if (!e->dm->DatabaseOpen())
-        qFatal("%s: the data module did not open the database", name.c_str());
-    e->dm->LoadBranches();
-    e->dm->LoadUserList();
-    e->dm->LoadAdminSettings();
-    e->dm->LoadClassifications();
-    return e;
-}
-
 // Opens the window and waits for its first applicant to be shown.
+// Two property classifications of three and two values: five list columns.
+void addClassifications(QSqlDatabase& db)
+{
+    for (const auto& [cls, name] : {std::pair{1, "Type"}, std::pair{2, "Style"}}) {
+        test::InsertRow(db, QStringLiteral("NewClasses"), {{"ClassID", cls}, {"ClassName", name}});
+        for (int sub = 1; sub <= 4 - cls; ++sub)
+            test::InsertRow(db, QStringLiteral("SubClasses"),
+                            {{"ClassID", cls}, {"SubID", sub}, {"SubName", QStringLiteral("Value %1").arg(sub)}});
+    }
+}
+
 double openWindow(std::unique_ptr<TProspPurchaserForm>* keep = nullptr)
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -135,7 +89,7 @@ double openWindow(std::unique_ptr<TProspPurchaserForm>* keep = nullptr)
     w->resize(1280, 900);
     w->show();
     QCoreApplication::processEvents();
-    const double s = seconds(t0);
+    const double s = bench::secondsSince(t0);
     if (w->LastGUID.isEmpty())
         qFatal("the window showed no applicant");
     if (keep)
@@ -143,7 +97,7 @@ double openWindow(std::unique_ptr<TProspPurchaserForm>* keep = nullptr)
     return s;
 }
 
-double rawList(Engine_& e)
+double rawList(bench::WindowBenchEngine& e)
 {
     QList<SqlFragment> statements = ApplicantListStatements(false, e.dm->Classifications);
     const QByteArray last = statements.takeLast().text.toUtf8();
@@ -152,7 +106,7 @@ double rawList(Engine_& e)
     ExecSqlFragments(db, statements);
     const int rows = e.engine == Engine::SQLite ? bench::stepSqlite(db, last.constData())
                                                 : bench::stepPostgres(db, last.constData());
-    const double s = seconds(t0);
+    const double s = bench::secondsSince(t0);
     benchmark::DoNotOptimize(rows);
     return s;
 }
@@ -163,11 +117,11 @@ double moveThrough(TProspPurchaserForm& w)
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < Moves; ++i)
         w.memTblProspects().Next();
-    return seconds(t0);
+    return bench::secondsSince(t0);
 }
 
 // The engine reading the rows a move loads, by key, with nothing in between.
-double rawMoves(Engine_& e, TProspPurchaserForm& w)
+double rawMoves(bench::WindowBenchEngine& e, TProspPurchaserForm& w)
 {
     QStringList guids;
     TMemTable& list = w.memTblProspects();
@@ -183,10 +137,10 @@ double rawMoves(Engine_& e, TProspPurchaserForm& w)
         while (c.next())
             benchmark::DoNotOptimize(c.value(0));
     }
-    return seconds(t0);
+    return bench::secondsSince(t0);
 }
 
-void report(Engine_& e)
+void report(bench::WindowBenchEngine& e)
 {
     std::vector<double> win, raw, ratio;
     for (int round = 0; round < 5; ++round) {
@@ -202,7 +156,7 @@ void report(Engine_& e)
         moves.push_back(moveThrough(*w));
         rawM.push_back(rawMoves(e, *w));
     }
-    std::printf("\n%s, %d applicants (%d listed as current), median (ms)   window      raw\n", e.name.c_str(), Rows,
+    std::printf("\n%s, %d applicants (%d listed as current), median (ms)   window      raw\n", e.name.c_str(), e.rows,
                 listed);
     std::printf("  open the window, first applicant shown     %8.1f %8.1f   window/raw %.2f\n", median(win) * 1000,
                 median(raw) * 1000, median(ratio));
@@ -210,65 +164,16 @@ void report(Engine_& e)
                 median(moves) * 1000, median(rawM) * 1000, median(moves) * 1000 / Moves);
 }
 
-// One engine at a time: the program has one data module and one database. The
-// engine measured last is reported and dropped when the next one is wanted.
-std::unique_ptr<Engine_> current;
-
-void finishCurrent()
-{
-    if (!current)
-        return;
-    report(*current);
-    current->dm.reset();
-    // The pooled connections go before their database is dropped.
-    TDBWithSession::clearPool();
-    current.reset();
-}
-
-Engine_* ensure(Engine engine, const std::string& name)
-{
-    if (current && current->engine == engine)
-        return current.get();
-    finishCurrent();
-    current = setUp(engine, name);
-    if (!current)
-        qFatal("%s: the database could not be made", name.c_str());
-    HWDataModule = current->dm.get();
-    current->db->activate();
-    return current.get();
-}
-
-void openRuns(benchmark::State& state, Engine engine, const std::string& name)
-{
-    ensure(engine, name);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(openWindow());
-}
-
-void rawRuns(benchmark::State& state, Engine engine, const std::string& name)
-{
-    Engine_* e = ensure(engine, name);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawList(*e));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Rows = bench::startRun(&argc, argv, Rows, bench::Windows::Offscreen);
-    QApplication app(argc, argv);
-    for (const auto& [engine, name] : bench::engines()) {
-        benchmark::RegisterBenchmark(("BM_OpenWindow" + name).c_str(),
-                                     [engine = engine, name = name](benchmark::State& s) { openRuns(s, engine, name); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_RawList" + name).c_str(),
-                                     [engine = engine, name = name](benchmark::State& s) { rawRuns(s, engine, name); })
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    finishCurrent();
-    benchmark::Shutdown();
-    return 0;
+    bench::WindowBench b;
+    b.fillSqlite = FillSqlite;
+    b.fillPostgres = FillPostgres;
+    b.prepare = addClassifications;
+    b.open = [] { return openWindow(); };
+    b.raw = rawList;
+    b.report = report;
+    return bench::RunWindowBench(argc, argv, std::move(b));
 }

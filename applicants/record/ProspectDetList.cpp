@@ -135,43 +135,17 @@ void TProspPurchaserForm::buildListColumns()
 
 void TProspPurchaserForm::SetListKeying(int key)
 {
-    TGrid* grid = ListGrid();
     const TApplicantListKeying keying = ApplicantListKeying(TApplicantListKey(key));
     m_listKey = key;
-    const QString keep = currentGUID();
-    grid->BeginUpdate();
-    grid->ClearSorting();
-    for (const QString& name : keying.shown)
-        grid->SetColumnVisible(name, true);
-    for (const QString& name : keying.hidden)
-        grid->SetColumnVisible(name, false);
-    grid->SetSearchColumn(keying.search);
-    SearchIndex = 0;
-    for (int i = 0; i < grid->Columns().size(); ++i)
-        if (grid->Columns()[i].Name == keying.search)
-            SearchIndex = i;
-    grid->SortBy(keying.sort.join(QLatin1Char(';')));
-    if (!keep.isEmpty() && currentGUID() != keep)
-        m_memTblProspects->Locate(QStringLiteral("GUID"), keep);
-    grid->EndUpdate();
+    SearchIndex = ApplyListKeying(keying.shown, keying.hidden, keying.search, keying.sort.join(QLatin1Char(';')));
 }
 
 bool TProspPurchaserForm::RemoveIfArchivedElsewhere()
 {
-    if (UseArchive || Archiving || !m_tblProspects->Active() || m_tblProspects->RecNo() <= 0 ||
-        m_memTblProspects->State() != dsBrowse ||
-        !m_tblProspects->FieldByName(QStringLiteral("Archived")).AsBoolean())
+    if (UseArchive || Archiving ||
+        !RemoveArchivedRow(*m_memTblProspects, *m_tblProspects,
+                           QStringLiteral("This applicant has been archived by another user and will now be removed!")))
         return false;
-    const bool was = Starting;
-    Starting = true;
-    m_memTblProspects->Edit();
-    m_memTblProspects->FieldByName(QStringLiteral("Archived")).SetValue(true);
-    m_memTblProspects->Post();
-    ShowMessageDlg(this, QStringLiteral("This applicant has been archived by another user and will now be removed!"),
-                   mtWarning, {mbOK});
-    m_tblProspects->Close();
-    m_memTblProspects->Delete();
-    Starting = was;
     LastGUID.clear();
     tblProspectsAfterScroll();
     return true;

@@ -165,6 +165,50 @@ QTabBar* TRecordForm::AddListKeyTabs(const QStringList& captions, const std::fun
     return tabs;
 }
 
+int TRecordForm::ApplyListKeying(const QStringList& shown, const QStringList& hidden, const QString& search,
+                                 const QString& sort)
+{
+    TDataSet* list = m_grid->DataSet();
+    const auto focused = [list]() -> QString {
+        return list && list->Active() && list->RecNo() > 0 ? list->FieldByName(QStringLiteral("GUID")).AsString()
+                                                           : QString();
+    };
+    const QString keep = focused();
+    m_grid->BeginUpdate();
+    m_grid->ClearSorting();
+    for (const QString& name : shown)
+        m_grid->SetColumnVisible(name, true);
+    for (const QString& name : hidden)
+        m_grid->SetColumnVisible(name, false);
+    m_grid->SetSearchColumn(search);
+    int index = 0;
+    for (int i = 0; i < m_grid->Columns().size(); ++i)
+        if (m_grid->Columns()[i].Name == search)
+            index = i;
+    m_grid->SortBy(sort);
+    if (list && !keep.isEmpty() && focused() != keep)
+        list->Locate(QStringLiteral("GUID"), keep);
+    m_grid->EndUpdate();
+    return index;
+}
+
+bool TRecordForm::RemoveArchivedRow(TDataSet& list, TDataSet& record, const QString& message)
+{
+    if (!record.Active() || record.RecNo() <= 0 || list.State() != dsBrowse ||
+        !record.FieldByName(QStringLiteral("Archived")).AsBoolean())
+        return false;
+    const bool was = Starting;
+    Starting = true;
+    list.Edit();
+    list.FieldByName(QStringLiteral("Archived")).SetValue(true);
+    list.Post();
+    ShowMessageDlg(this, message, mtWarning, {mbOK});
+    record.Close();
+    list.Delete();
+    Starting = was;
+    return true;
+}
+
 RibbonGroup* TRecordForm::ribbonGroup(const QString& caption)
 {
     if (RibbonGroup* g = m_tab->group(caption))

@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace hlm {
 
 class Ribbon;
+class TDataSet;
 class RibbonGroup;
 class RibbonTab;
 class TGrid;
@@ -81,6 +82,17 @@ public:
     // A switch first checks and saves a record being edited (a refusal keeps the
     // tab), then runs onKey with the tab's index and puts the focus on the list.
     QTabBar* AddListKeyTabs(const QStringList& captions, const std::function<void(int)>& onKey);
+
+    // Shows the key columns of a keying and hides the others, makes search the
+    // column incremental search runs on and sorts by sort (";"-separated), the
+    // focused row (by GUID) staying focused. The search column's index.
+    int ApplyListKeying(const QStringList& shown, const QStringList& hidden, const QString& search,
+                        const QString& sort);
+    // When the record's row says it was archived meanwhile by another user while
+    // the list still shows it: marks the list row archived, tells the user the
+    // message, closes the record and removes the row; true then. The caller
+    // reads the row focused now.
+    bool RemoveArchivedRow(TDataSet& list, TDataSet& record, const QString& message);
 
     // Action enabling: run on every change of state the actions read.
     virtual void updateActions() {}
