@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -190,6 +191,27 @@ void TProspPurchaserForm::showEvent(QShowEvent* event)
     m_shown = true;
     // The first positioning, and then the warning notes, once the window is on the screen.
     QTimer::singleShot(0, this, [this] { FirstPositioning(); });
+}
+
+bool TProspPurchaserForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Opening a list that the check marked takes its mark away.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+        if (auto* combo = qobject_cast<QComboBox*>(watched); combo && combo != cbSolicitor)
+            HighlightEditor(combo, false);
+    }
+    // Delete empties the solicitor override (stored as null).
+    if (watched == cbSolicitor && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && !UseArchive && m_tblProspects->RecNo() > 0 &&
+        m_tblProspects->CanModify()) {
+        if (m_tblProspects->State() == dsBrowse)
+            m_tblProspects->Edit();
+        m_tblProspects->FieldByName(QStringLiteral("SolicitorGUID")).Clear();
+        m_links->Reload();
+        updateActions();
+        return true;
+    }
+    return TRecordForm::eventFilter(watched, event);
 }
 
 void TProspPurchaserForm::FirstPositioning()

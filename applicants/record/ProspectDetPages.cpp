@@ -108,9 +108,6 @@ void TProspPurchaserForm::buildRibbon()
     aResendReferral->setObjectName(QStringLiteral("aResendReferral"));
     connect(aResendReferral, &QAction::triggered, this, &TProspPurchaserForm::aResendReferralExecute);
 
-    RibbonGroup* archive = ribbonGroup(QStringLiteral("Archive"));
-    archive->setObjectName(QStringLiteral("BarArchive"));
-    archive->setVisible(UseArchive);
 }
 
 void TProspPurchaserForm::buildPages()
@@ -168,12 +165,14 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
     connect(btnClient, &QToolButton::clicked, this, &TProspPurchaserForm::EditApplicantClient);
     bf->addRow(QStringLiteral("Client"), withButton(edClient, btnClient));
     cbOwnStatus = NewLinkedCombo(L, lists[QStringLiteral("OwnStatusCombo")], basic, QStringLiteral("cbOwnStatus"),
-                              QStringLiteral("OwnStatusInt"));
+                                 QStringLiteral("OwnStatusInt"));
+    cbOwnStatus->installEventFilter(this);
     bf->addRow(QStringLiteral("Status"), cbOwnStatus);
     cbSolicitor = new QComboBox(basic);
     cbSolicitor->setObjectName(QStringLiteral("cbSolicitor"));
     FillProfessionalPicker(cbSolicitor, m_dm.dbHollowmere(), 2);
     L.Link(cbSolicitor, QStringLiteral("SolicitorGUID"));
+    cbSolicitor->installEventFilter(this);
     btnNewSolicitor = new QToolButton(basic);
     btnNewSolicitor->setObjectName(QStringLiteral("btnNewSolicitor"));
     btnNewSolicitor->setText(QStringLiteral("+"));
@@ -237,6 +236,7 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
         lblProspVal[i] = new QLabel(QStringLiteral("Class ") + two, classes);
         cbProspVal[i] = NewLinkedCombo(L, lists[QStringLiteral("AppClassVal") + two + QStringLiteral("Combo")], classes,
                                     QStringLiteral("cbProspVal") + two, QStringLiteral("ProspVal") + two);
+        cbProspVal[i]->installEventFilter(this);
         cf->addRow(lblProspVal[i], cbProspVal[i]);
     }
     grid->addWidget(classes, 2, 0);
@@ -283,6 +283,7 @@ QWidget* TProspPurchaserForm::buildFSPage()
     cbMortgageRequired = page.MortgageReqd;
     cbMtgRefMade = page.MtgRefMade;
     cbFSNonReferral = page.NonReferral;
+    cbFSNonReferral->installEventFilter(this);
     cbFSCancellation = page.Cancellation;
     cbFSReferrer = page.Referrer;
     edMtgRefAutoSent = page.AutoSent;

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -87,6 +88,7 @@ private slots:
     void archiveViewIsReadOnly();
     void registeredWindowOpens();
     void followsChangesMadeElsewhere();
+    void solicitorOverride();
 
 private:
     std::unique_ptr<TProspPurchaserForm> open(const QString& guid = {}, bool archive = false);
@@ -97,7 +99,7 @@ private:
 void TestProspectDet::init()
 {
     QVERIFY(f.begin({"Prospects", "ProspectsSC", "ProspectsSearch", "Clients", "Telephones", "Events", "MaxRefs",
-                     "Houses", "Vendors", "CustomerLettersAtt"}));
+                     "Houses", "Vendors", "CustomerLettersAtt", "Solicitors"}));
     areas = AddApplicantClasses(f.db(), f.dm());
     f.dm().AdminSettings.UseAdditionalMatching = true;
     f.dm().AdminSettings.ProspectFillinSearchTown = false;
@@ -451,6 +453,40 @@ void TestProspectDet::followsChangesMadeElsewhere()
     }
     QCoreApplication::processEvents();
     QCOMPARE(w->edMaxPrice->text(), QStringLiteral("£330,000"));
+}
+
+void TestProspectDet::solicitorOverride()
+{
+    const QString firm = AddApplicantClient(f.db(), QStringLiteral("Lawson"));
+    const QString link = InsertRow(f.db(), QStringLiteral("Solicitors"), {{"ClientGUID", firm}});
+    const QString app = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Abbot")));
+    for (const int sub : {1, 2})
+        InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", sub}, {"SubID", 1}});
+    auto w = open(app);
+    Choose(w->cbSolicitor, link);
+    w->aTBSave->trigger();
+    QCOMPARE(sql::scalar(f.db(), QStringLiteral("SELECT SolicitorGUID FROM Prospects WHERE \"GUID\" = ?"), {app})
+                 .toString(),
+             link);
+    // Delete empties it, and it is stored as null, not as an empty text.
+    w->cbSolicitor->setFocus();
+    QTest::keyClick(w->cbSolicitor, Qt::Key_Delete);
+    QVERIFY(w->IsEditing());
+    w->aTBSave->trigger();
+    QVERIFY(sql::scalar(f.db(), QStringLiteral("SELECT SolicitorGUID FROM Prospects WHERE \"GUID\" = ?"), {app})
+                .isNull());
+    // A new solicitor made through the client window becomes the override.
+    ModuleRegistry::instance().add<TClientRequest>([this](const TClientRequest& r) {
+        TClientOutcome o;
+        o.accepted = r.createProfessionalLink && r.category == 2;
+        o.clientGUID = AddApplicantClient(f.db(), QStringLiteral("Newlaw"));
+        InsertRow(f.db(), QStringLiteral("Solicitors"), {{"ClientGUID", o.clientGUID}});
+        return o;
+    });
+    w->btnNewSolicitor->click();
+    ModuleRegistry::instance().remove<TClientRequest>();
+    QVERIFY(w->IsEditing());
+    QVERIFY(w->cbSolicitor->currentText().contains(QStringLiteral("Newlaw")));
 }
 
 QTEST_MAIN(TestProspectDet)
