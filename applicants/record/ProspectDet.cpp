@@ -645,7 +645,7 @@ void TProspPurchaserForm::tblProspectsAfterPost()
         ListGrid()->EndUpdate();
     });
     const QString guid = currentGUID();
-    if (IFrame* main = AsFrame(m_owner)) {
+    if (IFrame* main = FrameOf(m_owner)) {
         main->addRecentRecord(QStringLiteral("P"), guid);
         main->setApplicantsExist(true);
     }
@@ -812,7 +812,7 @@ void TProspPurchaserForm::aTBDeleteExecute()
             return;
         const bool editClient = ask.cbEditClient->isChecked();
         Archiving = true;
-        if (IFrame* main = AsFrame(m_owner); main && !ref.isEmpty())
+        if (IFrame* main = FrameOf(m_owner); main && !ref.isEmpty())
             main->removeRecentRecord(QStringLiteral("P"), guid);
         const bool archived = MarkApplicantAsDeleted();
         if (archived)
@@ -829,7 +829,7 @@ void TProspPurchaserForm::aTBDeleteExecute()
         DiscardRecord();
         return;
     }
-    if (IFrame* main = AsFrame(m_owner); main && !ref.isEmpty())
+    if (IFrame* main = FrameOf(m_owner); main && !ref.isEmpty())
         main->removeRecentRecord(QStringLiteral("P"), guid);
     quietly(Starting, [this] {
         m_tblProspects->Cancel();
@@ -872,7 +872,7 @@ void TProspPurchaserForm::removeListRow()
             m_memTblProspects->Delete();
     });
     if (m_memTblProspects->IsEmpty()) {
-        if (IFrame* main = AsFrame(m_owner))
+        if (IFrame* main = FrameOf(m_owner))
             main->setApplicantsExist(false);
     }
     LastGUID.clear();
@@ -1026,7 +1026,7 @@ void TProspPurchaserForm::FormClose()
 {
     if (UseArchive)
         return;
-    if (IFrame* main = AsFrame(m_owner))
+    if (IFrame* main = FrameOf(m_owner))
         main->setLastApplicant(currentGUID());
 }
 

@@ -4,6 +4,7 @@
 #include "ApplicantFixture.h"
 #include "Shots.h"
 
+#include "applicants/api/ApplicantWindows.h"
 #include "applicants/api/ApplicantsModules.h"
 #include "applicants/record/ProspectDet.h"
 #include "platform/db/MemTable.h"
@@ -408,10 +409,12 @@ void TestProspectDet::archiveViewIsReadOnly()
 void TestProspectDet::registeredWindowOpens()
 {
     const QString client = AddApplicantClient(f.db(), QStringLiteral("Vendorson"));
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    QVERIFY(!registry.has<TApplicantsRequest>());
     RegisterApplicantsModules();
-    ModuleRequest r(f.mainWindow());
-    r.applicant.clientGUIDToInsert = client;
-    std::unique_ptr<QWidget> w(ModuleRegistry::instance().create(modules::Applicants, r));
+    QVERIFY(registry.has<TApplicantsRequest>());
+    std::unique_ptr<QWidget> w(
+        registry.open(TApplicantsRequest{.owner = f.mainWindow(), .clientGUIDToInsert = client}));
     auto* form = qobject_cast<TProspPurchaserForm*>(w.get());
     QVERIFY(form);
     form->show();
@@ -421,7 +424,8 @@ void TestProspectDet::registeredWindowOpens()
     QVERIFY(form->IsEditing());
     QCOMPARE(form->tblProspects().FieldByName(QStringLiteral("ClientGUID")).AsString(), client);
     form->DiscardRecord();
-    ModuleRegistry::instance().unregisterModule(modules::Applicants);
+    w.reset();
+    registry.remove<TApplicantsRequest>();
 }
 
 void TestProspectDet::followsChangesMadeElsewhere()
