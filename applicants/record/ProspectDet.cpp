@@ -1049,6 +1049,7 @@ void TProspPurchaserForm::updateActions()
                                 !p.FieldByName(QStringLiteral("FSCancelled")).AsBoolean() &&
                                 (p.FieldByName(QStringLiteral("FSPassedAsReferred")).AsBoolean() ||
                                  p.FieldByName(QStringLiteral("FSPassedAsNonReferred")).AsBoolean()));
+    updateLinkActions();
     idleUpdate();
 }
 

@@ -118,6 +118,14 @@ public:
     void aTBInfoExecute();
     void aTBDeleteExecute();
     void aResendReferralExecute();
+    // The applicant's letters and its risk assessment (ProspectDetLinks.cpp).
+    QAction* aGenerateLetter = nullptr;
+    QAction* aSentLetters = nullptr;
+    QAction* aAMLRisk = nullptr;
+    // Before a window opens for the applicant: a new one must be saved first,
+    // changes are checked (this branch's applicant) and saved.
+    bool readyForLinkedWindow();
+    QString applicantClient() const;
     void EditApplicantClient();
     void NewSolicitor();
     // Archives the focused applicant (an event, the Archived flag) in one unit.
@@ -182,6 +190,9 @@ private:
     QWidget* buildFSPage();
     QWidget* buildCriteriaPage();
     QWidget* buildDocumentsPage();
+    // ProspectDetLinks.cpp
+    void buildLinkActions();
+    void updateLinkActions();
     // ProspectDetList.cpp
     void buildListColumns();
     void SetListKeying(int key);

@@ -104,6 +104,8 @@ void TProspPurchaserForm::buildRibbon()
     aDisableValidation->setCheckable(true);
     aDisableValidation->setToolTip(QStringLiteral("Disable Validation"));
 
+    buildLinkActions();
+
     aResendReferral = new QAction(QStringLiteral("Re-send Referral"), this);
     aResendReferral->setObjectName(QStringLiteral("aResendReferral"));
     connect(aResendReferral, &QAction::triggered, this, &TProspPurchaserForm::aResendReferralExecute);

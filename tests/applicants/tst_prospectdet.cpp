@@ -90,6 +90,7 @@ private slots:
     void registeredWindowOpens();
     void followsChangesMadeElsewhere();
     void solicitorOverride();
+    void linkedWindowsWaitForTheirModules();
 
 private:
     std::unique_ptr<TProspPurchaserForm> open(const QString& guid = {}, bool archive = false);
@@ -491,6 +492,43 @@ void TestProspectDet::solicitorOverride()
     ModuleRegistry::instance().remove<TClientRequest>();
     QVERIFY(w->IsEditing());
     QVERIFY(w->cbSolicitor->currentText().contains(QStringLiteral("Newlaw")));
+}
+
+void TestProspectDet::linkedWindowsWaitForTheirModules()
+{
+    const QString app = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Abbot")));
+    auto w = open(app);
+    QVERIFY(!w->aAMLRisk->isEnabled());
+    QVERIFY(w->aAMLRisk->toolTip().contains(QStringLiteral("Waits for")));
+    QList<TAMLRiskRequest> asked;
+    ModuleRegistry::instance().add<TAMLRiskRequest>([&asked](const TAMLRiskRequest& r) -> QWidget* {
+        asked << r;
+        return new QDialog;
+    });
+    QVERIFY(w->aAMLRisk->isEnabled());
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(QDialog::Accepted);
+        w->aAMLRisk->trigger();
+    }
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].parentGUID, app);
+    QVERIFY(!asked[0].isVendor);
+    QCOMPARE(asked[0].userGUID, f.dm().Session.LoginGUID);
+    // A new applicant must be saved first.
+    ClientWindowStandIn clients(f.db());
+    w->aTBAdd->trigger();
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(mrOk);
+        w->aAMLRisk->trigger();
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Applicant data must be saved before this activity can be run")));
+    }
+    QCOMPARE(asked.size(), 1);
+    w->DiscardRecord();
+    ModuleRegistry::instance().remove<TAMLRiskRequest>();
+    QVERIFY(!w->aAMLRisk->isEnabled());
 }
 
 QTEST_MAIN(TestProspectDet)
