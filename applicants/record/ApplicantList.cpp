@@ -12,13 +12,20 @@ QList<SqlFragment> ApplicantListStatements(bool archive, const TClassifications&
 {
     const Dialect& d = Database::dialect();
     QList<SqlFragment> statements;
-    const QString only = archive ? QString() : QStringLiteral(" WHERE Archived = FALSE");
     // A connection kept in a pool may still hold the tables of an earlier load.
     for (const QString& t : {TempProspectsSC, TempProspects})
         statements << SqlFragment{QStringLiteral("DROP TABLE IF EXISTS %1").arg(t), {}};
-    statements << SqlFragment{d.createTempTable(TempProspects, QStringLiteral("\"GUID\" VARCHAR(38)")), {}};
+    // The last review date is worked out here, into a column typed as a date,
+    // so the list holds dates whatever the engine makes of the expression.
     statements << SqlFragment{
-        QStringLiteral("INSERT INTO %1 (\"GUID\") SELECT \"GUID\" FROM Prospects%2").arg(TempProspects, only), {}};
+        d.createTempTable(TempProspects, QStringLiteral("\"GUID\" VARCHAR(38), LastReviewDate DATE")), {}};
+    statements << SqlFragment{
+        QStringLiteral("INSERT INTO %1 (\"GUID\", LastReviewDate) SELECT P.\"GUID\", %2 FROM Prospects P "
+                       "LEFT JOIN Clients C ON C.\"GUID\" = P.ClientGUID%3")
+            .arg(TempProspects,
+                 d.dateMinusDaysExpr(QStringLiteral("C.NextReviewDate"), QStringLiteral("COALESCE(C.ReviewFreq, 0)")),
+                 archive ? QString() : QStringLiteral(" WHERE P.Archived = FALSE")),
+        {}};
     AddProspectClassPivotSQL(statements, classes);
 
     QString select = QStringLiteral(
@@ -26,8 +33,7 @@ QList<SqlFragment> ApplicantListStatements(bool archive, const TClassifications&
         "P.OwnStatusInt, P.RegistrationDate, P.ManagingMnem, P.SaleTypeInt, P.NumBeds, P.NumBaths, P.NumRecept, "
         "P.NumGarage, P.ProspVal01, P.ProspVal02, P.ProspVal03, P.ProspVal04, P.ProspVal05, C.Address_County, "
         "C.NameAndAddressString, C.Address_PostCode, C.Address_Town, C.Surname, C.FirstNames, C.Initials, "
-        "C.Salutation, C.\"Address\", C.Company, C.DPA, C.DPADate, %1 AS LastReviewDate");
-    select = select.arg(d.dateMinusDaysExpr(QStringLiteral("C.NextReviewDate"), QStringLiteral("COALESCE(C.ReviewFreq, 0)")));
+        "C.Salutation, C.\"Address\", C.Company, C.DPA, C.DPADate, T.LastReviewDate");
     for (int cls = 1; cls <= 10; ++cls) {
         if (!classes.ClassHasName(cls))
             continue;
@@ -35,10 +41,11 @@ QList<SqlFragment> ApplicantListStatements(bool archive, const TClassifications&
             select += QStringLiteral(", SC.") + ClassValColumnName(cls, sub);
     }
     // A blank applicant (no client yet) is listed too, so that it can be deleted.
-    select += QStringLiteral(" FROM Prospects P JOIN %1 SC ON SC.ProspGUID = P.\"GUID\" "
+    select += QStringLiteral(" FROM %1 T JOIN Prospects P ON P.\"GUID\" = T.\"GUID\" "
+                             "JOIN %2 SC ON SC.ProspGUID = T.\"GUID\" "
                              "LEFT JOIN Clients C ON C.\"GUID\" = P.ClientGUID "
                              "ORDER BY C.NameAndAddressString, P.ProspRef")
-                  .arg(TempProspectsSC);
+                  .arg(TempProspects, TempProspectsSC);
     statements << SqlFragment{select, {}};
     return statements;
 }

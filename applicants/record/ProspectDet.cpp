@@ -1045,7 +1045,7 @@ void TProspPurchaserForm::updateActions()
     aTBInfo->setEnabled(true);
     const TDataSet& p = *m_tblProspects;
     const bool row = p.Active() && p.RecNo() > 0;
-    aResendReferral->setEnabled(row && !editing(p) && edMtgRefAutoSent->isVisible() &&
+    aResendReferral->setEnabled(row && !editing(p) && !edMtgRefAutoSent->isHidden() &&
                                 !p.FieldByName(QStringLiteral("FSCancelled")).AsBoolean() &&
                                 (p.FieldByName(QStringLiteral("FSPassedAsReferred")).AsBoolean() ||
                                  p.FieldByName(QStringLiteral("FSPassedAsNonReferred")).AsBoolean()));

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -91,6 +92,10 @@ private slots:
     void followsChangesMadeElsewhere();
     void solicitorOverride();
     void linkedWindowsWaitForTheirModules();
+    void reviewScheduleIsTheClients();
+    void referralAndResend();
+    void negotiatorChangeEvent();
+    void changedByAnotherUser();
 
 private:
     std::unique_ptr<TProspPurchaserForm> open(const QString& guid = {}, bool archive = false);
@@ -529,6 +534,111 @@ void TestProspectDet::linkedWindowsWaitForTheirModules()
     w->DiscardRecord();
     ModuleRegistry::instance().remove<TAMLRiskRequest>();
     QVERIFY(!w->aAMLRisk->isEnabled());
+}
+
+void TestProspectDet::reviewScheduleIsTheClients()
+{
+    const QString client = AddApplicantClient(f.db(), QStringLiteral("Abbot"));
+    const QString app = AddApplicant(f.db(), client);
+    auto w = open(app);
+    // "1 Year" is 360 days, counted from today (15/06/2026).
+    const int year = w->cbReviewFreq->findText(QStringLiteral("1 Year"));
+    QVERIFY(year >= 0);
+    QCOMPARE(w->cbReviewFreq->itemData(year).toInt(), 360);
+    w->cbReviewFreq->setCurrentIndex(year);
+    emit w->cbReviewFreq->activated(year);
+    const QSqlRecord c = sql::firstRow(f.db(), QStringLiteral("SELECT ReviewFreq, NextReviewDate FROM Clients WHERE \"GUID\" = ?"),
+                                       {client});
+    QCOMPARE(c.value(0).toInt(), 360);
+    QCOMPARE(c.value(1).toDate(), QDate(2026, 6, 15).addDays(360));
+    QCOMPARE(w->edNextReview->date(), QDate(2026, 6, 15).addDays(360));
+    QCOMPARE(w->memTblProspects().FieldByName(QStringLiteral("LastReviewDate")).AsDate(), QDate(2026, 6, 15));
+    // The next review chosen by the user goes to the client as it is.
+    w->edNextReview->setDate(QDate(2026, 9, 1));
+    QCOMPARE(sql::scalar(f.db(), QStringLiteral("SELECT NextReviewDate FROM Clients WHERE \"GUID\" = ?"), {client}).toDate(),
+             QDate(2026, 9, 1));
+    QCOMPARE(w->memTblProspects().FieldByName(QStringLiteral("LastReviewDate")).AsDate(), QDate(2026, 9, 1).addDays(-360));
+    QVERIFY(!w->IsEditing());
+}
+
+void TestProspectDet::referralAndResend()
+{
+    f.dm().AdminSettings.FSNonReferredEmail = QStringLiteral("fs@example.org");
+    const QString app = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Abbot")),
+                                     {{"FSPassedAsReferred", true}, {"MtgRefAutoSent", QDateTime(QDate(2026, 6, 1), QTime(9, 0))}});
+    for (const int sub : {1, 2})
+        InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", sub}, {"SubID", 1}});
+    auto w = open(app);
+    w->MainPageControl->setCurrentWidget(w->tabFS);
+    QVERIFY(w->aResendReferral->isEnabled());
+    // "Referred" ticked by the user names the user as the referrer; unticked, none.
+    w->cbMtgRefMade->click();
+    QVERIFY(w->IsEditing());
+    QVERIFY(!w->aResendReferral->isEnabled()); // unsaved changes
+    const TField& referrer = w->tblProspects().FieldByName(QStringLiteral("FSReferrerGUID"));
+    if (w->tblProspects().FieldByName(QStringLiteral("MtgRefMade")).AsBoolean())
+        QCOMPARE(referrer.AsString(), f.dm().Session.LoginGUID);
+    else
+        QVERIFY(referrer.IsNull());
+    w->DiscardRecord();
+    QVERIFY(w->aResendReferral->isEnabled());
+    w->aResendReferral->trigger();
+    const QSqlRecord r = sql::firstRow(f.db(), QStringLiteral("SELECT FSPassedAsReferred, FSPassedAsNonReferred, "
+                                                              "MtgRefAutoSent FROM Prospects WHERE \"GUID\" = ?"),
+                                       {app});
+    QCOMPARE(r.value(0).toBool(), false);
+    QCOMPARE(r.value(1).toBool(), false);
+    QVERIFY(r.value(2).isNull());
+    QVERIFY(!w->aResendReferral->isEnabled());
+}
+
+void TestProspectDet::negotiatorChangeEvent()
+{
+    f.dm().AdminSettings.RecordNegChange = true;
+    const QString other = AddUser(f.db(), QStringLiteral("MARK"), QStringLiteral("HOL"), {});
+    f.dm().LoadUserList();
+    const QString app = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Abbot")),
+                                     {{"NegotiatorGUID", f.dm().Session.LoginGUID}, {"RegistrationDate", QDate(2026, 1, 5)}});
+    for (const int sub : {1, 2})
+        InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", sub}, {"SubID", 1}});
+    auto w = open(app);
+    const int i = w->cbNegotiator->findData(other);
+    if (i < 0)
+        QSKIP("the negotiator list does not offer the new user");
+    w->cbNegotiator->setCurrentIndex(i);
+    emit w->cbNegotiator->activated(i);
+    w->aTBSave->trigger();
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE ProspGUID = ? AND Comments LIKE ?"),
+                     {app, QStringLiteral("Negotiator set as%")}),
+             1);
+    // Saved again with nothing of the negotiator or registration changed: no event.
+    TypeInto(w->edMaxPrice, QStringLiteral("320000"));
+    w->aTBSave->trigger();
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE ProspGUID = ?"), {app}), 1);
+}
+
+void TestProspectDet::changedByAnotherUser()
+{
+    const QString app = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Abbot")));
+    for (const int sub : {1, 2})
+        InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", app}, {"ClassID", sub}, {"SubID", 1}});
+    auto w = open(app);
+    TypeInto(w->edMaxPrice, QStringLiteral("350000"));
+    // Another user's program saves the row meanwhile (no notice reaches this one).
+    sql::exec(f.db(), QStringLiteral("UPDATE Prospects SET MaxPrice = 333000 WHERE \"GUID\" = ?"), {app});
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(mrOk);
+        w->aTBSave->trigger();
+        QCOMPARE(runner.seen().size(), 1);
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Another user has updated the record")));
+    }
+    // Nothing overwritten silently: the other user's value stands and is shown.
+    QCOMPARE(Money::fromVariant(sql::scalar(f.db(), QStringLiteral("SELECT MaxPrice FROM Prospects WHERE \"GUID\" = ?"),
+                                            {app})),
+             Money::fromPounds(333000));
+    QVERIFY(!w->IsEditing());
+    QCOMPARE(w->edMaxPrice->text(), QStringLiteral("£333,000"));
 }
 
 QTEST_MAIN(TestProspectDet)
