@@ -15,6 +15,7 @@
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/DataModule.h"
+#include "shell/data/RefNumbers.h"
 #include "shell/record/FieldLinks.h"
 
 #include <QAction>
@@ -96,6 +97,7 @@ private slots:
     void referralAndResend();
     void negotiatorChangeEvent();
     void changedByAnotherUser();
+    void openingAndClosing();
 
 private:
     std::unique_ptr<TProspPurchaserForm> open(const QString& guid = {}, bool archive = false);
@@ -639,6 +641,29 @@ void TestProspectDet::changedByAnotherUser()
              Money::fromPounds(333000));
     QVERIFY(!w->IsEditing());
     QCOMPARE(w->edMaxPrice->text(), QStringLiteral("£333,000"));
+}
+
+void TestProspectDet::openingAndClosing()
+{
+    const QString archived = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Zed")), {{"Archived", true}});
+    const QString first = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Abbot")));
+    AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Baker")), {{"ProspRef", "HOL0000501"}});
+    // An applicant the list does not hold (archived, in the normal view): the first.
+    auto w = open(archived);
+    QCOMPARE(w->currentGUID(), first);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Abbot, 1 High Street, Hollowmere"));
+    // A new applicant closed with "Don't Save": nothing written, its number given back.
+    ClientWindowStandIn clients(f.db());
+    w->aTBAdd->trigger();
+    const QString ref = w->tblProspects().FieldByName(QStringLiteral("ProspRef")).AsString();
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Don't Save"));
+        QVERIFY(w->close());
+        QCOMPARE(runner.seen().size(), 1);
+    }
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Prospects")), 3);
+    QCOMPARE(GetNextRefNo(QStringLiteral("KEN"), QStringLiteral("P")), ref);
 }
 
 QTEST_MAIN(TestProspectDet)
