@@ -1,9 +1,14 @@
 #include "WindowBench.h"
 
 #include "ShellFixture.h"
+#include "platform/db/Dataset.h"
 #include "platform/db/Sql.h"
+#include "platform/widgets/Grid.h"
 
 #include <QApplication>
+#include <QSqlQuery>
+#include <cstdio>
+#include <vector>
 
 namespace hlm::bench {
 
@@ -51,13 +56,89 @@ std::unique_ptr<WindowBenchEngine> setUp(Engine engine, const std::string& name)
     return e;
 }
 
+constexpr int Moves = 1000;
+
+// Opens the window and waits for its first record to be shown.
+double openWindow(std::unique_ptr<TRecordForm>* keep = nullptr)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::unique_ptr<TRecordForm> w = Bench->make();
+    w->resize(1280, 900);
+    w->show();
+    QCoreApplication::processEvents();
+    const double s = secondsSince(t0);
+    TDataSet* list = w->ListGrid()->DataSet();
+    if (!list || list->RecNo() <= 0)
+        qFatal("the window showed no record");
+    if (keep)
+        *keep = std::move(w);
+    return s;
+}
+
+double moveThrough(TRecordForm& w)
+{
+    TDataSet& list = *w.ListGrid()->DataSet();
+    list.First();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < Moves; ++i)
+        list.Next();
+    return secondsSince(t0);
+}
+
+// The engine reading the rows a move loads, by key, with nothing in between.
+double rawMoves(WindowBenchEngine& e, TRecordForm& w)
+{
+    QStringList guids;
+    TDataSet& list = *w.ListGrid()->DataSet();
+    for (int i = 1; i <= Moves && i < list.RecordCount(); ++i)
+        guids << list.VariantAt(i, list.FieldIndex(QStringLiteral("GUID"))).toString();
+    QSqlDatabase& db = e.dm->dbHollowmere();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const QString& g : guids) {
+        for (const QString& read : Bench->rowReads) {
+            QSqlQuery q = sql::exec(db, read, {g});
+            while (q.next())
+                benchmark::DoNotOptimize(q.value(0));
+        }
+    }
+    return secondsSince(t0);
+}
+
+void report(WindowBenchEngine& e)
+{
+    std::vector<double> win, raw, ratio;
+    for (int round = 0; round < 5; ++round) {
+        win.push_back(openWindow());
+        raw.push_back(Bench->raw(e));
+        ratio.push_back(win.back() / raw.back());
+    }
+    std::unique_ptr<TRecordForm> w;
+    openWindow(&w);
+    const int listed = w->ListGrid()->DataSet()->RecordCount();
+    std::vector<double> moves, rawM;
+    for (int round = 0; round < 3; ++round) {
+        moves.push_back(moveThrough(*w));
+        rawM.push_back(rawMoves(e, *w));
+    }
+    const QByteArray records = Bench->records.toUtf8();
+    const QByteArray shown = (QStringLiteral("open the window, first ") + Bench->record + QStringLiteral(" shown"))
+                                 .leftJustified(42)
+                                 .toUtf8();
+    std::printf("\n%s, %d %s (%d listed as current), median (ms)   window      raw\n", e.name.c_str(), e.rows,
+                records.constData(), listed);
+    std::printf("  %s %8.1f %8.1f   window/raw %.2f\n", shown.constData(), median(win) * 1000, median(raw) * 1000,
+                median(ratio));
+    std::printf("  move through %d records                 %8.1f %8.1f   per move %.2f ms\n", Moves,
+                median(moves) * 1000, median(rawM) * 1000, median(moves) * 1000 / Moves);
+}
+
 // One engine at a time: the program has one data module and one database. The
 // engine measured last is reported and dropped when the next one is wanted.
 void finishCurrent()
 {
     if (!Current)
         return;
-    Bench->report(*Current);
+    report(*Current);
     Current->dm.reset();
     // The pooled connections go before their database is dropped.
     TDBWithSession::clearPool();
@@ -94,7 +175,7 @@ int RunWindowBench(int argc, char** argv, WindowBench bench)
                                      [engine = engine, name = name](benchmark::State& s) {
                                          ensure(engine, name);
                                          for (auto _ : s)
-                                             benchmark::DoNotOptimize(Bench->open());
+                                             benchmark::DoNotOptimize(openWindow());
                                      })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_RawList" + name).c_str(),

@@ -6,6 +6,7 @@
 // engine once its turn is over.
 #include "BenchDb.h"
 #include "shell/data/DataModule.h"
+#include "shell/record/RecordForm.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -32,12 +33,16 @@ struct WindowBench {
     QStringList fillPostgres;
     // Rows the fill needs first (classifications, say), on the new database.
     std::function<void(QSqlDatabase&)> prepare;
-    // Opens the window and waits for its first record; the seconds it took.
-    std::function<double()> open;
+    // Makes the window (on no record), not yet shown.
+    std::function<std::unique_ptr<TRecordForm>()> make;
     // The engine running the window's list statements with nothing in between.
     std::function<double(WindowBenchEngine&)> raw;
-    // Prints the engine's figures.
-    std::function<void(WindowBenchEngine&)> report;
+    // What a move to a record reads, by the record's GUID (one parameter each),
+    // for the engine to read with nothing in between.
+    QStringList rowReads;
+    // The records, in the report: "properties", "applicants"; and the one.
+    QString records;
+    QString record;
 };
 
 // Runs the benchmarks (BM_OpenWindow<engine>, BM_RawList<engine>) and the

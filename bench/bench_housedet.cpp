@@ -29,7 +29,6 @@ using bench::median;
 
 namespace {
 
-constexpr int Moves = 1000;
 
 // The same rows on both engines, made by the engine itself: a client, a
 // property and its vendor row per number.
@@ -74,22 +73,6 @@ QByteArray rawListSql(Engine engine)
     return text.toUtf8();
 }
 
-// Opens the window and waits for its first property to be shown.
-double openWindow(std::unique_ptr<THouseDetailsForm>* keep = nullptr)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    auto w = std::make_unique<THouseDetailsForm>(nullptr, QString(), false);
-    w->resize(1280, 900);
-    w->show();
-    QCoreApplication::processEvents();
-    const double s = bench::secondsSince(t0);
-    if (w->LastGUID.isEmpty())
-        qFatal("the window showed no property");
-    if (keep)
-        *keep = std::move(w);
-    return s;
-}
-
 double rawList(bench::WindowBenchEngine& e)
 {
     const QByteArray text = rawListSql(e.engine);
@@ -102,59 +85,6 @@ double rawList(bench::WindowBenchEngine& e)
     return s;
 }
 
-double moveThrough(THouseDetailsForm& w)
-{
-    w.memTblHouses().First();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < Moves; ++i)
-        w.memTblHouses().Next();
-    return bench::secondsSince(t0);
-}
-
-// The engine reading the rows a move loads, by key, with nothing in between.
-double rawMoves(bench::WindowBenchEngine& e, THouseDetailsForm& w)
-{
-    QStringList guids;
-    TMemTable& list = w.memTblHouses();
-    for (int i = 1; i <= Moves && i < list.RecordCount(); ++i)
-        guids << list.VariantAt(i, list.FieldIndex(QStringLiteral("GUID"))).toString();
-    QSqlDatabase& db = e.dm->dbHollowmere();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (const QString& g : guids) {
-        QSqlQuery h = sql::exec(db, QStringLiteral("SELECT * FROM Houses WHERE \"GUID\" = ?"), {g});
-        while (h.next())
-            benchmark::DoNotOptimize(h.value(0));
-        QSqlQuery v = sql::exec(db, QStringLiteral("SELECT * FROM Vendors WHERE HouseGUID = ?"), {g});
-        while (v.next())
-            benchmark::DoNotOptimize(v.value(0));
-    }
-    return bench::secondsSince(t0);
-}
-
-void report(bench::WindowBenchEngine& e)
-{
-    std::vector<double> win, raw, ratio;
-    for (int round = 0; round < 5; ++round) {
-        win.push_back(openWindow());
-        raw.push_back(rawList(e));
-        ratio.push_back(win.back() / raw.back());
-    }
-    std::unique_ptr<THouseDetailsForm> w;
-    openWindow(&w);
-    const int listed = w->memTblHouses().RecordCount();
-    std::vector<double> moves, rawM;
-    for (int round = 0; round < 3; ++round) {
-        moves.push_back(moveThrough(*w));
-        rawM.push_back(rawMoves(e, *w));
-    }
-    std::printf("\n%s, %d properties (%d listed as current), median (ms)   window      raw\n", e.name.c_str(), e.rows,
-                listed);
-    std::printf("  open the window, first property shown      %8.1f %8.1f   window/raw %.2f\n", median(win) * 1000,
-                median(raw) * 1000, median(ratio));
-    std::printf("  move through %d records                 %8.1f %8.1f   per move %.2f ms\n", Moves,
-                median(moves) * 1000, median(rawM) * 1000, median(moves) * 1000 / Moves);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,8 +92,11 @@ int main(int argc, char** argv)
     bench::WindowBench b;
     b.fillSqlite = FillSqlite;
     b.fillPostgres = FillPostgres;
-    b.open = [] { return openWindow(); };
+    b.make = [] { return std::make_unique<THouseDetailsForm>(nullptr, QString(), false); };
     b.raw = rawList;
-    b.report = report;
+    b.rowReads = {QStringLiteral("SELECT * FROM Houses WHERE \"GUID\" = ?"),
+                  QStringLiteral("SELECT * FROM Vendors WHERE HouseGUID = ?")};
+    b.records = QStringLiteral("properties");
+    b.record = QStringLiteral("property");
     return bench::RunWindowBench(argc, argv, std::move(b));
 }

@@ -31,7 +31,6 @@ using bench::median;
 
 namespace {
 
-constexpr int Moves = 1000;
 
 // The same rows on both engines, made by the engine itself: a client, an
 // applicant and two wanted classification values per number.
@@ -70,7 +69,6 @@ const QStringList FillPostgres = {
     "'-0000-4000-9000-' || upper(lpad(to_hex(g), 12, '0')) || '}', 2, g % 2 + 1 FROM generate_series(0, LAST) g",
 };
 
-// Opens the window and waits for its first applicant to be shown.
 // Two property classifications of three and two values: five list columns.
 void addClassifications(QSqlDatabase& db)
 {
@@ -80,21 +78,6 @@ void addClassifications(QSqlDatabase& db)
             test::InsertRow(db, QStringLiteral("SubClasses"),
                             {{"ClassID", cls}, {"SubID", sub}, {"SubName", QStringLiteral("Value %1").arg(sub)}});
     }
-}
-
-double openWindow(std::unique_ptr<TProspPurchaserForm>* keep = nullptr)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    auto w = std::make_unique<TProspPurchaserForm>(nullptr, QString(), false);
-    w->resize(1280, 900);
-    w->show();
-    QCoreApplication::processEvents();
-    const double s = bench::secondsSince(t0);
-    if (w->LastGUID.isEmpty())
-        qFatal("the window showed no applicant");
-    if (keep)
-        *keep = std::move(w);
-    return s;
 }
 
 double rawList(bench::WindowBenchEngine& e)
@@ -111,59 +94,6 @@ double rawList(bench::WindowBenchEngine& e)
     return s;
 }
 
-double moveThrough(TProspPurchaserForm& w)
-{
-    w.memTblProspects().First();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < Moves; ++i)
-        w.memTblProspects().Next();
-    return bench::secondsSince(t0);
-}
-
-// The engine reading the rows a move loads, by key, with nothing in between.
-double rawMoves(bench::WindowBenchEngine& e, TProspPurchaserForm& w)
-{
-    QStringList guids;
-    TMemTable& list = w.memTblProspects();
-    for (int i = 1; i <= Moves && i < list.RecordCount(); ++i)
-        guids << list.VariantAt(i, list.FieldIndex(QStringLiteral("GUID"))).toString();
-    QSqlDatabase& db = e.dm->dbHollowmere();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (const QString& g : guids) {
-        QSqlQuery p = sql::exec(db, QStringLiteral("SELECT * FROM Prospects WHERE \"GUID\" = ?"), {g});
-        while (p.next())
-            benchmark::DoNotOptimize(p.value(0));
-        QSqlQuery c = sql::exec(db, QStringLiteral("SELECT * FROM ProspectsSC WHERE ProspGUID = ?"), {g});
-        while (c.next())
-            benchmark::DoNotOptimize(c.value(0));
-    }
-    return bench::secondsSince(t0);
-}
-
-void report(bench::WindowBenchEngine& e)
-{
-    std::vector<double> win, raw, ratio;
-    for (int round = 0; round < 5; ++round) {
-        win.push_back(openWindow());
-        raw.push_back(rawList(e));
-        ratio.push_back(win.back() / raw.back());
-    }
-    std::unique_ptr<TProspPurchaserForm> w;
-    openWindow(&w);
-    const int listed = w->memTblProspects().RecordCount();
-    std::vector<double> moves, rawM;
-    for (int round = 0; round < 3; ++round) {
-        moves.push_back(moveThrough(*w));
-        rawM.push_back(rawMoves(e, *w));
-    }
-    std::printf("\n%s, %d applicants (%d listed as current), median (ms)   window      raw\n", e.name.c_str(), e.rows,
-                listed);
-    std::printf("  open the window, first applicant shown     %8.1f %8.1f   window/raw %.2f\n", median(win) * 1000,
-                median(raw) * 1000, median(ratio));
-    std::printf("  move through %d records                 %8.1f %8.1f   per move %.2f ms\n", Moves,
-                median(moves) * 1000, median(rawM) * 1000, median(moves) * 1000 / Moves);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,8 +102,11 @@ int main(int argc, char** argv)
     b.fillSqlite = FillSqlite;
     b.fillPostgres = FillPostgres;
     b.prepare = addClassifications;
-    b.open = [] { return openWindow(); };
+    b.make = [] { return std::make_unique<TProspPurchaserForm>(nullptr, QString(), false); };
     b.raw = rawList;
-    b.report = report;
+    b.rowReads = {QStringLiteral("SELECT * FROM Prospects WHERE \"GUID\" = ?"),
+                  QStringLiteral("SELECT * FROM ProspectsSC WHERE ProspGUID = ?")};
+    b.records = QStringLiteral("applicants");
+    b.record = QStringLiteral("applicant");
     return bench::RunWindowBench(argc, argv, std::move(b));
 }
