@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -98,6 +99,7 @@ private slots:
     void negotiatorChangeEvent();
     void changedByAnotherUser();
     void openingAndClosing();
+    void financialServicesPageAndLegend();
 
 private:
     std::unique_ptr<TProspPurchaserForm> open(const QString& guid = {}, bool archive = false);
@@ -664,6 +666,39 @@ void TestProspectDet::openingAndClosing()
     }
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Prospects")), 3);
     QCOMPARE(GetNextRefNo(QStringLiteral("KEN"), QStringLiteral("P")), ref);
+}
+
+void TestProspectDet::financialServicesPageAndLegend()
+{
+    const QString buyer = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Abbot")),
+                                       {{"MortgageRequired", true}});
+    const QString tenant = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Baker")),
+                                        {{"ProspRef", "HOL0000501"}, {"SaleTypeInt", 3}});
+    f.dm().AdminSettings.FSForRentals = false;
+    auto w = open(buyer);
+    const int fs = w->MainPageControl->indexOf(w->tabFS);
+    QVERIFY(w->MainPageControl->isTabVisible(fs));
+    QCOMPARE(w->MainPageControl->tabText(fs), QStringLiteral("Mortgage Required"));
+    QVERIFY(w->memTblProspects().Locate(QStringLiteral("GUID"), tenant));
+    QVERIFY(!w->MainPageControl->isTabVisible(fs));
+    f.dm().AdminSettings.FSForRentals = true;
+    w->updateActions();
+    QVERIFY(w->MainPageControl->isTabVisible(fs));
+    QCOMPARE(w->MainPageControl->tabText(fs), QStringLiteral("Financial Services"));
+    // The status legend: the applicant statuses with their colours.
+    QVERIFY(w->aTBInfo->isEnabled());
+    w->aTBInfo->trigger();
+    QWidget* legend = w->findChild<QWidget*>(QStringLiteral("TStatusLegendForm"));
+    QVERIFY(legend && legend->isVisible());
+    auto* table = legend->findChild<QTableWidget*>();
+    QVERIFY(table);
+    QStringList texts;
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (table->item(r, c))
+                texts << table->item(r, c)->text();
+    QVERIFY2(texts.contains(QStringLiteral("Cash Buyer")), qPrintable(texts.join(QLatin1Char('|'))));
+    legend->close();
 }
 
 QTEST_MAIN(TestProspectDet)
