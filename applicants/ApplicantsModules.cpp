@@ -14,6 +14,8 @@ void RegisterApplicantsModules()
         auto* form = new TProspPurchaserForm(r.owner, r.applicantGUID, r.archived);
         if (!r.clientGUIDToInsert.isEmpty())
             form->RegisterClient(r.clientGUIDToInsert);
+        else if (r.registerNew)
+            form->RegisterWithRequirements(r);
         return form;
     });
 }

@@ -236,6 +236,24 @@ void TProspPurchaserForm::FirstPositioning()
         StartClientGUID.clear();
         AddNewApplicant();
     }
+    if (m_registration && !UseArchive) {
+        const TApplicantsRequest r = *m_registration;
+        m_registration.reset();
+        aTBAddExecute();
+        if (m_memTblProspects->State() == dsInsert) {
+            TTable& p = *m_tblProspects;
+            p.FieldByName(QStringLiteral("MaxPrice")).SetValue(QVariant::fromValue(Money::fromPounds(r.maxPrice)));
+            p.FieldByName(QStringLiteral("NumBeds")).SetValue(r.numBeds);
+            p.FieldByName(QStringLiteral("NumBaths")).SetValue(r.numBaths);
+            p.FieldByName(QStringLiteral("NumRecept")).SetValue(r.numRecept);
+            p.FieldByName(QStringLiteral("NumGarage")).SetValue(r.numGarage);
+            p.FieldByName(QStringLiteral("SaleTypeInt")).SetValue(r.saleType);
+            m_links->Reload();
+            LoadSearchAreaList();
+            PendingViewings = r.viewingHouseGUIDs;
+            updateActions();
+        }
+    }
     CanShowWarningNote = true;
     if (WarningNoteNeedsShowing)
         QTimer::singleShot(0, this, [this] { ShowWarningNote(); });
@@ -575,6 +593,15 @@ bool TProspPurchaserForm::SaveRecord()
             if (referralUnanswered)
                 sql::exec(unit.db(), QStringLiteral("UPDATE Prospects SET MtgRefMade = NULL WHERE \"GUID\" = ?"), {guid});
             WriteApplicantCriteria(unit, guid, criteria);
+            if (inserting) {
+                // The outline viewings the applicant was registered with.
+                const QDateTime now = m_dm.ServerNow();
+                for (const QString& house : std::as_const(PendingViewings))
+                    sql::exec(unit.db(),
+                              QStringLiteral("INSERT INTO Viewings (HouseGUID, ProspGUID, DateEntered, \"Date\", "
+                                             "\"Time\") VALUES (?, ?, ?, ?, ?)"),
+                              {house, guid, now.date(), now.date(), now.time()});
+            }
             PushClientReview(unit, m_dm.AdminSettings, client, rvwAppData, today);
             for (const TEventParams& e : events)
                 m_dm.SQLStoreEvent(unit, e);
@@ -600,6 +627,7 @@ bool TProspPurchaserForm::SaveRecord()
         tblProspectsAfterScroll();
         return false;
     }
+    PendingViewings.clear();
     tblProspectsAfterPost();
     return true;
 }
@@ -669,6 +697,7 @@ void TProspPurchaserForm::DiscardRecord()
     });
     SearchCriteriaChanged = false;
     AdvancedSearchChanged = false;
+    PendingViewings.clear();
     LastSaleType = 0;
     LastGUID.clear();
     if (!Starting)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "applicants/api/ApplicantWindows.h"
 #include "applicants/record/ApplicantRules.h"
 #include "contacts/api/ClientWindow.h"
 #include "shell/record/RecordForm.h"
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -88,6 +90,11 @@ public:
     // property window's "Register as Applicant").
     void RegisterClient(const QString& clientGUID) { StartClientGUID = clientGUID; }
     QString StartClientGUID;
+    // Starts on a new applicant made through "Add" with the requirements and
+    // outline viewings of the request (the portfolio's registration).
+    void RegisterWithRequirements(const TApplicantsRequest& r) { m_registration = r; }
+    // The outline viewings written with the new applicant when it is saved.
+    QStringList PendingViewings;
     // The list loaded again, keeping the focused applicant.
     void LoadApplicantList();
     // The client's names and address into the list row being edited or inserted.
@@ -236,6 +243,7 @@ private:
     std::unique_ptr<TTable> m_tblProspects;
     std::unique_ptr<TFieldLinks> m_links;
     std::unique_ptr<TQuery> m_qTelephones;
+    std::optional<TApplicantsRequest> m_registration;
     QVariant m_oldNegotiator;
     QDate m_oldRegistration;
     bool m_shown = false;

@@ -3,6 +3,7 @@
 // the vendor's applicant record opened from "Buying thru Us".
 #include "ApplicantFixture.h"
 #include "PropertyWindowFixture.h"
+#include "TestHelpers.h"
 
 #include "applicants/api/ApplicantWindows.h"
 #include "applicants/api/ApplicantsModules.h"
@@ -11,6 +12,8 @@
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+#include "property/map/PortfolioFrm.h"
 #include "property/record/HouseVendors.h"
 #include "shell/common/ModuleRegistry.h"
 
@@ -45,7 +48,7 @@ private slots:
     void init()
     {
         QVERIFY(f.begin({"Events", "PropStat2", "Houses", "Vendors", "Clients", "Telephones", "Prospects", "ProspectsSC",
-                         "ProspectsSearch", "MaxRefs", "Solicitors", "NewClasses", "SubClasses"}));
+                         "ProspectsSearch", "MaxRefs", "Solicitors", "NewClasses", "SubClasses", "Viewings", "NewImages"}));
     }
     void cleanup()
     {
@@ -58,6 +61,7 @@ private slots:
     }
 
     void vendorRegisteredAsApplicant();
+    void portfolioRegistersWithOutlineViewings();
 
 private:
     PropertyWindowFixture f;
@@ -109,6 +113,66 @@ void TestApplicantCallers::vendorRegisteredAsApplicant()
     QCOMPARE(applicantWindows().constFirst()->currentGUID(), prosp);
     QVERIFY(!applicantWindows().constFirst()->IsEditing());
     QCOMPARE(unexpected.seen().size(), 0);
+}
+
+void TestApplicantCallers::portfolioRegistersWithOutlineViewings()
+{
+    InsertRow(f.db(), QStringLiteral("NewClasses"), {{"ClassID", -1}, {"ClassName", "Sale Status"}});
+    InsertRow(f.db(), QStringLiteral("SubClasses"), {{"ClassID", -1}, {"SubID", 1}, {"SubName", "First Time Buyer"}});
+    f.dm().LoadClassifications();
+    const QString house = f.addProperty(QStringLiteral("1 Mill Lane"), {{"SaleStatusInt", 1}, {"AskPrice", 200000}});
+    // The portfolio shows properties with a main picture.
+    InsertRow(f.db(), QStringLiteral("NewImages"), {{"HouseGUID", house}, {"ImageType", 0}, {"LargeImage", Jpeg(Qt::blue)}});
+    auto portfolio = std::make_unique<TPortfolioForm>(nullptr, house, f.dm());
+    portfolio->setAttribute(Qt::WA_DeleteOnClose, false);
+    {
+        ScriptedDialogRunner shown;
+        portfolio->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.seen().size(), 0);
+    }
+    QVERIFY(portfolio->Current());
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(mrOk);
+        portfolio->ViewingExecute();
+    }
+    // An outline viewing, but no applicant window yet.
+    QVERIFY(!portfolio->aRegister->isEnabled());
+    RegisterApplicantsModules();
+    QVERIFY(portfolio->aRegister->isEnabled());
+    portfolio->Criteria.ActiveMax = 275000;
+    portfolio->Criteria.ActiveNumBeds = 2;
+    // The client window makes the new applicant's client.
+    QString client;
+    ModuleRegistry::instance().add<TClientRequest>([this, &client](const TClientRequest&) {
+        client = AddApplicantClient(f.db(), QStringLiteral("Walker"));
+        return TClientOutcome{.accepted = true, .clientGUID = client, .newClientRef = QStringLiteral("HOL0000077")};
+    });
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Continue"));
+        portfolio->aRegister->trigger();
+        QCOMPARE(runner.faults(), 0);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ModuleRegistry::instance().remove<TClientRequest>();
+    QCOMPARE(applicantWindows().size(), 1);
+    TProspPurchaserForm* app = applicantWindows().constFirst();
+    QVERIFY(app->IsEditing());
+    QCOMPARE(app->tblProspects().FieldByName(QStringLiteral("ClientGUID")).AsString(), client);
+    QCOMPARE(app->edMaxPrice->text(), QStringLiteral("£275,000"));
+    QCOMPARE(app->tblProspects().FieldByName(QStringLiteral("NumBeds")).AsInteger(), 2);
+    QVERIFY(portfolio->Marks.Viewings.isEmpty());
+    // The outline viewing is written with the applicant, not before.
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Viewings")), 0);
+    Choose(app->cbOwnStatus, 1);
+    app->aTBSave->trigger();
+    QVERIFY(!app->IsEditing());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Viewings WHERE HouseGUID = ? AND ProspGUID = ?"),
+                     {house, app->currentGUID()}),
+             1);
 }
 
 QTEST_MAIN(TestApplicantCallers)
