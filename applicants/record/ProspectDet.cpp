@@ -356,6 +356,7 @@ void TProspPurchaserForm::loadCounts()
 {
     SellingThruUsCount = 0;
     BuyingThruUsCount = 0;
+    BuyingAddress.clear();
     const QString guid = currentGUID();
     if (guid.isEmpty() || m_tblProspects->RecNo() <= 0)
         return;
@@ -366,9 +367,13 @@ void TProspPurchaserForm::loadCounts()
                                                             "V.HouseGUID WHERE V.ClientGUID = ? AND H.Archived = FALSE"),
                                          {client})
                                  .toInt();
-    BuyingThruUsCount =
-        sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Houses WHERE ProspGUID = ? AND Archived = FALSE"), {guid})
-            .toInt();
+    const QSqlRecord buying = sql::firstRow(
+        db,
+        QStringLiteral("SELECT COUNT(*), MIN(TRIM(COALESCE(Address_HouseNo, '') || ' ' || COALESCE(Address_Street, ''))) "
+                       "FROM Houses WHERE ProspGUID = ? AND Archived = FALSE"),
+        {guid});
+    BuyingThruUsCount = buying.value(0).toInt();
+    BuyingAddress = buying.value(1).toString();
 }
 
 void TProspPurchaserForm::loadDocuments()

@@ -68,6 +68,7 @@ public:
     int LastSaleType = 0;
     int SellingThruUsCount = 0;
     int BuyingThruUsCount = 0;
+    QString BuyingAddress; // the first property bought or rented through the agency
     int SearchIndex = 0;
 
     // --- datasets ----------------------------------------------------------------------
@@ -129,6 +130,8 @@ public:
     QAction* aGenerateLetter = nullptr;
     QAction* aSentLetters = nullptr;
     QAction* aAMLRisk = nullptr;
+    // The property the applicant buys or rents through the agency.
+    QAction* aBuying = nullptr;
     // Before a window opens for the applicant: a new one must be saved first,
     // changes are checked (this branch's applicant) and saved.
     bool readyForLinkedWindow();

@@ -6,6 +6,8 @@
 
 #include "applicants/api/ApplicantWindows.h"
 #include "letters/api/LetterWindows.h"
+#include "platform/db/Sql.h"
+#include "property/api/PropertyWindows.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/HWMisc.h"
@@ -26,6 +28,19 @@ void TProspPurchaserForm::buildLinkActions()
         addRibbonAction(communications, QStringLiteral("aSentLetters"), QStringLiteral("Draft && Sent"), false);
     aAMLRisk = addRibbonAction(QStringLiteral("Applicant Links"), QStringLiteral("aAMLRisk"),
                                QStringLiteral("AML Risk Score"), false);
+    aBuying = addRibbonAction(QStringLiteral("Status"), QStringLiteral("aBuying"), QStringLiteral("Buying"), false);
+    connect(aBuying, &QAction::triggered, this, [this] {
+        if (!aBuying->isEnabled() || !readyForLinkedWindow())
+            return;
+        // The first of them by address; choosing among several waits for the property look-up.
+        const QString house = sql::scalar(m_dm.dbHollowmere(),
+                                          QStringLiteral("SELECT \"GUID\" FROM Houses WHERE ProspGUID = ? AND "
+                                                         "Archived = FALSE ORDER BY AddressStringLower LIMIT 1"),
+                                          {currentGUID()})
+                                  .toString();
+        if (!house.isEmpty())
+            OpenDocument(this, TPropertyWindowRequest{.owner = this, .houseGUID = house});
+    });
     connect(aGenerateLetter, &QAction::triggered, this, [this] {
         if (readyForLinkedWindow())
             OpenModal(this, TNewLetterRequest{.owner = this, .clientGUID = applicantClient()});
@@ -84,6 +99,11 @@ void TProspPurchaserForm::updateLinkActions()
     enable(aGenerateLetter, registry.has<TNewLetterRequest>(), client && !UseArchive, QStringLiteral("letters"));
     enable(aSentLetters, registry.has<TLetterHistoryRequest>(), client, QStringLiteral("letter history"));
     enable(aAMLRisk, registry.has<TAMLRiskRequest>(), row, QStringLiteral("AML risk assessment"));
+    const TDataSet& p = *m_tblProspects;
+    const int saleType = p.Active() && p.RecNo() > 0 ? p.FieldByName(QStringLiteral("SaleTypeInt")).AsInteger() : 1;
+    aBuying->setText(BuyingCaption(saleType, BuyingThruUsCount, BuyingAddress));
+    enable(aBuying, registry.has<TPropertyWindowRequest>(), row && !UseArchive && BuyingThruUsCount >= 1,
+           QStringLiteral("property"));
 }
 
 } // namespace hlm

@@ -350,8 +350,12 @@ void TestProspectDet::archiveAndRestore()
     const QString client = AddApplicantClient(f.db(), QStringLiteral("Abbot"));
     const QString app = AddApplicant(f.db(), client);
     // A buyer through the agency cannot be archived.
-    const QString house = InsertRow(f.db(), QStringLiteral("Houses"), {{"ProspGUID", app}, {"Archived", false}});
+    const QString house = InsertRow(f.db(), QStringLiteral("Houses"),
+                                    {{"ProspGUID", app}, {"Archived", false}, {"Address_HouseNo", "12"},
+                                     {"Address_Street", "Mill Lane"}});
     auto w = open(app);
+    QCOMPARE(w->aBuying->text(), QStringLiteral("Buying 12 Mill Lane"));
+    QVERIFY(!w->aBuying->isEnabled()); // the property window is not registered here
     {
         ScriptedDialogRunner runner;
         runner.answer(mrOk);

@@ -13,7 +13,9 @@
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
+#include "property/api/PropertyWindows.h"
 #include "property/map/PortfolioFrm.h"
+#include "property/record/HouseDet.h"
 #include "property/record/HouseVendors.h"
 #include "shell/common/ModuleRegistry.h"
 
@@ -173,6 +175,28 @@ void TestApplicantCallers::portfolioRegistersWithOutlineViewings()
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Viewings WHERE HouseGUID = ? AND ProspGUID = ?"),
                      {house, app->currentGUID()}),
              1);
+
+    // Once it buys the property, "Buying" opens the property window on it.
+    sql::exec(f.db(), QStringLiteral("UPDATE Houses SET ProspGUID = ? WHERE \"GUID\" = ?"), {app->currentGUID(), house});
+    app->aRefreshExecute();
+    QVERIFY(!app->aBuying->isEnabled());
+    ModuleRegistry::instance().add<TPropertyWindowRequest>([](const TPropertyWindowRequest& r) -> QWidget* {
+        auto* w = new THouseDetailsForm(r.owner, r.houseGUID, r.archived);
+        w->setObjectName(QStringLiteral("BoughtProperty"));
+        return w;
+    });
+    QVERIFY(app->aBuying->isEnabled());
+    app->aBuying->trigger();
+    QCoreApplication::processEvents();
+    ModuleRegistry::instance().remove<TPropertyWindowRequest>();
+    THouseDetailsForm* bought = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("BoughtProperty"))
+            bought = qobject_cast<THouseDetailsForm*>(w);
+    QVERIFY(bought);
+    QCoreApplication::processEvents();
+    QCOMPARE(bought->LastGUID, house);
+    delete bought;
 }
 
 QTEST_MAIN(TestApplicantCallers)
