@@ -357,6 +357,8 @@ void TProspPurchaserForm::loadCounts()
     SellingThruUsCount = 0;
     BuyingThruUsCount = 0;
     BuyingAddress.clear();
+    SolicitorClientGUID.clear();
+    SolicitorCaption = QStringLiteral("Solicitor");
     const QString guid = currentGUID();
     if (guid.isEmpty() || m_tblProspects->RecNo() <= 0)
         return;
@@ -374,6 +376,18 @@ void TProspPurchaserForm::loadCounts()
         {guid});
     BuyingThruUsCount = buying.value(0).toInt();
     BuyingAddress = buying.value(1).toString();
+    if (!client.isEmpty()) {
+        // The solicitor of the applicant's client: its own client row.
+        const QSqlRecord solicitor = sql::firstRow(
+            db,
+            QStringLiteral("SELECT SC.\"GUID\", SC.Company FROM Clients C JOIN Solicitors S ON S.\"GUID\" = "
+                           "C.SolicitorGUID JOIN Clients SC ON SC.\"GUID\" = S.ClientGUID WHERE C.\"GUID\" = ?"),
+            {client});
+        SolicitorClientGUID = solicitor.value(0).toString();
+        const QString firm = solicitor.value(1).toString().trimmed();
+        if (!firm.isEmpty())
+            SolicitorCaption = QString(firm).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    }
 }
 
 void TProspPurchaserForm::loadDocuments()

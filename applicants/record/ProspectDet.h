@@ -132,6 +132,13 @@ public:
     QAction* aAMLRisk = nullptr;
     // The property the applicant buys or rents through the agency.
     QAction* aBuying = nullptr;
+    // The property the applicant's client sells or lets through the agency.
+    QAction* aSellingThruUs = nullptr;
+    // The client record of the solicitor of the applicant's client, captioned
+    // with the firm ("&" doubled), else "Solicitor".
+    QAction* aSolicitor = nullptr;
+    QString SolicitorClientGUID;
+    QString SolicitorCaption = QStringLiteral("Solicitor");
     // Before a window opens for the applicant: a new one must be saved first,
     // changes are checked (this branch's applicant) and saved.
     bool readyForLinkedWindow();

@@ -5,6 +5,7 @@
 #include "applicants/record/ProspectDet.h"
 
 #include "applicants/api/ApplicantWindows.h"
+#include "contacts/api/ClientWindow.h"
 #include "letters/api/LetterWindows.h"
 #include "platform/db/Sql.h"
 #include "property/api/PropertyWindows.h"
@@ -40,6 +41,27 @@ void TProspPurchaserForm::buildLinkActions()
                                   .toString();
         if (!house.isEmpty())
             OpenDocument(this, TPropertyWindowRequest{.owner = this, .houseGUID = house});
+    });
+    aSellingThruUs = addRibbonAction(QStringLiteral("Status"), QStringLiteral("aSellingThruUs"),
+                                     QStringLiteral("Selling thru Us"), false);
+    connect(aSellingThruUs, &QAction::triggered, this, [this] {
+        if (!aSellingThruUs->isEnabled())
+            return;
+        const QString house =
+            sql::scalar(m_dm.dbHollowmere(),
+                        QStringLiteral("SELECT H.\"GUID\" FROM Vendors V JOIN Houses H ON H.\"GUID\" = V.HouseGUID "
+                                       "WHERE V.ClientGUID = ? AND H.Archived = FALSE ORDER BY H.AddressStringLower LIMIT 1"),
+                        {applicantClient()})
+                .toString();
+        if (!house.isEmpty())
+            OpenDocument(this, TPropertyWindowRequest{.owner = this, .houseGUID = house});
+    });
+    aSolicitor = addRibbonAction(communications, QStringLiteral("aSolicitor"), QStringLiteral("Solicitor"), false);
+    connect(aSolicitor, &QAction::triggered, this, [this] {
+        if (!aSolicitor->isEnabled() || SolicitorClientGUID.isEmpty())
+            return;
+        ModuleRegistry::instance().open(TClientRequest{.owner = this, .owningForm = this,
+                                                       .clientGUID = SolicitorClientGUID, .category = 2});
     });
     connect(aGenerateLetter, &QAction::triggered, this, [this] {
         if (readyForLinkedWindow())
@@ -100,9 +122,15 @@ void TProspPurchaserForm::updateLinkActions()
     enable(aSentLetters, registry.has<TLetterHistoryRequest>(), client, QStringLiteral("letter history"));
     enable(aAMLRisk, registry.has<TAMLRiskRequest>(), row, QStringLiteral("AML risk assessment"));
     const TDataSet& p = *m_tblProspects;
+    aSolicitor->setText(SolicitorCaption);
+    enable(aSolicitor, registry.has<TClientRequest>(), row && !SolicitorClientGUID.isEmpty(),
+           QStringLiteral("client record"));
     const int saleType = p.Active() && p.RecNo() > 0 ? p.FieldByName(QStringLiteral("SaleTypeInt")).AsInteger() : 1;
     aBuying->setText(BuyingCaption(saleType, BuyingThruUsCount, BuyingAddress));
     enable(aBuying, registry.has<TPropertyWindowRequest>(), row && !UseArchive && BuyingThruUsCount >= 1,
+           QStringLiteral("property"));
+    aSellingThruUs->setText(saleType != 1 ? QStringLiteral("Letting thru Us") : QStringLiteral("Selling thru Us"));
+    enable(aSellingThruUs, registry.has<TPropertyWindowRequest>(), row && SellingThruUsCount >= 1,
            QStringLiteral("property"));
 }
 

@@ -100,6 +100,7 @@ private slots:
     void changedByAnotherUser();
     void openingAndClosing();
     void financialServicesPageAndLegend();
+    void solicitorAndSellingCommands();
 
 private:
     std::unique_ptr<TProspPurchaserForm> open(const QString& guid = {}, bool archive = false);
@@ -703,6 +704,28 @@ void TestProspectDet::financialServicesPageAndLegend()
                 texts << table->item(r, c)->text();
     QVERIFY2(texts.contains(QStringLiteral("Cash Buyer")), qPrintable(texts.join(QLatin1Char('|'))));
     legend->close();
+}
+
+void TestProspectDet::solicitorAndSellingCommands()
+{
+    const QString firm = InsertRow(f.db(), QStringLiteral("Clients"), {{"Surname", "Lawson"}, {"Company", "Law & Co"}});
+    const QString link = InsertRow(f.db(), QStringLiteral("Solicitors"), {{"ClientGUID", firm}});
+    const QString client = AddApplicantClient(f.db(), QStringLiteral("Abbot"));
+    sql::exec(f.db(), QStringLiteral("UPDATE Clients SET SolicitorGUID = ? WHERE \"GUID\" = ?"), {link, client});
+    const QString house = InsertRow(f.db(), QStringLiteral("Houses"), {{"Archived", false}});
+    InsertRow(f.db(), QStringLiteral("Vendors"), {{"HouseGUID", house}, {"ClientGUID", client}});
+    const QString app = AddApplicant(f.db(), client, {{"SaleTypeInt", 3}});
+    auto w = open(app);
+    QCOMPARE(w->aSolicitor->text(), QStringLiteral("Law && Co"));
+    QCOMPARE(w->SellingThruUsCount, 1);
+    QCOMPARE(w->aSellingThruUs->text(), QStringLiteral("Letting thru Us"));
+    QVERIFY(!w->aSellingThruUs->isEnabled()); // waits for the property window
+    ClientWindowStandIn clients(f.db());
+    QVERIFY(w->aSolicitor->isEnabled());
+    w->aSolicitor->trigger();
+    QCOMPARE(clients.requests.size(), 1);
+    QCOMPARE(clients.requests[0].clientGUID, firm);
+    QCOMPARE(clients.requests[0].category, 2);
 }
 
 QTEST_MAIN(TestProspectDet)
