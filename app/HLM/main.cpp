@@ -6,6 +6,7 @@
 #include "platform/report/GridReport.h"
 #include "property/api/PropertyWindows.h"
 #include "reports/api/ReportForms.h"
+#include "sales/api/SalesModules.h"
 #include "shell/exchange/UploadFrm.h"
 #include "shell/main/HLMProgram.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char* argv[])
     hlm::RegisterLettersModules();
     // The applicant record window and what it opens.
     hlm::RegisterApplicantsModules();
+    // Offers, viewings and the diary.
+    hlm::RegisterSalesModules();
     // The branch-exchange upload.
     hlm::RegisterUploadForm();
     // The property record window.
