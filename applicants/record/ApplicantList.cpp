@@ -63,6 +63,10 @@ void LoadApplicantList(TMemTable& list, QSqlDatabase& db, bool archive, const TC
     // The classifications may have changed since the last load: the columns follow.
     list.ClearFields();
     list.LoadFromDataSet(q);
+    q.Close();
+    // The connection may go back to a pool: its temporary tables go now.
+    ExecSqlFragments(db, {SqlFragment{QStringLiteral("DROP TABLE IF EXISTS %1").arg(TempProspectsSC), {}},
+                          SqlFragment{QStringLiteral("DROP TABLE IF EXISTS %1").arg(TempProspects), {}}});
 }
 
 TApplicantListKeying ApplicantListKeying(TApplicantListKey key)

@@ -191,7 +191,7 @@ void TestProspectDet::newBuyerAsAUserWould()
     QVERIFY(w->edClient->toPlainText().contains(QStringLiteral("Newman")));
     QCOMPARE(w->memTblProspects().FieldByName(QStringLiteral("ClassVal0103")).AsBoolean(), true);
     QCOMPARE(note.seen().size(), 1);
-    QVERIFY(note.seen()[0].text.isEmpty() || true);
+    QCOMPARE(note.seen()[0].title, QStringLiteral("Warning"));
     w->MainPageControl->setCurrentWidget(w->tabCriteria);
     Shoot(*w, QStringLiteral("applicants/criteria"));
     w->MainPageControl->setCurrentIndex(0);
