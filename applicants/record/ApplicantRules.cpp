@@ -47,6 +47,8 @@ void ApplyNewApplicantDefaults(TDataSet& p, const TNewApplicantContext& c)
         set(p, "SearchString", c.branchName);
     set(p, "SaleTypeInt", c.defSaleType);
     set(p, "IncInSearch", c.defInclMatching);
+    // As the column's default, shown as it will be stored.
+    set(p, "AllowMatchingText", true);
     set(p, "FSAppointWhere", 0);
     set(p, "FSCancelled", false);
     set(p, "FSCancellationInt", 0);

@@ -184,6 +184,7 @@ void TestApplicantRules::newApplicantDefaults()
     QCOMPARE(r.value("SaleTypeInt").toInt(), 3);
     QCOMPARE(r.value("SearchString").toString(), QStringLiteral("Hollowmere Central"));
     QCOMPARE(r.value("IncInSearch").toBool(), false);
+    QCOMPARE(r.value("AllowMatchingText").toBool(), true);
     QCOMPARE(r.value("NegotiatorGUID").toString(), c.loginGUID);
     QCOMPARE(r.value("RegistrationDate").toDate(), QDate(2026, 6, 15));
 }
