@@ -44,6 +44,7 @@ struct TMatchesReviewRequest {
     QWidget* houseForm = nullptr; // the property window that opens it, or none
     QString houseGUID;            // empty for every property
     QString caption;              // empty keeps the window's own
+    QString prospGUID;            // only this applicant's matches; empty for every applicant
 };
 
 // The matching options dialog (TProspTypeForm, modal, an IMatchOptionsDialog).

@@ -130,6 +130,8 @@ public:
     QAction* aGenerateLetter = nullptr;
     QAction* aSentLetters = nullptr;
     QAction* aAMLRisk = nullptr;
+    // The matches recorded for the applicant.
+    QAction* aOpenMatches = nullptr;
     // The property the applicant buys or rents through the agency.
     QAction* aBuying = nullptr;
     // The property the applicant's client sells or lets through the agency.

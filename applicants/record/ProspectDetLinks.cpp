@@ -29,6 +29,16 @@ void TProspPurchaserForm::buildLinkActions()
         addRibbonAction(communications, QStringLiteral("aSentLetters"), QStringLiteral("Draft && Sent"), false);
     aAMLRisk = addRibbonAction(QStringLiteral("Applicant Links"), QStringLiteral("aAMLRisk"),
                                QStringLiteral("AML Risk Score"), false);
+    aOpenMatches =
+        addRibbonAction(QStringLiteral("Status"), QStringLiteral("aOpenMatches"), QStringLiteral("Open Matches"), false);
+    connect(aOpenMatches, &QAction::triggered, this, [this] {
+        if (!aOpenMatches->isEnabled() || !readyForLinkedWindow())
+            return;
+        OpenDocument(this, TMatchesReviewRequest{
+                               .owner = this,
+                               .caption = m_memTblProspects->FieldByName(QStringLiteral("NameAndAddressString")).AsString(),
+                               .prospGUID = currentGUID()});
+    });
     aBuying = addRibbonAction(QStringLiteral("Status"), QStringLiteral("aBuying"), QStringLiteral("Buying"), false);
     connect(aBuying, &QAction::triggered, this, [this] {
         if (!aBuying->isEnabled() || !readyForLinkedWindow())
@@ -121,6 +131,7 @@ void TProspPurchaserForm::updateLinkActions()
     enable(aGenerateLetter, registry.has<TNewLetterRequest>(), client && !UseArchive, QStringLiteral("letters"));
     enable(aSentLetters, registry.has<TLetterHistoryRequest>(), client, QStringLiteral("letter history"));
     enable(aAMLRisk, registry.has<TAMLRiskRequest>(), row, QStringLiteral("AML risk assessment"));
+    enable(aOpenMatches, registry.has<TMatchesReviewRequest>(), row && !UseArchive, QStringLiteral("matches review"));
     const TDataSet& p = *m_tblProspects;
     aSolicitor->setText(SolicitorCaption);
     enable(aSolicitor, registry.has<TClientRequest>(), row && !SolicitorClientGUID.isEmpty(),

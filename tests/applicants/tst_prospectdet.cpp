@@ -543,6 +543,20 @@ void TestProspectDet::linkedWindowsWaitForTheirModules()
     w->DiscardRecord();
     ModuleRegistry::instance().remove<TAMLRiskRequest>();
     QVERIFY(!w->aAMLRisk->isEnabled());
+    // The matches review of this applicant only.
+    QVERIFY(!w->aOpenMatches->isEnabled());
+    QList<TMatchesReviewRequest> reviews;
+    ModuleRegistry::instance().add<TMatchesReviewRequest>([&reviews](const TMatchesReviewRequest& r) -> QWidget* {
+        reviews << r;
+        return nullptr;
+    });
+    QVERIFY(w->aOpenMatches->isEnabled());
+    w->aOpenMatches->trigger();
+    ModuleRegistry::instance().remove<TMatchesReviewRequest>();
+    QCOMPARE(reviews.size(), 1);
+    QCOMPARE(reviews[0].prospGUID, app);
+    QVERIFY(reviews[0].houseGUID.isEmpty());
+    QVERIFY(reviews[0].caption.startsWith(QStringLiteral("Abbot")));
 }
 
 void TestProspectDet::reviewScheduleIsTheClients()
