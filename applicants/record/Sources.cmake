@@ -10,4 +10,5 @@ list(APPEND APPLICANTS_SOURCES
   record/ProspectDetLinks.cpp
   record/ProspectDetList.cpp
   record/ProspectDetPages.cpp
+  record/ProspectDetRecord.cpp
 )
