@@ -154,6 +154,7 @@ public:
     bool applicantsExist() const override;
     void setDontMerge(bool dontMerge) override;
     QWidget* diaryWindow() const override;
+    void showMailSentAlert(const TMailSentAlert& alert) override { ShowMailSentAlert(alert); }
 
     // --- mail-sent alerts ------------------------------------------------------
     // The letters subsystem's "Email Sent" alert for a mail it has sent.
