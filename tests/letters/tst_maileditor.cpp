@@ -1,4 +1,8 @@
 #include "letters/LetterStore.h"
+#include "letters/api/LetterWindows.h"
+#include "letters/api/LettersModules.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/data/HWFiles.h"
 #include "letters/MailEditor.h"
 #include "letters/MailEditorFrm.h"
 #include "platform/db/Sql.h"
@@ -72,6 +76,7 @@ private slots:
     void failedSend_data();
     void failedSend();
     void attachmentsAndTemporaryFiles();
+    void unattendedSendIsFiled();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -441,6 +446,25 @@ void TstMailEditor::attachmentsAndTemporaryFiles()
     QVERIFY(QFile::exists(kept));
     QVERIFY(QFile::exists(outside.filePath(QStringLiteral("sneaky.txt"))));
     QVERIFY(!QFile::exists(twice));
+}
+
+void TstMailEditor::unattendedSendIsFiled()
+{
+    RegisterLettersModules();
+    QVERIFY(ModuleRegistry::instance().has<TMailRequest>());
+    const qsizetype before = m_stub.messages().size();
+    TUnattendedEmail email;
+    email.HouseGUID = m_house;
+    email.ClientGUID = m_vendor;
+    email.PassOnGUID = m_house;
+    email.Recipient = QStringLiteral("vera@home.test");
+    email.Subject = QStringLiteral("Board erected");
+    email.LetterHtml = QStringLiteral("<p>Your board is up.</p>");
+    QVERIFY(SendEmailUnattended(email));
+    QCOMPARE(m_stub.messages().size(), before + 1);
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM CustomerLetters WHERE ClientGUID = ? AND \"Desc\" = ?"),
+                   {m_vendor, QStringLiteral("Board erected")}).toInt(), 1);
+    SetUnattendedEmailSender({});
 }
 
 QTEST_MAIN(TstMailEditor)
