@@ -6,6 +6,7 @@
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
 #include "letters/MailEditorFrm.h"
+#include "letters/CustLetterFrm.h"
 #include "shell/data/HWFiles.h"
 #include "shell/common/ModuleRegistry.h"
 #include "letters/StoredDocsFrm.h"
@@ -51,6 +52,13 @@ void RegisterLettersModules()
         for (const QString& file : r.attachments)
             form->AttList.append(file);
         form->ResetAttachmentListView();
+        return form;
+    });
+    registry.add<TLetterHistoryRequest>([](const TLetterHistoryRequest& r) -> QWidget* {
+        auto* form = new letters::TCustLetterForm(r.owner, r.clientGUID, r.customerGUID, r.caption, r.archived,
+                                                  r.houseGUID, QString());
+        if (!r.focusGUID.isEmpty())
+            form->FocusLetter(r.focusGUID);
         return form;
     });
     SetUnattendedEmailSender([](const TUnattendedEmail& email) {

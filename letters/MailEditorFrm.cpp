@@ -26,7 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
+#include "platform/widgets/FileChooser.h"
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -337,7 +337,7 @@ TMailEditorForm::TMailEditorForm(QWidget* owner, const QString& eFrom, const QSt
     connect(btnCancel, &QPushButton::clicked, this, &TMailEditorForm::reject);
     connect(btnDelAttachment, &QPushButton::clicked, this, &TMailEditorForm::aDelAttExecute);
     connect(btnAddAttachment, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Add Attachment"));
+        const QString file = ChooseOpenFileName(this, QStringLiteral("Add Attachment"), QString(), QString());
         if (!file.isEmpty())
             AddAttachmentChecked(file);
     });
