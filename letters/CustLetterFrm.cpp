@@ -135,7 +135,12 @@ TCustLetterForm::TCustLetterForm(QWidget* owner, const QString& cGUID, const QSt
                               QStringLiteral("User"), QString()});
     cxGrid1->setRootIsDecorated(true);
     cxGrid1->setUniformRowHeights(true);
+    cxGrid1->header()->setStretchLastSection(false);
     cxGrid1->header()->setSectionResizeMode(colDesc, QHeaderView::Stretch);
+    cxGrid1->setColumnWidth(colDate, 130);
+    cxGrid1->setColumnWidth(colMethod, 60);
+    cxGrid1->setColumnWidth(colUser, 70);
+    cxGrid1->setColumnWidth(colAtts, 26);
     cxGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     auto* right = new QWidget(split);
     auto* rightLayout = new QVBoxLayout(right);
@@ -154,6 +159,7 @@ TCustLetterForm::TCustLetterForm(QWidget* owner, const QString& cGUID, const QSt
     split->addWidget(right);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
+    split->setSizes({460, 540});
     layout->addWidget(split, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -355,7 +361,8 @@ void TCustLetterForm::showFocused()
         StandardLetter->setProperty("marginTwips", letter.page.marginLeft);
         for (const TCustLetterAttachment& a : LoadCustLetterAttachments(s.db(), row->GUID)) {
             auto* item = new QListWidgetItem(
-                FileTypeImageList().Icon(FileExtImageIndex(QLatin1Char('.') + QFileInfo(a.Filename).suffix())), a.Filename, gDocs);
+                FileTypeImageList().Icon(FileExtImageIndex(QLatin1Char('.') + QFileInfo(a.Filename).suffix())),
+                ShownAttachmentName(a.Filename), gDocs);
             item->setData(GuidRole, a.GUID);
         }
         lblEmailAddress->setText(row->EmailAddress);
