@@ -7,6 +7,7 @@
 #include "letters/LetterStore.h"
 #include "letters/MailEditorFrm.h"
 #include "letters/CustLetterFrm.h"
+#include "letters/StandardToolbarFrm.h"
 #include "shell/data/HWFiles.h"
 #include "shell/common/ModuleRegistry.h"
 #include "letters/StoredDocsFrm.h"
@@ -61,6 +62,7 @@ void RegisterLettersModules()
             form->FocusLetter(r.focusGUID);
         return form;
     });
+    letters::InstallStandardToolbarEditor();
     SetUnattendedEmailSender([](const TUnattendedEmail& email) {
         letters::TMailEditorForm form(nullptr, QString(), email.Recipient, email.HouseGUID, email.ApplicantGUID,
                                       email.ClientGUID, email.PassOnGUID, email.Subject, email.LetterMode, email.Flag,

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QAction;
+class QComboBox;
+class QFontComboBox;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+
+namespace hlm {
+class TPropertyTextEdit;
+class TSpellChecker;
+}
+
+namespace hlm::letters {
+
+// How the editor types, from the agency's settings (tests give their own).
+struct TStandardToolbarSetup {
+    bool UseMetricConv = false;
+    bool CapitaliseFields = false;
+    TSpellChecker* Spell = nullptr; // live spelling; none when off
+    QStringList PhraseNames;
+    static TStandardToolbarSetup FromProgram();
+};
+
+// "Editor": a formatted text with room to work, a formatting toolbar and the
+// phrase menu. With a bound editor of a record window, "Save" writes the text
+// into it and posts the record at once. Read-only, the toolbar is hidden and
+// nothing can be changed.
+class TStandardToolbarForm : public QDialog {
+    Q_OBJECT
+public:
+    TStandardToolbarForm(QWidget* owner, bool rOnly, QTextEdit* wp,
+                         TStandardToolbarSetup setup = TStandardToolbarSetup::FromProgram());
+    ~TStandardToolbarForm() override;
+
+    bool IsReadOnly = false;
+    QTextEdit* OrigWP = nullptr;
+
+    TPropertyTextEdit* StandardLetter = nullptr;
+    QToolBar* ButtonsBar = nullptr;
+    QFontComboBox* cbFontCombo = nullptr;
+    QComboBox* cbFontSize = nullptr;
+    QAction *aInsertPhrase = nullptr, *aSave = nullptr, *btnShowSymbols = nullptr, *btnPrint = nullptr;
+
+    // Writes the text into the bound editor and posts its record; false when
+    // the post was refused (the record's checks), the text stays modified then.
+    bool aSaveExecute();
+    void updateActions();
+
+private:
+    void followCursor();
+    TStandardToolbarSetup m_setup;
+};
+
+// Makes EditRichTextField use this window.
+void InstallStandardToolbarEditor();
+
+} // namespace hlm::letters
