@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextBlock>
@@ -156,6 +157,38 @@ TStandardToolbarForm::TStandardToolbarForm(QWidget* owner, bool rOnly, QTextEdit
     connect(cbFontSize, &QComboBox::textActivated, this, [this](const QString& size) {
         StandardLetter->setFontPointSize(size.toDouble());
     });
+    // Short faces for the toolbar; the captions stay the tooltips.
+    const QHash<QString, QString> faces{{QStringLiteral("Font Colour"), QStringLiteral("A")},
+                                        {QStringLiteral("Bold"), QStringLiteral("B")},
+                                        {QStringLiteral("Italic"), QStringLiteral("I")},
+                                        {QStringLiteral("Underlined"), QStringLiteral("U")},
+                                        {QStringLiteral("Left"), QStringLiteral("\u2190")},
+                                        {QStringLiteral("Center"), QStringLiteral("\u2194")},
+                                        {QStringLiteral("Right"), QStringLiteral("\u2192")},
+                                        {QStringLiteral("Justified"), QStringLiteral("\u2261")},
+                                        {QStringLiteral("Bullets"), QStringLiteral("\u2022")},
+                                        {QStringLiteral("Numbers"), QStringLiteral("1.")},
+                                        {QStringLiteral("Prior Level"), QStringLiteral("\u00AB")},
+                                        {QStringLiteral("Next Level"), QStringLiteral("\u00BB")},
+                                        {QStringLiteral("Show/Hide Symbols"), QStringLiteral("\u00B6")},
+                                        {QStringLiteral("Cut"), QStringLiteral("\u2702")},
+                                        {QStringLiteral("Redo"), QStringLiteral("\u21B7")}};
+    const QHash<QString, QString> icons{{QStringLiteral("Copy"), QStringLiteral("edit-copy")},
+                                        {QStringLiteral("Paste"), QStringLiteral("edit-paste")},
+                                        {QStringLiteral("Undo"), QStringLiteral("edit-undo")}};
+    ButtonsBar->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+    cbFontCombo->setMaximumWidth(180);
+    for (QAction* a : ButtonsBar->actions()) {
+        if (a->isSeparator() || a->text().isEmpty())
+            continue;
+        const QString caption = a->text();
+        a->setToolTip(a->shortcut().isEmpty() ? caption
+                                              : caption + QStringLiteral(" (") + a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        if (icons.contains(caption))
+            a->setIcon(BuiltInIcon(icons.value(caption)));
+        else
+            a->setIconText(faces.value(caption, caption));
+    }
     layout->addWidget(ButtonsBar);
     layout->addWidget(StandardLetter, 1);
 
