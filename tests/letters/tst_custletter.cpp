@@ -95,13 +95,9 @@ void TstCustLetter::init()
                     {{"EmailServer", "127.0.0.1"}, {"SMTPPort", m_stub.port()}, {"BranchEmail", "central@agency.test"}});
     m_user = test::AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), QString());
     m_clock = std::make_unique<FixedClock>(QDateTime(Today, QTime(11, 30)));
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), m_tdb->folder()});
-    QVERIFY(m_dm->DatabaseOpen());
-    m_dm->LoadBranches();
-    m_dm->LoadAdminSettings();
+    m_dm = test::LoggedInDataModule(*m_tdb, m_user, QStringLiteral("JQP"));
+    QVERIFY(m_dm);
     m_dm->Session.UserGUID = m_user;
-    m_dm->Session.LoginInits = QStringLiteral("JQP");
     m_client = InsertRow(db(), QStringLiteral("Clients"), {{"Surname", "Client"}, {"FirstNames", "Carla"}});
     InsertRow(db(), QStringLiteral("Telephones"), {{"ClientGUID", m_client}, {"DeviceType", 4}, {"Address", "old@home.test"}});
     InsertRow(db(), QStringLiteral("Telephones"),

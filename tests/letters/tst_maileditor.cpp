@@ -125,12 +125,8 @@ void TstMailEditor::init()
                     {{"EmailServer", "127.0.0.1"}, {"SMTPPort", m_stub.port()}, {"BranchEmail", "central@agency.test"}});
     m_user = test::AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), QString());
     m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 30)));
-    m_dm = std::make_unique<THWDataModule>();
-    m_dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), m_tdb->folder()});
-    QVERIFY(m_dm->DatabaseOpen());
-    m_dm->Session.LoginInits = QStringLiteral("JQP");
-    m_dm->LoadBranches();
-    m_dm->LoadAdminSettings();
+    m_dm = test::LoggedInDataModule(*m_tdb, m_user, QStringLiteral("JQP"));
+    QVERIFY(m_dm);
     m_dm->Session.UserGUID = m_user;
 
     // A house with a vendor, an additional vendor, the vendor's solicitor and a buyer.
