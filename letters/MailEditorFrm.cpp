@@ -32,6 +32,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -83,14 +84,55 @@ QIcon kindIcon(char kind)
 class TMailBodyEdit : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
+    // The header ends and the footer begins here (null: none); neither can be changed.
+    std::unique_ptr<QTextCursor> headerEnd, footerStart;
+
+    // Whether replacing [from, to) (an insertion when equal) would touch the header or footer.
+    bool touchesProtected(int from, int to) const
+    {
+        if (headerEnd && from < headerEnd->position())
+            return true;
+        if (footerStart) {
+            // The paragraph break before the footer belongs to it too.
+            const int limit = footerStart->position() - 1;
+            if (from == to ? from > limit : to > limit)
+                return true;
+        }
+        return false;
+    }
 
 protected:
+    bool refuse(int from, int to)
+    {
+        if (!touchesProtected(from, to))
+            return false;
+        QApplication::beep();
+        return true;
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const QTextCursor c = textCursor();
+        int from = c.selectionStart(), to = c.selectionEnd();
+        const bool navigation = e->text().isEmpty() && e->key() != Qt::Key_Backspace && e->key() != Qt::Key_Delete
+            && !e->matches(QKeySequence::Cut) && !e->matches(QKeySequence::Paste);
+        if (!navigation && !e->matches(QKeySequence::Copy) && !e->matches(QKeySequence::SelectAll)) {
+            if (from == to && e->key() == Qt::Key_Backspace)
+                from = qMax(0, from - 1);
+            else if (from == to && e->key() == Qt::Key_Delete)
+                to = to + 1;
+            if (refuse(from, to))
+                return;
+        }
+        QTextEdit::keyPressEvent(e);
+    }
     bool canInsertFromMimeData(const QMimeData* source) const override
     {
         return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
     }
     void insertFromMimeData(const QMimeData* source) override
     {
+        if (refuse(textCursor().selectionStart(), textCursor().selectionEnd()))
+            return;
         if (!source->hasImage()) {
             QTextEdit::insertFromMimeData(source);
             return;
@@ -420,6 +462,9 @@ void TMailEditorForm::composeBody(const std::function<void(QTextCursor&)>& inser
 {
     MailMergeNeeded = false;
     QTextDocument* doc = WPRichText1->document();
+    auto* body = static_cast<TMailBodyEdit*>(WPRichText1);
+    body->headerEnd.reset();
+    body->footerStart.reset();
     doc->clear();
     QTextCursor cursor(doc);
     const bool logo = m_setup.ShowEmailLogo;
@@ -429,6 +474,10 @@ void TMailEditorForm::composeBody(const std::function<void(QTextCursor&)>& inser
             LetterDocument h = LetterDocument::fromHtml(header);
             copyPictures(h.body(), *doc);
             cursor.insertFragment(QTextDocumentFragment(&h.body()));
+            cursor.insertBlock();
+            body->headerEnd = std::make_unique<QTextCursor>(cursor);
+            // The body goes in at the mark: the mark stays at the body's start.
+            body->headerEnd->setKeepPositionOnInsert(true);
             MailMergeNeeded = true;
         }
     }
@@ -442,6 +491,9 @@ void TMailEditorForm::composeBody(const std::function<void(QTextCursor&)>& inser
             copyPictures(f.body(), *doc);
             cursor.movePosition(QTextCursor::End);
             cursor.insertBlock();
+            body->footerStart = std::make_unique<QTextCursor>(cursor);
+            // Text put in at the mark goes after it, so the mark stays at the footer's start.
+            body->footerStart->setKeepPositionOnInsert(true);
             cursor.insertFragment(QTextDocumentFragment(&f.body()));
             MailMergeNeeded = true;
         }
@@ -487,7 +539,7 @@ void TMailEditorForm::AssignLetter(const LetterDocument* letter)
 void TMailEditorForm::AssignText(const QString& s)
 {
     composeBody([&](QTextCursor& cursor) {
-        if (!cursor.atStart())
+        if (!cursor.block().text().isEmpty())
             cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         QTextBlockFormat plain;
         plain.setTopMargin(0);

@@ -292,6 +292,25 @@ void TstMailEditor::headerAndFooter()
         QVERIFY2(text.indexOf(QStringLiteral("HEADER")) < text.indexOf(QStringLiteral("The body text")), qPrintable(text));
     // The caret waits at the end of the body.
     QCOMPARE(form.WPRichText1->textCursor().block().text(), QStringLiteral("The body text"));
+
+    // The body takes typing; the header and footer do not.
+    QTest::keyClicks(form.WPRichText1, QStringLiteral(" more"));
+    QTest::keyClick(form.WPRichText1, Qt::Key_Delete);
+    QVERIFY(form.WPRichText1->toPlainText().contains(QStringLiteral("The body text more")));
+    QTextCursor c = form.WPRichText1->textCursor();
+    c.movePosition(QTextCursor::StartOfBlock);
+    form.WPRichText1->setTextCursor(c);
+    QTest::keyClick(form.WPRichText1, Qt::Key_Backspace);
+    c.movePosition(QTextCursor::Start);
+    form.WPRichText1->setTextCursor(c);
+    QTest::keyClicks(form.WPRichText1, QStringLiteral("X"));
+    c.movePosition(QTextCursor::End);
+    form.WPRichText1->setTextCursor(c);
+    QTest::keyClicks(form.WPRichText1, QStringLiteral("Y"));
+    const QString after = form.WPRichText1->toPlainText();
+    QCOMPARE(after.startsWith(QLatin1Char('X')), !header);
+    QCOMPARE(after.endsWith(QLatin1Char('Y')), !footer);
+    QCOMPARE(after.contains(QStringLiteral("\nThe body text more")), header);
 }
 
 void TstMailEditor::sendsAndStores()
