@@ -12,6 +12,7 @@
 #include "platform/widgets/HWMisc.h"
 #include "shell/data/DataModule.h"
 #include "shell/data/SendSMTP.h"
+#include "shell/main/MailSentAlert.h"
 #include "Shots.h"
 #include "ShellFixture.h"
 #include "SmtpStub.h"
@@ -23,6 +24,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -319,8 +322,15 @@ void TstMailEditor::sendsAndStores()
     QVERIFY(writeFile(m_temp.filePath(QStringLiteral("report.pdf")), "%PDF-1.4 test"));
     const qsizetype before = m_stub.messages().size();
     SmtpClient smtp;
+    TMailEditorSetup s = setup(&smtp);
+    s.ShowWhenEmailSent = true;
+    QList<TMailSentAlert> alerts;
+    s.ShowAlert = [&alerts](QWidget*, const TMailSentAlert& a) { alerts << a; };
     auto* form = new TMailEditorForm(nullptr, QString(), QStringLiteral("vera@home.test"), m_house, QString(), m_vendor,
-                                     m_house, QStringLiteral("Your sale"), 0, false, false, setup(&smtp));
+                                     m_house, QStringLiteral("Your sale"), 0, false, false, s);
+    form->cboPriority->setCurrentText(QStringLiteral("High"));
+    form->chkReturnReciept->setChecked(true);
+    form->CCTokenEdit->choose(form->CCTokenEdit->offers().size() - 1); // "Me:"
     form->AssignText(QStringLiteral("The asking price is \u00A3250,000."));
     QTextCursor c = form->WPRichText1->textCursor();
     c.movePosition(QTextCursor::End);
@@ -350,6 +360,14 @@ void TstMailEditor::sendsAndStores()
     to.sort();
     QCOMPARE(to, QStringList({"vera@home.test", "vera@work.test", "victor@home.test"}));
     QCOMPARE(m[QStringLiteral("subject")].toString(), QStringLiteral("Your sale"));
+    const QJsonObject headers = m[QStringLiteral("headers")].toObject();
+    QCOMPARE(headers[QStringLiteral("X-Priority")].toString(), QStringLiteral("2"));
+    QVERIFY(headers[QStringLiteral("Disposition-Notification-To")].toString().contains(QStringLiteral("central@agency.test")));
+    QVERIFY(headers[QStringLiteral("Cc")].toString().contains(QStringLiteral("central@agency.test")));
+    // The alert names the recipients and carries the filed item.
+    QCOMPARE(alerts.size(), 1);
+    QCOMPARE(alerts.first().LetterGUID, form->StoredLetterGUID);
+    QVERIFY(alerts.first().Recipients.contains(QStringLiteral("victor@home.test")));
     QString html, plain;
     QStringList inlineIds, attached;
     for (const QJsonValue& v : m[QStringLiteral("parts")].toArray()) {
