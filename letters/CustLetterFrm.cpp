@@ -2,6 +2,7 @@
 
 #include "letters/LetterCodes.h"
 #include "letters/MailEditorFrm.h"
+#include "letters/StandardToolbarFrm.h"
 #include "letters/TMFrm.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
@@ -127,6 +128,9 @@ TCustLetterForm::TCustLetterForm(QWidget* owner, const QString& cGUID, const QSt
     aEmail = bar->addAction(BuiltInIcon(QStringLiteral("mail-message-new")), QStringLiteral("Email"));
     aPrint = bar->addAction(BuiltInIcon(QStringLiteral("document-print")), QStringLiteral("Print"));
     aText = bar->addAction(BuiltInIcon(QStringLiteral("internet-group-chat")), QStringLiteral("Text"));
+    bar->addSeparator();
+    btnThesaurus = bar->addAction(BuiltInIcon(QStringLiteral("edit-find")), QStringLiteral("Thesaurus"));
+    connect(btnThesaurus, &QAction::triggered, this, [this] { ShowThesaurus(StandardLetter); });
     layout->addWidget(bar);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -391,6 +395,7 @@ void TCustLetterForm::updateActions()
     btnCancel->setEnabled(m_editing);
     btnDelete->setEnabled(row != nullptr);
     StandardLetter->setReadOnly(!(any && !Archived && draft));
+    btnThesaurus->setEnabled(!StandardLetter->isReadOnly());
 }
 
 void TCustLetterForm::commitPending()

@@ -50,7 +50,7 @@ public:
     QListWidget* gDocs = nullptr;
     QLabel* statDesc = nullptr;
     QAction *aDuplicate = nullptr, *aAttach = nullptr, *aEmail = nullptr, *aPrint = nullptr, *aText = nullptr,
-            *aInsertHyperlink = nullptr, *aInsertImage = nullptr, *aInsertPhrase = nullptr;
+            *aInsertHyperlink = nullptr, *aInsertImage = nullptr, *aInsertPhrase = nullptr, *btnThesaurus = nullptr;
     QPushButton *btnSave = nullptr, *btnCancel = nullptr, *btnDelete = nullptr;
 
     // The rows as listed, in order; the focused one (null for none).

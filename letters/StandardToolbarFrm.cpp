@@ -5,6 +5,7 @@
 #include "platform/db/TDBWithSession.h"
 #include "platform/report/LetterLayout.h"
 #include "platform/text/LetterDocument.h"
+#include "platform/text/SpellChecker.h"
 #include "platform/text/SpellHighlighter.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
@@ -14,6 +15,7 @@
 #include "shell/data/DataModule.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -150,6 +152,8 @@ TStandardToolbarForm::TStandardToolbarForm(QWidget* owner, bool rOnly, QTextEdit
     connect(ButtonsBar->addAction(QStringLiteral("Cut")), &QAction::triggered, StandardLetter, &QTextEdit::cut);
     connect(ButtonsBar->addAction(QStringLiteral("Undo")), &QAction::triggered, StandardLetter, &QTextEdit::undo);
     connect(ButtonsBar->addAction(QStringLiteral("Redo")), &QAction::triggered, StandardLetter, &QTextEdit::redo);
+    btnThesaurus = ButtonsBar->addAction(QStringLiteral("Thesaurus"));
+    connect(btnThesaurus, &QAction::triggered, this, [this] { ShowThesaurus(StandardLetter); });
     connect(cbFontCombo, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
         if (cbFontCombo->hasFocus())
             StandardLetter->setFontFamily(f.family());
@@ -172,7 +176,8 @@ TStandardToolbarForm::TStandardToolbarForm(QWidget* owner, bool rOnly, QTextEdit
                                         {QStringLiteral("Next Level"), QStringLiteral("\u00BB")},
                                         {QStringLiteral("Show/Hide Symbols"), QStringLiteral("\u00B6")},
                                         {QStringLiteral("Cut"), QStringLiteral("\u2702")},
-                                        {QStringLiteral("Redo"), QStringLiteral("\u21B7")}};
+                                        {QStringLiteral("Redo"), QStringLiteral("\u21B7")},
+                                        {QStringLiteral("Thesaurus"), QStringLiteral("Th")}};
     const QHash<QString, QString> icons{{QStringLiteral("Copy"), QStringLiteral("edit-copy")},
                                         {QStringLiteral("Paste"), QStringLiteral("edit-paste")},
                                         {QStringLiteral("Undo"), QStringLiteral("edit-undo")}};
@@ -303,6 +308,43 @@ bool TStandardToolbarForm::aSaveExecute()
     StandardLetter->document()->setModified(false);
     updateActions();
     return true;
+}
+
+QMenu* ThesaurusMenu(QTextEdit* editor, const TThesaurus& thesaurus, QWidget* parent)
+{
+    if (!editor || editor->isReadOnly())
+        return nullptr;
+    QTextCursor word = editor->textCursor();
+    if (!word.hasSelection())
+        word.select(QTextCursor::WordUnderCursor);
+    const QString text = word.selectedText().trimmed();
+    if (text.isEmpty())
+        return nullptr;
+    const QList<TThesaurusMeaning> meanings = thesaurus.Lookup(text);
+    if (meanings.isEmpty())
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    for (const TThesaurusMeaning& m : meanings) {
+        QMenu* sub = menu->addMenu(m.Definition.isEmpty() ? text : m.Definition);
+        for (const QString& synonym : m.Synonyms)
+            QObject::connect(sub->addAction(synonym), &QAction::triggered, editor, [editor, word, synonym] {
+                QTextCursor c = word;
+                c.insertText(synonym);
+                editor->setTextCursor(c);
+            });
+    }
+    return menu;
+}
+
+void ShowThesaurus(QTextEdit* editor)
+{
+    QMenu* menu = HWDataModule && editor ? ThesaurusMenu(editor, HWDataModule->AddictThesaurus(), editor) : nullptr;
+    if (!menu) {
+        QApplication::beep();
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(editor->viewport()->mapToGlobal(editor->cursorRect().bottomLeft()));
 }
 
 void InstallStandardToolbarEditor()

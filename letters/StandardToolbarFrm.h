@@ -5,6 +5,7 @@
 
 class QAction;
 class QComboBox;
+class QMenu;
 class QFontComboBox;
 class QTextEdit;
 class QToolBar;
@@ -13,6 +14,7 @@ class QToolButton;
 namespace hlm {
 class TPropertyTextEdit;
 class TSpellChecker;
+class TThesaurus;
 }
 
 namespace hlm::letters {
@@ -44,7 +46,8 @@ public:
     QToolBar* ButtonsBar = nullptr;
     QFontComboBox* cbFontCombo = nullptr;
     QComboBox* cbFontSize = nullptr;
-    QAction *aInsertPhrase = nullptr, *aSave = nullptr, *btnShowSymbols = nullptr, *btnPrint = nullptr;
+    QAction *aInsertPhrase = nullptr, *aSave = nullptr, *btnShowSymbols = nullptr, *btnPrint = nullptr,
+            *btnThesaurus = nullptr;
 
     // Writes the text into the bound editor and posts its record; false when
     // the post was refused (the record's checks), the text stays modified then.
@@ -55,6 +58,12 @@ private:
     void followCursor();
     TStandardToolbarSetup m_setup;
 };
+
+// The thesaurus's words for the word at the editor's caret, as a menu whose
+// entries replace that word; null when the word is unknown or nothing can be changed.
+QMenu* ThesaurusMenu(QTextEdit* editor, const TThesaurus& thesaurus, QWidget* parent);
+// Shows that menu at the caret (a beep when there is none).
+void ShowThesaurus(QTextEdit* editor);
 
 // Makes EditRichTextField use this window.
 void InstallStandardToolbarEditor();

@@ -2,6 +2,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
+#include "platform/text/SpellChecker.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/common/HWRichEdit.h"
 #include "shell/common/PropertyTextEdit.h"
@@ -9,6 +10,10 @@
 #include "Shots.h"
 
 #include <QPushButton>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QtTest>
 
@@ -25,6 +30,7 @@ private slots:
     void metricConversion_data();
     void metricConversion();
     void savePostsAtOnce();
+    void thesaurusReplacesTheWord();
 
 private:
     std::unique_ptr<test::TestDb> m_tdb;
@@ -126,6 +132,44 @@ void TstStandardToolbar::savePostsAtOnce()
     QCOMPARE(runner.seen().first().title, QStringLiteral("Standard Phrases"));
     QVERIFY(field.toPlainText().startsWith(QStringLiteral("Madam, Dear Sir")));
     SetRichTextEditorFactory({});
+}
+
+void TstStandardToolbar::thesaurusReplacesTheWord()
+{
+    QTemporaryDir dir;
+    const QByteArray dat = "UTF-8\nhouse|1\n(noun)|home|dwelling\n";
+    QFile d(dir.filePath(QStringLiteral("th_en_GB_v2.dat")));
+    QVERIFY(d.open(QIODevice::WriteOnly) && d.write(dat) == dat.size());
+    d.close();
+    QFile i(dir.filePath(QStringLiteral("th_en_GB_v2.idx")));
+    QVERIFY(i.open(QIODevice::WriteOnly));
+    i.write("UTF-8\n1\nhouse|" + QByteArray::number(int(QByteArray("UTF-8\n").size())) + "\n");
+    i.close();
+    TThesaurus thesaurus;
+    QVERIFY(thesaurus.Open({dir.path()}));
+
+    QTextEdit editor;
+    editor.setPlainText(QStringLiteral("A fine house here"));
+    QTextCursor c = editor.textCursor();
+    c.setPosition(8);
+    editor.setTextCursor(c);
+    std::unique_ptr<QMenu> menu(ThesaurusMenu(&editor, thesaurus, nullptr));
+    QVERIFY(menu);
+    QAction* dwelling = nullptr;
+    for (QAction* a : menu->actions().first()->menu()->actions())
+        if (a->text() == QLatin1String("dwelling"))
+            dwelling = a;
+    QVERIFY(dwelling);
+    dwelling->trigger();
+    QCOMPARE(editor.toPlainText(), QStringLiteral("A fine dwelling here"));
+    // An unknown word, or a read-only text, offers nothing.
+    c.setPosition(2);
+    editor.setTextCursor(c);
+    QVERIFY(!ThesaurusMenu(&editor, thesaurus, nullptr));
+    editor.setReadOnly(true);
+    c.setPosition(9);
+    editor.setTextCursor(c);
+    QVERIFY(!ThesaurusMenu(&editor, thesaurus, nullptr));
 }
 
 QTEST_MAIN(TstStandardToolbar)
