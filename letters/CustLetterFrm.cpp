@@ -1,8 +1,8 @@
 #include "letters/CustLetterFrm.h"
 
+#include "letters/FormatBar.h"
 #include "letters/LetterCodes.h"
 #include "letters/MailEditorFrm.h"
-#include "letters/StandardToolbarFrm.h"
 #include "letters/TMFrm.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
@@ -128,10 +128,10 @@ TCustLetterForm::TCustLetterForm(QWidget* owner, const QString& cGUID, const QSt
     aEmail = bar->addAction(BuiltInIcon(QStringLiteral("mail-message-new")), QStringLiteral("Email"));
     aPrint = bar->addAction(BuiltInIcon(QStringLiteral("document-print")), QStringLiteral("Print"));
     aText = bar->addAction(BuiltInIcon(QStringLiteral("internet-group-chat")), QStringLiteral("Text"));
-    bar->addSeparator();
-    btnThesaurus = bar->addAction(BuiltInIcon(QStringLiteral("edit-find")), QStringLiteral("Thesaurus"));
-    connect(btnThesaurus, &QAction::triggered, this, [this] { ShowThesaurus(StandardLetter); });
     layout->addWidget(bar);
+    m_format = new TFormatBar(StandardLetter = new TLetterView(this), this);
+    btnThesaurus = m_format->btnThesaurus;
+    layout->addWidget(m_format);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     cxGrid1 = new QTreeWidget(split);
@@ -149,7 +149,7 @@ TCustLetterForm::TCustLetterForm(QWidget* owner, const QString& cGUID, const QSt
     auto* right = new QWidget(split);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    StandardLetter = new TLetterView(right);
+    StandardLetter->setParent(right);
     StandardLetter->setObjectName(QStringLiteral("StandardLetter"));
     rightLayout->addWidget(StandardLetter, 1);
     lblEmailAddress = new QLabel(right);
@@ -396,6 +396,7 @@ void TCustLetterForm::updateActions()
     btnDelete->setEnabled(row != nullptr);
     StandardLetter->setReadOnly(!(any && !Archived && draft));
     btnThesaurus->setEnabled(!StandardLetter->isReadOnly());
+    m_format->setEnabled(!StandardLetter->isReadOnly());
 }
 
 void TCustLetterForm::commitPending()

@@ -18,6 +18,7 @@ class QTreeWidgetItem;
 namespace hlm::letters {
 
 class TMailEditorForm;
+class TFormatBar;
 
 // What the letter history opens: the e-mail editor and the text-message
 // window (tests give their own).
@@ -81,6 +82,7 @@ private:
     void printLetter(bool draft);
 
     TCustLetterSetup m_setup;
+    TFormatBar* m_format = nullptr;
     QList<TCustLetterRow> m_rows;
     QString m_shownGUID;
     bool m_editing = false;

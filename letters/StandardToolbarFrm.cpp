@@ -1,5 +1,7 @@
 #include "letters/StandardToolbarFrm.h"
 
+#include "letters/FormatBar.h"
+
 #include "platform/db/Dataset.h"
 #include "platform/db/Sql.h"
 #include "platform/db/TDBWithSession.h"
@@ -74,126 +76,12 @@ TStandardToolbarForm::TStandardToolbarForm(QWidget* owner, bool rOnly, QTextEdit
             InsertSymbolOrPhrase(name, StandardLetter);
     };
 
-    ButtonsBar = new QToolBar(QStringLiteral("Buttons Bar"), this);
-    cbFontCombo = new QFontComboBox(ButtonsBar);
-    cbFontCombo->setToolTip(QStringLiteral("Font"));
-    cbFontSize = new QComboBox(ButtonsBar);
-    cbFontSize->setToolTip(QStringLiteral("Font Size"));
-    for (int size : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
-        cbFontSize->addItem(QString::number(size));
-    cbFontSize->setCurrentText(QStringLiteral("11"));
-    ButtonsBar->addWidget(cbFontCombo);
-    ButtonsBar->addWidget(cbFontSize);
-    QAction* colour = ButtonsBar->addAction(QStringLiteral("Font Colour"));
-    connect(colour, &QAction::triggered, this, [this] {
-        const QColor c = QColorDialog::getColor(StandardLetter->textColor(), this);
-        if (c.isValid())
-            StandardLetter->setTextColor(c);
-    });
-    auto toggle = [this](const QString& caption, const QKeySequence& key, std::function<void(bool)> apply) {
-        QAction* a = ButtonsBar->addAction(caption);
-        a->setCheckable(true);
-        a->setShortcut(key);
-        connect(a, &QAction::triggered, this, std::move(apply));
-        return a;
-    };
-    QAction* bold = toggle(QStringLiteral("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B),
-                           [this](bool on) { StandardLetter->setFontWeight(on ? QFont::Bold : QFont::Normal); });
-    QAction* italic = toggle(QStringLiteral("Italic"), QKeySequence(Qt::CTRL | Qt::Key_I),
-                             [this](bool on) { StandardLetter->setFontItalic(on); });
-    QAction* underline = toggle(QStringLiteral("Underlined"), QKeySequence(Qt::CTRL | Qt::Key_U),
-                                [this](bool on) { StandardLetter->setFontUnderline(on); });
-    ButtonsBar->addSeparator();
-    const QList<std::pair<QString, Qt::Alignment>> aligns{{QStringLiteral("Left"), Qt::AlignLeft},
-                                                          {QStringLiteral("Center"), Qt::AlignHCenter},
-                                                          {QStringLiteral("Right"), Qt::AlignRight},
-                                                          {QStringLiteral("Justified"), Qt::AlignJustify}};
-    const QList<QKeySequence> alignKeys{QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::CTRL | Qt::Key_E),
-                                        QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence()};
-    for (int i = 0; i < aligns.size(); ++i) {
-        QAction* a = ButtonsBar->addAction(aligns[i].first);
-        a->setShortcut(alignKeys[i]);
-        const Qt::Alignment al = aligns[i].second;
-        connect(a, &QAction::triggered, this, [this, al] { StandardLetter->setAlignment(al); });
-    }
-    ButtonsBar->addSeparator();
-    auto list = [this](QTextListFormat::Style style) {
-        QTextCursor c = StandardLetter->textCursor();
-        if (c.currentList()) {
-            QTextBlockFormat plain;
-            plain.setIndent(0);
-            c.currentList()->remove(c.block());
-            c.setBlockFormat(plain);
-        } else {
-            c.createList(style);
-        }
-    };
-    connect(ButtonsBar->addAction(QStringLiteral("Bullets")), &QAction::triggered, this, [list] { list(QTextListFormat::ListDisc); });
-    connect(ButtonsBar->addAction(QStringLiteral("Numbers")), &QAction::triggered, this, [list] { list(QTextListFormat::ListDecimal); });
-    auto level = [this](int step) {
-        QTextCursor c = StandardLetter->textCursor();
-        QTextBlockFormat f = c.blockFormat();
-        f.setIndent(qMax(0, f.indent() + step));
-        c.setBlockFormat(f);
-    };
-    connect(ButtonsBar->addAction(QStringLiteral("Prior Level")), &QAction::triggered, this, [level] { level(-1); });
-    connect(ButtonsBar->addAction(QStringLiteral("Next Level")), &QAction::triggered, this, [level] { level(1); });
-    btnShowSymbols = ButtonsBar->addAction(QStringLiteral("Show/Hide Symbols"));
-    btnShowSymbols->setCheckable(true);
-    connect(btnShowSymbols, &QAction::toggled, this, [this](bool on) {
-        QTextOption o = StandardLetter->document()->defaultTextOption();
-        o.setFlags(on ? (o.flags() | QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators)
-                      : (o.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators)));
-        StandardLetter->document()->setDefaultTextOption(o);
-    });
-    ButtonsBar->addSeparator();
-    connect(ButtonsBar->addAction(QStringLiteral("Copy")), &QAction::triggered, StandardLetter, &QTextEdit::copy);
-    connect(ButtonsBar->addAction(QStringLiteral("Paste")), &QAction::triggered, StandardLetter, &QTextEdit::paste);
-    connect(ButtonsBar->addAction(QStringLiteral("Cut")), &QAction::triggered, StandardLetter, &QTextEdit::cut);
-    connect(ButtonsBar->addAction(QStringLiteral("Undo")), &QAction::triggered, StandardLetter, &QTextEdit::undo);
-    connect(ButtonsBar->addAction(QStringLiteral("Redo")), &QAction::triggered, StandardLetter, &QTextEdit::redo);
-    btnThesaurus = ButtonsBar->addAction(QStringLiteral("Thesaurus"));
-    connect(btnThesaurus, &QAction::triggered, this, [this] { ShowThesaurus(StandardLetter); });
-    connect(cbFontCombo, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
-        if (cbFontCombo->hasFocus())
-            StandardLetter->setFontFamily(f.family());
-    });
-    connect(cbFontSize, &QComboBox::textActivated, this, [this](const QString& size) {
-        StandardLetter->setFontPointSize(size.toDouble());
-    });
-    // Short faces for the toolbar; the captions stay the tooltips.
-    const QHash<QString, QString> faces{{QStringLiteral("Font Colour"), QStringLiteral("A")},
-                                        {QStringLiteral("Bold"), QStringLiteral("B")},
-                                        {QStringLiteral("Italic"), QStringLiteral("I")},
-                                        {QStringLiteral("Underlined"), QStringLiteral("U")},
-                                        {QStringLiteral("Left"), QStringLiteral("\u2190")},
-                                        {QStringLiteral("Center"), QStringLiteral("\u2194")},
-                                        {QStringLiteral("Right"), QStringLiteral("\u2192")},
-                                        {QStringLiteral("Justified"), QStringLiteral("\u2261")},
-                                        {QStringLiteral("Bullets"), QStringLiteral("\u2022")},
-                                        {QStringLiteral("Numbers"), QStringLiteral("1.")},
-                                        {QStringLiteral("Prior Level"), QStringLiteral("\u00AB")},
-                                        {QStringLiteral("Next Level"), QStringLiteral("\u00BB")},
-                                        {QStringLiteral("Show/Hide Symbols"), QStringLiteral("\u00B6")},
-                                        {QStringLiteral("Cut"), QStringLiteral("\u2702")},
-                                        {QStringLiteral("Redo"), QStringLiteral("\u21B7")},
-                                        {QStringLiteral("Thesaurus"), QStringLiteral("Th")}};
-    const QHash<QString, QString> icons{{QStringLiteral("Copy"), QStringLiteral("edit-copy")},
-                                        {QStringLiteral("Paste"), QStringLiteral("edit-paste")},
-                                        {QStringLiteral("Undo"), QStringLiteral("edit-undo")}};
-    ButtonsBar->setToolButtonStyle(Qt::ToolButtonFollowStyle);
-    cbFontCombo->setMaximumWidth(180);
-    for (QAction* a : ButtonsBar->actions()) {
-        if (a->isSeparator() || a->text().isEmpty())
-            continue;
-        const QString caption = a->text();
-        a->setToolTip(a->shortcut().isEmpty() ? caption
-                                              : caption + QStringLiteral(" (") + a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
-        if (icons.contains(caption))
-            a->setIcon(BuiltInIcon(icons.value(caption)));
-        else
-            a->setIconText(faces.value(caption, caption));
-    }
+    ButtonsBar = new TFormatBar(StandardLetter, this);
+    ButtonsBar->setWindowTitle(QStringLiteral("Buttons Bar"));
+    cbFontCombo = ButtonsBar->cbFontCombo;
+    cbFontSize = ButtonsBar->cbFontSize;
+    btnShowSymbols = ButtonsBar->btnShowSymbols;
+    btnThesaurus = ButtonsBar->btnThesaurus;
     layout->addWidget(ButtonsBar);
     layout->addWidget(StandardLetter, 1);
 
@@ -245,10 +133,6 @@ TStandardToolbarForm::TStandardToolbarForm(QWidget* owner, bool rOnly, QTextEdit
     // Save is only for a bound editor; without one the caller takes the text.
     aSave->setVisible(OrigWP != nullptr);
     connect(StandardLetter->document(), &QTextDocument::modificationChanged, this, &TStandardToolbarForm::updateActions);
-    connect(StandardLetter, &QTextEdit::cursorPositionChanged, this, &TStandardToolbarForm::followCursor);
-    (void)bold;
-    (void)italic;
-    (void)underline;
     updateActions();
 }
 
@@ -258,15 +142,6 @@ TStandardToolbarForm::~TStandardToolbarForm()
         DetachLiveSpelling(StandardLetter->document());
 }
 
-void TStandardToolbarForm::followCursor()
-{
-    const QTextCharFormat f = StandardLetter->currentCharFormat();
-    QSignalBlocker block(cbFontCombo);
-    if (!f.fontFamilies().toStringList().isEmpty())
-        cbFontCombo->setCurrentFont(QFont(f.fontFamilies().toStringList().first()));
-    if (f.fontPointSize() > 0)
-        cbFontSize->setCurrentText(QString::number(int(f.fontPointSize())));
-}
 
 void TStandardToolbarForm::updateActions()
 {

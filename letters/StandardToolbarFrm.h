@@ -19,6 +19,8 @@ class TThesaurus;
 
 namespace hlm::letters {
 
+class TFormatBar;
+
 // How the editor types, from the agency's settings (tests give their own).
 struct TStandardToolbarSetup {
     bool UseMetricConv = false;
@@ -43,7 +45,7 @@ public:
     QTextEdit* OrigWP = nullptr;
 
     TPropertyTextEdit* StandardLetter = nullptr;
-    QToolBar* ButtonsBar = nullptr;
+    TFormatBar* ButtonsBar = nullptr;
     QFontComboBox* cbFontCombo = nullptr;
     QComboBox* cbFontSize = nullptr;
     QAction *aInsertPhrase = nullptr, *aSave = nullptr, *btnShowSymbols = nullptr, *btnPrint = nullptr,
@@ -55,7 +57,6 @@ public:
     void updateActions();
 
 private:
-    void followCursor();
     TStandardToolbarSetup m_setup;
 };
 

@@ -1,3 +1,4 @@
+#include "letters/FormatBar.h"
 #include "letters/StandardToolbarFrm.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Sql.h"
