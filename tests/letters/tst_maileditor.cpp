@@ -14,6 +14,7 @@
 #include "shell/data/SendSMTP.h"
 #include "shell/main/MailSentAlert.h"
 #include "Shots.h"
+#include "TestHelpers.h"
 #include "ShellFixture.h"
 #include "SmtpStub.h"
 
@@ -40,15 +41,9 @@ using hlm::test::InsertRow;
 
 namespace {
 
-QString pngDataUrl()
+QString pictureDataUrl()
 {
-    QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    return QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(test::Jpeg(Qt::darkGreen).toBase64());
 }
 
 bool writeFile(const QString& path, const QByteArray& data)
@@ -334,7 +329,7 @@ void TstMailEditor::sendsAndStores()
     form->AssignText(QStringLiteral("The asking price is \u00A3250,000."));
     QTextCursor c = form->WPRichText1->textCursor();
     c.movePosition(QTextCursor::End);
-    const QString picture = pngDataUrl();
+    const QString picture = pictureDataUrl();
     form->WPRichText1->document()->addResource(QTextDocument::ImageResource, QUrl(picture),
                                                QImage::fromData(QByteArray::fromBase64(picture.section(',', 1).toLatin1())));
     c.insertImage(picture);
