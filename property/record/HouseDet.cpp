@@ -1,6 +1,8 @@
 #include "property/record/HouseDet.h"
 
+#include "property/api/PropertyLookup.h"
 #include "property/api/PropertyWindows.h"
+#include "property/record/HouseLookupFrm.h"
 #include "shell/record/AddressFrm.h"
 #include "property/media/CaptureFrm.h"
 #include "shell/data/ClientNames.h"
@@ -101,6 +103,10 @@ THouseDetailsForm::THouseDetailsForm(QWidget* owner, const QString& HGUID, bool 
     m_tblHouses->SetName(QStringLiteral("tblHouses"));
     m_tblVendors = std::make_unique<TTable>(db, QStringLiteral("Vendors"));
     m_tblVendors->SetName(QStringLiteral("tblVendors"));
+    // One property's rows, read again on every move: they come whole with the
+    // statement on the window's connection, with no cursor session of their own.
+    m_tblHouses->SetWholeResult(true);
+    m_tblVendors->SetWholeResult(true);
     m_houseLinks = std::make_unique<TFieldLinks>(*m_tblHouses);
     m_vendorLinks = std::make_unique<TFieldLinks>(*m_tblVendors);
 
@@ -984,6 +990,12 @@ void THouseDetailsForm::FormClose()
 void RegisterPropertyWindows()
 {
     RegisterPortfolioWindow();
+    ModuleRegistry::instance().add<TPropertyLookupRequest>([](const TPropertyLookupRequest& r) {
+        THouseLookupForm lookup(r.owner);
+        lookup.Open(HouseLookupFor(r));
+        RunModal(lookup);
+        return lookup.HouseList;
+    });
     ModuleRegistry::instance().add<TPropertyWindowRequest>([](const TPropertyWindowRequest& r) -> QWidget* {
         return new THouseDetailsForm(r.owner, r.houseGUID, r.archived);
     });

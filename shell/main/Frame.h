@@ -42,6 +42,11 @@ public:
 
     // The "Email Sent" alert for a mail just sent.
     virtual void showMailSentAlert(const TMailSentAlert& alert) { (void)alert; }
+
+    // Whether a viewings window is open, and whether a property window shows
+    // the property: the diary leaves their appointments alone meanwhile.
+    virtual bool viewingsWindowOpen() const { return false; }
+    virtual bool propertyWindowOpen(const QString& /*houseGUID*/) const { return false; }
 };
 
 // The object itself when it is the frame; null otherwise.

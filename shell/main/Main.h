@@ -155,6 +155,8 @@ public:
     void setDontMerge(bool dontMerge) override;
     QWidget* diaryWindow() const override;
     void showMailSentAlert(const TMailSentAlert& alert) override { ShowMailSentAlert(alert); }
+    bool viewingsWindowOpen() const override { return IsViewingsFormOpen(); }
+    bool propertyWindowOpen(const QString& houseGUID) const override { return IsHousesFormOpen(houseGUID); }
 
     // --- mail-sent alerts ------------------------------------------------------
     // The letters subsystem's "Email Sent" alert for a mail it has sent.
