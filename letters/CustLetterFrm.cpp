@@ -21,6 +21,9 @@
 #include "shell/data/HWFiles.h"
 
 #include <QBuffer>
+#include <QContextMenuEvent>
+#include <QTextBlock>
+#include <QTextFragment>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -52,7 +55,43 @@ public:
     using QTextEdit::QTextEdit;
     bool watermark = false;
 
+    // A right click on a link of an editable letter edits the link's address.
+    bool editLinkAt(const QPoint& viewportPos)
+    {
+        const QString link = anchorAt(viewportPos);
+        if (link.isEmpty() || isReadOnly())
+            return false;
+        QString edited = link;
+        if (!InputQueryDlg(this, QStringLiteral("Hyperlink"), QStringLiteral("Edit Hyperlink?"), edited)
+            || edited.trimmed().isEmpty() || edited == link)
+            return true;
+        // The whole run that carries the link gets the new address.
+        QTextCursor at = cursorForPosition(viewportPos);
+        const QTextBlock block = at.block();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().anchorHref() != link || at.position() < f.position()
+                || at.position() > f.position() + f.length())
+                continue;
+            QTextCursor c(document());
+            c.setPosition(f.position());
+            c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+            QTextCharFormat format;
+            format.setAnchor(true);
+            format.setAnchorHref(edited.trimmed());
+            c.mergeCharFormat(format);
+            break;
+        }
+        return true;
+    }
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* e) override
+    {
+        // Mouse menus arrive through the viewport, in its coordinates.
+        if (!editLinkAt(e->pos()))
+            QTextEdit::contextMenuEvent(e);
+    }
     void paintEvent(QPaintEvent* e) override
     {
         if (watermark) {

@@ -19,6 +19,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QContextMenuEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -46,6 +49,7 @@ private slots:
     void edgeCases_data();
     void edgeCases();
     void saveAndDelete();
+    void rightClickEditsALink();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -302,6 +306,32 @@ void TstCustLetter::saveAndDelete()
     QCOMPARE(answers.seen().first().text.contains(QStringLiteral("Delete Letter?")), true);
     QCOMPARE(form.Rows().size(), 1);
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM CustomerLettersAtt WHERE LetterGUID = ?"), {m_draft}).toInt(), 0);
+}
+
+void TstCustLetter::rightClickEditsALink()
+{
+    sql::exec(db(), QStringLiteral("UPDATE CustomerLetters SET Letter = ? WHERE \"GUID\" = ?"),
+              {QByteArray("<p>See <a href=\"https://old.test/\">our site</a> now</p>"), m_draft});
+    TCustLetterForm form(nullptr, m_client, QString(), QString(), false, QString(), QString(), setup());
+    form.resize(1024, 700);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.FocusLetter(m_draft));
+    QTextCursor c(form.StandardLetter->document());
+    c.setPosition(6); // inside "our site"
+    const QPoint at = form.StandardLetter->cursorRect(c).center();
+    QCOMPARE(form.StandardLetter->anchorAt(at), QStringLiteral("https://old.test/"));
+    ScriptedDialogRunner answers;
+    answers.expect([](QDialog& dlg) {
+        dlg.findChild<QPlainTextEdit*>(QStringLiteral("Editor"))->setPlainText(QStringLiteral("https://new.test/"));
+        dlg.accept();
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, form.StandardLetter->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(form.StandardLetter->viewport(), &click);
+    QCOMPARE(answers.seen().size(), 1);
+    QVERIFY(answers.seen().first().text.contains(QStringLiteral("Edit Hyperlink?")));
+    QCOMPARE(form.StandardLetter->anchorAt(at), QStringLiteral("https://new.test/"));
+    QVERIFY(form.Editing());
 }
 
 QTEST_MAIN(TstCustLetter)
