@@ -21,6 +21,10 @@
 #include "shell/data/HWFiles.h"
 
 #include <QBuffer>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QContextMenuEvent>
 #include <QTextBlock>
 #include <QTextFragment>
@@ -162,6 +166,8 @@ TCustLetterForm::TCustLetterForm(QWidget* owner, const QString& cGUID, const QSt
     aInsertHyperlink = bar->addAction(BuiltInIcon(QStringLiteral("emblem-symbolic-link")), QStringLiteral("Hyperlink"));
     aInsertImage = bar->addAction(BuiltInIcon(QStringLiteral("image-x-generic")), QStringLiteral("Image"));
     aInsertPhrase = bar->addAction(BuiltInIcon(QStringLiteral("accessories-text-editor")), QStringLiteral("Phrase"));
+    aPageLayout = bar->addAction(BuiltInIcon(QStringLiteral("document-properties")), QStringLiteral("Page Layout"));
+    connect(aPageLayout, &QAction::triggered, this, &TCustLetterForm::aPageLayoutExecute);
     bar->addSeparator();
     aAttach = bar->addAction(BuiltInIcon(QStringLiteral("list-add")), QStringLiteral("Attach"));
     aEmail = bar->addAction(BuiltInIcon(QStringLiteral("mail-message-new")), QStringLiteral("Email"));
@@ -390,14 +396,16 @@ void TCustLetterForm::showFocused()
     lblEmailAddress->clear();
     statDesc->clear();
     m_shownGUID.clear();
+    m_letter = LetterDocument();
     auto* view = static_cast<TLetterView*>(StandardLetter);
     view->watermark = false;
     if (row) {
         m_shownGUID = row->GUID;
         TDBWithSession s;
-        LetterDocument letter = LetterDocument::fromUtf8(LoadCustLetterText(s.db(), row->GUID));
+        m_letter = LetterDocument::fromUtf8(LoadCustLetterText(s.db(), row->GUID));
         if (row->Method == int(SendMethod::Email))
-            ApplyEmailMargins(letter);
+            ApplyEmailMargins(m_letter);
+        const LetterDocument& letter = m_letter;
         SetDocumentHtml(*StandardLetter->document(), letter.body().toHtml());
         // The view shows the page's margins (half an inch for an e-mail).
         StandardLetter->document()->setDocumentMargin(letter.page.marginLeft / 1440.0 * 96 / 2);
@@ -428,7 +436,7 @@ void TCustLetterForm::updateActions()
     aText->setEnabled(m_setup.TextGatewaySet && !MobileNo.isEmpty() && any && !Archived && draft);
     aPrint->setEnabled(any && !Archived);
     aDuplicate->setEnabled(any && !Archived && !draft);
-    for (QAction* a : {aAttach, aInsertHyperlink, aInsertImage, aInsertPhrase})
+    for (QAction* a : {aAttach, aInsertHyperlink, aInsertImage, aInsertPhrase, aPageLayout})
         a->setEnabled(any && !Archived && draft);
     btnSave->setEnabled(m_editing);
     btnCancel->setEnabled(m_editing);
@@ -460,7 +468,7 @@ bool TCustLetterForm::aSaveExecute()
         ShowMessageDlg(this, QStringLiteral("The description may be at most 50 characters long."), mtError, {mbOK});
         return false;
     }
-    LetterDocument letter = LetterDocument::fromHtml(StandardLetter->document()->toHtml());
+    const LetterDocument letter = shownLetter();
     const QString guid = m_shownGUID;
     bool saved = false;
     {
@@ -562,7 +570,7 @@ void TCustLetterForm::aEmailExecute()
     const QString nextGUID = index + 1 < m_rows.size() ? m_rows[index + 1].GUID : QString();
     TMailEditorForm editor(this, QString(), EmailAddress, HouseGUID, ProspGUID, ClientGUID, CustGUID, row->Desc,
                            lmExcludeFromReview | lmDontSaveImages, false, false);
-    const LetterDocument letter = LetterDocument::fromHtml(StandardLetter->document()->toHtml());
+    const LetterDocument letter = shownLetter();
     editor.AssignLetter(&letter);
     {
         TDBWithSession s;
@@ -603,6 +611,55 @@ void TCustLetterForm::aTextExecute()
     MarkCustLetterSent(unit, guid, QDate());
     unit.commit();
     Reload(guid);
+}
+
+LetterDocument TCustLetterForm::shownLetter() const
+{
+    // The stored page, header and footer with the body as it stands in the view.
+    LetterDocument letter = m_letter;
+    SetDocumentHtml(letter.body(), StandardLetter->document()->toHtml());
+    return letter;
+}
+
+void TCustLetterForm::aPageLayoutExecute()
+{
+    const std::optional<TCustLetterRow> row = FocusedRow();
+    if (!row || !row->Draft || Archived)
+        return;
+    QDialog dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Page Layout"));
+    auto* form = new QFormLayout(&dlg);
+    QList<QDoubleSpinBox*> boxes;
+    const QStringList captions{QStringLiteral("Top"), QStringLiteral("Bottom"), QStringLiteral("Left"), QStringLiteral("Right")};
+    const QList<int> margins{m_letter.page.marginTop, m_letter.page.marginBottom, m_letter.page.marginLeft,
+                             m_letter.page.marginRight};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new QDoubleSpinBox(&dlg);
+        box->setObjectName(captions[i]);
+        box->setSuffix(QStringLiteral(" in"));
+        box->setDecimals(2);
+        box->setRange(0, 4);
+        box->setSingleStep(0.25);
+        box->setValue(margins[i] / 1440.0);
+        form->addRow(captions[i] + QStringLiteral(" margin"), box);
+        boxes << box;
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    form->addRow(buttons);
+    if (RunModal(dlg) != QDialog::Accepted)
+        return;
+    LetterPageSetup page = m_letter.page;
+    page.marginTop = qRound(boxes[0]->value() * 1440);
+    page.marginBottom = qRound(boxes[1]->value() * 1440);
+    page.marginLeft = qRound(boxes[2]->value() * 1440);
+    page.marginRight = qRound(boxes[3]->value() * 1440);
+    if (page == m_letter.page)
+        return;
+    m_letter.page = page;
+    m_editing = true;
+    updateActions();
 }
 
 void TCustLetterForm::printLetter(bool draft)

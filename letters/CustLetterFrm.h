@@ -1,6 +1,7 @@
 #pragma once
 
 #include "letters/CustLetters.h"
+#include "platform/text/LetterDocument.h"
 
 #include <QWidget>
 #include <functional>
@@ -51,7 +52,8 @@ public:
     QListWidget* gDocs = nullptr;
     QLabel* statDesc = nullptr;
     QAction *aDuplicate = nullptr, *aAttach = nullptr, *aEmail = nullptr, *aPrint = nullptr, *aText = nullptr,
-            *aInsertHyperlink = nullptr, *aInsertImage = nullptr, *aInsertPhrase = nullptr, *btnThesaurus = nullptr;
+            *aInsertHyperlink = nullptr, *aInsertImage = nullptr, *aInsertPhrase = nullptr, *btnThesaurus = nullptr,
+            *aPageLayout = nullptr;
     QPushButton *btnSave = nullptr, *btnCancel = nullptr, *btnDelete = nullptr;
 
     // The rows as listed, in order; the focused one (null for none).
@@ -72,6 +74,10 @@ public:
     bool aSaveExecute();
     void aCancelExecute();
     void aDeleteExecute();
+    // The page's margins of a draft.
+    void aPageLayoutExecute();
+    // The shown item: its stored page, header and footer with the body as edited.
+    LetterDocument shownLetter() const;
     void updateActions();
 
 private:
@@ -82,6 +88,7 @@ private:
     void printLetter(bool draft);
 
     TCustLetterSetup m_setup;
+    LetterDocument m_letter;
     TFormatBar* m_format = nullptr;
     QList<TCustLetterRow> m_rows;
     QString m_shownGUID;

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QDoubleSpinBox>
 #include <QContextMenuEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -50,6 +51,7 @@ private slots:
     void edgeCases();
     void saveAndDelete();
     void rightClickEditsALink();
+    void pageLayoutKeepsTheLetter();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -332,6 +334,34 @@ void TstCustLetter::rightClickEditsALink()
     QVERIFY(answers.seen().first().text.contains(QStringLiteral("Edit Hyperlink?")));
     QCOMPARE(form.StandardLetter->anchorAt(at), QStringLiteral("https://new.test/"));
     QVERIFY(form.Editing());
+}
+
+void TstCustLetter::pageLayoutKeepsTheLetter()
+{
+    LetterDocument stored = LetterDocument::fromHtml(QStringLiteral("<p>Dear Carla</p>"));
+    stored.headerHtml = QStringLiteral("<p>LETTERHEAD</p>");
+    sql::exec(db(), QStringLiteral("UPDATE CustomerLetters SET Letter = ? WHERE \"GUID\" = ?"), {stored.toUtf8(), m_draft});
+    TCustLetterForm form(nullptr, m_client, QString(), QString(), false, QString(), QString(), setup());
+    QVERIFY(form.FocusLetter(m_draft));
+    QVERIFY(form.aPageLayout->isEnabled());
+    ScriptedDialogRunner answers;
+    answers.expect([](QDialog& dlg) {
+        dlg.findChild<QDoubleSpinBox*>(QStringLiteral("Top"))->setValue(0.5);
+        dlg.accept();
+    });
+    form.aPageLayoutExecute();
+    QVERIFY(form.Editing());
+    form.StandardLetter->setPlainText(QStringLiteral("Dear Carla, edited"));
+    QVERIFY(form.aSaveExecute());
+    const LetterDocument saved = LetterDocument::fromUtf8(
+        value(QStringLiteral("SELECT Letter FROM CustomerLetters WHERE \"GUID\" = ?"), {m_draft}).toByteArray());
+    QCOMPARE(saved.page.marginTop, 720);
+    QCOMPARE(saved.page.marginLeft, 1440);
+    QVERIFY(saved.headerHtml.contains(QStringLiteral("LETTERHEAD")));
+    QCOMPARE(saved.body().toPlainText(), QStringLiteral("Dear Carla, edited"));
+    // A sent item's page cannot be changed.
+    QVERIFY(form.FocusLetter(m_sentEmail));
+    QVERIFY(!form.aPageLayout->isEnabled());
 }
 
 QTEST_MAIN(TstCustLetter)
