@@ -2,6 +2,8 @@
 
 #include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
+#include "letters/HLMWordFrm.h"
+#include "letters/HLMWordRules.h"
 #include "letters/LabelFrm.h"
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
@@ -81,6 +83,14 @@ void RegisterLettersModules()
             ShowMessageDlg(nullptr, QStringLiteral("Failed to send email") + QLatin1Char('(') + form.FailedMessage + QLatin1Char(')'),
                            mtError, {mbOK});
         return form.HasBeenSent;
+    });
+    registry.add<TWordTemplateRequest>([](const TWordTemplateRequest& r) -> QWidget* {
+        const QString name = r.templateName.isEmpty() && r.houseGUID.isEmpty() ? QString::fromLatin1(letters::NewTemplateName)
+                                                                                : r.templateName;
+        auto* form = new letters::THLMWordForm(r.owner, r.houseGUID, name);
+        if (!r.caption.isEmpty())
+            form->setWindowTitle(r.caption);
+        return form;
     });
 
     TTelClickLetters hooks = TelClickLetters();
