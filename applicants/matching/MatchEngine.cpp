@@ -115,7 +115,7 @@ void findPropertiesForApplicants(QSqlDatabase& db, const TMatchArgs& args, const
         q.text += QStringLiteral(" AND ") + classes;
     if (settings.useAdditionalMatching)
         q.text += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 R WHERE R.ProspGUID = A.ProspGUID AND NOT EXISTS "
-                                 "(SELECT 1 FROM HousesSearch HS WHERE HS.HouseGUID = H.\"GUID\" AND HS.ID = R.ID))")
+                                 "(SELECT 1 FROM HousesSearch HS WHERE HS.HouseGUID = H.\"GUID\" AND +HS.ID = R.ID))")
                       .arg(MatchAppAreasTable);
     const SqlFragment words = AreaCondition(area, QStringLiteral("H.AddressStringLower"));
     if (!words.isEmpty()) {
@@ -221,7 +221,7 @@ void findApplicantsForProperties(QSqlDatabase& db, const TMatchArgs& args, const
     // Each class the property has a known value in must be among the applicant's wanted values.
     for (auto it = settings.namedClasses.cbegin(); it != settings.namedClasses.cend(); ++it) {
         q.text += QStringLiteral(" AND (H.%1 IS NULL OR EXISTS (SELECT 1 FROM ProspectsSC S WHERE "
-                                 "S.ProspGUID = P.\"GUID\" AND S.ClassID = %2 AND S.SubID = H.%1))")
+                                 "S.ProspGUID = P.\"GUID\" AND +S.ClassID = %2 AND S.SubID = H.%1))")
                       .arg(classColumn(it.key()))
                       .arg(it.key());
     }
@@ -229,7 +229,7 @@ void findApplicantsForProperties(QSqlDatabase& db, const TMatchArgs& args, const
     if (settings.useAdditionalMatching && !settings.salesSearchAreas.isEmpty()) {
         q.text += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ProspectsSearch S WHERE S.ProspGUID = P.\"GUID\" AND %1 "
                                  "AND NOT EXISTS (SELECT 1 FROM HousesSearch HS WHERE HS.HouseGUID = H.HouseGUID "
-                                 "AND HS.ID = S.ID))")
+                                 "AND +HS.ID = S.ID))")
                       .arg(sql::inList(QStringLiteral("S.ID"), int(settings.salesSearchAreas.size())));
         q.params << intList(settings.salesSearchAreas);
     }
@@ -342,7 +342,7 @@ void ForgetMatches(const QList<TMatchRow>& rows)
 
 QString PreferredContactExpr(const QString& clientExpr, int kind)
 {
-    return QStringLiteral("(SELECT T.\"Address\" FROM Telephones T WHERE T.ClientGUID = %1 AND T.DeviceType = %2 "
+    return QStringLiteral("(SELECT T.\"Address\" FROM Telephones T WHERE T.ClientGUID = %1 AND +T.DeviceType = %2 "
                           "ORDER BY COALESCE(T.\"Default\", FALSE) DESC, T.\"GUID\" LIMIT 1)")
         .arg(clientExpr)
         .arg(kind);
