@@ -1,4 +1,5 @@
 #include "admin/api/AdminModules.h"
+#include "applicants/api/MatchingModules.h"
 #include "contacts/api/ContactsModules.h"
 #include "letters/api/LettersModules.h"
 #include "options/api/OptionsModule.h"
@@ -25,6 +26,8 @@ int main(int argc, char* argv[])
     hlm::RegisterPropertyWindows();
     // The shop-window display and its designer.
     hlm::RegisterCarouselWindow();
+    // Matching applicants and properties, and its options.
+    hlm::RegisterMatchingWindows();
     const int result = hlm::HLMProgramMain(argc, argv);
     hlm::UnregisterReportForms();
     return result;

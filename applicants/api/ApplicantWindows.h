@@ -54,6 +54,7 @@ struct MatchChoices {
     QStringList branches; // the ticked branches' texts
     bool newMatches = false;
     bool previouslyMatched = false;
+    QList<int> excludedOwnStatuses; // the applicant statuses left unticked
 };
 
 class IMatchOptionsDialog {

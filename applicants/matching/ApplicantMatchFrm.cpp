@@ -1,0 +1,380 @@
+#include "applicants/matching/ApplicantMatchFrm.h"
+
+#include "applicants/api/ApplicantWindows.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/text/LetterDocument.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridView.h"
+#include "platform/widgets/Ribbon.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/data/ClientNames.h"
+#include "shell/main/Frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+namespace {
+
+// What the actions of windows not in the program yet wait for.
+const QString WaitsForMailOut = QStringLiteral("Waits for the match mail-out (letters printed, e-mailed or texted)");
+const QString WaitsForReport = QStringLiteral("Waits for the matching report");
+const QString WaitsForLabels = QStringLiteral("Waits for the address labels");
+const QString WaitsForInclusions = QStringLiteral("Waits for the inclusions dialog");
+const QString WaitsForApplicantLookup = QStringLiteral("Waits for the applicant look-up");
+const QString WaitsForPropertyLookup = QStringLiteral("Waits for the property look-up to be offered to other windows");
+const QString WaitsForViewings = QStringLiteral("Waits for the viewings window for an applicant");
+const QString WaitsForMap = QStringLiteral("Waits for the property map to be offered to other windows");
+
+QAction* waitingAction(QObject* owner, const char* name, const QString& caption, const QString& waitsFor)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QLatin1String(name));
+    a->setEnabled(false);
+    a->setToolTip(waitsFor);
+    return a;
+}
+
+TGridColumn tickColumn(const QString& name, const QString& field, const QString& caption, int width, bool editable)
+{
+    TGridColumn c = TGridColumn::Field(name, field, caption);
+    c.Editor = QStringLiteral("OffOnCheckBox");
+    c.Width = width;
+    c.ReadOnly = !editable;
+    c.Sortable = false;
+    // A ticked flag sums as -1: shown without its sign it counts the ticks.
+    c.Footer = TGridSummary{TAggregateKind::Sum, QStringLiteral("0"), true};
+    return c;
+}
+
+} // namespace
+
+TApplicantMatchForm::TApplicantMatchForm(QWidget* owner, const TMatchArgs& args, const TMatchSettings& settings)
+    : QWidget(owner), m_args(args), m_settings(settings)
+{
+    setObjectName(QStringLiteral("ApplicantMatchForm"));
+    setWindowTitle(QStringLiteral("Applicant/Property Match"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_found = RunMatching(args, settings);
+    buildActions();
+    buildLayout();
+    showList();
+    loadLetters();
+    QApplication::restoreOverrideCursor();
+    updateActions();
+}
+
+TApplicantMatchForm::~TApplicantMatchForm()
+{
+    qTelephones.reset();
+}
+
+bool TApplicantMatchForm::storing() const
+{
+    return m_args.storeMatches && !m_settings.newMatchingMethod;
+}
+
+void TApplicantMatchForm::buildActions()
+{
+    aAddApplicant = waitingAction(this, "aAddApplicant", QStringLiteral("Applicant"), WaitsForApplicantLookup);
+    aAddProperty = waitingAction(this, "aAddProperty", QStringLiteral("Property"), WaitsForPropertyLookup);
+    aAddViewing = waitingAction(this, "aAddViewing", QStringLiteral("Add Viewing"), WaitsForViewings);
+    aQuickTick = waitingAction(this, "aQuickTick", QStringLiteral("Quick Tick"), WaitsForInclusions);
+    aEmailApplicant = waitingAction(this, "aEmailApplicant", QStringLiteral("Selected"), WaitsForMailOut);
+    aEmailAllApplicants = waitingAction(this, "aEmailAllApplicants", QStringLiteral("All"), WaitsForMailOut);
+    aTextApplicant = waitingAction(this, "aTextApplicant", QStringLiteral("Selected"), WaitsForMailOut);
+    aTextAllApplicants = waitingAction(this, "aTextAllApplicants", QStringLiteral("All"), WaitsForMailOut);
+    aPrintLetter = waitingAction(this, "aPrintLetter", QStringLiteral("Selected"), WaitsForMailOut);
+    aPrintAll = waitingAction(this, "aPrintAll", QStringLiteral("All"), WaitsForMailOut);
+    aAppList = waitingAction(this, "aAppList", QStringLiteral("List"), WaitsForReport);
+    aAddressLabels = waitingAction(this, "aAddressLabels", QStringLiteral("Labels"), WaitsForLabels);
+    aGoogleMap = waitingAction(this, "aGoogleMap", QStringLiteral("Map"), WaitsForMap);
+
+    ribbon = new Ribbon(this);
+    RibbonTab* tab = ribbon->addTab(QStringLiteral("Matching"));
+    RibbonGroup* add = tab->addGroup(QStringLiteral("Add"));
+    add->addLargeButton(aAddApplicant);
+    add->addLargeButton(aAddProperty);
+    add->addLargeButton(aAddViewing);
+    add->addLargeButton(aQuickTick);
+    tab->addGroup(QStringLiteral("Files"))->addLargeButton(aGoogleMap);
+    RibbonGroup* email = tab->addGroup(QStringLiteral("Email"));
+    email->addLargeButton(aEmailApplicant);
+    email->addLargeButton(aEmailAllApplicants);
+    RibbonGroup* print = tab->addGroup(QStringLiteral("Print"));
+    print->addLargeButton(aPrintLetter);
+    print->addLargeButton(aPrintAll);
+    print->addLargeButton(aAppList);
+    print->addLargeButton(aAddressLabels);
+    RibbonGroup* text = tab->addGroup(QStringLiteral("Text"));
+    text->addLargeButton(aTextApplicant);
+    text->addLargeButton(aTextAllApplicants);
+}
+
+void TApplicantMatchForm::buildLayout()
+{
+    gSearch = new TGrid(this);
+    gSearch->setObjectName(QStringLiteral("gSearch"));
+    gSearch->SetSwallowInsertDelete(true);
+    gSearch->SetColumnsMovable(false);
+    QList<TGridColumn> cols;
+    cols << tickColumn(QStringLiteral("Include"), QStringLiteral("Include"), QStringLiteral("Inc"), 24, true);
+    cols << tickColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), QStringLiteral("Sent"), 36, false);
+    TGridColumn prop = TGridColumn::Field(QStringLiteral("HouseGUID"), QStringLiteral("Property"), QStringLiteral("Property"));
+    prop.Width = 260;
+    prop.ReadOnly = true;
+    prop.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Properties")};
+    TGridColumn app = TGridColumn::Field(QStringLiteral("ProspGUID"), QStringLiteral("Applicant"), QStringLiteral("Applicant"));
+    app.Width = 260;
+    app.ReadOnly = true;
+    app.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Applicants")};
+    TGridColumn vendors = TGridColumn::Field(QStringLiteral("ClientGUID"), QStringLiteral("ClientGUID"), QStringLiteral("Vendors"));
+    vendors.Visible = false;
+    vendors.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Vendors")};
+    TGridColumn ask = TGridColumn::Field(QStringLiteral("PropAskPrice"), QStringLiteral("PropAskPrice"), QStringLiteral("Ask Price"));
+    ask.DisplayFormat = QStringLiteral("£,0");
+    ask.ReadOnly = true;
+    TGridColumn max = TGridColumn::Field(QStringLiteral("AppMaxPrice"), QStringLiteral("AppMaxPrice"), QStringLiteral("Max Price"));
+    max.DisplayFormat = QStringLiteral("£,0");
+    max.ReadOnly = true;
+    cols << prop << app << ask << max << vendors;
+    gSearch->SetColumns(cols);
+    gSearch->SetKeyField(QStringLiteral("RecIndex"));
+    gSearch->SetDataSet(&m_list.table());
+    gSearch->SetIncrementalSearch(true);
+    gSearch->SetSearchColumn(QStringLiteral("HouseGUID"));
+    gSearch->SetPostHandler([this](TDataSet& ds) {
+        TField& inc = ds.FieldByName(QStringLiteral("Include"));
+        const bool now = inc.AsBoolean();
+        if (now != inc.OldValue().toBool() && storing()) {
+            TMatchRow r;
+            r.houseGUID = ds.FieldByName(QStringLiteral("HouseGUID")).AsString();
+            r.prospGUID = ds.FieldByName(QStringLiteral("ProspGUID")).AsString();
+            if (now)
+                RecordMatches({r}, m_args.fromScreen);
+            else
+                ForgetMatches({r});
+        }
+        ds.Post();
+        updateActions();
+    });
+    connect(gSearch, &TGrid::FocusedRowChanged, this, &TApplicantMatchForm::focusedRowChanged);
+    connect(gSearch->View(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const int row = gSearch->Model()->sourceRow(index);
+        if (row >= 0)
+            OpenRecord(row);
+    });
+    connect(gSearch->View()->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (gSearch->Model()->columnIndex(QStringLiteral("Include")) == section)
+            IncHeaderClick();
+    });
+
+    gTels = new TGrid(this);
+    gTels->setObjectName(QStringLiteral("gTels"));
+    gTels->SetReadOnly(true);
+    gTels->SetSwallowInsertDelete(true);
+    TGridColumn whom = TGridColumn::Field(QStringLiteral("Whom"), QStringLiteral("Whom"), QStringLiteral("Whom"));
+    TGridColumn number = TGridColumn::Field(QStringLiteral("Address"), QStringLiteral("Address"), QStringLiteral("Number/Email"));
+    number.Width = 220;
+    TGridColumn detail = TGridColumn::Field(QStringLiteral("Detail"), QStringLiteral("Detail"), QStringLiteral("Detail"));
+    gTels->SetColumns({whom, number, detail});
+
+    cbFindLetter = new QComboBox(this);
+    cbFindLetter->setObjectName(QStringLiteral("cbFindLetter"));
+    cbFindLetter->setMinimumWidth(240);
+    lblMergeNote = new QLabel(QStringLiteral("The letter is shown as written: its merge fields are filled in once "
+                                             "letters can be merged from this window."),
+                              this);
+    lblMergeNote->setObjectName(QStringLiteral("lblMergeNote"));
+    lblMergeNote->setWordWrap(true);
+    StandardLetter = new QTextEdit(this);
+    StandardLetter->setObjectName(QStringLiteral("StandardLetter"));
+
+    auto* left = new QSplitter(Qt::Vertical, this);
+    left->addWidget(gSearch);
+    left->addWidget(gTels);
+    left->setStretchFactor(0, 3);
+    left->setStretchFactor(1, 1);
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    auto* letterBar = new QHBoxLayout;
+    auto* letterCaption = new QLabel(QStringLiteral("Letter"), right);
+    letterCaption->setBuddy(cbFindLetter);
+    letterBar->addWidget(letterCaption);
+    letterBar->addWidget(cbFindLetter, 1);
+    rightLayout->addLayout(letterBar);
+    rightLayout->addWidget(lblMergeNote);
+    rightLayout->addWidget(StandardLetter, 1);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ribbon);
+    layout->addWidget(split, 1);
+}
+
+void TApplicantMatchForm::showList()
+{
+    m_updating = true;
+    gSearch->BeginUpdate();
+    m_list.append(m_found.rows);
+    gSearch->SetColumnVisible(QStringLiteral("PropAskPrice"), m_found.showAskPrice);
+    gSearch->SetColumnVisible(QStringLiteral("AppMaxPrice"), !m_found.showAskPrice);
+    if (m_found.grouping == TMatchGrouping::ByApplicant) {
+        gSearch->GroupBy(QStringLiteral("ProspGUID"));
+        gSearch->SetColumnVisible(QStringLiteral("ProspGUID"), false);
+        // One applicant: the runs over every applicant have nothing to run over.
+        HideAddApplicant();
+        for (QAction* a : {aEmailAllApplicants, aTextAllApplicants, aPrintAll})
+            a->setVisible(false);
+    } else if (m_found.grouping == TMatchGrouping::ByProperty) {
+        gSearch->GroupBy(QStringLiteral("HouseGUID"));
+        gSearch->SetColumnVisible(QStringLiteral("HouseGUID"), false);
+    }
+    gSearch->EndUpdate();
+    gSearch->ExpandAll();
+    m_updating = false;
+    if (m_list.count() > 0)
+        gSearch->FocusRow(0);
+}
+
+void TApplicantMatchForm::loadLetters()
+{
+    m_letters = LoadMatchLetters(m_session.db());
+    const QSignalBlocker block(cbFindLetter);
+    for (const TMatchLetter& l : m_letters)
+        cbFindLetter->addItem(l.desc);
+    connect(cbFindLetter, &QComboBox::currentTextChanged, this, &TApplicantMatchForm::ChooseLetter);
+    if (!m_letters.isEmpty()) {
+        m_letter = 0;
+        cbFindLetter->setCurrentIndex(0);
+        SetDocumentHtml(*StandardLetter->document(), LetterDocument::fromUtf8(m_letters.at(0).letter).body().toHtml());
+    }
+}
+
+void TApplicantMatchForm::ChooseLetter(const QString& desc)
+{
+    for (int i = 0; i < m_letters.size(); ++i) {
+        if (m_letters.at(i).desc != desc)
+            continue;
+        if (i != m_letter)
+            m_list.clearSent(); // nothing has gone with this letter yet
+        m_letter = i;
+        SetDocumentHtml(*StandardLetter->document(), LetterDocument::fromUtf8(m_letters.at(i).letter).body().toHtml());
+        StandardLetter->moveCursor(QTextCursor::Start);
+        break;
+    }
+    updateActions();
+}
+
+void TApplicantMatchForm::SetInclude(int row, bool include)
+{
+    m_updating = true;
+    m_list.setIncluded({row}, include, storing(), m_args.fromScreen);
+    m_updating = false;
+    gSearch->Model()->refreshFooters();
+    updateActions();
+}
+
+void TApplicantMatchForm::IncHeaderClick()
+{
+    m_updating = true;
+    gSearch->BeginUpdate();
+    m_list.toggleAll(storing(), m_args.fromScreen);
+    gSearch->EndUpdate();
+    gSearch->ExpandAll();
+    m_updating = false;
+    updateActions();
+}
+
+void TApplicantMatchForm::focusedRowChanged(int sourceRow)
+{
+    if (m_updating || sourceRow < 0)
+        return;
+    reloadContacts(m_list.row(sourceRow));
+    updateActions();
+}
+
+void TApplicantMatchForm::reloadContacts(const TMatchRow& row)
+{
+    // The contact list is a help beside the list: a failure to read it leaves it empty.
+    try {
+        const QString vendor = GetPartyClientGUID(m_session.db(), false, row.houseGUID);
+        const QString applicant = GetPartyClientGUID(m_session.db(), true, row.prospGUID);
+        const SqlFragment sql = BuildContactNumbersSQL(vendor, applicant, {}, false);
+        gTels->SetDataSet(nullptr);
+        qTelephones = std::make_unique<TQuery>(m_session.db(), sql.text);
+        qTelephones->SetParams(sql.params);
+        qTelephones->Open();
+        gTels->SetDataSet(qTelephones.get());
+    } catch (const std::exception&) {
+        gTels->SetDataSet(nullptr);
+    }
+}
+
+void TApplicantMatchForm::OpenRecord(int row)
+{
+    const TMatchRow r = m_list.row(row);
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    const QString module = m_args.houseListIsProps ? modules::Applicants : modules::Properties;
+    const QString guid = m_args.houseListIsProps ? r.prospGUID : r.houseGUID;
+    if (guid.isEmpty() || !registry.has(module))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ModuleRequest request(nullptr, guid);
+    if (IFrame* frame = FrameOf(this)) {
+        frame->openDocument(module, request);
+    } else if (QWidget* w = registry.create(module, ModuleRequest(this, guid))) {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowFlag(Qt::Window);
+        w->show();
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TApplicantMatchForm::HideAddApplicant()
+{
+    m_hideAddApplicant = true;
+    aAddApplicant->setVisible(false);
+}
+
+void TApplicantMatchForm::HideAddProperty()
+{
+    aAddProperty->setVisible(false);
+}
+
+void TApplicantMatchForm::DisableAddViewing()
+{
+    m_disableAddViewing = true;
+    updateActions();
+}
+
+void TApplicantMatchForm::DisableAddApplicant()
+{
+    m_disableAddApplicant = true;
+    updateActions();
+}
+
+void TApplicantMatchForm::updateActions()
+{
+    // Every action here opens a window not yet in the program: each says what it
+    // waits for and stays off.
+    for (QAction* a : {aAddApplicant, aAddProperty, aAddViewing, aQuickTick, aEmailApplicant, aEmailAllApplicants,
+                       aTextApplicant, aTextAllApplicants, aPrintLetter, aPrintAll, aAppList, aAddressLabels,
+                       aGoogleMap})
+        a->setEnabled(false);
+}
+
+} // namespace hlm
