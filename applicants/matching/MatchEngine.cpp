@@ -6,6 +6,7 @@
 #include "platform/db/Sql.h"
 #include "platform/db/TDBWithSession.h"
 #include "platform/db/Unit.h"
+#include "shell/data/ClientNames.h"
 #include "shell/data/DataModule.h"
 #include "shell/data/LogParams.h"
 
@@ -141,7 +142,7 @@ void findPropertiesForApplicants(QSqlDatabase& db, const TMatchArgs& args, const
         row.propertyText = r.value(3).toString();
         row.latitude = r.value(4).toDouble();
         row.longtitude = r.value(5).toDouble();
-        row.vendFullName = VendorFullName(r.value(6).toString(), r.value(7).toString(), r.value(8).toString(),
+        row.vendFullName = VendorFullName(r.value(6).toString(), r.value(8).toString(), r.value(7).toString(),
                                           r.value(9).toString());
         row.clientGUID = a.clientGUID;
         row.applicantText = a.nameAndAddress;
@@ -348,15 +349,5 @@ QString PreferredContactExpr(const QString& clientExpr, int kind)
         .arg(kind);
 }
 
-QString VendorFullName(const QString& salutation, const QString& initials, const QString& firstNames,
-                       const QString& surname)
-{
-    QStringList parts;
-    for (const QString& p : {salutation, firstNames.trimmed().isEmpty() ? initials : firstNames, surname}) {
-        if (!p.trimmed().isEmpty())
-            parts << p.trimmed();
-    }
-    return parts.join(QLatin1Char(' '));
-}
 
 } // namespace hlm

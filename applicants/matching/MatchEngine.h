@@ -64,9 +64,4 @@ void ForgetMatches(const QList<TMatchRow>& rows);
 // default one, else the first; as an SQL expression over the client key clientExpr.
 QString PreferredContactExpr(const QString& clientExpr, int kind);
 
-// A vendor's full name: salutation, first names (initials when there are none)
-// and surname, joined by single blanks.
-QString VendorFullName(const QString& salutation, const QString& initials, const QString& firstNames,
-                       const QString& surname);
-
 } // namespace hlm

@@ -5,6 +5,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Guid.h"
 #include "platform/db/Sql.h"
+#include "shell/data/ClientNames.h"
 
 #include <QHash>
 #include <QSet>
@@ -210,7 +211,7 @@ QList<TMatchProperty> LoadMatchProperties(QSqlDatabase& db, const QStringList& g
         h.latitude = q.value(8).toDouble();
         h.longtitude = q.value(9).toDouble();
         h.vendClientGUID = q.value(10).toString();
-        h.vendFullName = VendorFullName(q.value(11).toString(), q.value(12).toString(), q.value(13).toString(),
+        h.vendFullName = VendorFullName(q.value(11).toString(), q.value(13).toString(), q.value(12).toString(),
                                         q.value(14).toString());
         for (int i = 0; i < 10; ++i) {
             const QVariant v = q.value(15 + i);

@@ -39,7 +39,6 @@ private slots:
     void priceBands();
     void halfEven_data();
     void halfEven();
-    void vendorName();
 };
 
 void tst_MatchRules::areaText_data()
@@ -148,12 +147,6 @@ void tst_MatchRules::halfEven()
     QCOMPARE(RoundedToPoundsHalfEven(Money::fromUnits(units)), Money::fromPounds(pounds));
 }
 
-void tst_MatchRules::vendorName()
-{
-    QCOMPARE(VendorFullName("Mrs", "J K", "", "Smith"), QStringLiteral("Mrs J K Smith"));
-    QCOMPARE(VendorFullName("Mrs", "J K", "Jane", "Smith"), QStringLiteral("Mrs Jane Smith"));
-    QCOMPARE(VendorFullName("", "", "", "Smith"), QStringLiteral("Smith"));
-}
 
 QTEST_GUILESS_MAIN(tst_MatchRules)
 #include "tst_matchrules.moc"
