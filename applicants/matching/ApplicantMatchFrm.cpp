@@ -46,7 +46,6 @@ QAction* waitingAction(QObject* owner, const char* name, const QString& caption,
 TGridColumn tickColumn(const QString& name, const QString& field, const QString& caption, int width, bool editable)
 {
     TGridColumn c = TGridColumn::Field(name, field, caption);
-    c.Editor = QStringLiteral("OffOnCheckBox");
     c.Width = width;
     c.ReadOnly = !editable;
     c.Sortable = false;
@@ -64,6 +63,7 @@ TApplicantMatchForm::TApplicantMatchForm(QWidget* owner, const TMatchArgs& args,
     setWindowTitle(QStringLiteral("Applicant/Property Match"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_found = RunMatching(args, settings);
+    m_list.setStoring(storing(), args.fromScreen);
     buildActions();
     buildLayout();
     showList();
@@ -126,7 +126,7 @@ void TApplicantMatchForm::buildLayout()
     gSearch->SetSwallowInsertDelete(true);
     gSearch->SetColumnsMovable(false);
     QList<TGridColumn> cols;
-    cols << tickColumn(QStringLiteral("Include"), QStringLiteral("Include"), QStringLiteral("Inc"), 24, true);
+    cols << tickColumn(QStringLiteral("Include"), QStringLiteral("Include"), QStringLiteral("Inc"), 64, true);
     cols << tickColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), QStringLiteral("Sent"), 36, false);
     TGridColumn prop = TGridColumn::Field(QStringLiteral("HouseGUID"), QStringLiteral("Property"), QStringLiteral("Property"));
     prop.Width = 260;
@@ -151,21 +151,6 @@ void TApplicantMatchForm::buildLayout()
     gSearch->SetDataSet(&m_list.table());
     gSearch->SetIncrementalSearch(true);
     gSearch->SetSearchColumn(QStringLiteral("HouseGUID"));
-    gSearch->SetPostHandler([this](TDataSet& ds) {
-        TField& inc = ds.FieldByName(QStringLiteral("Include"));
-        const bool now = inc.AsBoolean();
-        if (now != inc.OldValue().toBool() && storing()) {
-            TMatchRow r;
-            r.houseGUID = ds.FieldByName(QStringLiteral("HouseGUID")).AsString();
-            r.prospGUID = ds.FieldByName(QStringLiteral("ProspGUID")).AsString();
-            if (now)
-                RecordMatches({r}, m_args.fromScreen);
-            else
-                ForgetMatches({r});
-        }
-        ds.Post();
-        updateActions();
-    });
     connect(gSearch, &TGrid::FocusedRowChanged, this, &TApplicantMatchForm::focusedRowChanged);
     connect(gSearch->View(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         const int row = gSearch->Model()->sourceRow(index);

@@ -2,6 +2,7 @@
 
 #include "platform/db/Sql.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 namespace hlm {
@@ -26,6 +27,30 @@ TMatchListTable::TMatchListTable()
     m_table.AddField(QStringLiteral("ClientGUID"), ftString, 38);
     m_table.AddField(QStringLiteral("VendorType"), ftInteger);
     m_table.CreateDataSet();
+    m_table.BeforePost = [this](TDataSet& ds) { beforePost(ds); };
+}
+
+void TMatchListTable::setStoring(bool store, THLMScreenType fromScreen)
+{
+    m_store = store;
+    m_fromScreen = fromScreen;
+}
+
+void TMatchListTable::beforePost(TDataSet& ds)
+{
+    if (m_bulk || !m_store || ds.State() != dsEdit)
+        return;
+    TField& inc = ds.FieldByName(QStringLiteral("Include"));
+    const bool now = inc.AsBoolean();
+    if (now == inc.OldValue().toBool())
+        return;
+    TMatchRow r;
+    r.houseGUID = ds.FieldByName(QStringLiteral("HouseGUID")).AsString();
+    r.prospGUID = ds.FieldByName(QStringLiteral("ProspGUID")).AsString();
+    if (now)
+        RecordMatches({r}, m_fromScreen);
+    else
+        ForgetMatches({r});
 }
 
 void TMatchListTable::append(const QList<TMatchRow>& rows)
@@ -106,6 +131,8 @@ void TMatchListTable::setBool(int index, const char* field, bool value)
     m_table.SetRecNo(index + 1);
     m_table.Edit();
     m_table.FieldByName(QLatin1String(field)).SetAsBoolean(value);
+    m_bulk = true;
+    const auto done = qScopeGuard([this] { m_bulk = false; });
     m_table.Post();
 }
 

@@ -17,6 +17,10 @@ public:
     TMatchListTable();
 
     TMemTable& table() { return m_table; }
+    // Whether ticks go to the history: with store, a row's "Inc" ticked by hand
+    // records its match as it is posted, unticked forgets every match event of
+    // its property and applicant; a refused write keeps the tick as it was.
+    void setStoring(bool store, THLMScreenType fromScreen);
     // Appends the rows, ticked for inclusion and not sent.
     void append(const QList<TMatchRow>& rows);
     TMatchRow row(int index) const;
@@ -36,7 +40,11 @@ public:
 
 private:
     void setBool(int index, const char* field, bool value);
+    void beforePost(TDataSet& ds);
     TMemTable m_table;
+    bool m_store = false;
+    THLMScreenType m_fromScreen = stUnused;
+    bool m_bulk = false; // the rows are being set by the table itself
     int m_rows = 0;
 };
 

@@ -33,7 +33,7 @@ public:
     void start()
     {
         for (const char* t : {"Events", "Matches", "Houses", "Vendors", "Clients", "Telephones", "Prospects",
-                              "ProspectsSC", "ProspectsSearch", "HousesSearch"})
+                              "ProspectsSC", "ProspectsSearch", "HousesSearch", "StandardLetters"})
             sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         ResetSettingsTables(db());
         AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);

@@ -1,0 +1,271 @@
+#include "applicants/api/MatchingModules.h"
+#include "applicants/matching/ApplicantMatchFrm.h"
+#include "applicants/matching/HouseTypeFrm.h"
+#include "applicants/matching/MatchingModule.h"
+#include "applicants/matching/ProspTypeFrm.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridModel.h"
+#include "platform/widgets/GridView.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/CheckListEdit.h"
+#include "shell/common/ModuleRegistry.h"
+#include "MatchFixture.h"
+#include "Shots.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace hlm;
+using namespace hlm::test;
+
+class tst_ApplicantMatchFrm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { f.createDatabase(); }
+    void cleanupTestCase() { f.dropDatabase(); }
+    void init() { f.start(); }
+    void cleanup() { f.stop(); }
+
+    void groupedByPropertyWithFooters();
+    void tickingRecordsAndHeaderTogglesAll();
+    void letterBoxClearsSent();
+    void oneApplicantGroupedByApplicant();
+    void houseTypeForm_data();
+    void houseTypeForm();
+    void prospTypeFormRefusesNeither();
+    void prospTypeFormChoices();
+    void registeredForThePropertyWindow();
+
+private:
+    QString letter(const QString& desc, const QString& kind, const QString& html)
+    {
+        return InsertRow(f.db(), QStringLiteral("StandardLetters"),
+                         {{"Desc", desc}, {"CustomerType", kind}, {"Letter", html.toUtf8()}, {"LetterMode", 16}});
+    }
+    // Two properties for two applicants each, matched for their properties.
+    TMatchArgs twoByTwo()
+    {
+        TMatchArgs args;
+        args.houseList << f.property(QStringLiteral("1 High Street, Oxford"), {{"AskPrice", 250000}})
+                       << f.property(QStringLiteral("2 Mill Lane, Witney"), {{"AskPrice", 260000}});
+        const QString able = f.client(QStringLiteral("Able"));
+        f.contact(able, 1, QStringLiteral("01865 123456"), true);
+        f.contact(able, 4, QStringLiteral("able@example.com"));
+        f.applicant(QStringLiteral("Able"), {{"MaxPrice", 300000}}, {}, able);
+        f.applicant(QStringLiteral("Baker"), {{"MaxPrice", 280000}});
+        args.storeMatches = true;
+        args.fromScreen = stHousesMatch;
+        return args;
+    }
+    MatchFixture f;
+};
+
+void tst_ApplicantMatchFrm::groupedByPropertyWithFooters()
+{
+    letter(QStringLiteral("New Property"), QStringLiteral("B"), QStringLiteral("<p>Dear <b>Sir</b></p>"));
+    TApplicantMatchForm w(nullptr, twoByTwo(), f.settings());
+    w.resize(1024, 700);
+    w.show();
+    QCOMPARE(w.List().count(), 4);
+    QCOMPARE(w.Found().grouping, TMatchGrouping::ByProperty);
+    TGridModel* model = w.gSearch->Model();
+    QCOMPARE(model->groupCount(), 2);
+    QCOMPARE(model->groupText(0).contains(QStringLiteral("high street")), true);
+    QVERIFY(!w.gSearch->ColumnVisible(QStringLiteral("HouseGUID")));
+    QVERIFY(w.gSearch->ColumnVisible(QStringLiteral("AppMaxPrice")));
+    QVERIFY(!w.gSearch->ColumnVisible(QStringLiteral("PropAskPrice")));
+    QCOMPARE(model->footerText(model->columnIndex(QStringLiteral("Include"))), QStringLiteral("4"));
+    QCOMPARE(model->footerText(model->columnIndex(QStringLiteral("ProspGUID"))), QStringLiteral("4 Applicants"));
+    QCOMPARE(w.cbFindLetter->currentText(), QStringLiteral("New Property"));
+    QVERIFY(w.StandardLetter->toPlainText().contains(QStringLiteral("Dear Sir")));
+    QVERIFY(w.lblMergeNote->isVisible());
+    // The focused row's applicant and vendor in the contact list.
+    QVERIFY(w.gTels->DataSet() && w.gTels->DataSet()->RecordCount() >= 2);
+    // The actions of windows not in the program yet say what they wait for.
+    QVERIFY(!w.aEmailAllApplicants->isEnabled());
+    QVERIFY(w.aEmailAllApplicants->toolTip().startsWith(QStringLiteral("Waits for")));
+    // Rows were recorded as the list was made.
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Matches WHERE FromScreen = 4")), 4);
+    QVERIFY(SaveShot(w, QStringLiteral("applicants/match-results-grouped")));
+}
+
+void tst_ApplicantMatchFrm::tickingRecordsAndHeaderTogglesAll()
+{
+    TApplicantMatchForm w(nullptr, twoByTwo(), f.settings());
+    const TMatchRow first = w.List().row(0);
+    // An earlier day's match of the pair is forgotten with today's.
+    InsertRow(f.db(), QStringLiteral("Events"), {{"HouseGUID", first.houseGUID}, {"ProspGUID", first.prospGUID},
+                                                 {"EventType", 8}, {"Date", QDate(2026, 1, 5)}});
+    w.SetInclude(0, false);
+    QVERIFY(!w.List().row(0).include);
+    QCOMPARE(w.NumIncludes(), 3);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE HouseGUID = ? AND ProspGUID = ?"),
+                     {first.houseGUID, first.prospGUID}),
+             0);
+    // A click on a row's tick takes the same road.
+    const TMatchRow second = w.List().row(1);
+    TGridModel* m = w.gSearch->Model();
+    QVERIFY(m->setData(m->indexOfSourceRow(1, m->columnIndex(QStringLiteral("Include"))), Qt::Unchecked,
+                       Qt::CheckStateRole));
+    QVERIFY(!w.List().row(1).include);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE HouseGUID = ? AND ProspGUID = ?"),
+                     {second.houseGUID, second.prospGUID}),
+             0);
+    QCOMPARE(w.NumIncludes(), 2);
+    // The first row is unticked: the header ticks every row, recording the first again.
+    w.IncHeaderClick();
+    QCOMPARE(w.NumIncludes(), 4);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE EventType = 8")), 4);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Matches")), 4);
+    // ...and the next click unticks them all, forgetting every match.
+    w.IncHeaderClick();
+    QCOMPARE(w.NumIncludes(), 0);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE EventType = 8")), 0);
+    QCOMPARE(w.gSearch->Model()->footerText(w.gSearch->Model()->columnIndex(QStringLiteral("Include"))),
+             QStringLiteral("0"));
+}
+
+void tst_ApplicantMatchFrm::letterBoxClearsSent()
+{
+    letter(QStringLiteral("Alpha"), QStringLiteral("B"), QStringLiteral("<p>First letter</p>"));
+    letter(QStringLiteral("Beta"), QStringLiteral("B"), QStringLiteral("<p>Second letter</p>"));
+    letter(QStringLiteral("Offer accepted"), QStringLiteral("B"), QStringLiteral("<p>No</p>"));
+    letter(QStringLiteral("Vendor"), QStringLiteral("V"), QStringLiteral("<p>No</p>"));
+    TApplicantMatchForm w(nullptr, twoByTwo(), f.settings());
+    QCOMPARE(w.cbFindLetter->count(), 2);
+    TMemTable& t = w.List().table();
+    t.SetRecNo(2);
+    t.Edit();
+    t.FieldByName(QStringLiteral("Sent")).SetAsBoolean(true);
+    t.Post();
+    QCOMPARE(w.List().sent(), 1);
+    w.cbFindLetter->setCurrentIndex(1);
+    QVERIFY(w.StandardLetter->toPlainText().contains(QStringLiteral("Second letter")));
+    QCOMPARE(w.List().sent(), 0);
+}
+
+void tst_ApplicantMatchFrm::oneApplicantGroupedByApplicant()
+{
+    f.property(QStringLiteral("1 High Street, Oxford"), {{"AskPrice", 250000}});
+    f.property(QStringLiteral("2 Mill Lane, Witney"), {{"AskPrice", 260000}});
+    TMatchArgs args;
+    args.houseListIsProps = false;
+    args.houseList = {f.applicant(QStringLiteral("Able"), {{"MaxPrice", 300000}})};
+    args.passed = TPropertyCriteria{.maxPrice = Money::fromPounds(300000)};
+    TApplicantMatchForm w(nullptr, args, f.settings());
+    w.resize(1024, 700);
+    w.show();
+    QCOMPARE(w.List().count(), 2);
+    QCOMPARE(w.gSearch->Model()->groupCount(), 1);
+    QVERIFY(!w.gSearch->ColumnVisible(QStringLiteral("ProspGUID")));
+    QVERIFY(w.gSearch->ColumnVisible(QStringLiteral("PropAskPrice")));
+    for (QAction* a : {w.aAddApplicant, w.aEmailAllApplicants, w.aTextAllApplicants, w.aPrintAll})
+        QVERIFY(!a->isVisible());
+    QVERIFY(w.aAddProperty->isVisible());
+    QVERIFY(SaveShot(w, QStringLiteral("applicants/match-results-one-applicant")));
+}
+
+void tst_ApplicantMatchFrm::houseTypeForm_data()
+{
+    QTest::addColumn<bool>("includeSA");
+    QTest::addColumn<bool>("store");
+    QTest::newRow("defaults on") << true << true;
+    QTest::newRow("no stored matches") << false << false;
+}
+
+void tst_ApplicantMatchFrm::houseTypeForm()
+{
+    QFETCH(bool, includeSA);
+    QFETCH(bool, store);
+    THouseTypeForm d(nullptr, includeSA, store);
+    QCOMPARE(d.windowTitle(), QStringLiteral("Matching"));
+    QCOMPARE(d.cbSaleAgreed->isChecked(), includeSA);
+    QCOMPARE(d.cbUnderOffer->isChecked(), includeSA);
+    // Without stored matches nothing can be left out as matched before.
+    QCOMPARE(d.cbPreviouslyMatched->isChecked(), store);
+    QCOMPARE(d.cbPreviouslyMatched->isEnabled(), store);
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& dlg) { static_cast<THouseTypeForm&>(dlg).aMatch->trigger(); });
+    QCOMPARE(RunModal(d), int(QDialog::Accepted));
+}
+
+void tst_ApplicantMatchFrm::prospTypeFormRefusesNeither()
+{
+    TProspTypeForm d(nullptr, QStringLiteral("JQP"), true, {{"Central", "HOL"}}, {{"First Time Buyer", 1}});
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& dlg) {
+        auto& form = static_cast<TProspTypeForm&>(dlg);
+        form.cbNew->setChecked(false);
+        form.aMatch->trigger();
+        // Still open after the refusal; cancelling is always allowed.
+        QVERIFY(form.isVisible());
+        form.reject();
+    });
+    runner.answer(mrOk); // the refusal's message
+    QCOMPARE(RunModal(d), int(QDialog::Rejected));
+    QCOMPARE(runner.seen().size(), 2);
+    QCOMPARE(runner.faults(), 0);
+    bool told = false;
+    for (const auto& seen : runner.seen())
+        told = told || seen.text.contains(QStringLiteral("Either New or Previously Matched must be ticked"));
+    QVERIFY(told);
+    // One branch: no branch line.
+    QVERIFY(!d.layBranches->isVisibleTo(&d));
+}
+
+void tst_ApplicantMatchFrm::prospTypeFormChoices()
+{
+    TProspTypeForm d(nullptr, QString(), false, {{"Central", "HOL"}, {"Witney", "WIT"}},
+                     {{"First Time Buyer", 1}, {"Nothing to Sell", 2}, {"Cash Buyer", 4}});
+    QVERIFY(!d.cbOwnNegOnly->isEnabled());
+    QVERIFY(!d.cbPreviouslyMatched->isEnabled());
+    QVERIFY(d.layBranches->isVisibleTo(&d));
+    QVERIFY(d.Choices().branches.isEmpty());
+    d.cbBranchesCheck->box(1)->setChecked(true);
+    d.StatusCheckList->box(1)->setChecked(false);
+    MatchChoices c = d.Choices();
+    QCOMPARE(c.branches, QStringList{"WIT"});
+    QCOMPARE(c.excludedOwnStatuses, QList<int>{2});
+    QVERIFY(c.newMatches && !c.previouslyMatched);
+    d.btnUntickAll->click();
+    QCOMPARE(d.Choices().excludedOwnStatuses, (QList<int>{1, 2, 4}));
+    d.btnTickAll->click();
+    QVERIFY(d.Choices().excludedOwnStatuses.isEmpty());
+}
+
+// The property window's Match opens the options dialog and the matching window by name.
+void tst_ApplicantMatchFrm::registeredForThePropertyWindow()
+{
+    RegisterMatchingWindows();
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    QVERIFY(registry.has(modules::ApplicantMatch));
+    QVERIFY(registry.has(modules::MatchOptions));
+    std::unique_ptr<QWidget> options(registry.create(modules::MatchOptions, ModuleRequest(nullptr, QStringLiteral("JQP"))));
+    auto* prosp = qobject_cast<TProspTypeForm*>(options.get());
+    QVERIFY(prosp);
+    QVERIFY(prosp->cbOwnNegOnly->text().endsWith(QStringLiteral("belonging to: JQP")));
+
+    const QString house = f.property(QStringLiteral("1 Any Road"), {{"AskPrice", 100000}});
+    f.applicant(QStringLiteral("Keen"), {{"MaxPrice", 200000}, {"OwnStatusInt", 1}});
+    ModuleRequest r;
+    r.match.houseList = {house};
+    r.match.fromScreen = stHousesMatch;
+    r.match.optionsDialog = prosp;
+    r.match.hideAddProperty = true;
+    std::unique_ptr<QWidget> window(registry.create(modules::ApplicantMatch, r));
+    auto* match = qobject_cast<TApplicantMatchForm*>(window.get());
+    QVERIFY(match);
+    QCOMPARE(match->List().count(), 1);
+    QVERIFY(!match->aAddProperty->isVisible());
+    registry.unregisterModule(modules::ApplicantMatch);
+    registry.unregisterModule(modules::MatchOptions);
+}
+
+QTEST_MAIN(tst_ApplicantMatchFrm)
+#include "tst_applicantmatchfrm.moc"
