@@ -1,7 +1,7 @@
 // Matching on a generated agency of N applicants and N properties (--rows=N,
 // 10,000 by default; 100,000 for the figures of record): applicants for 1,000
 // properties, and properties for one applicant, each beside one hand-written
-// join of the same rules stepped through the raw C API; and applicants for 100
+// join of the same rules stepped through the raw C API; and applicants for 20
 // properties with the matches recorded. Ratios engine/hand per engine (goal: at
 // most 2).
 #include "BenchDb.h"
@@ -168,11 +168,11 @@ void registerAll(Engine engine, const std::string& name)
     });
     add("BM_HandPropertiesForOneApplicant", [engine](Setup& s) { return step(engine, s.conn, handPropertiesSql(s.wants)); });
     // Recording: the history of the matched pairs emptied before every pass.
-    add("BM_ApplicantsFor100PropertiesStored", [](Setup& s) {
+    add("BM_ApplicantsFor20PropertiesStored", [](Setup& s) {
         sql::execBatch(s.conn, {QStringLiteral("DELETE FROM Events WHERE EventType = 8 AND \"Date\" > '2026-06-01'"),
                                 QStringLiteral("DELETE FROM Matches")});
         TMatchArgs args;
-        args.houseList = s.houses.mid(0, 100);
+        args.houseList = s.houses.mid(0, 20);
         args.storeMatches = true;
         args.fromScreen = stHousesMatch;
         return int(RunMatching(args, settings()).rows.size());

@@ -92,16 +92,16 @@ void findPropertiesForApplicants(QSqlDatabase& db, const TMatchArgs& args, const
             statuses << 10;
         area = ParseAreaText(c.areaText);
     }
-    FillMatchApplicantTables(db, included, settings);
+    const TMatchSource source = PlaceMatchApplicants(db, included, settings);
 
-    SqlFragment q;
-    q.text = QStringLiteral(
+    SqlFragment q = source.with;
+    q.text += QStringLiteral(
                  "SELECT A.Pos, H.\"GUID\", H.AskPrice, H.AddressStringLower, H.Latitude, H.Longtitude, "
                  "VC.Salutation, VC.Initials, VC.FirstNames, VC.Surname "
                  "FROM %1 A JOIN Houses H ON H.Archived = FALSE AND %2 "
                  "AND ((A.Kind = 1 AND H.SaleTypeInt = 1) OR (A.Kind = 2 AND H.SaleTypeInt > 1)) "
                  "AND %3 * 100 BETWEEN A.PriceLo AND A.PriceHi AND %4 AND %5 AND %6 AND %7 "
-                 "JOIN Vendors V ON V.\"GUID\" = (SELECT MIN(V2.\"GUID\") FROM Vendors V2 WHERE V2.HouseGUID = H.\"GUID\") "
+                 "JOIN Vendors V ON V.HouseGUID = H.\"GUID\" AND %8 "
                  "JOIN Clients VC ON VC.\"GUID\" = V.ClientGUID "
                  "WHERE (A.ClientGUID IS NULL OR VC.\"GUID\" <> A.ClientGUID)")
                  .arg(MatchAppsTable, sql::inList(QStringLiteral("H.SaleStatusInt"), int(statuses.size())),
@@ -109,7 +109,7 @@ void findPropertiesForApplicants(QSqlDatabase& db, const TMatchArgs& args, const
                       roomCondition(QStringLiteral("NumBeds"), QStringLiteral("Beds")),
                       roomCondition(QStringLiteral("NumBaths"), QStringLiteral("Baths")),
                       roomCondition(QStringLiteral("NumRecept"), QStringLiteral("Recept")),
-                      roomCondition(QStringLiteral("NumGarage"), QStringLiteral("Garage")));
+                      roomCondition(QStringLiteral("NumGarage"), QStringLiteral("Garage")), FirstVendorCondition());
     q.params << intList(statuses);
     const QString classes = wantedClassesCondition(settings);
     if (!classes.isEmpty())
@@ -148,7 +148,7 @@ void findPropertiesForApplicants(QSqlDatabase& db, const TMatchArgs& args, const
         row.applicantText = a.nameAndAddress;
         out.rows << row;
     }
-    DropMatchTables(db);
+    DropMatchTables(db, source);
 
     out.showAskPrice = true;
     if (out.counted <= 1) {
@@ -181,10 +181,10 @@ void findApplicantsForProperties(QSqlDatabase& db, const TMatchArgs& args, const
     out.groupFooters = out.counted > 1;
     if (houses.isEmpty() || !ownStatusesDefined(db))
         return;
-    FillMatchPropertyTable(db, houses);
+    const TMatchSource source = PlaceMatchProperties(db, houses);
 
-    SqlFragment q;
-    q.text = QStringLiteral(
+    SqlFragment q = source.with;
+    q.text += QStringLiteral(
                  "SELECT H.Pos, P.\"GUID\", P.ClientGUID, P.AllowMatchingText, P.MaxPrice, P.SearchString, "
                  "C.NameAndAddressString, %1, %2 "
                  "FROM %3 H JOIN Prospects P ON P.Archived = FALSE AND P.IncInSearch = TRUE "
@@ -256,7 +256,7 @@ void findApplicantsForProperties(QSqlDatabase& db, const TMatchArgs& args, const
         h.fill(row);
         out.rows << row;
     }
-    DropMatchTables(db);
+    DropMatchTables(db, source);
 }
 
 // Fixed list -------------------------------------------------------------------

@@ -192,9 +192,8 @@ QList<TMatchProperty> LoadMatchProperties(QSqlDatabase& db, const QStringList& g
                        "H.AddressStringLower, H.Latitude, H.Longtitude, VC.\"GUID\", VC.Salutation, VC.Initials, "
                        "VC.FirstNames, VC.Surname") +
         classes +
-        QStringLiteral(" FROM Houses H JOIN Vendors V ON V.\"GUID\" = (SELECT MIN(V2.\"GUID\") FROM Vendors V2 "
-                       "WHERE V2.HouseGUID = H.\"GUID\") JOIN Clients VC ON VC.\"GUID\" = V.ClientGUID "
-                       "WHERE H.Archived = FALSE AND ") +
+        QStringLiteral(" FROM Houses H JOIN Vendors V ON V.HouseGUID = H.\"GUID\" AND ") + FirstVendorCondition() +
+        QStringLiteral(" JOIN Clients VC ON VC.\"GUID\" = V.ClientGUID WHERE H.Archived = FALSE AND ") +
         sql::inList(QStringLiteral("H.SaleStatusInt"), int(statuses.size())) +
         QStringLiteral(" AND H.\"GUID\" IN (%1)");
     QHash<QString, TMatchProperty> found;
@@ -231,20 +230,96 @@ QList<TMatchProperty> LoadMatchProperties(QSqlDatabase& db, const QStringList& g
     return out;
 }
 
-void FillMatchApplicantTables(QSqlDatabase& db, const QList<TMatchApplicant>& applicants,
-                              const TMatchSettings& settings)
+namespace {
+
+// Rows for one statement, under a table name, with their columns' SQL types.
+struct TRowsFor {
+    QString table;
+    QList<std::pair<QString, QString>> columns; // name, type
+    QList<QVariantList> rows;
+};
+
+// A few rows travel with the statement as a WITH clause of bound values (no
+// table is made, and a server plans them for what they are); many go into
+// temporary tables first.
+constexpr int InlineValues = 6000;
+
+SqlFragment withClause(const QList<TRowsFor>& sets)
 {
-    QString wants;
+    SqlFragment out;
+    QStringList parts;
+    for (const TRowsFor& set : sets) {
+        QStringList names;
+        QStringList casts;
+        QStringList nulls;
+        for (const auto& [name, type] : set.columns) {
+            names << name;
+            casts << QStringLiteral("CAST(? AS %1)").arg(type);
+            nulls << QStringLiteral("CAST(NULL AS %1)").arg(type);
+        }
+        QString body;
+        if (set.rows.isEmpty()) {
+            body = QStringLiteral("SELECT %1 WHERE 1 = 0").arg(nulls.join(QLatin1Char(',')));
+        } else {
+            const QString one = QStringLiteral("(%1)").arg(casts.join(QLatin1Char(',')));
+            QStringList rows;
+            for (const QVariantList& r : set.rows) {
+                rows << one;
+                out.params << r;
+            }
+            body = QStringLiteral("VALUES %1").arg(rows.join(QLatin1Char(',')));
+        }
+        parts << QStringLiteral("%1 (%2) AS (%3)").arg(set.table, names.join(QLatin1Char(',')), body);
+    }
+    out.text = QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ');
+    return out;
+}
+
+TMatchSource placeRows(QSqlDatabase& db, const QList<TRowsFor>& sets)
+{
+    qsizetype values = 0;
+    for (const TRowsFor& set : sets)
+        values += set.rows.size() * set.columns.size();
+    TMatchSource source;
+    if (values <= InlineValues) {
+        source.with = withClause(sets);
+        return source;
+    }
+    for (const TRowsFor& set : sets) {
+        QStringList columns;
+        for (const auto& [name, type] : set.columns)
+            columns << name + QLatin1Char(' ') + type;
+        createTemp(db, set.table, columns.join(QStringLiteral(", ")));
+        insertRows(db, set.table, int(set.columns.size()), set.rows);
+        Database::dialect().tempTableFilled(db, set.table);
+    }
+    source.tables = true;
+    return source;
+}
+
+QList<std::pair<QString, QString>> typed(const QStringList& names, const QString& type)
+{
+    QList<std::pair<QString, QString>> out;
+    for (const QString& n : names)
+        out.append({n, type});
+    return out;
+}
+
+} // namespace
+
+TMatchSource PlaceMatchApplicants(QSqlDatabase& db, const QList<TMatchApplicant>& applicants,
+                                  const TMatchSettings& settings)
+{
+    const QString guid = QStringLiteral("VARCHAR(38)");
+    const QString integer = QStringLiteral("INTEGER");
+    TRowsFor apps{MatchAppsTable, {{"Pos", integer}, {"ProspGUID", guid}, {"ClientGUID", guid}, {"Kind", integer},
+                                   {"PriceLo", QStringLiteral("BIGINT")}, {"PriceHi", QStringLiteral("BIGINT")}}, {}};
+    apps.columns << typed({"BedsLo", "BedsHi", "BathsLo", "BathsHi", "ReceptLo", "ReceptHi", "GarageLo", "GarageHi"},
+                          integer);
     for (int i = 1; i <= 10; ++i)
-        wants += QStringLiteral(", Wants%1 INTEGER").arg(twoDigits(i));
-    createTemp(db, MatchAppsTable,
-               QStringLiteral("Pos INTEGER, ProspGUID VARCHAR(38), ClientGUID VARCHAR(38), Kind INTEGER, "
-                              "PriceLo BIGINT, PriceHi BIGINT, BedsLo INTEGER, BedsHi INTEGER, BathsLo INTEGER, "
-                              "BathsHi INTEGER, ReceptLo INTEGER, ReceptHi INTEGER, GarageLo INTEGER, GarageHi INTEGER") +
-                   wants);
-    createTemp(db, MatchAppClassesTable, QStringLiteral("ProspGUID VARCHAR(38), ClassID INTEGER, SubID INTEGER"));
-    createTemp(db, MatchAppAreasTable, QStringLiteral("ProspGUID VARCHAR(38), ID INTEGER"));
-    QList<QVariantList> apps, classes, areas;
+        apps.columns.append({QStringLiteral("Wants%1").arg(twoDigits(i)), integer});
+    TRowsFor classes{MatchAppClassesTable, {{"ProspGUID", guid}, {"ClassID", integer}, {"SubID", integer}}, {}};
+    TRowsFor areas{MatchAppAreasTable, {{"ProspGUID", guid}, {"ID", integer}}, {}};
     for (qsizetype i = 0; i < applicants.size(); ++i) {
         const TMatchApplicant& a = applicants.at(i);
         const TPropertyCriteria& c = a.criteria;
@@ -258,29 +333,26 @@ void FillMatchApplicantTables(QSqlDatabase& db, const QList<TMatchApplicant>& ap
             const QList<int> wanted = settings.namedClasses.contains(cls) ? c.classes.value(cls) : QList<int>();
             row << (wanted.isEmpty() ? 0 : 1);
             for (int sub : wanted)
-                classes << QVariantList{a.guid, cls, sub};
+                classes.rows << QVariantList{a.guid, cls, sub};
         }
-        apps << row;
+        apps.rows << row;
         if (settings.useAdditionalMatching) {
             for (int id : c.searchAreas)
-                areas << QVariantList{a.guid, id};
+                areas.rows << QVariantList{a.guid, id};
         }
     }
-    insertRows(db, MatchAppsTable, 24, apps);
-    insertRows(db, MatchAppClassesTable, 3, classes);
-    insertRows(db, MatchAppAreasTable, 2, areas);
+    return placeRows(db, {apps, classes, areas});
 }
 
-void FillMatchPropertyTable(QSqlDatabase& db, const QList<TMatchProperty>& houses)
+TMatchSource PlaceMatchProperties(QSqlDatabase& db, const QList<TMatchProperty>& houses)
 {
-    QString classCols;
+    const QString guid = QStringLiteral("VARCHAR(38)");
+    const QString integer = QStringLiteral("INTEGER");
+    TRowsFor set{MatchHousesTable, {{"Pos", integer}, {"HouseGUID", guid}, {"VendClientGUID", guid}, {"Kind", integer},
+                                    {"Price", QStringLiteral("BIGINT")}}, {}};
+    set.columns << typed({"Beds", "Baths", "Recept", "Garage"}, integer);
     for (int i = 1; i <= 10; ++i)
-        classCols += QStringLiteral(", ClassVal%1 INTEGER").arg(twoDigits(i));
-    createTemp(db, MatchHousesTable,
-               QStringLiteral("Pos INTEGER, HouseGUID VARCHAR(38), VendClientGUID VARCHAR(38), Kind INTEGER, "
-                              "Price BIGINT, Beds INTEGER, Baths INTEGER, Recept INTEGER, Garage INTEGER") +
-                   classCols);
-    QList<QVariantList> rows;
+        set.columns.append({QStringLiteral("ClassVal%1").arg(twoDigits(i)), integer});
     for (qsizetype i = 0; i < houses.size(); ++i) {
         const TMatchProperty& h = houses.at(i);
         const Money yearly = YearlyPrice(h.askPrice, h.saleType);
@@ -290,15 +362,23 @@ void FillMatchPropertyTable(QSqlDatabase& db, const QList<TMatchProperty>& house
                          h.recept.isNull() ? NullInt : h.recept, h.garage.isNull() ? NullInt : h.garage};
         for (const QVariant& v : h.classVals)
             row << (v.isNull() ? NullInt : v);
-        rows << row;
+        set.rows << row;
     }
-    insertRows(db, MatchHousesTable, 19, rows);
+    return placeRows(db, {set});
 }
 
-void DropMatchTables(QSqlDatabase& db)
+void DropMatchTables(QSqlDatabase& db, const TMatchSource& source)
 {
+    if (!source.tables)
+        return;
     for (const QString& t : {MatchAppsTable, MatchAppClassesTable, MatchAppAreasTable, MatchHousesTable})
         sql::exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(t));
+}
+
+QString FirstVendorCondition()
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM Vendors V2 WHERE V2.HouseGUID = V.HouseGUID "
+                          "AND V2.\"GUID\" < V.\"GUID\")");
 }
 
 QString YearlyUnitsExpr(const QString& price, const QString& saleType)

@@ -2,6 +2,7 @@
 
 #include "applicants/matching/MatchCriteria.h"
 #include "applicants/matching/MatchPrices.h"
+#include "platform/db/SqlFragment.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -60,17 +61,29 @@ QList<TMatchApplicant> LoadMatchApplicants(QSqlDatabase& db, const QStringList& 
 QList<TMatchProperty> LoadMatchProperties(QSqlDatabase& db, const QStringList& guids, const QList<int>& statuses,
                                           const TMatchSettings& settings, bool forMatching);
 
+// Where the listed records are for the matching statement: a WITH clause of
+// bound values to put in front of it (few records), or temporary tables of the
+// same names made on db (many), to be dropped afterwards.
+struct TMatchSource {
+    SqlFragment with;
+    bool tables = false;
+};
+
 // "#MatchApps" (Pos: the index in applicants, ProspGUID, ClientGUID, Kind 1 buyer
 // 2 tenant, PriceLo/PriceHi in hundredths of money units, BedsLo/BedsHi ... for
 // the four rooms (null: any), Wants01..10: a value of the class is wanted), with
 // "#MatchAppClasses" (ProspGUID, ClassID, SubID) and "#MatchAppAreas" (ProspGUID, ID).
-void FillMatchApplicantTables(QSqlDatabase& db, const QList<TMatchApplicant>& applicants,
-                              const TMatchSettings& settings);
+TMatchSource PlaceMatchApplicants(QSqlDatabase& db, const QList<TMatchApplicant>& applicants,
+                                  const TMatchSettings& settings);
 // "#MatchHouses" (Pos, HouseGUID, VendClientGUID, Kind, Price: the yearly price
 // rounded to whole pounds in hundredths of money units, null when not above 0,
 // Beds, Baths, Recept, Garage, ClassVal01..10: a known value of a named class, else null).
-void FillMatchPropertyTable(QSqlDatabase& db, const QList<TMatchProperty>& houses);
-void DropMatchTables(QSqlDatabase& db);
+TMatchSource PlaceMatchProperties(QSqlDatabase& db, const QList<TMatchProperty>& houses);
+void DropMatchTables(QSqlDatabase& db, const TMatchSource& source);
+
+// The vendor row V is its property's first (the lowest key): a property with
+// several vendor rows is matched once.
+QString FirstVendorCondition();
 
 // A price column made yearly by a sale-type column, in money units (an integer).
 QString YearlyUnitsExpr(const QString& price, const QString& saleType);
