@@ -133,19 +133,13 @@ void findPropertiesForApplicants(QSqlDatabase& db, const TMatchArgs& args, const
         const TMatchApplicant& a = included.at(r.value(0).toInt());
         TMatchRow row;
         row.houseGUID = r.value(1).toString();
-        row.prospGUID = a.guid;
-        row.allowMatchingText = a.allowMatchingText;
-        row.appMaxPrice = a.maxPrice;
-        row.appEmail = a.email;
-        row.appMobile = a.mobile;
+        a.fill(row);
         row.propAskPrice = Money::fromVariant(r.value(2));
         row.propertyText = r.value(3).toString();
         row.latitude = r.value(4).toDouble();
         row.longtitude = r.value(5).toDouble();
         row.vendFullName = VendorFullName(r.value(6).toString(), r.value(8).toString(), r.value(7).toString(),
                                           r.value(9).toString());
-        row.clientGUID = a.clientGUID;
-        row.applicantText = a.nameAndAddress;
         out.rows << row;
     }
     DropMatchTables(db, source);
@@ -273,14 +267,8 @@ void matchFixedList(QSqlDatabase& db, const TMatchArgs& args, const TMatchSettin
     for (const TMatchProperty& h : houses) {
         for (const TMatchApplicant& a : applicants) {
             TMatchRow row;
-            row.prospGUID = a.guid;
-            row.allowMatchingText = a.allowMatchingText;
-            row.appMaxPrice = a.maxPrice;
-            row.appEmail = a.email;
-            row.appMobile = a.mobile;
-            row.clientGUID = a.clientGUID;
-            row.applicantText = a.nameAndAddress;
             row.houseGUID = h.guid;
+            a.fill(row);
             h.fill(row);
             out.rows << row;
         }

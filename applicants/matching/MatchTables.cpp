@@ -99,6 +99,17 @@ void roomBounds(QVariantList& row, int wanted, bool exact)
 
 } // namespace
 
+void TMatchApplicant::fill(TMatchRow& row) const
+{
+    row.prospGUID = guid;
+    row.allowMatchingText = allowMatchingText;
+    row.appMaxPrice = maxPrice;
+    row.appEmail = email;
+    row.appMobile = mobile;
+    row.clientGUID = clientGUID;
+    row.applicantText = nameAndAddress;
+}
+
 void TMatchProperty::fill(TMatchRow& row) const
 {
     row.propAskPrice = askPrice;

@@ -34,6 +34,8 @@ struct TMatchApplicant {
     Money maxPrice;
     TPropertyCriteria criteria; // the saved one; the known values and sales areas only
     TPriceBand band;
+    // The applicant's columns of a row.
+    void fill(TMatchRow& row) const;
 };
 
 // A listed property with its first vendor (the vendor row with the lowest key).
