@@ -131,7 +131,8 @@ QList<TMatchApplicant> LoadMatchApplicants(QSqlDatabase& db, const QStringList& 
                        "P.NumGarage, P.ExactMatch FROM Prospects P JOIN Clients C ON C.\"GUID\" = P.ClientGUID WHERE ")
             .arg(PreferredContactExpr(QStringLiteral("C.\"GUID\""), 4),
                  PreferredContactExpr(QStringLiteral("C.\"GUID\""), 2)) +
-        (live ? QStringLiteral("P.Archived = FALSE AND ") : QString()) + QStringLiteral("P.\"GUID\" IN (%1)");
+        // Written so that no index on Archived is taken for the key's.
+        (live ? QStringLiteral("COALESCE(P.Archived, TRUE) = FALSE AND ") : QString()) + QStringLiteral("P.\"GUID\" IN (%1)");
     QList<std::pair<QString, TMatchApplicant>> found;
     forEachSlice(db, select, keys, {}, [&](QSqlQuery& q) {
         TMatchApplicant a;
@@ -204,7 +205,7 @@ QList<TMatchProperty> LoadMatchProperties(QSqlDatabase& db, const QStringList& g
                        "VC.FirstNames, VC.Surname") +
         classes +
         QStringLiteral(" FROM Houses H JOIN Vendors V ON V.HouseGUID = H.\"GUID\" AND ") + FirstVendorCondition() +
-        QStringLiteral(" JOIN Clients VC ON VC.\"GUID\" = V.ClientGUID WHERE H.Archived = FALSE AND ") +
+        QStringLiteral(" JOIN Clients VC ON VC.\"GUID\" = V.ClientGUID WHERE COALESCE(H.Archived, TRUE) = FALSE AND ") +
         sql::inList(QStringLiteral("H.SaleStatusInt"), int(statuses.size())) +
         QStringLiteral(" AND H.\"GUID\" IN (%1)");
     QHash<QString, TMatchProperty> found;
