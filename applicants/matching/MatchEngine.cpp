@@ -98,7 +98,7 @@ void findPropertiesForApplicants(QSqlDatabase& db, const TMatchArgs& args, const
     q.text += QStringLiteral(
                  "SELECT A.Pos, H.\"GUID\", H.AskPrice, H.AddressStringLower, H.Latitude, H.Longtitude, "
                  "VC.Salutation, VC.Initials, VC.FirstNames, VC.Surname "
-                 "FROM %1 A JOIN Houses H ON H.Archived = FALSE AND %2 "
+                 "FROM %1 A JOIN Houses H ON COALESCE(H.Archived, TRUE) = FALSE AND %2 "
                  "AND ((A.Kind = 1 AND H.SaleTypeInt = 1) OR (A.Kind = 2 AND H.SaleTypeInt > 1)) "
                  "AND %3 * 100 BETWEEN A.PriceLo AND A.PriceHi AND %4 AND %5 AND %6 AND %7 "
                  "JOIN Vendors V ON V.HouseGUID = H.\"GUID\" AND %8 "
