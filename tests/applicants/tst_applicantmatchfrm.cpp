@@ -1,4 +1,5 @@
 #include "applicants/api/MatchingModules.h"
+#include "applicants/matching/ApplicantMatch.h"
 #include "applicants/matching/ApplicantMatchFrm.h"
 #include "applicants/matching/HouseTypeFrm.h"
 #include "applicants/matching/MatchingModule.h"
@@ -41,6 +42,7 @@ private slots:
     void prospTypeFormRefusesNeither();
     void prospTypeFormChoices();
     void registeredForThePropertyWindow();
+    void matchFromTheApplicantWindow();
 
 private:
     QString letter(const QString& desc, const QString& kind, const QString& html)
@@ -265,6 +267,40 @@ void tst_ApplicantMatchFrm::registeredForThePropertyWindow()
     QVERIFY(!match->aAddProperty->isVisible());
     registry.unregisterModule(modules::ApplicantMatch);
     registry.unregisterModule(modules::MatchOptions);
+}
+
+// The applicant window's Match: the options asked, then the requirements on screen matched.
+void tst_ApplicantMatchFrm::matchFromTheApplicantWindow()
+{
+    const QString prosp = f.applicant(QStringLiteral("Able"), {{"MaxPrice", 100}, {"ProspRef", "OXF0000007"}});
+    const QString earlier = f.property(QStringLiteral("1 Seen Before"), {{"AskPrice", 250000}});
+    f.property(QStringLiteral("2 New One"), {{"AskPrice", 250000}});
+    f.property(QStringLiteral("3 Agreed"), {{"AskPrice", 250000}, {"SaleStatusInt", 4}});
+    f.property(QStringLiteral("4 Under Offer"), {{"AskPrice", 250000}, {"SaleStatusInt", 10}});
+    InsertRow(f.db(), QStringLiteral("Events"), {{"HouseGUID", earlier}, {"ProspGUID", prosp}, {"EventType", 8},
+                                                 {"Date", QDate(2026, 1, 5)}});
+    TPropertyCriteria onScreen;
+    onScreen.maxPrice = Money::fromPounds(300000); // unsaved: the row still says 100
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& dlg) {
+        auto& d = static_cast<THouseTypeForm&>(dlg);
+        QVERIFY(d.cbSaleAgreed->isChecked() && d.cbPreviouslyMatched->isChecked());
+        d.cbSaleAgreed->setChecked(false);
+        d.cbPreviouslyMatched->setChecked(false);
+        d.aMatch->trigger();
+    });
+    std::unique_ptr<TApplicantMatchForm> w(RunApplicantMatch(nullptr, prosp, QStringLiteral("OXF0000007"), onScreen));
+    QVERIFY(w);
+    QStringList found;
+    for (int i = 0; i < w->List().count(); ++i)
+        found << w->List().row(i).propertyText;
+    QCOMPARE(found, (QStringList{"2 new one", "4 under offer"}));
+    QVERIFY(!w->aAddApplicant->isVisible());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Matches WHERE FromScreen = 6")), 2);
+
+    // Cancelled: no window.
+    runner.answer(QDialog::Rejected);
+    QVERIFY(!RunApplicantMatch(nullptr, prosp, QStringLiteral("OXF0000007"), onScreen));
 }
 
 QTEST_MAIN(tst_ApplicantMatchFrm)
