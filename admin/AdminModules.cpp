@@ -18,38 +18,45 @@ namespace hlm {
 void RegisterAdminModules()
 {
     ModuleRegistry& r = ModuleRegistry::instance();
-    r.registerModule(modules::UserAdmin,
-                     [](const ModuleRequest& q) -> QWidget* { return new TUserAdminForm(q.owner, q.guid); });
-    r.registerModule(modules::BranchDetails, [](const ModuleRequest& q) -> QWidget* { return new TEdBranchForm(q.owner); });
-    r.registerModule(modules::Classifications,
-                     [](const ModuleRequest& q) -> QWidget* { return new TNewClassesForm(q.owner); });
-    r.registerModule(modules::Publications,
-                     [](const ModuleRequest& q) -> QWidget* { return new TNewsPaperListForm(q.owner); });
-    r.registerModule(modules::AdvancedMatching,
-                     [](const ModuleRequest& q) -> QWidget* { return new TSearchDefForm(q.owner); });
-    r.registerModule(modules::ContactTypes,
-                     [](const ModuleRequest& q) -> QWidget* { return new TContactClassesForm(q.owner); });
-    r.registerModule(modules::DashboardTargets,
-                     [](const ModuleRequest& q) -> QWidget* { return new TAdminTargetsForm(q.owner); });
-    r.registerModule(modules::StandardPhrases,
-                     [](const ModuleRequest& q) -> QWidget* { return new TStdPhrasesForm(q.owner); });
-    r.registerModule(modules::PMActions, [](const ModuleRequest& q) -> QWidget* { return new TAdminPMForm(q.owner); });
-    r.registerModule(modules::PipelineBranches,
-                     [](const ModuleRequest& q) -> QWidget* { return new TEdPipelineBranchForm(q.owner); });
-    r.registerModule(modules::RefreshProperties,
-                     [](const ModuleRequest& q) -> QWidget* { return new TRefreshForm(q.owner, true); });
-    r.registerModule(modules::RefreshApplicants,
-                     [](const ModuleRequest& q) -> QWidget* { return new TRefreshForm(q.owner, false); });
+    r.add<TUserAdminRequest>(
+        [](const TUserAdminRequest& q) -> QWidget* { return new TUserAdminForm(q.owner, q.userGUID); });
+    r.add<TBranchDetailsRequest>([](const TBranchDetailsRequest& q) -> QWidget* { return new TEdBranchForm(q.owner); });
+    r.add<TClassificationsRequest>(
+        [](const TClassificationsRequest& q) -> QWidget* { return new TNewClassesForm(q.owner); });
+    r.add<TPublicationsRequest>(
+        [](const TPublicationsRequest& q) -> QWidget* { return new TNewsPaperListForm(q.owner); });
+    r.add<TAdvancedMatchingRequest>(
+        [](const TAdvancedMatchingRequest& q) -> QWidget* { return new TSearchDefForm(q.owner); });
+    r.add<TContactTypesRequest>(
+        [](const TContactTypesRequest& q) -> QWidget* { return new TContactClassesForm(q.owner); });
+    r.add<TDashboardTargetsRequest>(
+        [](const TDashboardTargetsRequest& q) -> QWidget* { return new TAdminTargetsForm(q.owner); });
+    r.add<TStandardPhrasesRequest>(
+        [](const TStandardPhrasesRequest& q) -> QWidget* { return new TStdPhrasesForm(q.owner); });
+    r.add<TPMActionsRequest>([](const TPMActionsRequest& q) -> QWidget* { return new TAdminPMForm(q.owner); });
+    r.add<TPipelineBranchesRequest>(
+        [](const TPipelineBranchesRequest& q) -> QWidget* { return new TEdPipelineBranchForm(q.owner); });
+    r.add<TRefreshPropertiesRequest>(
+        [](const TRefreshPropertiesRequest& q) -> QWidget* { return new TRefreshForm(q.owner, true); });
+    r.add<TRefreshApplicantsRequest>(
+        [](const TRefreshApplicantsRequest& q) -> QWidget* { return new TRefreshForm(q.owner, false); });
 }
 
 void UnregisterAdminModules()
 {
     ModuleRegistry& r = ModuleRegistry::instance();
-    for (const QString& name : {modules::UserAdmin, modules::BranchDetails, modules::Classifications,
-                                modules::Publications, modules::AdvancedMatching, modules::ContactTypes,
-                                modules::DashboardTargets, modules::StandardPhrases, modules::PMActions, modules::PipelineBranches,
-                                modules::RefreshProperties, modules::RefreshApplicants})
-        r.unregisterModule(name);
+    r.remove<TUserAdminRequest>();
+    r.remove<TBranchDetailsRequest>();
+    r.remove<TClassificationsRequest>();
+    r.remove<TPublicationsRequest>();
+    r.remove<TAdvancedMatchingRequest>();
+    r.remove<TContactTypesRequest>();
+    r.remove<TDashboardTargetsRequest>();
+    r.remove<TStandardPhrasesRequest>();
+    r.remove<TPMActionsRequest>();
+    r.remove<TPipelineBranchesRequest>();
+    r.remove<TRefreshPropertiesRequest>();
+    r.remove<TRefreshApplicantsRequest>();
 }
 
 } // namespace hlm

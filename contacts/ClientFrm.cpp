@@ -1,5 +1,7 @@
 #include "contacts/ClientFrm.h"
 
+#include "letters/api/LetterWindows.h"
+#include "reports/api/ReportWindows.h"
 #include "shell/record/AddressFrm.h"
 #include "shell/clients/ClientLookup.h"
 #include "contacts/ClientLookupFrm.h"
@@ -290,18 +292,16 @@ void TClientForm::buildWindow()
     aUseExisting = action(QStringLiteral("Use Existing"), QStringLiteral("system-search"), &TClientForm::UseExisting);
     aPrintIDs = bar->addAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Print ID's"));
     connect(aPrintIDs, &QAction::triggered, this, [this] {
-        ModuleRequest r(this, ClientGUID);
-        if (QWidget* w = ModuleRegistry::instance().create(modules::ClientIDReport, r))
+        if (QWidget* w =
+                ModuleRegistry::instance().open(TClientIDReportRequest{.owner = this, .clientGUID = ClientGUID}))
             w->deleteLater();
     });
     bar->addSeparator();
     aNewLetter = bar->addAction(QIcon::fromTheme(QStringLiteral("mail-message-new")), QStringLiteral("New"));
-    connect(aNewLetter, &QAction::triggered, this, [this] {
-        ModuleRequest r(this, ClientGUID);
-        std::unique_ptr<QWidget> w(ModuleRegistry::instance().create(modules::NewLetter, r));
-        if (auto* d = qobject_cast<QDialog*>(w.get()))
-            RunModal(*d);
-    });
+    // The letters and reports subsystems switch these two on as they add their windows.
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &TClientForm::updateActions);
+    connect(aNewLetter, &QAction::triggered, this,
+            [this] { OpenModal(this, TNewLetterRequest{.owner = this, .clientGUID = ClientGUID}); });
     bar->addSeparator();
     lblBanner = new QLabel(bar);
     lblBanner->setObjectName(QStringLiteral("lblBanner"));
@@ -701,9 +701,8 @@ void TClientForm::updateActions()
     aCancelExit->setEnabled(editing);
     aClone->setEnabled(isNew);
     aUseExisting->setEnabled(isNew && !chain);
-    aPrintIDs->setEnabled(Category == ccClient && !isNew &&
-                          ModuleRegistry::instance().has(modules::ClientIDReport));
-    aNewLetter->setEnabled(!isNew && ModuleRegistry::instance().has(modules::NewLetter));
+    aPrintIDs->setEnabled(Category == ccClient && !isNew && ModuleRegistry::instance().has<TClientIDReportRequest>());
+    aNewLetter->setEnabled(!isNew && ModuleRegistry::instance().has<TNewLetterRequest>());
     chkReferred->setEnabled(!editing || !m_record->Text(C::SolicitorGUID.name()).isEmpty());
 }
 

@@ -26,7 +26,7 @@ void RegisterClientWindows()
 void RegisterContactsModules()
 {
     RegisterClientWindows();
-    ModuleRegistry::instance().registerModule(modules::Professionals, [](const ModuleRequest& r) -> QWidget* {
+    ModuleRegistry::instance().add<TProfessionalsRequest>([](const TProfessionalsRequest& r) -> QWidget* {
         auto* form = new TProfessionalsForm(r.owner, r.category);
         form->barNav->hide();
         return form;

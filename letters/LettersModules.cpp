@@ -1,5 +1,6 @@
 #include "letters/api/LettersModules.h"
 
+#include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
@@ -13,9 +14,8 @@ namespace hlm {
 
 void RegisterLettersModules()
 {
-    ModuleRegistry::instance().registerModule(modules::TextMessage, [](const ModuleRequest& r) -> QWidget* {
-        return new letters::TTMForm(r.owner, QString());
-    });
+    ModuleRegistry::instance().add<TTextMessageRequest>(
+        [](const TTextMessageRequest& r) -> QWidget* { return new letters::TTMForm(r.owner, QString()); });
 
     TTelClickLetters hooks = TelClickLetters();
     hooks.SendTextMessage = [](QWidget* owner, const QString& number, QString* text) {

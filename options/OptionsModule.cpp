@@ -7,14 +7,13 @@ namespace hlm {
 
 void RegisterOptionsModule()
 {
-    ModuleRegistry::instance().registerModule(modules::Options, [](const ModuleRequest& q) -> QWidget* {
-        return new TPreferencesForm(q.owner, q.options.localSettingsOnly);
-    });
+    ModuleRegistry::instance().add<TOptionsRequest>(
+        [](const TOptionsRequest& q) -> QWidget* { return new TPreferencesForm(q.owner, q.localSettingsOnly); });
 }
 
 void UnregisterOptionsModule()
 {
-    ModuleRegistry::instance().unregisterModule(modules::Options);
+    ModuleRegistry::instance().remove<TOptionsRequest>();
 }
 
 } // namespace hlm

@@ -1,6 +1,8 @@
 #include "options/OptionsNav.h"
 
 #include "admin/api/AdminModules.h"
+#include "contacts/api/ContactsModules.h"
+#include "reports/api/ReportWindows.h"
 #include "shell/common/ModuleRegistry.h"
 
 namespace hlm {
@@ -25,12 +27,29 @@ TNavItem page(const char* caption, const char* pageName, A access = A::Full)
     return i;
 }
 
-TNavItem module(const char* caption, const QString& name, A access = A::Full)
+template <class Request>
+TEmbeddedWindow embedded(bool postsAdmin = false)
+{
+    TEmbeddedWindow w;
+    w.registered = &Registered<Request>;
+    w.make = [](QWidget* owner, int category) -> QWidget* {
+        Request r{.owner = owner};
+        if constexpr (requires(Request & x) { x.category; })
+            r.category = category;
+        else
+            (void)category;
+        return ModuleRegistry::instance().open(r);
+    };
+    w.postsAdmin = postsAdmin;
+    return w;
+}
+
+TNavItem module(const char* caption, const TEmbeddedWindow& window, A access = A::Full)
 {
     TNavItem i;
     i.Caption = QString::fromLatin1(caption);
     i.Target = T::Module;
-    i.Module = name;
+    i.Window = window;
     i.Access = access;
     return i;
 }
@@ -40,7 +59,7 @@ TNavItem classes(const char* caption, int start, int end, const char* cname)
     TNavItem i;
     i.Caption = QString::fromLatin1(caption);
     i.Target = T::Classes;
-    i.Module = modules::Classifications;
+    i.Window = ClassificationsWindow();
     i.RStart = start;
     i.REnd = end;
     i.CName = QString::fromLatin1(cname);
@@ -52,7 +71,7 @@ TNavItem professionals(const char* caption, int category)
     TNavItem i;
     i.Caption = QString::fromLatin1(caption);
     i.Target = T::Professionals;
-    i.Module = modules::Professionals;
+    i.Window = embedded<TProfessionalsRequest>();
     i.Category = category;
     i.Access = A::Always;
     return i;
@@ -70,41 +89,43 @@ QList<TNavItem> group(const char* name, int help, QList<TNavItem> items)
 QList<TNavItem> makeItems()
 {
     QList<TNavItem> all;
-    TNavItem appRefresh = module("Force Refresh", modules::RefreshApplicants, A::ApplicantRefresh);
+    TNavItem appRefresh = module("Force Refresh", embedded<TRefreshApplicantsRequest>(), A::ApplicantRefresh);
     all << group("Applicant", 2131,
                  {classes("Classifications", -15, -11, "Applicants"), appRefresh,
                   page("Options", "Applicant Options"), page("Print Blank Cards", "Applicant Card Print", A::Always),
                   classes("Status", -1, -1, "Sale Status")});
     all << group("Company", 2132,
-                 {module("Branch", modules::BranchDetails), page("General", "Company General"),
-                  page("Images/Documents", "Options Images"), module("Targets", modules::DashboardTargets),
-                  module("Users", modules::UserAdmin)});
+                 {module("Branch", embedded<TBranchDetailsRequest>()), page("General", "Company General"),
+                  page("Images/Documents", "Options Images"), module("Targets", embedded<TDashboardTargetsRequest>()),
+                  module("Users", embedded<TUserAdminRequest>())});
     all << group("Contacts", 2133,
-                 {module("Advertising Publications", modules::Publications, A::Always),
-                  page("Board Erector", "Board Erector"), module("Category (User)", modules::ContactTypes),
+                 {module("Advertising Publications", embedded<TPublicationsRequest>(), A::Always),
+                  page("Board Erector", "Board Erector"), module("Category (User)", embedded<TContactTypesRequest>()),
                   professionals("Estate Agents", 1), professionals("Solicitors", 2), professionals("Surveyors", 3)});
     all << group("General", 2134,
-                 {page("Addresses", "General Addresses", A::Always), module("Advanced Matching", modules::AdvancedMatching),
-                  page("Automatic Reviews", "Automatic Reviews"), classes("Central Notes Whom", -31, -31, "Central Notes - Whom"),
+                 {page("Addresses", "General Addresses", A::Always),
+                  module("Advanced Matching", embedded<TAdvancedMatchingRequest>()),
+                  page("Automatic Reviews", "Automatic Reviews"),
+                  classes("Central Notes Whom", -31, -31, "Central Notes - Whom"),
                   classes("Contact Methods", -30, -30, "Contact Method"),
                   classes("Contact Reasons", -29, -29, "Contact Reason"), page("Diary", "General Diary"),
                   page("Options", "General Options"), page("Reports", "Options Reports", A::Always),
                   classes("Response Monitoring", -2, -2, "Response Monitoring"),
                   page("Standard Letters", "Options Letters"),
-                  module("Standard Phrases", modules::StandardPhrases, A::Always)});
+                  module("Standard Phrases", embedded<TStandardPhrasesRequest>(), A::Always)});
     TNavItem viewingMails;
     viewingMails.Caption = QStringLiteral("Automated Viewing Emails");
     viewingMails.Target = T::Nothing;
     viewingMails.Access = A::Never;
     all << group("Modules", 2135,
-                 {viewingMails, module("Custom Reports", modules::CustomReports),
+                 {viewingMails, module("Custom Reports", embedded<TCustomReportsRequest>()),
                   page("Financial Services", "Module Financial Services"),
-                  module("Pipeline Branches", modules::PipelineBranches),
-                  module("Property Management", modules::PMActions), page("Synchronisation", "System Synchronisation"),
-                  page("Text", "Modules Text")});
+                  module("Pipeline Branches", embedded<TPipelineBranchesRequest>(true)),
+                  module("Property Management", embedded<TPMActionsRequest>(true)),
+                  page("Synchronisation", "System Synchronisation"), page("Text", "Modules Text")});
     all << group("Property/Vendor", 2136,
                  {classes("Classifications", 1, 10, "Property"),
-                  module("Force Refresh", modules::RefreshProperties, A::Always),
+                  module("Force Refresh", embedded<TRefreshPropertiesRequest>(), A::Always),
                   classes("Marketing Expenses", -5, -5, "Marketing Expenses"), page("Options", "Property Options"),
                   page("Review", "Vendor Review"), classes("Lettings Chasing Definitions", -4, -4, "Lettings Chasing"),
                   classes("Sales Chasing Definitions", -3, -3, "Sales Chasing"),
@@ -115,6 +136,12 @@ QList<TNavItem> makeItems()
 }
 
 } // namespace
+
+const TEmbeddedWindow& ClassificationsWindow()
+{
+    static const TEmbeddedWindow window = embedded<TClassificationsRequest>();
+    return window;
+}
 
 const QList<TNavItem>& NavigationItems()
 {
@@ -140,9 +167,9 @@ bool NavItemEnabled(const TNavItem& item, const TNavContext& context)
     case A::Never: allowed = false; break;
     case A::ApplicantRefresh: allowed = context.BranchCount >= 2 && !context.AllBranchesInOneDatabase; break;
     }
-    // A window whose module is not part of this program cannot be opened.
-    if (allowed && !item.Module.isEmpty() && context.Registered)
-        allowed = context.Registered(item.Module);
+    // A window that is not part of this program cannot be opened.
+    if (allowed && item.Window && context.Registered)
+        allowed = context.Registered(item.Window);
     return allowed;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace hlm {
 
 // Who may use a navigation item of the options window.
@@ -23,13 +25,26 @@ enum class TNavTarget {
     Nothing,
 };
 
+// A window of the administration or another subsystem that the options window
+// embeds, opened through the module registry.
+struct TEmbeddedWindow {
+    bool (*registered)() = nullptr; // null: no embedded window
+    // The window for a host page, not yet shown; category for a professionals list.
+    QWidget* (*make)(QWidget* owner, int category) = nullptr;
+    // The window posts the settings (Admin) row on its own: property management, pipeline.
+    bool postsAdmin = false;
+    explicit operator bool() const { return registered != nullptr; }
+};
+// The classification editor (Classes items, and the extras that open one class).
+const TEmbeddedWindow& ClassificationsWindow();
+
 struct TNavItem {
     QString Group;
     int GroupHelp = 0; // the window's help context once an item of the group is chosen
     QString Caption;
     TNavTarget Target = TNavTarget::Page;
     QString Page;   // Page: the page's name
-    QString Module; // Module: the registry's name
+    TEmbeddedWindow Window;   // Module, Classes, Professionals: the window embedded
     int RStart = 0, REnd = 0; // Classes: the range
     QString CName;            // Classes: the editor's caption
     int Category = 0;         // Professionals: the client category
@@ -45,8 +60,8 @@ struct TNavContext {
     bool Local = false; // restricted mode: administrator rights of 1
     int BranchCount = 0;
     bool AllBranchesInOneDatabase = false;
-    // Whether a window of the module registry can be made; empty: always.
-    std::function<bool(const QString& module)> Registered;
+    // Whether an embedded window can be made; empty: always.
+    std::function<bool(const TEmbeddedWindow& window)> Registered;
 };
 bool NavItemEnabled(const TNavItem& item, const TNavContext& context);
 

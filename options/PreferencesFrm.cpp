@@ -238,7 +238,7 @@ void TPreferencesForm::buildNavigation()
     context.Local = Local;
     context.BranchCount = BranchCount;
     context.AllBranchesInOneDatabase = m_admin->FieldByName(QStringLiteral("AllBranchesInOneDatabase")).AsBoolean();
-    context.Registered = [](const QString& module) { return ModuleRegistry::instance().has(module); };
+    context.Registered = [](const TEmbeddedWindow& window) { return window.registered(); };
     const QList<TNavItem>& items = NavigationItems();
     QTreeWidgetItem* group = nullptr;
     QFont groupFont = navBar->font();
@@ -304,7 +304,7 @@ void TPreferencesForm::navItemClicked(QTreeWidgetItem* entry)
         break;
     case TNavTarget::Module:
     case TNavTarget::Professionals:
-        ShowEmbeddedForm(item.Module, &item);
+        ShowEmbeddedForm(item.Window, item.Category);
         break;
     case TNavTarget::Nothing:
         break;
@@ -337,8 +337,7 @@ bool TPreferencesForm::LeavePage(const TNavItem& item)
         m_admin->Refresh();
     // Those windows post the row on their own; edits pending here go first,
     // so that neither save overwrites nor loses the other's.
-    if ((item.Module == modules::PMActions || item.Module == modules::PipelineBranches)
-        && m_admin->State() != dsBrowse)
+    if (item.Window.postsAdmin && m_admin->State() != dsBrowse)
         HWDataModule->OptimisticPost(*m_admin);
     return true;
 }
@@ -370,13 +369,10 @@ void TPreferencesForm::freeEmbedded()
         m_admin->Refresh();
 }
 
-QWidget* TPreferencesForm::ShowEmbeddedForm(const QString& module, const TNavItem* item)
+QWidget* TPreferencesForm::ShowEmbeddedForm(const TEmbeddedWindow& window, int category)
 {
     freeEmbedded();
-    ModuleRequest request(this);
-    if (item)
-        request.category = item->Category;
-    QWidget* w = ModuleRegistry::instance().create(module, request);
+    QWidget* w = window.make ? window.make(this, category) : nullptr;
     if (!w)
         return nullptr;
     // Shown inside the host page, borderless, filling it.
@@ -400,7 +396,7 @@ QWidget* TPreferencesForm::ShowEmbeddedForm(const QString& module, const TNavIte
 
 void TPreferencesForm::ShowClasses(int rStart, int rEnd, const QString& cName)
 {
-    QWidget* w = ShowEmbeddedForm(modules::Classifications);
+    QWidget* w = ShowEmbeddedForm(ClassificationsWindow());
     if (auto* classes = dynamic_cast<IClassificationsWindow*>(w))
         classes->OpenTables(rStart, rEnd, cName);
 }

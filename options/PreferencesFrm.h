@@ -74,7 +74,7 @@ public:
     // Runs a navigation item as a click on it does; false when it is disabled.
     bool ChooseItem(const QString& group, const QString& caption);
     // Embeds a window of the module registry in the host page, replacing the one there.
-    QWidget* ShowEmbeddedForm(const QString& module, const TNavItem* item = nullptr);
+    QWidget* ShowEmbeddedForm(const TEmbeddedWindow& window, int category = 0);
     // The classification editor on a range of ClassIDs, without the leave-page step.
     void ShowClasses(int rStart, int rEnd, const QString& cName);
 

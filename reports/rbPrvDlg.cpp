@@ -1,5 +1,6 @@
 #include "reports/rbPrvDlg.h"
 #include "reports/api/ReportForms.h"
+#include "letters/api/LetterWindows.h"
 
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
@@ -175,7 +176,7 @@ void TMyPreviewPlugin::updateActions()
 {
     const bool busy = ppViewer1->Busy();
     aprint->setEnabled(!busy);
-    aEmail->setEnabled(!busy && ModuleRegistry::instance().has(modules::MailEditor));
+    aEmail->setEnabled(!busy && ModuleRegistry::instance().has<TMailRequest>());
     aStoreDocument->setEnabled(!busy && !m_report.EmailSettings.UserName.isEmpty());
     aFirst->setEnabled(!busy && !ppViewer1->OnFirstPage());
     aPrevious->setEnabled(!busy && !ppViewer1->OnFirstPage());
@@ -249,7 +250,7 @@ void TMyPreviewPlugin::print()
 
 void TMyPreviewPlugin::email()
 {
-    if (!ModuleRegistry::instance().has(modules::MailEditor))
+    if (!ModuleRegistry::instance().has<TMailRequest>())
         return;
     QString file;
     {
@@ -257,13 +258,11 @@ void TMyPreviewPlugin::email()
         file = UniqueTempFileName(TempFolder(), QStringLiteral("Report"), QStringLiteral("pdf"));
         if (!report::WritePdf(m_report, file))
             return;
-        ModuleRequest request(this, m_report.EmailSettings.UserName);
-        request.mail.subject = m_report.DocumentName();
-        request.mail.attachments = QStringList{file};
-        request.mail.houseGUID = m_report.EmailSettings.UserName;
-        std::unique_ptr<QWidget> editor(ModuleRegistry::instance().create(modules::MailEditor, request));
-        if (auto* dlg = qobject_cast<QDialog*>(editor.get()))
-            RunModal(*dlg);
+        OpenModal(this,
+                  TMailRequest{.owner = this,
+                               .subject = m_report.DocumentName(),
+                               .attachments = QStringList{file},
+                               .houseGUID = m_report.EmailSettings.UserName});
     }
 }
 

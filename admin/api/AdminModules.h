@@ -1,29 +1,35 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QString>
 
 class QCheckBox;
+class QWidget;
 
 namespace hlm {
 
-// The administration windows by module name. The options window embeds them
-// (ModuleRegistry::create gives the window, not yet shown); a ModuleRequest's
-// guid given to UserAdmin edits only that user.
-namespace modules {
-inline const QString UserAdmin = QStringLiteral("UserAdmin");             // TUserAdminForm
-inline const QString BranchDetails = QStringLiteral("BranchDetails");     // TEdBranchForm
-inline const QString Classifications = QStringLiteral("Classifications"); // TNewClassesForm (OpenTables by the host)
-inline const QString Publications = QStringLiteral("Publications");       // TNewsPaperListForm
-inline const QString AdvancedMatching = QStringLiteral("AdvancedMatching"); // TSearchDefForm
-inline const QString ContactTypes = QStringLiteral("ContactTypes");       // TContactClassesForm
-inline const QString DashboardTargets = QStringLiteral("DashboardTargets"); // TAdminTargetsForm
-inline const QString StandardPhrases = QStringLiteral("StandardPhrases"); // TStdPhrasesForm
-inline const QString PMActions = QStringLiteral("PMActions");             // TAdminPMForm
-inline const QString PipelineBranches = QStringLiteral("PipelineBranches"); // TEdPipelineBranchForm
-// TRefreshForm of properties and of applicants; the host saves them through their aSave.
-inline const QString RefreshProperties = QStringLiteral("RefreshProperties");
-inline const QString RefreshApplicants = QStringLiteral("RefreshApplicants");
-} // namespace modules
+// The administration windows. The options window embeds them (opening one
+// gives the window, not yet shown); each request's owner is the window that
+// hosts it.
+struct TUserAdminRequest { // TUserAdminForm
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString userGUID; // edits only this user; empty for all
+};
+using TBranchDetailsRequest = TOwnedWindowRequest<struct TBranchDetailsTag>; // TEdBranchForm (an IBranchDetailsWindow)
+using TClassificationsRequest = TOwnedWindowRequest<struct TClassificationsTag>; // TNewClassesForm (an IClassificationsWindow: OpenTables by the host)
+using TPublicationsRequest = TOwnedWindowRequest<struct TPublicationsTag>; // TNewsPaperListForm
+using TAdvancedMatchingRequest = TOwnedWindowRequest<struct TAdvancedMatchingTag>; // TSearchDefForm (an IAdvancedMatchingWindow)
+using TContactTypesRequest = TOwnedWindowRequest<struct TContactTypesTag>; // TContactClassesForm
+using TDashboardTargetsRequest = TOwnedWindowRequest<struct TDashboardTargetsTag>; // TAdminTargetsForm
+using TStandardPhrasesRequest = TOwnedWindowRequest<struct TStandardPhrasesTag>; // TStdPhrasesForm
+using TPMActionsRequest = TOwnedWindowRequest<struct TPMActionsTag>; // TAdminPMForm
+using TPipelineBranchesRequest = TOwnedWindowRequest<struct TPipelineBranchesTag>; // TEdPipelineBranchForm
+// TRefreshForm of properties and of applicants (IRefreshWindow); the host
+// saves them through their aSave.
+using TRefreshPropertiesRequest = TOwnedWindowRequest<struct TRefreshPropertiesTag>;
+using TRefreshApplicantsRequest = TOwnedWindowRequest<struct TRefreshApplicantsTag>;
 
 // What the options window asks of the administration windows it hosts.
 // The refresh windows: whether they hold rows to save, and their save.
@@ -52,7 +58,7 @@ public:
     virtual void OpenTables(int rStart, int rEnd, const QString& cName) = 0;
 };
 
-// Registers the administration windows with the main window's module registry.
+// Adds the administration windows to the module registry, and takes them back.
 void RegisterAdminModules();
 void UnregisterAdminModules();
 

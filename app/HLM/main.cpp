@@ -3,6 +3,7 @@
 #include "contacts/api/ContactsModules.h"
 #include "letters/api/LettersModules.h"
 #include "options/api/OptionsModule.h"
+#include "platform/report/GridReport.h"
 #include "property/api/PropertyWindows.h"
 #include "reports/api/ReportForms.h"
 #include "shell/exchange/UploadFrm.h"
@@ -12,6 +13,8 @@ int main(int argc, char* argv[])
 {
     // Every report printed to the screen opens in the program's own preview.
     hlm::RegisterReportForms();
+    // Every list prints itself from its context menu.
+    hlm::report::InstallGridPrinting();
     // Users, branches, classifications and the small administration lists.
     hlm::RegisterAdminModules();
     // The options window that hosts them.

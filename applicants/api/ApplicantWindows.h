@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -8,44 +9,38 @@ class QWidget;
 namespace hlm {
 
 // The windows of the applicants and matching subsystem that the shell and the
-// property side open, with what the callers hand them. The subsystem registers
-// them with the module registry; until it does, the actions that open them stay
-// disabled.
+// property side open, with what the callers hand them. The subsystem adds them
+// to the module registry; until it does, the actions that open them stay
+// disabled. Each opening gives the window made, not yet shown: the caller shows
+// it as a tabbed document or, where said, modally (a QDialog).
 
-// Applicants: a client to register as a new applicant. The window makes the
-// applicant (its defaults from the client) and starts on it; empty: the window
-// opens on ModuleRequest::guid as usual.
-struct ApplicantHandOver {
+// The applicant record window (TProspPurchaserForm).
+struct TApplicantsRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString applicantGUID; // the applicant to show first; empty for none
+    bool archived = false; // archive mode
+    // A client to register as a new applicant: the window makes the applicant
+    // (its defaults from the client) and starts on it; empty: opens on
+    // applicantGUID as usual.
     QString clientGUIDToInsert;
 };
 
-// Money-laundering risk assessment of a record (a QDialog, modal): the record's
-// GUID, the user a new assessment is made by, whether the record is a vendor's,
-// and whether it must be completed before the window closes.
-struct AMLRiskHandOver {
-    QString parentGUID;
-    QString userGUID;
-    bool isVendor = false;
-    bool mandatory = false;
+// The review of open matches (TMatchesReviewForm): all of them, or those of
+// one property when the property window opens it.
+struct TMatchesReviewRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* houseForm = nullptr; // the property window that opens it, or none
+    QString houseGUID;            // empty for every property
+    QString caption;              // empty keeps the window's own
 };
 
-// The matching window's arguments (the property window matches one property).
-struct MatchHandOver {
-    QWidget* callerForm = nullptr;
-    QWidget* optionsDialog = nullptr; // the options dialog the user answered, alive while the window is made
-    bool houseListIsProps = true;
-    bool excludePreviousMatches = false;
-    bool storeMatches = false;
-    QStringList houseList;
-    QString negotiatorGUID;         // only this negotiator's applicants; empty for all
-    QStringList fixedApplicants;    // only these applicants; empty for all
-    QStringList branches;           // only applicants managed by these branches; empty for all
-    bool addThumbnails = true;
-    int fromScreen = 0;             // 3 earlier matches of a property, 4 a property's matching
-    bool forceSaleAgreed = false;
-    bool disableAddViewing = false; // the window's add-viewing and add-applicant buttons
-    bool disableAddApplicant = false;
-    bool hideAddProperty = false;   // the window's "Property" button
+// The matching options dialog (TProspTypeForm, modal, an IMatchOptionsDialog).
+struct TMatchOptionsRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString userInits; // the user's initials
 };
 
 // The choices of the matching options dialog, read once it closed with OK.
@@ -63,10 +58,56 @@ public:
     virtual MatchChoices Choices() const = 0;
 };
 
-// The copy-a-dated-note dialog: the applicants (forApplicants) or the properties
-// of the chain (forChain) of the record the note comes from, the note's text and
+// The matching window (TApplicantMatchForm); the property window matches one property.
+struct TApplicantMatchRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* callerForm = nullptr;
+    QWidget* optionsDialog = nullptr; // the options dialog the user answered, alive while the window is made
+    bool houseListIsProps = true;
+    bool excludePreviousMatches = false;
+    bool storeMatches = false;
+    QStringList houseList;
+    QString negotiatorGUID;         // only this negotiator's applicants; empty for all
+    QStringList fixedApplicants;    // only these applicants; empty for all
+    QStringList branches;           // only applicants managed by these branches; empty for all
+    bool addThumbnails = true;
+    int fromScreen = 0;             // 3 earlier matches of a property, 4 a property's matching
+    bool forceSaleAgreed = false;
+    bool disableAddViewing = false; // the window's add-viewing and add-applicant buttons
+    bool disableAddApplicant = false;
+    bool hideAddProperty = false;   // the window's "Property" button
+};
+
+// Money-laundering risk assessment of a record (TAMLRiskForm, modal): the
+// record's GUID, the user a new assessment is made by, whether the record is a
+// vendor's, and whether it must be completed before the window closes.
+struct TAMLRiskRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString parentGUID;
+    QString userGUID;
+    bool isVendor = false;
+    bool mandatory = false;
+};
+
+// A property's event history (TEventHistoryForm).
+struct TEventHistoryRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* houseForm = nullptr; // the property window that opens it
+    QString houseGUID;
+    QString houseAddress; // the print header
+    QString caption;
+};
+
+// The copy-a-dated-note dialog (TAddDatedNoteForm, modal, an
+// IDatedNoteCopyDialog): the applicants (forApplicants) or the properties of
+// the chain (forChain) of the record the note comes from, the note's text and
 // the record offered first.
-struct DatedNoteCopyHandOver {
+struct TDatedNoteCopyRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
     bool forApplicants = false;
     bool forChain = false;
     QString fromGUID;
@@ -81,17 +122,5 @@ public:
     virtual QString ChosenText() const = 0;
     virtual QString NoteText() const = 0;
 };
-
-namespace modules {
-inline const QString Applicants = QStringLiteral("Applicants");               // TProspPurchaserForm
-inline const QString MatchesReview = QStringLiteral("MatchesReview");         // TMatchesReviewForm
-// Opened by the property window for its focused property (PropertyHandOver
-// unless said otherwise). A module's command stays disabled until it is registered.
-inline const QString MatchOptions = QStringLiteral("MatchOptions");         // TProspTypeForm (modal): guid = the user's initials
-inline const QString ApplicantMatch = QStringLiteral("ApplicantMatch");     // TApplicantMatchForm: MatchHandOver
-inline const QString AMLRisk = QStringLiteral("AMLRisk");                     // TAMLRiskForm (modal)
-inline const QString EventHistory = QStringLiteral("EventHistory");         // TEventHistoryForm: houseGUID, houseAddress, caption
-inline const QString DatedNoteCopy = QStringLiteral("DatedNoteCopy");       // TAddDatedNoteForm (modal, an IDatedNoteCopyDialog)
-} // namespace modules
 
 } // namespace hlm

@@ -34,13 +34,7 @@ TApplicantMatchForm* RunApplicantMatch(QWidget* caller, const QString& applicant
     window->HideAddApplicant();
     if (!prospRef.startsWith(dm.Branch.ThisBranchRef) || dm.Branch.ThisBranchRef.isEmpty())
         window->DisableAddViewing();
-    if (IFrame* frame = FrameOf(caller)) {
-        frame->showDocument(window);
-    } else {
-        window->setParent(caller, Qt::Window);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
-    }
+    ShowMadeDocument(caller, window);
     return window;
 }
 

@@ -6,6 +6,8 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/Ribbon.h"
+#include "platform/widgets/WaitCursor.h"
+#include "property/api/PropertyWindows.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ClientNames.h"
 #include "shell/main/Frame.h"
@@ -61,14 +63,13 @@ TApplicantMatchForm::TApplicantMatchForm(QWidget* owner, const TMatchArgs& args,
 {
     setObjectName(QStringLiteral("ApplicantMatchForm"));
     setWindowTitle(QStringLiteral("Applicant/Property Match"));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TWaitCursor wait;
     m_found = RunMatching(args, settings);
     m_list.setStoring(storing(), args.fromScreen);
     buildActions();
     buildLayout();
     showList();
     loadLetters();
-    QApplication::restoreOverrideCursor();
     updateActions();
 }
 
@@ -312,21 +313,13 @@ void TApplicantMatchForm::reloadContacts(const TMatchRow& row)
 void TApplicantMatchForm::OpenRecord(int row)
 {
     const TMatchRow r = m_list.row(row);
-    ModuleRegistry& registry = ModuleRegistry::instance();
-    const QString module = m_args.houseListIsProps ? modules::Applicants : modules::Properties;
-    const QString guid = m_args.houseListIsProps ? r.prospGUID : r.houseGUID;
-    if (guid.isEmpty() || !registry.has(module))
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ModuleRequest request(nullptr, guid);
-    if (IFrame* frame = FrameOf(this)) {
-        frame->openDocument(module, request);
-    } else if (QWidget* w = registry.create(module, ModuleRequest(this, guid))) {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->setWindowFlag(Qt::Window);
-        w->show();
+    const TWaitCursor wait;
+    if (m_args.houseListIsProps) {
+        if (!r.prospGUID.isEmpty())
+            OpenDocument(this, TApplicantsRequest{.owner = this, .applicantGUID = r.prospGUID});
+    } else if (!r.houseGUID.isEmpty()) {
+        OpenDocument(this, TPropertyWindowRequest{.owner = this, .houseGUID = r.houseGUID});
     }
-    QApplication::restoreOverrideCursor();
 }
 
 void TApplicantMatchForm::HideAddApplicant()

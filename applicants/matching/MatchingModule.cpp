@@ -1,5 +1,6 @@
 #include "applicants/matching/MatchingModule.h"
 
+#include "applicants/api/ApplicantWindows.h"
 #include "applicants/api/MatchingModules.h"
 #include "applicants/matching/ApplicantMatchFrm.h"
 #include "applicants/matching/ProspTypeFrm.h"
@@ -39,11 +40,10 @@ TMatchSettings MatchSettingsOf(const THWDataModule& dm)
 
 namespace {
 
-QWidget* makeMatchWindow(const ModuleRequest& request)
+QWidget* makeMatchWindow(const TApplicantMatchRequest& m)
 {
     if (!HWDataModule)
         return nullptr;
-    const MatchHandOver& m = request.match;
     TMatchArgs args;
     args.houseListIsProps = m.houseListIsProps;
     args.houseList = m.houseList;
@@ -59,7 +59,7 @@ QWidget* makeMatchWindow(const ModuleRequest& request)
         args.excludedOwnStatuses = options->Choices().excludedOwnStatuses;
     if (args.houseList.isEmpty())
         return nullptr;
-    auto* w = new TApplicantMatchForm(request.owner, args, MatchSettingsOf(*HWDataModule));
+    auto* w = new TApplicantMatchForm(m.owner, args, MatchSettingsOf(*HWDataModule));
     if (m.disableAddViewing)
         w->DisableAddViewing();
     if (m.disableAddApplicant)
@@ -69,7 +69,7 @@ QWidget* makeMatchWindow(const ModuleRequest& request)
     return w;
 }
 
-QWidget* makeOptionsDialog(const ModuleRequest& request)
+QWidget* makeOptionsDialog(const TMatchOptionsRequest& request)
 {
     if (!HWDataModule)
         return nullptr;
@@ -81,7 +81,7 @@ QWidget* makeOptionsDialog(const ModuleRequest& request)
     if (const TPickList* own = dm.PickLists().Find(QStringLiteral("OwnStatusCombo")))
         for (const TPickItem& item : own->Items())
             statuses.append({item.Description, item.Value.toInt()});
-    return new TProspTypeForm(request.owner, request.guid, dm.AdminSettings.StoreMatches, branches, statuses);
+    return new TProspTypeForm(request.owner, request.userInits, dm.AdminSettings.StoreMatches, branches, statuses);
 }
 
 } // namespace
@@ -89,8 +89,8 @@ QWidget* makeOptionsDialog(const ModuleRequest& request)
 void RegisterMatchingWindows()
 {
     ModuleRegistry& registry = ModuleRegistry::instance();
-    registry.registerModule(modules::ApplicantMatch, makeMatchWindow);
-    registry.registerModule(modules::MatchOptions, makeOptionsDialog);
+    registry.add<TApplicantMatchRequest>(makeMatchWindow);
+    registry.add<TMatchOptionsRequest>(makeOptionsDialog);
 }
 
 } // namespace hlm

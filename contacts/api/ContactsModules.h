@@ -1,24 +1,47 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QString>
+
+class QWidget;
 
 namespace hlm {
 
-// The windows of the contacts and marketing subsystem by module name.
-namespace modules {
-inline const QString ClientReview = QStringLiteral("ClientReview");           // TClientReviewForm
-inline const QString Marketing = QStringLiteral("Marketing");                 // TMarketingForm
-inline const QString Professionals = QStringLiteral("Professionals");         // TProfessionalsForm (modal)
-inline const QString SaleContacts = QStringLiteral("SaleContacts");         // TContactsForm: houseGUID, prospGUID
-} // namespace modules
+// The windows of the contacts and marketing subsystem besides the client
+// record and look-up (ClientWindow.h, ClientLookupWindow.h). Each opening gives
+// the window made, not yet shown: a tabbed document or, where said, modal.
 
-// Registers the windows of the contacts subsystem with the main window's module
-// registry: the client windows below and the professionals lists of the Estate
-// agents, Solicitors and Surveyors actions. The program calls it once before the
-// main window opens.
+// The client review (TClientReviewForm).
+using TClientReviewRequest = TOwnedWindowRequest<struct TClientReviewTag>;
+
+// Marketing (TMarketingForm).
+using TMarketingRequest = TOwnedWindowRequest<struct TMarketingTag>;
+
+// The professionals list of a client category (TProfessionalsForm, modal, or
+// embedded by the options window).
+struct TProfessionalsRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    int category = 0; // 1 estate agents, 2 solicitors, 3 surveyors
+};
+
+// The contacts of a sale (TContactsForm).
+struct TSaleContactsRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* houseForm = nullptr; // the property window that opens it
+    QString houseGUID;
+    QString prospGUID; // the purchaser; empty for none
+    QString caption;
+};
+
+// Adds the windows of the contacts subsystem to the module registry: the
+// client windows and the professionals lists of the Estate agents, Solicitors
+// and Surveyors actions. The program calls it once before the main window opens.
 void RegisterContactsModules();
-// Only the client record and the client look-up (ClientWindow.h,
-// ClientLookupWindow.h), as the record windows of other subsystems open them.
+// Only the client record and the client look-up, as the record windows of
+// other subsystems open them.
 void RegisterClientWindows();
 
 } // namespace hlm

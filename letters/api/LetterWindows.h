@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,13 +11,16 @@ namespace hlm {
 
 // The windows of the letters, documents and messaging subsystem that the shell,
 // the administration windows and the property side open, with what the callers
-// hand them. The subsystem registers them with the module registry; until it
-// does, the actions that open them stay disabled.
+// hand them. The subsystem adds them to the module registry; until it does,
+// the actions that open them stay disabled. Each opening gives the window made,
+// not yet shown: a tabbed document or, where said, modal (a QDialog).
 
-// Mail editor: recipient, subject and body text, the files to attach (a report
-// as PDF, say) and the property the e-mail belongs to (empty for none). The
-// dialog closes with OK once sent.
-struct MailHandOver {
+// The mail editor (TMailEditorForm, modal): recipient, subject and body text,
+// the files to attach (a report as PDF, say) and the property the e-mail
+// belongs to (empty for none). The dialog closes with OK once sent.
+struct TMailRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
     QString mailTo;
     QString subject;
     QString text;
@@ -23,24 +28,43 @@ struct MailHandOver {
     QString houseGUID;
 };
 
-// Letter history: the client's name as the window's caption and the letter to move to;
-// the property the letters are looked at from (empty for none).
-struct LetterHistoryHandOver {
-    QString caption;
-    QString focusGUID;
-    QString houseGUID;
+// Sending a text message (TTMForm, modal).
+using TTextMessageRequest = TOwnedWindowRequest<struct TTextMessageTag>;
+
+// The letter history of a client (TCustLetterForm): captioned with the client's
+// name and moved to a letter (the mail-sent alert's first button), or looked at
+// from a property.
+struct TLetterHistoryRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* houseForm = nullptr; // the property window that opens it, or none
+    QString clientGUID;
+    QString caption;       // the window's caption: the client's name
+    QString focusGUID;     // the letter to move to; empty for none
+    QString houseGUID;     // the property the letters are looked at from; empty for none
+    QString customerGUID;  // the letters' customer (the vendor row's property); empty for none
+    bool archived = false; // that property is archived
 };
 
-namespace modules {
-inline const QString MailEditor = QStringLiteral("MailEditor");               // TMailEditorForm (modal)
-inline const QString TextMessage = QStringLiteral("TextMessage");             // TTMForm (modal)
-// TCustLetterForm for the client ModuleRequest::guid, captioned and moved to
-// the letter as ModuleRequest::letters says (the mail-sent alert's first button).
-inline const QString LetterHistory = QStringLiteral("LetterHistory");
-// TNewLetterForm (modal) for the client ModuleRequest::guid: caption "client", the
-// client's GUID as its one recipient, called from the client record.
-inline const QString NewLetter = QStringLiteral("NewLetter");
-inline const QString PropertyLetter = QStringLiteral("PropertyLetter");     // TNewLetterForm: recipients, recipientsCaption, houseGUID, prospGUID
-} // namespace modules
+// A new letter to one client (TNewLetterForm, modal), called from the client
+// record: caption "client", the client as its one recipient.
+struct TNewLetterRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString clientGUID;
+};
+
+// A new letter about a property (TNewLetterForm): who it goes to, client GUIDs
+// ("Vendor") or applicant GUIDs ("Applicant").
+struct TPropertyLetterRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* houseForm = nullptr; // the property window that opens it
+    QString houseGUID;
+    QString prospGUID; // the purchaser; empty for none
+    QStringList recipients;
+    QString recipientsCaption; // the word naming the recipients ("Vendor", "Applicant")
+    QString caption;
+};
 
 } // namespace hlm

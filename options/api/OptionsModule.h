@@ -1,21 +1,17 @@
 #pragma once
 
-#include <QString>
+class QWidget;
 
 namespace hlm {
 
-// What the options window is handed: true when only the local settings may be
-// changed.
-struct OptionsHandOver {
-    bool localSettingsOnly = false;
+// The options window ("Global Settings", TPreferencesForm), a tabbed document.
+struct TOptionsRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    bool localSettingsOnly = false; // only the local settings may be changed
 };
 
-namespace modules {
-inline const QString Options = QStringLiteral("Options");                     // TPreferencesForm
-} // namespace modules
-
-// Registers the options window ("Global Settings") with the main window's
-// module registry; its hand-over says whether only local settings may change.
+// Adds the options window to the module registry, and takes it back.
 void RegisterOptionsModule();
 void UnregisterOptionsModule();
 

@@ -91,4 +91,11 @@ void PrintGrid(TGrid& grid, const QString& title, const TGridPrintStyle& style, 
     printout.Report().Print(owner);
 }
 
+void InstallGridPrinting()
+{
+    TGrid::SetPrinter([](TGrid& grid, const QString& title, QWidget* owner) {
+        PrintGrid(grid, title, TDeviceType::Screen, {}, owner);
+    });
+}
+
 } // namespace hlm::report

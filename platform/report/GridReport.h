@@ -86,4 +86,8 @@ void PrintGrid(TGrid& grid, const QString& title, TDeviceType device, const QStr
 void PrintGrid(TGrid& grid, const QString& title, const TGridPrintStyle& style, TDeviceType device,
                const QString& pdfFile = {}, QWidget* owner = nullptr);
 
+// Lets every list print itself from its context menu, to the preview (whose
+// Print goes through the print dialog).
+void InstallGridPrinting();
+
 } // namespace hlm::report

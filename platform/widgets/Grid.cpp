@@ -3,7 +3,6 @@
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/FileChooser.h"
-#include "platform/report/GridReport.h"
 #include "platform/widgets/RibbonIcons.h"
 
 #include <QApplication>
@@ -17,6 +16,12 @@
 namespace hlm {
 
 namespace {
+
+TGrid::TPrinter& GridPrinter()
+{
+    static TGrid::TPrinter printer;
+    return printer;
+}
 
 TGridEditorFactory& editorFactory()
 {
@@ -839,18 +844,27 @@ QMenu* TGrid::CreateContextMenu(QWidget* parent)
                                         if (!path.isEmpty())
                                             ExportToXlsx(path);
                                     });
-    QAction* print = menu->addAction(BuiltInIcon(QStringLiteral("document-print-preview")), QStringLiteral("Print..."),
-                                     this, [this] {
-                                         // The preview, whose Print goes through the print dialog.
-                                         report::PrintGrid(*this, exportTitle(), report::TDeviceType::Screen, {}, this);
-                                     });
-    for (QAction* a : {csv, xlsx, print})
+    QList<QAction*> exports{csv, xlsx};
+    if (CanPrint())
+        exports << menu->addAction(BuiltInIcon(QStringLiteral("document-print-preview")), QStringLiteral("Print..."),
+                                   this, [this] { GridPrinter()(*this, exportTitle(), this); });
+    for (QAction* a : exports)
         a->setEnabled(rows);
     menu->addSeparator();
     QMenu* columns = CreateColumnChooser(menu);
     columns->setTitle(QStringLiteral("Columns"));
     menu->addMenu(columns)->setEnabled(!columns->isEmpty());
     return menu;
+}
+
+void TGrid::SetPrinter(TPrinter printer)
+{
+    GridPrinter() = std::move(printer);
+}
+
+bool TGrid::CanPrint()
+{
+    return bool(GridPrinter());
 }
 
 } // namespace hlm

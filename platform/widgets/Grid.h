@@ -8,6 +8,7 @@
 #include "platform/widgets/GridModel.h"
 #include "platform/widgets/GridView.h"
 
+#include <functional>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QWidget>
@@ -214,6 +215,12 @@ public:
     // Print... (to the preview) and the column chooser under "Columns".
     // Built anew on each call; the caller shows it (a right click does).
     QMenu* CreateContextMenu(QWidget* parent);
+
+    // How a list prints itself. The report engine sits above the widgets, so it
+    // sets this at start-up; until then the context menu offers no "Print...".
+    using TPrinter = std::function<void(TGrid& grid, const QString& title, QWidget* owner)>;
+    static void SetPrinter(TPrinter printer);
+    static bool CanPrint();
 
     // --- parts, for windows and tests ------------------------------------------------
     TGridView* View() const { return m_view; }

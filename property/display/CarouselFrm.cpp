@@ -720,8 +720,8 @@ void TCarouselForm::closeEvent(QCloseEvent* event)
 
 void RegisterCarouselWindow()
 {
-    ModuleRegistry::instance().registerModule(modules::Carousel,
-        [](const ModuleRequest& r) -> QWidget* { return new TCarouselForm(r.owner); });
+    ModuleRegistry::instance().add<TCarouselRequest>(
+        [](const TCarouselRequest& r) -> QWidget* { return new TCarouselForm(r.owner); });
 }
 
 } // namespace hlm

@@ -7,6 +7,7 @@
 #include "property/map/GoogleMapsFrm.h"
 #include "platform/widgets/HWMisc.h"
 #include "shell/main/Frame.h"
+#include "property/api/PropertyWindows.h"
 #include "shell/common/ModuleRegistry.h"
 #include "platform/widgets/Ribbon.h"
 #include "property/map/SearchFrm.h"
@@ -72,6 +73,7 @@ void TPortfolioForm::buildLayout()
     aViewing = action(QStringLiteral("Viewing"), "aViewing", [this] { ViewingExecute(); });
     aBookmark = action(QStringLiteral("Bookmark"), "aBookmark", [this] { BookmarkExecute(); });
     aDetails = action(QStringLiteral("Details"), "aDetails", [this] { DetailsExecute(); });
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &TPortfolioForm::updateActions);
     aViewing->setCheckable(true);
     aBookmark->setCheckable(true);
     RibbonGroup* nav = tab->addGroup(QStringLiteral("Navigate"));
@@ -285,7 +287,7 @@ void TPortfolioForm::updateActions()
     aLast->setEnabled(rows && m_row < m_houses.size() - 1);
     aBookmark->setEnabled(rows);
     aViewing->setEnabled(rows);
-    aDetails->setEnabled(rows && ModuleRegistry::instance().has(modules::Properties));
+    aDetails->setEnabled(rows && ModuleRegistry::instance().has<TPropertyWindowRequest>());
     aList->setEnabled(rows && !Marks.Bookmarks.isEmpty());
     // Registering hands the criteria and viewings to the applicant record, which is not built yet.
     aRegister->setEnabled(false);
@@ -389,15 +391,7 @@ void TPortfolioForm::DetailsExecute()
     const TPortfolioHouse* h = Current();
     if (!h)
         return;
-    if (auto* main = AsFrame(mainWindow())) {
-        main->openDocument(modules::Properties, ModuleRequest(nullptr, h->GUID));
-        return;
-    }
-    if (QWidget* w = ModuleRegistry::instance().create(modules::Properties, ModuleRequest(this, h->GUID))) {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->setWindowFlag(Qt::Window);
-        w->show();
-    }
+    OpenDocument(this, TPropertyWindowRequest{.owner = this, .houseGUID = h->GUID});
 }
 
 void TPortfolioForm::closeEvent(QCloseEvent* event)
@@ -414,8 +408,8 @@ void TPortfolioForm::closeEvent(QCloseEvent* event)
 
 void RegisterPortfolioWindow()
 {
-    ModuleRegistry::instance().registerModule(modules::Portfolio, [](const ModuleRequest& r) -> QWidget* {
-        return HWDataModule ? new TPortfolioForm(r.owner, r.guid, *HWDataModule) : nullptr;
+    ModuleRegistry::instance().add<TPortfolioRequest>([](const TPortfolioRequest& r) -> QWidget* {
+        return HWDataModule ? new TPortfolioForm(r.owner, r.houseGUID, *HWDataModule) : nullptr;
     });
 }
 

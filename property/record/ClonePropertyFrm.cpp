@@ -115,6 +115,7 @@ TClonePropertyForm::TClonePropertyForm(QWidget* owner, const TPickList& saleType
 
     connect(btnAddress, &QToolButton::clicked, this, &TClonePropertyForm::EditAddress);
     connect(btnNewVendor, &QToolButton::clicked, this, &TClonePropertyForm::ChooseVendor);
+    EnableWhileRegistered(btnNewVendor, &Registered<TClientRequest>);
     connect(btnSave, &QPushButton::clicked, this, [this] {
         if (CanSave())
             accept();

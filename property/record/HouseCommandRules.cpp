@@ -1,5 +1,11 @@
 #include "property/record/HouseCommandRules.h"
 
+#include "applicants/api/ApplicantWindows.h"
+#include "contacts/api/ClientWindow.h"
+#include "contacts/api/ContactsModules.h"
+#include "letters/api/LetterWindows.h"
+#include "property/api/PropertyWindows.h"
+#include "sales/api/SalesWindows.h"
 #include "shell/common/ModuleRegistry.h"
 #include "platform/db/Sql.h"
 
@@ -12,26 +18,28 @@ const QList<THouseCmdInfo>& HouseCommands()
     using C = THouseCmd;
     using L = TLeave;
     static const QList<THouseCmdInfo> list = {
-        {C::Matches, "aMatches", "Match", L::Yes, modules::ApplicantMatch},
-        {C::OpenMatches, "aOpenMatches", "Open Matches", L::YesVendor, modules::MatchesReview},
-        {C::Offers, "aOffers", "Offers", L::YesVendorAnyBranch, modules::Offers},
-        {C::Viewings, "aViewings", "Viewings", L::Yes, modules::PropertyViewings},
-        {C::Chain, "aChain", "Chain", L::Yes, modules::Chain},
-        {C::Sales, "aSales", "Sales", L::CurrentYesVendor, modules::SalesProgression},
-        {C::Lettings, "aLettings", "Lettings", L::CurrentYesVendor, modules::SalesProgression},
-        {C::GenerateLetter, "aGenerateLetter", "New", L::Yes, modules::PropertyLetter},
-        {C::SentLetters, "aSentLetters", "Draft && Sent", L::Yes, modules::LetterHistory},
-        {C::AppsWhoViewed, "aAppsWhoViewed", "Applicants who Viewed this Property", L::No, modules::PropertyLetter},
-        {C::EventHistory, "aEventHistory", "Events", L::Yes, modules::EventHistory},
-        {C::PriceHistory, "aPriceHistory", "Price History Report", L::Yes, QString()},
-        {C::PrintVendor, "aPrintVendor", "Print", L::No, QString()},
-        {C::Advertisements, "aAdvertisements", "Advertisements", L::Yes, modules::AdvertLog},
-        {C::Advertising, "aAdvertising", "Advertising", L::CurrentYesVendor, modules::HouseAdvertising},
-        {C::Particulars, "aParticulars", "Particulars", L::CurrentYesVendor, modules::HouseParticulars},
-        {C::Portfolio, "aPortfolio", "Portfolio", L::Yes, modules::Portfolio},
-        {C::Solicitor, "aSolicitor", "Solicitor", L::No, QString()},
-        {C::Purchaser, "aPurchaser", "Purchaser", L::No, modules::Applicants},
-        {C::Contacts, "aContacts", "Contacts", L::No, modules::SaleContacts},
+        {C::Matches, "aMatches", "Match", L::Yes,
+         [] { return Registered<TApplicantMatchRequest>() && Registered<TMatchOptionsRequest>(); }},
+        {C::OpenMatches, "aOpenMatches", "Open Matches", L::YesVendor, &Registered<TMatchesReviewRequest>},
+        {C::Offers, "aOffers", "Offers", L::YesVendorAnyBranch, &Registered<TOffersRequest>},
+        {C::Viewings, "aViewings", "Viewings", L::Yes, &Registered<TPropertyViewingsRequest>},
+        {C::Chain, "aChain", "Chain", L::Yes, &Registered<TChainRequest>},
+        {C::Sales, "aSales", "Sales", L::CurrentYesVendor, &Registered<TSalesProgressionRequest>},
+        {C::Lettings, "aLettings", "Lettings", L::CurrentYesVendor, &Registered<TSalesProgressionRequest>},
+        {C::GenerateLetter, "aGenerateLetter", "New", L::Yes, &Registered<TPropertyLetterRequest>},
+        {C::SentLetters, "aSentLetters", "Draft && Sent", L::Yes, &Registered<TLetterHistoryRequest>},
+        {C::AppsWhoViewed, "aAppsWhoViewed", "Applicants who Viewed this Property", L::No,
+         &Registered<TPropertyLetterRequest>},
+        {C::EventHistory, "aEventHistory", "Events", L::Yes, &Registered<TEventHistoryRequest>},
+        {C::PriceHistory, "aPriceHistory", "Price History Report", L::Yes, nullptr},
+        {C::PrintVendor, "aPrintVendor", "Print", L::No, nullptr},
+        {C::Advertisements, "aAdvertisements", "Advertisements", L::Yes, &Registered<TAdvertLogRequest>},
+        {C::Advertising, "aAdvertising", "Advertising", L::CurrentYesVendor, &Registered<THouseAdvertisingRequest>},
+        {C::Particulars, "aParticulars", "Particulars", L::CurrentYesVendor, &Registered<THouseParticularsRequest>},
+        {C::Portfolio, "aPortfolio", "Portfolio", L::Yes, &Registered<TPortfolioRequest>},
+        {C::Solicitor, "aSolicitor", "Solicitor", L::No, &Registered<TClientRequest>},
+        {C::Purchaser, "aPurchaser", "Purchaser", L::No, &Registered<TApplicantsRequest>},
+        {C::Contacts, "aContacts", "Contacts", L::No, &Registered<TSaleContactsRequest>},
     };
     return list;
 }

@@ -26,7 +26,9 @@ struct THouseCmdInfo {
     QString action;  // "aMatches"
     QString caption; // "Match"
     TLeave leave;
-    QString module;  // the registered window it opens; empty when this window opens its own
+    // Whether the window it opens is in the module registry; null when this
+    // window opens its own.
+    bool (*registered)() = nullptr;
 };
 const QList<THouseCmdInfo>& HouseCommands();
 const THouseCmdInfo& HouseCommand(THouseCmd cmd);

@@ -6,9 +6,13 @@
 #include "platform/db/DbError.h"
 #include "platform/widgets/DialogRunner.h"
 #include "sales/api/DiaryWindow.h"
+#include "sales/api/SalesWindows.h"
+#include "applicants/api/ApplicantWindows.h"
+#include "contacts/api/ContactsModules.h"
+#include "letters/api/LetterWindows.h"
+#include "property/api/PropertyWindows.h"
 #include "platform/widgets/Grid.h"
 #include "property/record/HouseDet.h"
-#include "property/record/HouseOpen.h"
 #include "platform/widgets/HWMisc.h"
 #include "shell/main/Frame.h"
 #include "platform/db/MemTable.h"
@@ -114,15 +118,11 @@ THouseCmdState THouseCommands::State() const
 void THouseCommands::updateActions()
 {
     const THouseCmdState s = State();
-    const ModuleRegistry& registry = ModuleRegistry::instance();
     for (const THouseCmdInfo& info : HouseCommands()) {
         QAction* a = action(info.cmd);
-        const bool has = (info.module.isEmpty() || registry.has(info.module)) &&
-                         (info.cmd != THouseCmd::Matches || registry.has(modules::MatchOptions));
+        const bool has = !info.registered || info.registered();
         const bool on = has && HouseCommandEnabled(info.cmd, s);
-        EnableAction(a, on,
-                     has ? HouseCommandWaitsFor(info.cmd, s)
-                         : QStringLiteral("Waits for its window, which this installation does not have yet"));
+        EnableAction(a, on, has ? HouseCommandWaitsFor(info.cmd, s) : WaitsForItsWindow());
     }
     // One sales button: the sales or the lettings progression by sale type.
     action(THouseCmd::Sales)->setVisible(s.saleType < 2);
@@ -149,10 +149,13 @@ void THouseCommands::RecordLoaded(const QString& guid)
                                                               : doubledAmpersands(purchaser));
 }
 
-QWidget* THouseCommands::openWindow(const QString& module, ModuleRequest r, const QString& word)
+template <class Request>
+QWidget* THouseCommands::openWindow(Request r, const QString& word)
 {
-    r.property.caption = word.isEmpty() ? m_form.windowTitle() : caption(word);
-    QWidget* w = OpenModuleWindow(&m_form, module, std::move(r));
+    r.houseForm = &m_form;
+    r.houseGUID = houseGUID();
+    r.caption = word.isEmpty() ? m_form.windowTitle() : caption(word);
+    QWidget* w = OpenDocument(&m_form, std::move(r));
     if (w && !word.isEmpty())
         w->setWindowTitle(caption(word));
     return w;
@@ -179,9 +182,6 @@ void THouseCommands::Execute(THouseCmd cmd)
         return;
     }
     QSqlDatabase& db = dm.dbHollowmere();
-    ModuleRequest r;
-    r.property.houseForm = &m_form;
-    r.property.houseGUID = guid;
     using C = THouseCmd;
     switch (cmd) {
     case C::Matches:
@@ -191,53 +191,55 @@ void THouseCommands::Execute(THouseCmd cmd)
         runChain();
         return;
     case C::OpenMatches:
-        openWindow(info.module, r, QStringLiteral("Open Matches"));
+        openWindow(TMatchesReviewRequest{}, QStringLiteral("Open Matches"));
         return;
     case C::Offers:
-        r.property.clientGUID = vendorClient();
-        r.property.isSale = State().saleType == 1;
-        r.property.focusProspGUID = AcceptedOfferApplicant(db, guid);
-        openWindow(info.module, r, QStringLiteral("Offers"));
+        openWindow(TOffersRequest{.clientGUID = vendorClient(),
+                                  .isSale = State().saleType == 1,
+                                  .focusProspGUID = AcceptedOfferApplicant(db, guid)},
+                   QStringLiteral("Offers"));
         return;
     case C::Viewings:
-        openWindow(info.module, r, QStringLiteral("Viewings"));
+        openWindow(TPropertyViewingsRequest{}, QStringLiteral("Viewings"));
         return;
     case C::Sales:
     case C::Lettings:
-        r.property.isSale = m_form.IsSale;
-        r.property.archived = m_form.UseArchive;
-        openWindow(info.module, r, m_form.IsSale ? QStringLiteral("Sales Status") : QStringLiteral("Letting Status"));
+        openWindow(TSalesProgressionRequest{.isSale = m_form.IsSale, .archived = m_form.UseArchive},
+                   m_form.IsSale ? QStringLiteral("Sales Status") : QStringLiteral("Letting Status"));
         return;
     case C::GenerateLetter: {
         TWaitCursor wait;
-        r.property.recipients = GetPartyClientGUIDList(false, guid);
-        r.property.recipientsCaption = QStringLiteral("Vendor");
-        r.property.prospGUID = houseText("ProspGUID");
-        openWindow(info.module, r, QString());
+        openWindow(TPropertyLetterRequest{.prospGUID = houseText("ProspGUID"),
+                                          .recipients = GetPartyClientGUIDList(false, guid),
+                                          .recipientsCaption = QStringLiteral("Vendor")},
+                   QString());
         return;
     }
-    case C::SentLetters:
-        r.guid = vendorClient();
-        r.letters.caption = GetClientAddressBlock(r.guid, false, false, false, false);
-        r.property.clientGUID = r.guid;
-        r.property.customerGUID = guid;
-        r.property.archived = m_form.tblHouses().FieldByName(QStringLiteral("Archived")).AsBoolean();
-        openWindow(info.module, r, QString());
+    case C::SentLetters: {
+        // Captioned with the vendor's name.
+        const QString client = vendorClient();
+        OpenDocument(
+            &m_form,
+            TLetterHistoryRequest{.houseForm = &m_form,
+                                  .clientGUID = client,
+                                  .caption = GetClientAddressBlock(client, false, false, false, false),
+                                  .houseGUID = guid,
+                                  .customerGUID = guid,
+                                  .archived = m_form.tblHouses().FieldByName(QStringLiteral("Archived")).AsBoolean()});
         return;
+    }
     case C::AppsWhoViewed: {
         const QStringList viewers = ApplicantsWhoViewed(db, guid);
         if (viewers.isEmpty()) {
             ShowMessageDlg(&m_form, QStringLiteral("This property had no viewings!"), mtError, {mbOK});
             return;
         }
-        r.property.recipients = viewers;
-        r.property.recipientsCaption = QStringLiteral("Applicant");
-        openWindow(info.module, r, QString());
+        openWindow(TPropertyLetterRequest{.recipients = viewers, .recipientsCaption = QStringLiteral("Applicant")},
+                   QString());
         return;
     }
     case C::EventHistory:
-        r.property.houseAddress = houseText("AddressString");
-        openWindow(info.module, r, QStringLiteral("Events"));
+        openWindow(TEventHistoryRequest{.houseAddress = houseText("AddressString")}, QStringLiteral("Events"));
         return;
     case C::PriceHistory: {
         TRepPriceChangeForm report(&m_form, guid);
@@ -250,18 +252,18 @@ void THouseCommands::Execute(THouseCmd cmd)
         return;
     }
     case C::Advertisements:
-        r.property.caption = caption(QStringLiteral("Advertisements"));
-        OpenModuleDialog(&m_form, info.module, r);
+        OpenModal(&m_form,
+                  TAdvertLogRequest{
+                      .houseForm = &m_form, .houseGUID = guid, .caption = caption(QStringLiteral("Advertisements"))});
         return;
     case C::Advertising:
+        openWindow(THouseAdvertisingRequest{.clientGUID = vendorClient(), .archived = m_form.UseArchive}, info.caption);
+        return;
     case C::Particulars:
-        r.property.clientGUID = vendorClient();
-        r.property.archived = m_form.UseArchive;
-        openWindow(info.module, r, info.caption);
+        openWindow(THouseParticularsRequest{.clientGUID = vendorClient(), .archived = m_form.UseArchive}, info.caption);
         return;
     case C::Portfolio:
-        r.guid = guid;
-        openWindow(info.module, r, QString());
+        OpenDocument(&m_form, TPortfolioRequest{.houseGUID = guid});
         return;
     case C::Solicitor: {
         const QString client = SolicitorClient(db, guid);
@@ -273,12 +275,11 @@ void THouseCommands::Execute(THouseCmd cmd)
     }
     case C::Purchaser: {
         const QString prosp = houseText("ProspGUID");
-        OpenModuleWindow(&m_form, modules::Applicants, ModuleRequest(nullptr, prosp, ApplicantArchived(db, prosp)));
+        OpenDocument(&m_form, TApplicantsRequest{.applicantGUID = prosp, .archived = ApplicantArchived(db, prosp)});
         return;
     }
     case C::Contacts:
-        r.property.prospGUID = houseText("ProspGUID");
-        openWindow(info.module, r, QString());
+        openWindow(TSaleContactsRequest{.prospGUID = houseText("ProspGUID")}, QString());
         return;
     }
 }
@@ -292,9 +293,8 @@ void THouseCommands::runMatching()
         ShowMessageDlg(&m_form, question, mtConfirmation, {mbYes, mbNo}) != mrYes)
         return;
     const QString guid = houseGUID();
-    ModuleRequest options(&m_form, dm.Session.LoginInits);
-    ModuleRegistry& registry = ModuleRegistry::instance();
-    std::unique_ptr<QWidget> dialog(registry.create(modules::MatchOptions, options));
+    std::unique_ptr<QWidget> dialog(
+        ModuleRegistry::instance().open(TMatchOptionsRequest{.owner = &m_form, .userInits = dm.Session.LoginInits}));
     auto* modal = qobject_cast<QDialog*>(dialog.get());
     auto* answers = dynamic_cast<IMatchOptionsDialog*>(dialog.get());
     if (!modal || !answers)
@@ -304,8 +304,7 @@ void THouseCommands::runMatching()
         return;
     const MatchChoices c = answers->Choices();
     const QString negotiator = c.ownNegotiatorOnly ? dm.Session.LoginGUID : QString();
-    ModuleRequest r;
-    MatchHandOver& m = r.match;
+    TApplicantMatchRequest m;
     m.callerForm = &m_form;
     m.optionsDialog = dialog.get();
     m.houseList = {guid};
@@ -329,7 +328,7 @@ void THouseCommands::runMatching()
         m.fromScreen = 4;
         m.hideAddProperty = true;
     }
-    OpenModuleWindow(&m_form, modules::ApplicantMatch, r);
+    OpenDocument(&m_form, std::move(m));
 }
 
 void THouseCommands::runChain()
@@ -356,11 +355,7 @@ void THouseCommands::runChain()
             return;
         }
     }
-    ModuleRequest r;
-    r.property.houseForm = &m_form;
-    r.property.houseGUID = guid;
-    r.property.prospGUID = s.prospGUID;
-    openWindow(modules::Chain, r, QStringLiteral("Chain"));
+    openWindow(TChainRequest{.prospGUID = s.prospGUID}, QStringLiteral("Chain"));
 }
 
 TDatedNotesContext DatedNotesContextOf(THouseDetailsForm& form)

@@ -43,8 +43,10 @@ private:
     QString houseGUID() const;
     QString vendorClient() const;
     QString houseText(const char* field) const;
-    // Opens a registered window for the property, captioned word - this window's caption.
-    QWidget* openWindow(const QString& module, ModuleRequest r, const QString& word);
+    // Opens a registered window for the focused property, captioned word - this
+    // window's caption (this window's own caption when word is empty).
+    template <class Request>
+    QWidget* openWindow(Request r, const QString& word);
 
     THouseDetailsForm& m_form;
     QHash<int, QAction*> m_actions;

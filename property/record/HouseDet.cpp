@@ -932,7 +932,8 @@ void THouseDetailsForm::updateActions()
 {
     const bool listOpen = m_memTblHouses->Active();
     const bool editing = listOpen && (m_memTblHouses->State() == dsEdit || m_memTblHouses->State() == dsInsert);
-    aTBAdd->setEnabled(!UseArchive && listOpen && !editing);
+    EnableAction(aTBAdd, !UseArchive && listOpen && !editing && ModuleRegistry::instance().has<TClientRequest>(),
+                 ModuleRegistry::instance().has<TClientRequest>() ? QString() : WaitsForItsWindow());
     aTBSave->setEnabled(editing);
     aTBCancel->setEnabled(editing);
     aTBDelete->setEnabled(!UseArchive && listOpen && m_memTblHouses->RecNo() > 0);
@@ -983,8 +984,8 @@ void THouseDetailsForm::FormClose()
 void RegisterPropertyWindows()
 {
     RegisterPortfolioWindow();
-    ModuleRegistry::instance().registerModule(modules::Properties, [](const ModuleRequest& r) -> QWidget* {
-        return new THouseDetailsForm(r.owner, r.guid, r.archived);
+    ModuleRegistry::instance().add<TPropertyWindowRequest>([](const TPropertyWindowRequest& r) -> QWidget* {
+        return new THouseDetailsForm(r.owner, r.houseGUID, r.archived);
     });
     RegisterPortalListings();
     RegisterAdvertWindows();

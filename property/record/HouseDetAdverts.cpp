@@ -5,6 +5,7 @@
 #include "property/subwindows/HouseAdvertising.h"
 #include "property/record/HouseDet.h"
 #include "property/subwindows/HouseParticulars.h"
+#include "property/api/PropertyWindows.h"
 #include "shell/common/ModuleRegistry.h"
 
 namespace hlm {
@@ -12,20 +13,19 @@ namespace hlm {
 void RegisterAdvertWindows()
 {
     ModuleRegistry& registry = ModuleRegistry::instance();
-    registry.registerModule(modules::AdvertLog, [](const ModuleRequest& r) -> QWidget* {
-        auto* form = new TAdvertsEntryForm(r.property.houseForm, r.property.houseGUID, *HWDataModule);
-        if (!r.property.caption.isEmpty())
-            form->setWindowTitle(r.property.caption);
+    registry.add<TAdvertLogRequest>([](const TAdvertLogRequest& r) -> QWidget* {
+        auto* form = new TAdvertsEntryForm(r.houseForm, r.houseGUID, *HWDataModule);
+        if (!r.caption.isEmpty())
+            form->setWindowTitle(r.caption);
         return form;
     });
-    registry.registerModule(modules::HouseAdvertising, [](const ModuleRequest& r) -> QWidget* {
-        auto* form = new THouseAdvertisingForm(r.property.houseForm, r.property.houseForm, r.property.houseGUID,
-                                               r.property.archived, *HWDataModule);
+    registry.add<THouseAdvertisingRequest>([](const THouseAdvertisingRequest& r) -> QWidget* {
+        auto* form = new THouseAdvertisingForm(r.houseForm, r.houseForm, r.houseGUID, r.archived, *HWDataModule);
         return form;
     });
-    registry.registerModule(modules::HouseParticulars, [](const ModuleRequest& r) -> QWidget* {
-        auto* form = new THouseParticularsForm(r.property.houseForm, r.property.houseForm, r.property.houseGUID,
-                                               r.property.clientGUID, r.property.archived, *HWDataModule);
+    registry.add<THouseParticularsRequest>([](const THouseParticularsRequest& r) -> QWidget* {
+        auto* form =
+            new THouseParticularsForm(r.houseForm, r.houseForm, r.houseGUID, r.clientGUID, r.archived, *HWDataModule);
         return form;
     });
 }

@@ -9,6 +9,7 @@
 #include "platform/widgets/HWMisc.h"
 #include "shell/main/Frame.h"
 #include "platform/db/MemTable.h"
+#include "property/api/PropertyWindows.h"
 #include "shell/common/ModuleRegistry.h"
 #include "platform/widgets/Ribbon.h"
 #include "platform/db/SqlDataset.h"
@@ -154,8 +155,8 @@ void THouseDetailsForm::aArchiveRestoreExecute()
     if (ShowMessageDlg(this, RestoredQuestion(address), mtInformation, {mbYes, mbNo}, 0,
                        {QStringLiteral("View"), QStringLiteral("Don't View")}) != mrYes)
         return;
-    if (IFrame* main = mainOf(m_owner)) {
-        main->openDocument(modules::Properties, ModuleRequest(nullptr, guid, false));
+    if (mainOf(m_owner)) {
+        OpenDocument(m_owner, TPropertyWindowRequest{.houseGUID = guid});
         return;
     }
     auto* view = new THouseDetailsForm(m_owner, guid, false);

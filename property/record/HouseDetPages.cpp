@@ -106,6 +106,8 @@ void THouseDetailsForm::buildRibbon()
     aTBDelete = addRibbonAction(recordGroup, QStringLiteral("aTBDelete"), QStringLiteral("Delete"));
     aTBSave->setShortcut(QKeySequence::Save);
     connect(aTBAdd, &QAction::triggered, this, &THouseDetailsForm::aTBAddExecute);
+    // A new property starts with its vendor's client record, which the contacts subsystem opens.
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &THouseDetailsForm::updateActions);
     connect(aTBSave, &QAction::triggered, this, &THouseDetailsForm::aTBSaveExecute);
     connect(aTBCancel, &QAction::triggered, this, &THouseDetailsForm::aTBCancelExecute);
     connect(aTBDelete, &QAction::triggered, this, &THouseDetailsForm::aTBDeleteExecute);

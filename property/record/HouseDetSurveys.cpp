@@ -6,7 +6,6 @@
 #include "property/subwindows/HouseValuation.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/SqlDataset.h"
-#include "property/record/HouseOpen.h"
 #include "shell/main/Frame.h"
 
 #include <QAction>
@@ -78,13 +77,7 @@ void THouseDetailsForm::showSubWindow(QWidget* form, const QString& word)
     if (!word.isEmpty())
         form->setWindowTitle(word + QStringLiteral(" - ") + windowTitle());
     // A tabbed document of the main window; a window of its own without one.
-    if (IFrame* main = FrameOf(this)) {
-        main->showDocument(form);
-        return;
-    }
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    form->setWindowFlag(Qt::Window);
-    form->show();
+    ShowMadeDocument(FrameWidgetOf(this), form);
 }
 
 void THouseDetailsForm::showHouseRowForm(THouseRowForm* form, const QString& word)

@@ -2,11 +2,13 @@
 
 #include "shell/data/ClientNames.h"
 #include "shell/data/DataModule.h"
+#include "applicants/api/ApplicantWindows.h"
 #include "sales/api/DiaryWindow.h"
+#include "sales/api/SalesWindows.h"
 #include "platform/widgets/Grid.h"
 #include "property/record/HouseNotesRules.h"
 #include "property/record/VendorRules.h"
-#include "property/record/HouseOpen.h"
+#include "shell/main/Frame.h"
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/ImageLists.h"
 #include "shell/data/ReviewDates.h"
@@ -337,15 +339,15 @@ void TDatedNotesPanel::aDNDiariseExecute()
     const TDatedNotesContext c = context();
     const TNoteAppointment a = NoteAppointment(m_q->FieldByName(QStringLiteral("DateTime")).AsDateTime().date(),
                                                m_dm.ServerNow(), m_dm.AdminSettings.DefAlarmActive);
-    ModuleRequest r(c.diary);
-    r.diaryEvent.caption = GetClientAddressBlock(c.vendorClientGUID, false, false, false, false);
-    r.diaryEvent.message = field(*m_q, "Comments");
-    r.diaryEvent.resourceGUID = m_dm.Session.LoginGUID;
-    r.diaryEvent.houseGUID = c.houseGUID;
-    r.diaryEvent.start = a.start;
-    r.diaryEvent.durationMinutes = a.durationMinutes;
-    r.diaryEvent.reminder = a.reminder;
-    OpenModuleDialog(this, modules::DiaryEvent, r);
+    OpenModal(this,
+              TDiaryEventRequest{.owner = c.diary,
+                                 .caption = GetClientAddressBlock(c.vendorClientGUID, false, false, false, false),
+                                 .message = field(*m_q, "Comments"),
+                                 .resourceGUID = m_dm.Session.LoginGUID,
+                                 .houseGUID = c.houseGUID,
+                                 .start = a.start,
+                                 .durationMinutes = a.durationMinutes,
+                                 .reminder = a.reminder});
 }
 
 void TDatedNotesPanel::aDNToDoExecute()
@@ -353,14 +355,14 @@ void TDatedNotesPanel::aDNToDoExecute()
     if (!hasNote() || IsEditing())
         return;
     const TDatedNotesContext c = context();
-    ModuleRequest r(this);
-    r.task.date = m_dm.ServerDate();
-    r.task.userGUID = m_dm.Session.LoginGUID;
-    r.task.text = NoteTaskText(field(*m_q, "Comments"), c.vendorText);
-    r.task.hasChanged = true;
+    const TAddTaskRequest r{.owner = this,
+                            .date = m_dm.ServerDate(),
+                            .userGUID = m_dm.Session.LoginGUID,
+                            .text = NoteTaskText(field(*m_q, "Comments"), c.vendorText),
+                            .hasChanged = true};
     QDate date;
     QString user, text;
-    const int result = OpenModuleDialog(this, modules::AddTask, r, [&](QWidget& w) {
+    const int result = OpenModal(this, r, [&](QWidget& w) {
         if (auto* task = dynamic_cast<ITaskDialog*>(&w)) {
             date = task->TaskDate();
             user = task->TaskUserGUID();
@@ -377,13 +379,13 @@ void TDatedNotesPanel::aDNToDoExecute()
 bool TDatedNotesPanel::askCopyTarget(bool applicants, const QString& preselect, QString& chosen, QString& chosenText,
                                      QString& text)
 {
-    ModuleRequest r(this);
-    r.noteCopy.forApplicants = applicants;
-    r.noteCopy.forChain = !applicants;
-    r.noteCopy.fromGUID = m_house;
-    r.noteCopy.note = field(*m_q, "Comments");
-    r.noteCopy.preselectGUID = preselect;
-    const int result = OpenModuleDialog(this, modules::DatedNoteCopy, r, [&](QWidget& w) {
+    const TDatedNoteCopyRequest r{.owner = this,
+                                  .forApplicants = applicants,
+                                  .forChain = !applicants,
+                                  .fromGUID = m_house,
+                                  .note = field(*m_q, "Comments"),
+                                  .preselectGUID = preselect};
+    const int result = OpenModal(this, r, [&](QWidget& w) {
         if (auto* d = dynamic_cast<IDatedNoteCopyDialog*>(&w)) {
             chosen = d->ChosenGUID();
             chosenText = d->ChosenText();
@@ -443,8 +445,7 @@ void TDatedNotesPanel::aDNProspectExecute()
 
 void TDatedNotesPanel::OpenApplicant(const QString& prospGUID)
 {
-    ModuleRequest r(nullptr, prospGUID, false);
-    OpenModuleWindow(this, modules::Applicants, r);
+    OpenDocument(this, TApplicantsRequest{.applicantGUID = prospGUID});
 }
 
 void TDatedNotesPanel::updateActions()
@@ -459,10 +460,10 @@ void TDatedNotesPanel::updateActions()
     aDNCancel->setEnabled(editing);
     aDNDelete->setEnabled(note && m_dm.Session.CanEditDatedNotes);
     aDNRefresh->setEnabled(isOpen && !editing);
-    aDNDiarise->setEnabled(diary && note && !editing && registry.has(modules::DiaryEvent));
-    aDNToDo->setEnabled(diary && note && !editing && registry.has(modules::AddTask));
-    aDNChain->setEnabled(note && !editing && registry.has(modules::DatedNoteCopy));
-    aDNProspect->setEnabled(note && !editing && registry.has(modules::DatedNoteCopy));
+    aDNDiarise->setEnabled(diary && note && !editing && registry.has<TDiaryEventRequest>());
+    aDNToDo->setEnabled(diary && note && !editing && registry.has<TAddTaskRequest>());
+    aDNChain->setEnabled(note && !editing && registry.has<TDatedNoteCopyRequest>());
+    aDNProspect->setEnabled(note && !editing && registry.has<TDatedNoteCopyRequest>());
 }
 
 } // namespace hlm

@@ -2,6 +2,9 @@
 
 #include "contacts/api/ClientWindow.h"
 #include "contacts/api/ClientLookupWindow.h"
+#include "applicants/api/ApplicantWindows.h"
+#include "letters/api/LetterWindows.h"
+#include "lettings/api/LettingsWindows.h"
 #include "shell/data/ClientNames.h"
 #include "shell/clients/ClientRules.h"
 #include "shell/data/DataModule.h"
@@ -35,39 +38,10 @@ bool THouseVendorPage::saveFirst()
     return m_form.ValidateBeforeSave() && m_form.SaveRecord();
 }
 
-QWidget* THouseVendorPage::createModule(const QString& module, const ModuleRequest& request) const
+QWidget* THouseVendorPage::opener() const
 {
-    return ModuleRegistry::instance().create(module, request);
-}
-
-QWidget* THouseVendorPage::showDocument(const QString& module, const ModuleRequest& request) const
-{
-    if (auto* main = AsFrame(m_form.m_owner.data()))
-        return main->openDocument(module, request);
-    // Without the main window (a window of its own): shown on its own.
-    ModuleRequest r = request;
-    r.owner = &m_form;
-    QWidget* w = createModule(module, r);
-    if (w) {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->setWindowFlag(Qt::Window);
-        w->show();
-    }
-    return w;
-}
-
-int THouseVendorPage::showModal(const QString& module, const ModuleRequest& request) const
-{
-    if (auto* main = AsFrame(m_form.m_owner.data()))
-        return main->openModal(module, request);
-    ModuleRequest r = request;
-    r.owner = &m_form;
-    std::unique_ptr<QWidget> window(createModule(module, r));
-    auto* dialog = qobject_cast<QDialog*>(window.get());
-    if (!dialog)
-        return mrNone;
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    return RunModal(*dialog);
+    QWidget* main = FrameWidgetOf(m_form.m_owner.data());
+    return main ? main : &m_form;
 }
 
 void THouseVendorPage::aChangeVendorExecute()
@@ -269,25 +243,25 @@ void THouseVendorPage::NewSolicitor()
 
 void THouseVendorPage::AddVendorLettersClick()
 {
-    if (!m_addVendors->Active() || m_addVendors->RecNo() <= 0 || !ModuleRegistry::instance().has(modules::LetterHistory))
+    if (!m_addVendors->Active() || m_addVendors->RecNo() <= 0
+        || !ModuleRegistry::instance().has<TLetterHistoryRequest>())
         return;
     const QString client = m_addVendors->FieldByName(QStringLiteral("ClientGUID")).AsString();
     if (client.isEmpty())
         return;
-    ModuleRequest r(&m_form, client, false);
-    r.letters.caption = GetClientAddressBlock(client, false, false, false, true);
-    r.letters.houseGUID = m_house;
-    showDocument(modules::LetterHistory, r);
+    OpenDocument(opener(),
+                 TLetterHistoryRequest{.owner = &m_form,
+                                       .clientGUID = client,
+                                       .caption = GetClientAddressBlock(client, false, false, false, true),
+                                       .houseGUID = m_house});
 }
 
 void THouseVendorPage::aRegisterAsAppExecute()
 {
     if (!aRegisterAsApp->isEnabled() || !saveFirst())
         return;
-    ModuleRequest r(&m_form);
-    r.applicant.clientGUIDToInsert = vendorClientGUID();
     // The vendor sells through the agency from now on, once the applicant window took the client.
-    if (showDocument(modules::Applicants, r))
+    if (OpenDocument(opener(), TApplicantsRequest{.owner = &m_form, .clientGUIDToInsert = vendorClientGUID()}))
         SellingThruUsCount = 1;
     updateActions();
 }
@@ -299,11 +273,10 @@ void THouseVendorPage::aRegisterAsLandlordExecute()
     auto* main = AsFrame(m_form.m_owner.data());
     if (main)
         main->setDontMerge(true);
-    ModuleRequest r(&m_form);
-    r.landlord.clientGUIDToInsert = vendorClientGUID();
-    r.landlord.nameAndAddressStringToInsert = GetPartyNameAndAddress(QStringLiteral("V"), m_house);
-    r.landlord.houseGUID = m_house;
-    showModal(modules::Lettings, r);
+    OpenModal(opener(),
+              TLettingsRequest{.clientGUIDToInsert = vendorClientGUID(),
+                               .nameAndAddressStringToInsert = GetPartyNameAndAddress(QStringLiteral("V"), m_house),
+                               .houseGUID = m_house});
     if (main)
         main->setDontMerge(false);
     // The landlord window linked the property: its row is read again.
@@ -319,7 +292,7 @@ void THouseVendorPage::aBuyingThruUsExecute()
     const QString applicant = ClientApplicantGUID(m_dm.dbHollowmere(), vendorClientGUID());
     if (applicant.isEmpty())
         return;
-    showDocument(modules::Applicants, ModuleRequest(&m_form, applicant, false));
+    OpenDocument(opener(), TApplicantsRequest{.owner = &m_form, .applicantGUID = applicant});
 }
 
 void THouseVendorPage::btnAMLRisksClick()
@@ -335,12 +308,11 @@ void THouseVendorPage::btnAMLRisksClick()
                        mtError, {mbOK});
         return;
     }
-    ModuleRequest r(&m_form);
-    r.aml.parentGUID = h.FieldByName(QStringLiteral("GUID")).AsString();
-    r.aml.userGUID = m_dm.Session.LoginGUID;
-    r.aml.isVendor = true;
-    r.aml.mandatory = false;
-    showModal(modules::AMLRisk, r);
+    OpenModal(opener(),
+              TAMLRiskRequest{.parentGUID = h.FieldByName(QStringLiteral("GUID")).AsString(),
+                              .userGUID = m_dm.Session.LoginGUID,
+                              .isVendor = true,
+                              .mandatory = false});
 }
 
 void THouseVendorPage::aResendReferralExecute()

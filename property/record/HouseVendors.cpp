@@ -1,5 +1,9 @@
 #include "property/record/HouseVendors.h"
 
+#include "applicants/api/ApplicantWindows.h"
+#include "letters/api/LetterWindows.h"
+#include "lettings/api/LettingsWindows.h"
+
 #include "contacts/api/ClientWindow.h"
 #include "contacts/api/ClientLookupWindow.h"
 #include "shell/data/ClientNames.h"
@@ -294,6 +298,7 @@ QWidget* THouseVendorPage::buildGeneralTab()
     QToolButton* editClient = nullptr;
     of->addRow(QStringLiteral("Vendor"), withEllipsis(m_form.edClient, QStringLiteral("btnEditClient"), &editClient));
     connect(editClient, &QToolButton::clicked, this, &THouseVendorPage::EditVendorClient);
+    EnableWhileRegistered(editClient, &Registered<TClientRequest>);
     edNextReviewDate = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), owner);
     edNextReviewDate->setObjectName(QStringLiteral("edNextReviewDate"));
     if (auto* d = qobject_cast<TDateTodayEdit*>(edNextReviewDate))
@@ -414,7 +419,7 @@ QWidget* THouseVendorPage::buildAddVendorsTab()
     letters.Width = 40;
     letters.Sortable = false;
     letters.OnGetText = [](const QVariant&) { return QStringLiteral("\u2709"); };
-    letters.Visible = ModuleRegistry::instance().has(modules::LetterHistory);
+    letters.Visible = ModuleRegistry::instance().has<TLetterHistoryRequest>();
     TGridColumn client = TGridColumn::Field(QStringLiteral("gAddVendsClientGUID"), QStringLiteral("ClientGUID"));
     client.Visible = false;
     client.Choosable = false;
@@ -444,6 +449,7 @@ QWidget* THouseVendorPage::buildAddVendorsTab()
     QToolButton* editAdd = nullptr;
     dl->addWidget(withEllipsis(edAddVClient, QStringLiteral("btnEditAddVClient"), &editAdd));
     connect(editAdd, &QToolButton::clicked, this, &THouseVendorPage::EditAddVendorClient);
+    EnableWhileRegistered(editAdd, &Registered<TClientRequest>);
     dl->addStretch();
     layout->addWidget(details, 0, 1);
 
@@ -588,7 +594,7 @@ void THouseVendorPage::buildRibbon()
     connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, [this] {
         if (gAddVends)
             gAddVends->SetColumnVisible(QStringLiteral("gAddVendsLetters"),
-                                        ModuleRegistry::instance().has(modules::LetterHistory));
+                                        ModuleRegistry::instance().has<TLetterHistoryRequest>());
         updateActions();
     });
 }
@@ -841,9 +847,12 @@ void THouseVendorPage::updateActions()
     const bool avEditing = AddVendorsEditing();
     const bool avRow = avOpen && m_addVendors->RecNo() > 0;
 
-    aChangeVendor->setEnabled(current && vendorRow && !vendorEditing && saved);
-    aAVAdd->setEnabled(current && avOpen && saved);
-    aAVAddSame->setEnabled(current && avOpen && saved && !vendorClientGUID().isEmpty());
+    // The client look-up and the client record belong to the contacts subsystem.
+    const bool lookup = modules.has<TClientLookupRequest>();
+    const bool clients = modules.has<TClientRequest>();
+    aChangeVendor->setEnabled(current && vendorRow && !vendorEditing && saved && lookup);
+    aAVAdd->setEnabled(current && avOpen && saved && clients);
+    aAVAddSame->setEnabled(current && avOpen && saved && !vendorClientGUID().isEmpty() && clients);
     aAVSave->setEnabled(current && avEditing);
     aAVCancel->setEnabled(current && avEditing);
     aAVDelete->setEnabled(current && avRow);
@@ -853,16 +862,15 @@ void THouseVendorPage::updateActions()
     auto* main = AsFrame(m_form.m_owner.data());
     const bool applicantsExist = main ? main->applicantsExist() : true;
     aRegister->setEnabled(current && rows);
-    aRegisterAsApp->setEnabled(current && rows && SellingThruUsCount == 0 && applicantsExist &&
-                               modules.has(modules::Applicants) && !vendorClientGUID().isEmpty());
+    aRegisterAsApp->setEnabled(current && rows && SellingThruUsCount == 0 && applicantsExist
+                               && modules.has<TApplicantsRequest>() && !vendorClientGUID().isEmpty());
     const int saleType = houseRow ? h.FieldByName(QStringLiteral("SaleTypeInt")).AsInteger() : 1;
-    aRegisterAsLandlord->setEnabled(current && rows && houseRow &&
-                                    h.FieldByName(QStringLiteral("LandlordGUID")).AsString().isEmpty() &&
-                                    saleType > 1 && modules.has(modules::Lettings) &&
-                                    !vendorClientGUID().isEmpty());
+    aRegisterAsLandlord->setEnabled(
+        current && rows && houseRow && h.FieldByName(QStringLiteral("LandlordGUID")).AsString().isEmpty()
+        && saleType > 1 && modules.has<TLettingsRequest>() && !vendorClientGUID().isEmpty());
     aBuyingThruUs->setText(saleType > 1 ? QStringLiteral("Renting thru Us") : QStringLiteral("Buying thru Us"));
-    aBuyingThruUs->setEnabled(rows && SellingThruUsCount >= 1 && modules.has(modules::Applicants));
-    btnAMLRisks->setEnabled(rows && modules.has(modules::AMLRisk));
+    aBuyingThruUs->setEnabled(rows && SellingThruUsCount >= 1 && modules.has<TApplicantsRequest>());
+    btnAMLRisks->setEnabled(rows && modules.has<TAMLRiskRequest>());
 
     bool resend = vendorRow && !vendorEditing && layMortgageReSendReferral->isVisibleTo(m_form.tabFS);
     if (resend) {

@@ -25,7 +25,6 @@ class THWDataModule;
 class THouseDetailsForm;
 class TQuery;
 class TTable;
-struct ModuleRequest;
 
 // The owners of the property shown by the property window: the "Vendor" page
 // (captioned "Landlord" for lettings) with the vendor row's terms, agreement,
@@ -141,9 +140,10 @@ private:
     bool listHasRows() const;
     // Saves the property first when it is being edited; false when it stays unsaved.
     bool saveFirst();
-    QWidget* createModule(const QString& module, const ModuleRequest& request) const;
-    QWidget* showDocument(const QString& module, const ModuleRequest& request) const;
-    int showModal(const QString& module, const ModuleRequest& request) const;
+    // What other subsystems' windows open from: the main window the property
+    // window sits in (a tabbed document, or modal over it), else the property
+    // window itself (a window of its own).
+    QWidget* opener() const;
 
     THouseDetailsForm& m_form;
     THWDataModule& m_dm;

@@ -88,8 +88,8 @@ void THouseLeaseForm::buildLayout()
         btnNewAgent->setObjectName(QStringLiteral("btnNewAgent"));
         btnNewAgent->setText(QStringLiteral("+"));
         btnNewAgent->setToolTip(QStringLiteral("New estate agent"));
-        btnNewAgent->setEnabled(!UseArchive);
         connect(btnNewAgent, &QToolButton::clicked, this, &THouseLeaseForm::NewAgentButtonClick);
+        EnableWhileRegistered(btnNewAgent, &Registered<TClientRequest>, [this] { return !UseArchive; });
         agentRow->addWidget(btnNewAgent);
     }
     f->addRow(QStringLiteral("Agent"), agentRow);

@@ -1,5 +1,6 @@
 #include "property/subwindows/HouseParticulars.h"
 
+#include "reports/api/ReportWindows.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/data/DocConvert.h"
@@ -95,6 +96,7 @@ void THouseParticularsForm::buildLayout()
     aMaintenance = StoredTemplatesMenu->addAction(QStringLiteral("Maintenance"));
     aMaintenance->setObjectName(QStringLiteral("aMaintenance"));
     connect(aMaintenance, &QAction::triggered, this, [this] { Maintenance(); });
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &THouseParticularsForm::updateActions);
     RibbonGroup* templates = ribbonTab->addGroup(QStringLiteral("Templates"));
     templates->addLargeMenuButton(QStringLiteral("Templates"), style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                   TemplatesMenu);
@@ -246,10 +248,7 @@ void THouseParticularsForm::OpenStoredDocument(const QString& name)
 
 void THouseParticularsForm::Maintenance()
 {
-    ModuleRequest request(this, ThisHouseGUID);
-    std::unique_ptr<QWidget> window(ModuleRegistry::instance().create(modules::StoredDocuments, request));
-    if (auto* dialog = qobject_cast<QDialog*>(window.get()))
-        RunModal(*dialog);
+    OpenModal(this, TStoredDocumentsRequest{.owner = this, .houseGUID = ThisHouseGUID});
     UpdateStoredDocs();
 }
 
@@ -279,7 +278,7 @@ void THouseParticularsForm::updateActions()
 {
     THouseRowForm::updateActions();
     if (aMaintenance)
-        aMaintenance->setEnabled(ModuleRegistry::instance().has(modules::StoredDocuments));
+        aMaintenance->setEnabled(ModuleRegistry::instance().has<TStoredDocumentsRequest>());
 }
 
 } // namespace hlm

@@ -87,12 +87,12 @@ void THouseSurveysForm::FormCreate()
     m_qSurveys->AfterInsert = [this](TDataSet& ds) {
         ds.FieldByName(QStringLiteral("HouseGUID")).SetAsString(ThisHouseGUID);
         ds.FieldByName(QStringLiteral("GUID")).SetAsString(NewGuid());
-        if (btnNewSurveyor)
-            btnNewSurveyor->setEnabled(true);
+        if (m_newSurveyorState)
+            m_newSurveyorState();
     };
     auto newSurveyorOff = [this](TDataSet&) {
-        if (btnNewSurveyor)
-            btnNewSurveyor->setEnabled(false);
+        if (m_newSurveyorState)
+            m_newSurveyorState();
         updateActions();
     };
     m_qSurveys->AfterPost = newSurveyorOff;
@@ -182,8 +182,10 @@ void THouseSurveysForm::buildLayout()
         btnNewSurveyor->setObjectName(QStringLiteral("btnNewSurveyor"));
         btnNewSurveyor->setText(QStringLiteral("+"));
         btnNewSurveyor->setToolTip(QStringLiteral("New surveyor"));
-        btnNewSurveyor->setEnabled(false);
         connect(btnNewSurveyor, &QToolButton::clicked, this, &THouseSurveysForm::NewSurveyorButtonClick);
+        // Only for a survey being added, and through the client record of the contacts subsystem.
+        m_newSurveyorState = EnableWhileRegistered(btnNewSurveyor, &Registered<TClientRequest>,
+                                                   [this] { return m_qSurveys && m_qSurveys->State() == dsInsert; });
         firmRow->addWidget(btnNewSurveyor);
     }
     int row = 0;

@@ -72,6 +72,8 @@ private:
 
     THWDataModule& m_dm;
     std::unique_ptr<TQuery> m_qSurveys;
+    // Sets the new-surveyor button as the survey rows and the registry stand.
+    std::function<void()> m_newSurveyorState;
     std::unique_ptr<TQuery> m_telephones;
     std::unique_ptr<TFieldLinks> m_links;
     QList<TSurveyorItem> m_firms;

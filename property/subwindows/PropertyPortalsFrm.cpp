@@ -6,6 +6,7 @@
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/ImageLists.h"
 #include "platform/db/MemTable.h"
+#include "property/api/PropertyWindows.h"
 #include "shell/common/ModuleRegistry.h"
 #include "platform/widgets/Ribbon.h"
 #include "platform/db/Sql.h"
@@ -147,7 +148,7 @@ void TPropertyPortalsForm::updateActions()
 
 void RegisterPortalListings()
 {
-    ModuleRegistry::instance().registerModule(modules::PortalListings, [](const ModuleRequest& r) -> QWidget* {
+    ModuleRegistry::instance().add<TPortalListingsRequest>([](const TPortalListingsRequest& r) -> QWidget* {
         auto form = std::make_unique<TPropertyPortalsForm>(r.owner, *HWDataModule);
         if (!form->FormCreate())
             return nullptr; // nothing to show: told already, the window never opens

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,26 +10,33 @@ class QWidget;
 namespace hlm {
 
 // The report and management windows that the shell, the options window and the
-// property side open. The reports subsystem registers them with the module
-// registry; until it does, the actions that open them stay disabled.
-
-namespace modules {
-inline const QString PropertyReview = QStringLiteral("PropertyReview");       // TPropertyReviewForm
-inline const QString ReportGenerator = QStringLiteral("ReportGenerator");     // TReportForm
-inline const QString CustomReports = QStringLiteral("CustomReports");         // TCustRepExpForm
-inline const QString DailyActivity = QStringLiteral("DailyActivity");         // TDailyActivityForm
-inline const QString ValuationReport = QStringLiteral("ValuationReport");     // TValuationForm
-inline const QString OfferBook = QStringLiteral("OfferBook");                 // TOfferBookForm
-inline const QString Dashboard = QStringLiteral("Dashboard");                 // TDashboardForm
-inline const QString SalesPipeline = QStringLiteral("SalesPipeline");         // TPipelineForm
-inline const QString MortgageReferrals = QStringLiteral("MortgageReferrals"); // TFSModuleRefForm
-inline const QString SolicitorReferrals = QStringLiteral("SolicitorReferrals"); // TSolRefForm
-inline const QString YTDStatistics = QStringLiteral("YTDStatistics");         // TYTDStatsForm
-// TStoredDocsForm (modal): the stored documents of the property ModuleRequest::guid.
-inline const QString StoredDocuments = QStringLiteral("StoredDocuments");
-// TRepClientIDForm: prints the identification report of the client ModuleRequest::guid.
-inline const QString ClientIDReport = QStringLiteral("ClientIDReport");
-} // namespace modules
+// property side open. The reports subsystem adds them to the module registry;
+// until it does, the actions that open them stay disabled. Each opening gives
+// the window made, not yet shown: a tabbed document or, where said, modal.
+using TPropertyReviewRequest = TOwnedWindowRequest<struct TPropertyReviewTag>; // TPropertyReviewForm
+using TReportGeneratorRequest = TOwnedWindowRequest<struct TReportGeneratorTag>; // TReportForm
+using TCustomReportsRequest = TOwnedWindowRequest<struct TCustomReportsTag>; // TCustRepExpForm
+using TDailyActivityRequest = TOwnedWindowRequest<struct TDailyActivityTag>; // TDailyActivityForm
+using TValuationReportRequest = TOwnedWindowRequest<struct TValuationReportTag>; // TValuationForm
+using TOfferBookRequest = TOwnedWindowRequest<struct TOfferBookTag>; // TOfferBookForm
+using TDashboardRequest = TOwnedWindowRequest<struct TDashboardTag>; // TDashboardForm
+using TSalesPipelineRequest = TOwnedWindowRequest<struct TSalesPipelineTag>; // TPipelineForm
+using TMortgageReferralsRequest = TOwnedWindowRequest<struct TMortgageReferralsTag>; // TFSModuleRefForm
+using TSolicitorReferralsRequest = TOwnedWindowRequest<struct TSolicitorReferralsTag>; // TSolRefForm
+using TYTDStatisticsRequest = TOwnedWindowRequest<struct TYTDStatisticsTag>; // TYTDStatsForm
+// The stored documents of a property (TStoredDocsForm, modal).
+struct TStoredDocumentsRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString houseGUID;
+};
+// The identification report of a client (TRepClientIDForm): printing it is all
+// there is to it; the window made, if any, is freed by the caller.
+struct TClientIDReportRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString clientGUID;
+};
 
 // The mini-details mail-shot of a list of properties in the order given, one
 // picture each, printed through the report engine: to the PDF file when one

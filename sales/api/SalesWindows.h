@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -10,22 +12,90 @@ namespace hlm {
 
 // The windows of the offers, sales progression, viewings and diary subsystem that
 // the shell and the property side open, with what the callers hand them. The
-// subsystem registers them with the module registry; until it does, the actions
-// that open them stay disabled.
+// subsystem adds them to the module registry; until it does, the actions that
+// open them stay disabled. Each opening gives the window made, not yet shown: a
+// tabbed document or, where said, modal (a QDialog).
 
-// Viewings review: the user's default sale type (1 sales, else lettings).
-struct ViewingsHandOver {
-    int defSaleType = 0;
+// The hidden global diary window, made at start-up; when it is an IDiaryWindow
+// (sales/api/DiaryWindow.h), start-up loads it and filters its to-do list.
+using TDiaryRequest = TOwnedWindowRequest<struct TDiaryTag>;
+
+// TViewingDetailsForm as the review of open viewings, prepared by its factory
+// from the user's default sale type: applicant and property columns, no record,
+// not one property, no caption; the viewings of properties not archived that are
+// not at once made, confirmed and vendor-informed, by date, then time
+// descending, read whole into its in-memory table; the grid filtered to the
+// statuses 0, 1 and 2 and to sale type 1 (defSaleType 1) or 2 to 5 (otherwise);
+// marked loaded, and on its first row with the row-changed handler run.
+struct TViewingsReviewRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    int defSaleType = 0; // the user's default sale type: 1 sales, else lettings
 };
 
-// Caller look-up: the contact entry's Detail.
-struct CallerHandOver {
-    QString detail;
+using TViewingBookRequest = TOwnedWindowRequest<struct TViewingBookTag>; // TViewingBookForm
+
+using TViewingAutoEmailsRequest = TOwnedWindowRequest<struct TViewingAutoEmailsTag>; // TAVErrorsForm
+
+using TSolicitorsInstructedRequest = TOwnedWindowRequest<struct TSolicitorsInstructedTag>; // TSolicitorsInstructedForm
+
+// The caller look-up (TCallerForm, modal) for the client an e-mail address
+// belongs to.
+struct TCallerLookupRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString clientGUID;
+    int category = 0; // the client's category
+    QString detail;   // the contact entry's Detail
+};
+
+// The offers of a property (TOfferForm).
+struct TOffersRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* houseForm = nullptr; // the property window that opens it
+    QString houseGUID;
+    QString clientGUID;     // the vendor client
+    bool isSale = false;    // a sale, not a letting
+    QString focusProspGUID; // the applicant whose row gets the focus
+    QString caption;
+};
+
+// The viewings of a property (TViewingDetailsForm).
+struct TPropertyViewingsRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* houseForm = nullptr; // the property window that opens it
+    QString houseGUID;
+    QString caption;
+};
+
+// The chain of a sale (TChain2Form).
+struct TChainRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* houseForm = nullptr; // the property window that opens it
+    QString houseGUID;
+    QString prospGUID; // the purchaser
+    QString caption;
+};
+
+// The sales or lettings progression of a property (TPurchaserForm).
+struct TSalesProgressionRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* houseForm = nullptr; // the property window that opens it
+    QString houseGUID;
+    bool isSale = false;
+    bool archived = false;
+    QString caption;
 };
 
 // A diary appointment prepared from a dated note, for the diary's own event
-// dialog, which stores what the user accepts.
-struct DiaryEventHandOver {
+// dialog (modal), which stores what the user accepts.
+struct TDiaryEventRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
     QString caption;
     QString message;
     QString resourceGUID; // the user whose diary it goes in
@@ -35,8 +105,11 @@ struct DiaryEventHandOver {
     bool reminder = false;
 };
 
-// The add-a-task dialog's starting values, and what it gives back on OK.
-struct TaskHandOver {
+// The add-a-task dialog (TAddTaskForm, modal, an ITaskDialog): its starting
+// values; what it gives back on OK is read through ITaskDialog.
+struct TAddTaskRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
     QDate date;
     QString userGUID;
     QString text;
@@ -50,29 +123,5 @@ public:
     virtual QString TaskUserGUID() const = 0;
     virtual QString TaskText() const = 0;
 };
-
-namespace modules {
-// The hidden global diary window, made at start-up; when it is an IDiaryWindow
-// (sales/api/DiaryWindow.h), start-up loads it and filters its to-do list.
-inline const QString Diary = QStringLiteral("Diary");
-// TViewingDetailsForm as the review of open viewings, prepared by its factory
-// from ModuleRequest::viewings: applicant and property columns, no record,
-// not one property, no caption; the viewings of properties not archived that are
-// not at once made, confirmed and vendor-informed, by date, then time
-// descending, read whole into its in-memory table; the grid filtered to the
-// statuses 0, 1 and 2 and to sale type 1 (defSaleType 1) or 2 to 5 (otherwise);
-// marked loaded, and on its first row with the row-changed handler run.
-inline const QString ViewingsReview = QStringLiteral("ViewingsReview");
-inline const QString ViewingBook = QStringLiteral("ViewingBook");             // TViewingBookForm
-inline const QString ViewingAutoEmails = QStringLiteral("ViewingAutoEmails"); // TAVErrorsForm
-inline const QString SolicitorsInstructed = QStringLiteral("SolicitorsInstructed"); // TSolicitorsInstructedForm
-inline const QString CallerLookup = QStringLiteral("CallerLookup");           // TCallerForm (modal)
-inline const QString Offers = QStringLiteral("Offers");                     // TOfferForm: clientGUID, houseGUID, isSale, focusProspGUID, caption
-inline const QString PropertyViewings = QStringLiteral("PropertyViewings"); // TViewingDetailsForm: the viewings of houseGUID, caption
-inline const QString Chain = QStringLiteral("Chain");                       // TChain2Form: prospGUID, houseGUID, caption
-inline const QString SalesProgression = QStringLiteral("SalesProgression"); // TPurchaserForm: houseForm, isSale, archived, houseGUID, caption
-inline const QString DiaryEvent = QStringLiteral("DiaryEvent");             // the diary's event dialog (modal): DiaryEventHandOver
-inline const QString AddTask = QStringLiteral("AddTask");                   // TAddTaskForm (modal, an ITaskDialog): TaskHandOver
-} // namespace modules
 
 } // namespace hlm

@@ -1,5 +1,7 @@
 #include "shell/clients/ContactEntries.h"
 
+#include "letters/api/LetterWindows.h"
+
 #include "shell/data/DataModule.h"
 #include "shell/data/ClientNames.h"
 #include "platform/system/Desktop.h"
@@ -36,20 +38,14 @@ void ContactEntryClicked(QWidget* owner, TDataSet& entries, Qt::MouseButton butt
         const QString address = entries.FieldByName(QStringLiteral("Address")).AsString().trimmed();
         if (!address.contains(QLatin1Char('@')))
             return;
-        ModuleRegistry& modules = ModuleRegistry::instance();
-        if (!modules.has(modules::MailEditor)) {
+        if (!ModuleRegistry::instance().has<TMailRequest>()) {
             OpenMailTo(address);
             return;
         }
-        ModuleRequest request(owner);
-        request.mail.mailTo = address;
+        TMailRequest request{.owner = owner, .mailTo = address};
         if (origAbsRef.startsWith(QLatin1Char('V')))
-            request.mail.houseGUID = origAbsRef.mid(1);
-        std::unique_ptr<QWidget> composer(modules.create(modules::MailEditor, request));
-        if (auto* dialog = qobject_cast<QDialog*>(composer.get())) {
-            dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-            RunModal(*dialog);
-        }
+            request.houseGUID = origAbsRef.mid(1);
+        OpenModal(owner, request);
         return;
     }
     HWDataModule->ProcessTelClick(owner, entries, entries.FieldIndex(QStringLiteral("DeviceType")),

@@ -1,5 +1,10 @@
 #include "shell/common/ModuleRegistry.h"
 
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/HWMisc.h"
+
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 namespace hlm {
@@ -10,38 +15,46 @@ ModuleRegistry& ModuleRegistry::instance()
     return registry;
 }
 
-void ModuleRegistry::registerModule(const QString& name, ModuleFactory factory)
+void ModuleRegistry::clear()
 {
-    if (factory)
-        m_factories[name] = std::move(factory);
-    else
-        m_factories.erase(name);
+    if (m_typed.empty())
+        return;
+    m_typed.clear();
     emit modulesChanged();
 }
 
-void ModuleRegistry::unregisterModule(const QString& name)
+QString WaitsForItsWindow()
 {
-    if (m_factories.erase(name) > 0)
-        emit modulesChanged();
+    return QStringLiteral("Waits for its window, which this installation does not have yet");
 }
 
-bool ModuleRegistry::has(const QString& name) const
+std::function<void()> EnableWhileRegistered(QWidget* widget, bool (*registered)(), std::function<bool()> when)
 {
-    return m_factories.count(name) > 0;
+    const QPointer<QWidget> guard(widget);
+    const QString ownTip = widget->toolTip();
+    auto update = [guard, registered, when = std::move(when), ownTip] {
+        if (!guard)
+            return;
+        const bool has = registered();
+        guard->setEnabled(has && (!when || when()));
+        guard->setToolTip(has ? ownTip
+                              : ownTip + (ownTip.isEmpty() ? QString() : QStringLiteral(": ")) + WaitsForItsWindow());
+    };
+    QObject::connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, widget, update);
+    update();
+    return update;
 }
 
-QStringList ModuleRegistry::names() const
+int RunMadeModal(std::unique_ptr<QWidget> window, const std::function<void(QWidget&)>& read)
 {
-    QStringList out;
-    for (const auto& [name, factory] : m_factories)
-        out.append(name);
-    return out;
-}
-
-QWidget* ModuleRegistry::create(const QString& name, const ModuleRequest& request) const
-{
-    const auto it = m_factories.find(name);
-    return it == m_factories.end() ? nullptr : it->second(request);
+    auto* dialog = qobject_cast<QDialog*>(window.get());
+    if (!dialog)
+        return mrNone;
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const int result = RunModal(*dialog);
+    if (read)
+        read(*dialog);
+    return result;
 }
 
 } // namespace hlm

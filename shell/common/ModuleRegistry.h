@@ -1,82 +1,30 @@
 #pragma once
 
-#include "admin/api/AdminModules.h"
-#include "applicants/api/ApplicantWindows.h"
-#include "contacts/api/ContactsModules.h"
-#include "letters/api/LetterWindows.h"
-#include "lettings/api/LettingsWindows.h"
-#include "options/api/OptionsModule.h"
-#include "property/api/PropertyWindows.h"
-#include "reports/api/ReportWindows.h"
-#include "sales/api/SalesWindows.h"
+#include "platform/widgets/WaitCursor.h"
 
 #include <QObject>
-#include <QString>
-#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 
 class QWidget;
 
 namespace hlm {
 
-// What the main window hands a module's factory when it opens the module.
-struct ModuleRequest {
-    ModuleRequest() = default;
-    explicit ModuleRequest(QWidget* owner, QString guid = {}, bool archived = false)
-        : owner(owner), guid(std::move(guid)), archived(archived)
-    {
-    }
-
-    QWidget* owner = nullptr; // the main window
-    QString guid;             // the record to show first; empty for none
-    bool archived = false;    // archive mode of the record windows
-    int category = 0;         // client category of the professionals lists
-    OptionsHandOver options;
-    ViewingsHandOver viewings;
-    CallerHandOver caller;
-    MailHandOver mail;
-    LetterHistoryHandOver letters;
-    ApplicantHandOver applicant;
-    LandlordHandOver landlord;
-    AMLRiskHandOver aml;
-    // From the property window (property/api/PropertyWindows.h).
-    PropertyHandOver property;
-    MatchHandOver match;
-    DiaryEventHandOver diaryEvent;
-    TaskHandOver task;
-    DatedNoteCopyHandOver noteCopy;
-};
-
-// Makes the module's window, not yet shown. The main window shows it as the
-// module is meant to be shown: as a tabbed document, or modally (a QDialog,
-// freed afterwards). nullptr when the module declines to open.
-using ModuleFactory = std::function<QWidget*(const ModuleRequest&)>;
-
-// The windows of the subsystems, keyed by module name. The main window enables
-// an action only when its module is registered (and the user's rights allow),
-// so each subsystem switches its own actions on by registering its windows.
+// The windows of the subsystems, keyed by the type of their request. The
+// request struct lives in the face of the subsystem that owns the window and
+// names what opening it gives back (its Result: the window made, not yet
+// shown, or what a modal window ended with). The subsystem adds its factory at
+// start-up; callers open the window without linking the subsystem, and enable
+// the action that opens it only while has<Request>() holds, so each subsystem
+// switches its own actions on by adding its windows.
 class ModuleRegistry : public QObject {
     Q_OBJECT
 public:
     static ModuleRegistry& instance();
 
-    // Replaces an earlier factory of the same name.
-    void registerModule(const QString& name, ModuleFactory factory);
-    void unregisterModule(const QString& name);
-    bool has(const QString& name) const;
-    QStringList names() const;
-    // The new window, or nullptr when the module is missing or declines.
-    QWidget* create(const QString& name, const ModuleRequest& request) const;
-
-    // Windows opened by the type of their request. The request struct lives in
-    // the face of the subsystem that owns the window and names what opening it
-    // gives back (its Result: the window made, or what a modal window ended
-    // with). The subsystem adds its factory at start-up; callers open the
-    // window without linking the subsystem, and enable the action that opens
-    // it only while has<Request>() holds.
     template <class Request>
     using Factory = std::function<typename Request::Result(const Request&)>;
 
@@ -98,7 +46,7 @@ public:
     {
         return m_typed.count(std::type_index(typeid(Request))) > 0;
     }
-    // What the factory gives back; the Result's default when none is added.
+    // What the factory gives back; the Result's default (no window) when none is added.
     template <class Request>
     typename Request::Result open(const Request& request) const
     {
@@ -108,18 +56,55 @@ public:
         return (*std::static_pointer_cast<Factory<Request>>(it->second))(request);
     }
 
+    // Takes every factory back: a program's end, or a test starting afresh.
+    void clear();
+
 signals:
     void modulesChanged();
 
 private:
     ModuleRegistry() = default;
-    std::map<QString, ModuleFactory> m_factories;
     std::map<std::type_index, std::shared_ptr<void>> m_typed;
 };
 
-// The shell's own windows by module name; the subsystems' are in their faces.
-namespace modules {
-inline const QString Upload = QStringLiteral("Upload");                       // TUploadForm (modal)
-} // namespace modules
+// Whether a window of this request can be opened now; a plain function, for
+// tables of commands that each wait for their window.
+template <class Request>
+bool Registered()
+{
+    return ModuleRegistry::instance().has<Request>();
+}
+
+// What an action or button that opens a missing window says it waits for.
+QString WaitsForItsWindow();
+
+// Enables a button that opens the window of a request (registered is
+// Registered<Request>) only while that window is in the registry and when, if
+// given, holds: at once, on every change of the registry, and whenever the
+// function returned is called. While the window is missing, the button's tip
+// says so.
+std::function<void()> EnableWhileRegistered(QWidget* widget, bool (*registered)(), std::function<bool()> when = {});
+
+// Runs a window made for a modal dialog and frees it; read sees the dialog
+// after it closed. mrNone when there is no window or it is no QDialog.
+int RunMadeModal(std::unique_ptr<QWidget> window, const std::function<void(QWidget&)>& read = {});
+
+// Opens the window of a request modally over the request's owner (from when
+// none is given) and frees it afterwards; read sees the dialog before it goes.
+// The dialog's result; mrNone when the window is missing, declines or is no
+// dialog.
+template <class Request>
+int OpenModal(QWidget* from, Request request, const std::function<void(QWidget&)>& read = {})
+{
+    static_assert(std::is_same_v<typename Request::Result, QWidget*>);
+    if (!request.owner)
+        request.owner = from;
+    std::unique_ptr<QWidget> window;
+    {
+        TWaitCursor busy;
+        window.reset(ModuleRegistry::instance().open(request));
+    }
+    return RunMadeModal(std::move(window), read);
+}
 
 } // namespace hlm

@@ -1,5 +1,7 @@
 #include "shell/data/PDFViewerInternalFrm.h"
 
+#include "letters/api/LetterWindows.h"
+
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/FileChooser.h"
 #include "shell/data/HWFiles.h"
@@ -73,7 +75,7 @@ TPDFViewerInternalForm::TPDFViewerInternalForm(QWidget* owner, const QByteArray&
     aPrint = bar->addAction(QStringLiteral("Print"), this, &TPDFViewerInternalForm::Print);
     aEmail = bar->addAction(QStringLiteral("Email"), this, &TPDFViewerInternalForm::Email);
     aExportPDF = bar->addAction(QStringLiteral("Export PDF"), this, &TPDFViewerInternalForm::ExportPDF);
-    aEmail->setEnabled(!ownerForbidsEmail(owner) && ModuleRegistry::instance().has(modules::MailEditor));
+    aEmail->setEnabled(!ownerForbidsEmail(owner) && ModuleRegistry::instance().has<TMailRequest>());
 
     PDFViewer = new QPdfView;
     PDFViewer->setObjectName(QStringLiteral("PDFViewer"));
@@ -285,17 +287,8 @@ void TPDFViewerInternalForm::Email()
         return;
     }
     out.close();
-    ModuleRequest request(this);
-    request.mail.subject = windowTitle();
-    request.mail.houseGUID = HouseGUID;
-    request.mail.attachments = {file};
-    QWidget* composer = ModuleRegistry::instance().create(modules::MailEditor, request);
-    if (auto* dlg = qobject_cast<QDialog*>(composer)) {
-        RunModal(*dlg);
-        delete dlg;
-    } else {
-        delete composer;
-    }
+    OpenModal(this,
+              TMailRequest{.owner = this, .subject = windowTitle(), .attachments = {file}, .houseGUID = HouseGUID});
 }
 
 void TPDFViewerInternalForm::ExportPDF()

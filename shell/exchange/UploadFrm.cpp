@@ -125,8 +125,8 @@ TUploadForm* CreateUploadForm(QWidget* owner)
 
 void RegisterUploadForm()
 {
-    ModuleRegistry::instance().registerModule(modules::Upload,
-                                              [](const ModuleRequest& r) -> QWidget* { return CreateUploadForm(r.owner); });
+    ModuleRegistry::instance().add<TUploadRequest>(
+        [](const TUploadRequest& r) -> QWidget* { return CreateUploadForm(r.owner); });
 }
 
 } // namespace hlm

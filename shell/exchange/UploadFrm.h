@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/WindowRequest.h"
+
 #include "shell/exchange/BranchUpload.h"
 
 #include <QDialog>
@@ -46,7 +48,10 @@ private:
 // branch and the user's temporary folder.
 TUploadForm* CreateUploadForm(QWidget* owner);
 
-// Registers the window as the main window's "Upload" module.
+// Opens the upload window (modal) through the module registry.
+using TUploadRequest = TOwnedWindowRequest<struct TUploadTag>;
+
+// Adds the window to the module registry (the main window's "Upload Changes").
 void RegisterUploadForm();
 
 } // namespace hlm

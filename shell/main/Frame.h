@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/widgets/WaitCursor.h"
 #include "shell/common/ModuleRegistry.h"
 
 #include <QString>
+#include <QWidget>
+#include <type_traits>
 
 class QObject;
 class QWidget;
@@ -17,11 +20,6 @@ public:
 
     // Shows a window the caller made as a tabbed document, freed when its tab closes.
     virtual void showDocument(QWidget* window) = 0;
-    // Opens a registered module as a tabbed document (the window; null when
-    // the module is missing or declines) or modally (the dialog's result;
-    // mrNone when the module is missing).
-    virtual QWidget* openDocument(const QString& module, ModuleRequest request) = 0;
-    virtual int openModal(const QString& module, ModuleRequest request) = 0;
 
     // The recent-records lists: "H" properties, "P" applicants.
     virtual void addRecentRecord(const QString& kind, const QString& guid) = 0;
@@ -46,5 +44,29 @@ IFrame* AsFrame(QObject* object);
 // The frame a window sits in: the window itself or the nearest of its owners
 // that is one; null when there is none, as for a window tested on its own.
 IFrame* FrameOf(QObject* from);
+// The same frame as a widget.
+QWidget* FrameWidgetOf(QObject* from);
+
+// Shows a window made for a document: a tabbed document of frame, or a window
+// of its own where there is none. Gives the window back.
+QWidget* ShowMadeDocument(QWidget* frame, QWidget* window);
+
+// Opens the window of a request as a tabbed document of the frame that from
+// sits in, with that frame as its owner; where there is none, as a window of
+// its own over the request's owner (from when none is given). The window; null
+// when the request's window is not added to the registry or declines.
+template <class Request>
+QWidget* OpenDocument(QWidget* from, Request request)
+{
+    static_assert(std::is_same_v<typename Request::Result, QWidget*>);
+    QWidget* frame = FrameWidgetOf(from);
+    request.owner = frame ? frame : request.owner ? request.owner : from;
+    QWidget* window = nullptr;
+    {
+        TWaitCursor busy;
+        window = ModuleRegistry::instance().open(request);
+    }
+    return ShowMadeDocument(frame, window);
+}
 
 } // namespace hlm

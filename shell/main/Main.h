@@ -52,8 +52,8 @@ enum class TOpenMode { Document, Modal };
 // Start-up drives it through: enableRibbon, setSettings, setMakerInfo,
 // setNotice, setPropertiesExist/setApplicantsExist, setDiaryForm,
 // setBannerDocument, setBugTestVisible, ApplyUserSkin, RestoreWindowPlacement,
-// setSupportSettingsProvider and startClock. Subsystems register their windows
-// in ModuleRegistry; their actions are enabled from then on.
+// setSupportSettingsProvider and startClock. Subsystems add their windows to
+// ModuleRegistry by request type; their actions are enabled from then on.
 class THollowmere : public QMainWindow, public IFrame {
     Q_OBJECT
 
@@ -141,10 +141,6 @@ public:
     QList<QWidget*> documents() const;
     int documentCount() const;
     QWidget* activeDocument() const;
-    // Opens a registered module as a document (the window) or modally (the
-    // dialog's result; mrNone when the module is missing).
-    QWidget* OpenDocument(const QString& module, ModuleRequest request = {});
-    int OpenModal(const QString& module, ModuleRequest request = {});
     bool IsViewingsFormOpen() const;
     // A property record window exposes its record as the property "HouseGUID".
     bool IsHousesFormOpen(const QString& houseGUID) const;
@@ -152,8 +148,6 @@ public:
 
     // --- what windows may ask of it (IFrame) -------------------------------------
     void showDocument(QWidget* window) override;
-    QWidget* openDocument(const QString& module, ModuleRequest request) override;
-    int openModal(const QString& module, ModuleRequest request) override;
     void addRecentRecord(const QString& kind, const QString& guid) override;
     void removeRecentRecord(const QString& kind, const QString& guid) override;
     void setLastProperty(const QString& guid) override;
@@ -207,8 +201,8 @@ protected:
 private:
     struct ModuleAction {
         QAction* action;
-        QString module;
-        std::function<bool()> enabledWhen; // besides the module being registered
+        bool (*registered)();              // whether its window is in the module registry
+        std::function<bool()> enabledWhen; // besides the window being registered
         QString waitsFor;                  // what enabledWhen waits for, told in the tip
     };
     // Says what a module action's enabledWhen waits for.
@@ -217,9 +211,11 @@ private:
     // MainActions.cpp
     QAction* makeAction(const QString& name, const QString& caption, const QString& icon,
                         const QKeySequence& shortcut = {});
-    QAction* makeModuleAction(const QString& name, const QString& caption, const QString& icon,
-                              const QString& module, TOpenMode mode, std::function<bool()> enabledWhen = {},
-                              std::function<ModuleRequest()> request = {});
+    // An action opening the window of a Request, enabled while it is registered
+    // and enabledWhen holds; request fills what the window is handed.
+    template <class Request>
+    QAction* makeModuleAction(const QString& name, const QString& caption, const QString& icon, TOpenMode mode,
+                              std::function<bool()> enabledWhen = {}, std::function<Request()> request = {});
     void createActions();
     void createHelpActions();
     void aDiaryExecute();

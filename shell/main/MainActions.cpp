@@ -1,4 +1,13 @@
 #include "shell/main/Main.h"
+#include "applicants/api/ApplicantWindows.h"
+#include "contacts/api/ContactsModules.h"
+#include "letters/api/LetterWindows.h"
+#include "lettings/api/LettingsWindows.h"
+#include "options/api/OptionsModule.h"
+#include "property/api/PropertyWindows.h"
+#include "reports/api/ReportWindows.h"
+#include "sales/api/SalesWindows.h"
+#include "shell/exchange/UploadFrm.h"
 #include "shell/main/AboutBox.h"
 #include "platform/db/DbError.h"
 #include "platform/system/Desktop.h"
@@ -45,18 +54,19 @@ QAction* THollowmere::makeAction(const QString& name, const QString& caption, co
     return a;
 }
 
-QAction* THollowmere::makeModuleAction(const QString& name, const QString& caption, const QString& icon,
-                                       const QString& module, TOpenMode mode, std::function<bool()> enabledWhen,
-                                       std::function<ModuleRequest()> request)
+template <class Request>
+QAction* THollowmere::makeModuleAction(const QString& name, const QString& caption, const QString& icon, TOpenMode mode,
+                                       std::function<bool()> enabledWhen, std::function<Request()> request)
 {
     QAction* a = makeAction(name, caption, icon);
-    m_moduleActions.append({a, module, std::move(enabledWhen)});
-    connect(a, &QAction::triggered, this, [this, module, mode, request] {
-        const ModuleRequest r = request ? request() : ModuleRequest{};
+    m_moduleActions.append({a, &Registered<Request>, std::move(enabledWhen)});
+    connect(a, &QAction::triggered, this, [this, mode, request] {
+        Request r = request ? request() : Request{};
+        r.owner = this;
         if (mode == TOpenMode::Modal)
-            OpenModal(module, r);
+            OpenModal(this, std::move(r));
         else
-            OpenDocument(module, r);
+            OpenDocument(this, std::move(r));
     });
     return a;
 }
@@ -71,122 +81,127 @@ void THollowmere::setWaitsFor(const QString& actionName, const QString& text)
 void THollowmere::createActions()
 {
     using M = TOpenMode;
-    namespace md = modules;
     const auto props = [this] { return m_propertiesExist; };
     const auto propsAndApps = [this] { return m_propertiesExist && m_applicantsExist; };
     const auto never = [] { return false; };
 
-    QAction* a = makeModuleAction(QStringLiteral("aProperties"), QStringLiteral("Properties"), QStringLiteral("house"),
-                                  md::Properties, M::Document, {}, [this] { return ModuleRequest{this, LastPropGUID}; });
+    QAction* a = makeModuleAction<TPropertyWindowRequest>(
+        QStringLiteral("aProperties"), QStringLiteral("Properties"), QStringLiteral("house"), M::Document, {},
+        [this] { return TPropertyWindowRequest{.owner = this, .houseGUID = LastPropGUID}; });
     a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
-    a = makeModuleAction(QStringLiteral("aApplicants"), QStringLiteral("Applicants"), QStringLiteral("person"),
-                         md::Applicants, M::Document, {}, [this] { return ModuleRequest{this, LastAppGUID}; });
+    a = makeModuleAction<TApplicantsRequest>(
+        QStringLiteral("aApplicants"), QStringLiteral("Applicants"), QStringLiteral("person"), M::Document, {},
+        [this] { return TApplicantsRequest{.owner = this, .applicantGUID = LastAppGUID}; });
     a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
-    makeModuleAction(QStringLiteral("aArchivedProperties"), QStringLiteral("Archived Properties"),
-                     QStringLiteral("archive"), md::Properties, M::Document, {},
-                     [this] { return ModuleRequest{this, {}, true}; });
-    makeModuleAction(QStringLiteral("aArchivedApplicant"), QStringLiteral("Archived Applicants"),
-                     QStringLiteral("archive"), md::Applicants, M::Document, {},
-                     [this] { return ModuleRequest{this, {}, true}; });
+    makeModuleAction<TPropertyWindowRequest>(
+        QStringLiteral("aArchivedProperties"), QStringLiteral("Archived Properties"), QStringLiteral("archive"),
+        M::Document, {}, [this] { return TPropertyWindowRequest{.owner = this, .archived = true}; });
+    makeModuleAction<TApplicantsRequest>(QStringLiteral("aArchivedApplicant"), QStringLiteral("Archived Applicants"),
+                                         QStringLiteral("archive"), M::Document, {},
+                                         [this] { return TApplicantsRequest{.owner = this, .archived = true}; });
 
-    makeModuleAction(QStringLiteral("aReviewClients"), QStringLiteral("Clients"), QStringLiteral("people"),
-                     md::ClientReview, M::Document);
-    makeModuleAction(QStringLiteral("aOpenMatches"), QStringLiteral("Matches"), QStringLiteral("link"),
-                     md::MatchesReview, M::Document, propsAndApps);
-    makeModuleAction(QStringLiteral("aPropertyReview"), QStringLiteral("Property"), QStringLiteral("search"),
-                     md::PropertyReview, M::Document, props);
-    makeModuleAction(QStringLiteral("aOpenViewings"), QStringLiteral("Viewings"), QStringLiteral("eye"),
-                     md::ViewingsReview, M::Document, propsAndApps, [this] {
-                         // The viewings subsystem prepares the review from the user's sale type.
-                         ModuleRequest r{this};
-                         r.viewings.defSaleType = m_settings->Session.DefSaleTypeInt;
-                         return r;
-                     });
+    makeModuleAction<TClientReviewRequest>(QStringLiteral("aReviewClients"), QStringLiteral("Clients"),
+                                           QStringLiteral("people"), M::Document);
+    makeModuleAction<TMatchesReviewRequest>(QStringLiteral("aOpenMatches"), QStringLiteral("Matches"),
+                                            QStringLiteral("link"), M::Document, propsAndApps);
+    makeModuleAction<TPropertyReviewRequest>(QStringLiteral("aPropertyReview"), QStringLiteral("Property"),
+                                             QStringLiteral("search"), M::Document, props);
+    makeModuleAction<TViewingsReviewRequest>(QStringLiteral("aOpenViewings"), QStringLiteral("Viewings"),
+                                             QStringLiteral("eye"), M::Document, propsAndApps, [this] {
+                                                 // The viewings subsystem prepares the review from the user's sale
+                                                 // type.
+                                                 return TViewingsReviewRequest{
+                                                     .owner = this, .defSaleType = m_settings->Session.DefSaleTypeInt};
+                                             });
 
-    makeModuleAction(QStringLiteral("aReportGenerator"), QStringLiteral("Reporting"), QStringLiteral("chart"),
-                     md::ReportGenerator, M::Document, props);
-    makeModuleAction(QStringLiteral("aCustomReports"), QStringLiteral("Custom Reports"), QStringLiteral("document"),
-                     md::CustomReports, M::Document, props);
-    makeModuleAction(QStringLiteral("aDailyActivityReport"), QStringLiteral("Activity Report"),
-                     QStringLiteral("chart"), md::DailyActivity, M::Document, props);
-    makeModuleAction(QStringLiteral("aValuationReport"), QStringLiteral("Valuation Report"),
-                     QStringLiteral("document"), md::ValuationReport, M::Document, props);
-    makeModuleAction(QStringLiteral("aOfferBook"), QStringLiteral("Offer Book"), QStringLiteral("book"),
-                     md::OfferBook, M::Document, propsAndApps);
-    makeModuleAction(QStringLiteral("aViewingBook"), QStringLiteral("Viewing Book"), QStringLiteral("book"),
-                     md::ViewingBook, M::Document, propsAndApps);
+    makeModuleAction<TReportGeneratorRequest>(QStringLiteral("aReportGenerator"), QStringLiteral("Reporting"),
+                                              QStringLiteral("chart"), M::Document, props);
+    makeModuleAction<TCustomReportsRequest>(QStringLiteral("aCustomReports"), QStringLiteral("Custom Reports"),
+                                            QStringLiteral("document"), M::Document, props);
+    makeModuleAction<TDailyActivityRequest>(QStringLiteral("aDailyActivityReport"), QStringLiteral("Activity Report"),
+                                            QStringLiteral("chart"), M::Document, props);
+    makeModuleAction<TValuationReportRequest>(QStringLiteral("aValuationReport"), QStringLiteral("Valuation Report"),
+                                              QStringLiteral("document"), M::Document, props);
+    makeModuleAction<TOfferBookRequest>(QStringLiteral("aOfferBook"), QStringLiteral("Offer Book"),
+                                        QStringLiteral("book"), M::Document, propsAndApps);
+    makeModuleAction<TViewingBookRequest>(QStringLiteral("aViewingBook"), QStringLiteral("Viewing Book"),
+                                          QStringLiteral("book"), M::Document, propsAndApps);
     // The portal listings button is kept hidden; the property window reaches the overview.
-    makeModuleAction(QStringLiteral("aPropertyPortals"), QStringLiteral("Property/Portals"), QStringLiteral("globe"),
-                     md::PortalListings, M::Document)
+    makeModuleAction<TPortalListingsRequest>(QStringLiteral("aPropertyPortals"), QStringLiteral("Property/Portals"),
+                                             QStringLiteral("globe"), M::Document)
         ->setVisible(false);
 
-    makeModuleAction(QStringLiteral("aCarousel"), QStringLiteral("Carousel"), QStringLiteral("screen"), md::Carousel,
-                     M::Modal, [this] { return documentCount() == 0 && m_propertiesExist; });
-    makeModuleAction(QStringLiteral("aDashboard"), QStringLiteral("Dashboard"), QStringLiteral("gauge"),
-                     md::Dashboard, M::Document,
-                     [this] { return m_settings->Session.LoginUserName != QLatin1String("Default"); });
+    makeModuleAction<TCarouselRequest>(QStringLiteral("aCarousel"), QStringLiteral("Carousel"),
+                                       QStringLiteral("screen"), M::Modal,
+                                       [this] { return documentCount() == 0 && m_propertiesExist; });
+    makeModuleAction<TDashboardRequest>(
+        QStringLiteral("aDashboard"), QStringLiteral("Dashboard"), QStringLiteral("gauge"), M::Document,
+        [this] { return m_settings->Session.LoginUserName != QLatin1String("Default"); });
     a = makeAction(QStringLiteral("aDiary"), QStringLiteral("Diary"), QStringLiteral("calendar"));
     connect(a, &QAction::triggered, this, &THollowmere::aDiaryExecute);
-    makeModuleAction(QStringLiteral("aLettings"), QStringLiteral("Lettings"), QStringLiteral("key"), md::Lettings,
-                     M::Document, props);
-    makeModuleAction(QStringLiteral("aMarketing"), QStringLiteral("Marketing"), QStringLiteral("target"),
-                     md::Marketing, M::Document);
-    makeModuleAction(QStringLiteral("aPortfolio"), QStringLiteral("Portfolio"), QStringLiteral("grid"), md::Portfolio,
-                     M::Document, props);
-    makeModuleAction(QStringLiteral("aPM"), QStringLiteral("Property Management"), QStringLiteral("wrench"),
-                     md::PropertyManagement, M::Document, [this] { return m_settings->Session.PMAccess > 0; })
+    makeModuleAction<TLettingsRequest>(QStringLiteral("aLettings"), QStringLiteral("Lettings"), QStringLiteral("key"),
+                                       M::Document, props);
+    makeModuleAction<TMarketingRequest>(QStringLiteral("aMarketing"), QStringLiteral("Marketing"),
+                                        QStringLiteral("target"), M::Document);
+    makeModuleAction<TPortfolioRequest>(QStringLiteral("aPortfolio"), QStringLiteral("Portfolio"),
+                                        QStringLiteral("grid"), M::Document, props);
+    makeModuleAction<TPropertyManagementRequest>(QStringLiteral("aPM"), QStringLiteral("Property Management"),
+                                                 QStringLiteral("wrench"), M::Document,
+                                                 [this] { return m_settings->Session.PMAccess > 0; })
         ->setVisible(false);
-    makeModuleAction(QStringLiteral("aPL"), QStringLiteral("Sales Pipeline"), QStringLiteral("funnel"),
-                     md::SalesPipeline, M::Document,
-                     [this] { return m_settings->AdminSettings.PLActive && m_settings->Session.PLAccess > 0; })
+    makeModuleAction<TSalesPipelineRequest>(
+        QStringLiteral("aPL"), QStringLiteral("Sales Pipeline"), QStringLiteral("funnel"), M::Document,
+        [this] { return m_settings->AdminSettings.PLActive && m_settings->Session.PLAccess > 0; })
         ->setVisible(false);
-    makeModuleAction(QStringLiteral("aMortgageReferrals"), QStringLiteral("Mortgage Referrals"),
-                     QStringLiteral("pound"), md::MortgageReferrals, M::Document);
-    makeModuleAction(QStringLiteral("aSolicitorReferrals"), QStringLiteral("Solicitor Referrals"),
-                     QStringLiteral("scales"), md::SolicitorReferrals, M::Document);
-    makeModuleAction(QStringLiteral("aSolicitorsInstructed"), QStringLiteral("Solicitors Instructed"),
-                     QStringLiteral("scales"), md::SolicitorsInstructed, M::Document);
-    makeModuleAction(QStringLiteral("aAVErrors"), QStringLiteral("Viewing Auto-Emails"), QStringLiteral("mailalert"),
-                     md::ViewingAutoEmails, M::Document, never);
-    makeModuleAction(QStringLiteral("aYTDStats"), QStringLiteral("YTD Statistics"), QStringLiteral("chart"),
-                     md::YTDStatistics, M::Document, [this] { return m_settings->AdminSettings.CanViewYTDStats; });
+    makeModuleAction<TMortgageReferralsRequest>(QStringLiteral("aMortgageReferrals"),
+                                                QStringLiteral("Mortgage Referrals"), QStringLiteral("pound"),
+                                                M::Document);
+    makeModuleAction<TSolicitorReferralsRequest>(QStringLiteral("aSolicitorReferrals"),
+                                                 QStringLiteral("Solicitor Referrals"), QStringLiteral("scales"),
+                                                 M::Document);
+    makeModuleAction<TSolicitorsInstructedRequest>(QStringLiteral("aSolicitorsInstructed"),
+                                                   QStringLiteral("Solicitors Instructed"), QStringLiteral("scales"),
+                                                   M::Document);
+    makeModuleAction<TViewingAutoEmailsRequest>(QStringLiteral("aAVErrors"), QStringLiteral("Viewing Auto-Emails"),
+                                                QStringLiteral("mailalert"), M::Document, never);
+    makeModuleAction<TYTDStatisticsRequest>(QStringLiteral("aYTDStats"), QStringLiteral("YTD Statistics"),
+                                            QStringLiteral("chart"), M::Document,
+                                            [this] { return m_settings->AdminSettings.CanViewYTDStats; });
 
-    makeModuleAction(QStringLiteral("aSendTextMessage"), QStringLiteral("Send Text Message"), QStringLiteral("phone"),
-                     md::TextMessage, M::Modal, [this] { return m_settings->AdminSettings.TextGatewaySet(); });
+    makeModuleAction<TTextMessageRequest>(QStringLiteral("aSendTextMessage"), QStringLiteral("Send Text Message"),
+                                          QStringLiteral("phone"), M::Modal,
+                                          [this] { return m_settings->AdminSettings.TextGatewaySet(); });
     a = makeAction(QStringLiteral("aBoardErector"), QStringLiteral("Board Erector"), QStringLiteral("mail"));
-    m_moduleActions.append({a, md::MailEditor, [this] {
+    m_moduleActions.append({a, &Registered<TMailRequest>, [this] {
                                 const TAdminSettings& admin = m_settings->AdminSettings;
                                 return !admin.BoardErector.isEmpty() && !admin.BoardErectorEmail.isEmpty()
                                     && m_propertiesExist;
                             }});
     connect(a, &QAction::triggered, this, &THollowmere::aBoardErectorExecute);
     a = makeAction(QStringLiteral("btnFindEmail"), QStringLiteral("Find Email Address"), QStringLiteral("search"));
-    m_moduleActions.append({a, md::CallerLookup, {}});
+    m_moduleActions.append({a, &Registered<TCallerLookupRequest>, {}});
     connect(a, &QAction::triggered, this, &THollowmere::btnFindEmailClick);
 
-    makeModuleAction(QStringLiteral("aPreferences"), QStringLiteral("Global Settings"), QStringLiteral("gear"),
-                     md::Options, M::Document, [this] { return m_settings->Session.AdminAccessRights > 0; }, [this] {
-                         ModuleRequest r{this};
-                         r.options.localSettingsOnly = m_settings->Session.AdminAccessRights == 1;
-                         return r;
-                     });
-    makeModuleAction(QStringLiteral("aUpload"), QStringLiteral("Upload Changes"), QStringLiteral("upload"),
-                     md::Upload, M::Modal, [this] {
-                         const TAdminSettings& admin = m_settings->AdminSettings;
-                         return admin.HLMWebDoUpload && admin.UploadAccountSet() && documentCount() == 0;
-                     });
+    makeModuleAction<TOptionsRequest>(
+        QStringLiteral("aPreferences"), QStringLiteral("Global Settings"), QStringLiteral("gear"), M::Document,
+        [this] { return m_settings->Session.AdminAccessRights > 0; },
+        [this] {
+            return TOptionsRequest{.owner = this, .localSettingsOnly = m_settings->Session.AdminAccessRights == 1};
+        });
+    makeModuleAction<TUploadRequest>(
+        QStringLiteral("aUpload"), QStringLiteral("Upload Changes"), QStringLiteral("upload"), M::Modal, [this] {
+            const TAdminSettings& admin = m_settings->AdminSettings;
+            return admin.HLMWebDoUpload && admin.UploadAccountSet() && documentCount() == 0;
+        });
     const QStringList professionals{QStringLiteral("Estate Agents"), QStringLiteral("Solicitors"),
                                     QStringLiteral("Surveyors")};
     const QStringList professionalNames{QStringLiteral("aEstateAgents"), QStringLiteral("aSolicitors"),
                                         QStringLiteral("aSurveyors")};
     for (int i = 0; i < professionals.size(); ++i) {
         const int category = i + 1;
-        makeModuleAction(professionalNames.at(i), professionals.at(i), QStringLiteral("card"), md::Professionals,
-                         M::Modal, {}, [this, category] {
-                             ModuleRequest r{this};
-                             r.category = category;
-                             return r;
-                         });
+        makeModuleAction<TProfessionalsRequest>(
+            professionalNames.at(i), professionals.at(i), QStringLiteral("card"), M::Modal, {},
+            [this, category] { return TProfessionalsRequest{.owner = this, .category = category}; });
     }
     a = makeAction(QStringLiteral("aChangePassword"), QStringLiteral("Change Password"), QStringLiteral("lock"));
     connect(a, &QAction::triggered, this, [this] {
@@ -272,12 +287,9 @@ void THollowmere::updateActions()
     QSet<QAction*> decided;
     const QString starting = QStringLiteral("Waits until the program has started");
     for (const ModuleAction& m : std::as_const(m_moduleActions)) {
-        const bool has = registry.has(m.module);
+        const bool has = m.registered();
         const bool when = !m.enabledWhen || m.enabledWhen();
-        EnableAction(m.action, ready && has && when,
-                     !ready ? starting
-                     : !has ? QStringLiteral("Waits for its window, which this installation does not have yet")
-                            : m.waitsFor);
+        EnableAction(m.action, ready && has && when, !ready ? starting : !has ? WaitsForItsWindow() : m.waitsFor);
         decided.insert(m.action);
     }
     const int docs = documentCount();
@@ -298,7 +310,7 @@ void THollowmere::updateActions()
 
     // An alert's first button works only while there is a letter history to open.
     for (TMailSentAlertWindow* alert : mailSentAlerts())
-        alert->setCanOpen(registry.has(modules::LetterHistory));
+        alert->setCanOpen(registry.has<TLetterHistoryRequest>());
 
     m_panels[2]->setText(QString::number(m_unsentEmails));
     m_panels[2]->setVisible(m_settings->Session.SendEmailsInThreads);
@@ -371,10 +383,10 @@ void THollowmere::btnFindEmailClick()
         QApplication::beep();
         return;
     }
-    ModuleRequest r{this, owner->ClientGUID};
-    r.category = owner->Category;
-    r.caller.detail = owner->Detail;
-    OpenModal(modules::CallerLookup, r);
+    OpenModal(
+        this,
+        TCallerLookupRequest{
+            .owner = this, .clientGUID = owner->ClientGUID, .category = owner->Category, .detail = owner->Detail});
 }
 
 void THollowmere::aBoardErectorExecute()
@@ -394,12 +406,12 @@ void THollowmere::aBoardErectorExecute()
                        {mbOK});
         return;
     }
-    ModuleRequest r{this};
-    r.mail.mailTo = m_settings->AdminSettings.BoardErectorEmail;
-    r.mail.subject = QStringLiteral("Board Changes for") + QLatin1Char(' ') + m_settings->AdminSettings.CompanyName
-                     + QStringLiteral(" (") + m_settings->Branch.ThisBranch + QLatin1Char(')');
-    r.mail.text = BoardChangesMailText(changes);
-    if (OpenModal(modules::MailEditor, r) != mrOk)
+    TMailRequest r{.owner = this};
+    r.mailTo = m_settings->AdminSettings.BoardErectorEmail;
+    r.subject = QStringLiteral("Board Changes for") + QLatin1Char(' ') + m_settings->AdminSettings.CompanyName
+        + QStringLiteral(" (") + m_settings->Branch.ThisBranch + QLatin1Char(')');
+    r.text = BoardChangesMailText(changes);
+    if (OpenModal(this, r) != mrOk)
         return;
     QList<TEventParams> events;
     for (const TBoardChange& c : std::as_const(changes)) {

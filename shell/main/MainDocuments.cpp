@@ -1,5 +1,6 @@
 #include "shell/main/Main.h"
 
+#include "letters/api/LetterWindows.h"
 #include "shell/data/ClientNames.h"
 #include "shell/main/DiaryAppointments.h"
 #include "platform/db/DbError.h"
@@ -31,21 +32,13 @@ constexpr int HomeTabIndex = 0;
 // Merged document tabs follow the Home and Administration tabs.
 constexpr int MergePosition = 2;
 
-// Keeps the cursor an hourglass while a window is made.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace
 
 QMdiSubWindow* THollowmere::addDocument(QWidget* window)
 {
     if (!window)
         return nullptr;
-    BusyCursor busy;
+    TWaitCursor busy;
     // The banner gives way first: a hidden area activates no window.
     m_centre->setCurrentWidget(m_mdi);
     m_mdi->setUpdatesEnabled(false);
@@ -82,34 +75,6 @@ QWidget* THollowmere::activeDocument() const
 {
     QMdiSubWindow* sub = m_mdi->activeSubWindow();
     return sub && !sub->isHidden() ? sub->widget() : nullptr;
-}
-
-QWidget* THollowmere::OpenDocument(const QString& module, ModuleRequest request)
-{
-    request.owner = this;
-    QWidget* window = nullptr;
-    {
-        BusyCursor busy;
-        window = ModuleRegistry::instance().create(module, request);
-    }
-    if (window)
-        addDocument(window);
-    return window;
-}
-
-int THollowmere::OpenModal(const QString& module, ModuleRequest request)
-{
-    request.owner = this;
-    std::unique_ptr<QWidget> window;
-    {
-        BusyCursor busy;
-        window.reset(ModuleRegistry::instance().create(module, request));
-    }
-    auto* dialog = qobject_cast<QDialog*>(window.get());
-    if (!dialog)
-        return mrNone;
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    return RunModal(*dialog);
 }
 
 bool THollowmere::IsViewingsFormOpen() const
@@ -212,7 +177,7 @@ TMailSentAlertWindow* THollowmere::ShowMailSentAlert(const TMailSentAlert& alert
 {
     auto* window = new TMailSentAlertWindow(this, alert);
     connect(window, &TMailSentAlertWindow::openClicked, this, &THollowmere::AlertWindowManagerButtonClick);
-    window->setCanOpen(ModuleRegistry::instance().has(modules::LetterHistory));
+    window->setCanOpen(ModuleRegistry::instance().has<TLetterHistoryRequest>());
     window->place();
     window->show();
     return window;
@@ -236,10 +201,11 @@ void THollowmere::AlertWindowManagerButtonClick(const QString& letterGUID)
         QApplication::beep();
         return;
     }
-    ModuleRequest r{this, client};
-    r.letters.caption = GetClientAddressBlock(client, false, false, false, false);
-    r.letters.focusGUID = letterGUID;
-    OpenDocument(modules::LetterHistory, r);
+    OpenDocument(this,
+                 TLetterHistoryRequest{.owner = this,
+                                       .clientGUID = client,
+                                       .caption = GetClientAddressBlock(client, false, false, false, false),
+                                       .focusGUID = letterGUID});
 }
 
 void THollowmere::setDiaryForm(QWidget* diary)

@@ -9,16 +9,6 @@ void THollowmere::showDocument(QWidget* window)
     addDocument(window);
 }
 
-QWidget* THollowmere::openDocument(const QString& module, ModuleRequest request)
-{
-    return OpenDocument(module, std::move(request));
-}
-
-int THollowmere::openModal(const QString& module, ModuleRequest request)
-{
-    return OpenModal(module, std::move(request));
-}
-
 void THollowmere::addRecentRecord(const QString& kind, const QString& guid)
 {
     AddToMRUList(kind, guid);

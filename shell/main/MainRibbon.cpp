@@ -1,5 +1,7 @@
 #include "shell/main/Main.h"
 
+#include "applicants/api/ApplicantWindows.h"
+#include "property/api/PropertyWindows.h"
 #include "platform/db/DbError.h"
 #include "shell/main/MRULists.h"
 #include "shell/main/MainIcons.h"
@@ -177,7 +179,10 @@ void THollowmere::recentPaneClosed()
 void THollowmere::openRecentItem(const QString& text)
 {
     const QString guid = text.mid(1, 38);
-    OpenDocument(text.startsWith(QLatin1Char('H')) ? modules::Properties : modules::Applicants, ModuleRequest{this, guid});
+    if (text.startsWith(QLatin1Char('H')))
+        OpenDocument(this, TPropertyWindowRequest{.owner = this, .houseGUID = guid});
+    else
+        OpenDocument(this, TApplicantsRequest{.owner = this, .applicantGUID = guid});
 }
 
 bool THollowmere::SkinChanged(const QString& name)

@@ -1,5 +1,7 @@
 #include "shell/main/StartUp.h"
 
+#include "reports/api/ReportWindows.h"
+#include "sales/api/SalesWindows.h"
 #include "shell/record/AddressFrm.h"
 #include "platform/system/Clock.h"
 #include "platform/system/CrashReporter.h"
@@ -530,8 +532,8 @@ void TStartUp::StartupPhase2()
     m_main.setUpdatesEnabled(false);
 
     // The diary subsystem's hidden global diary, when it is part of this build.
-    if (ModuleRegistry::instance().has(modules::Diary)) {
-        if (QWidget* diary = ModuleRegistry::instance().create(modules::Diary, ModuleRequest(&m_main))) {
+    if (ModuleRegistry::instance().has<TDiaryRequest>()) {
+        if (QWidget* diary = ModuleRegistry::instance().open(TDiaryRequest{.owner = &m_main})) {
             diary->setProperty("IsVisible", false);
             m_main.setDiaryForm(diary);
             auto* calendar = dynamic_cast<IDiaryWindow*>(diary);
@@ -602,8 +604,8 @@ void TStartUp::StartupDashboard()
     if (m_stopped || !m_dm)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_dm->Session.LoginUserName != QLatin1String("Default") && ModuleRegistry::instance().has(modules::Dashboard))
-        m_main.OpenDocument(modules::Dashboard, ModuleRequest(&m_main));
+    if (m_dm->Session.LoginUserName != QLatin1String("Default") && ModuleRegistry::instance().has<TDashboardRequest>())
+        OpenDocument(&m_main, TDashboardRequest{.owner = &m_main});
     m_dm->Session.ShowDashboard = false;
     QApplication::restoreOverrideCursor();
 }

@@ -690,23 +690,31 @@ void TstAdminWindows::registeredForTheOptionsWindow()
 {
     const QString user = test::AddUser(db(), "solo", "HOL", "", {{"Initials", "SO"}, {"FullName", "Solo User"}});
     RegisterAdminModules();
-    ModuleRequest request(nullptr, user);
-    std::unique_ptr<QWidget> w(ModuleRegistry::instance().create(modules::UserAdmin, request));
+    std::unique_ptr<QWidget> w(ModuleRegistry::instance().open(TUserAdminRequest{.userGUID = user}));
     auto* form = qobject_cast<TUserAdminForm*>(w.get());
     QVERIFY(form);
     QCOMPARE(form->qUsers().RecordCount(), 1);
     QVERIFY(!form->barUsers->aAdd->isEnabled());
     QVERIFY(!form->aClone->isEnabled());
     QVERIFY(!form->barUsers->aDelete->isEnabled());
-    for (const QString& name : {modules::BranchDetails, modules::Classifications, modules::Publications,
-                                modules::AdvancedMatching, modules::ContactTypes, modules::DashboardTargets, modules::StandardPhrases,
-                                modules::PMActions, modules::PipelineBranches, modules::RefreshProperties,
-                                modules::RefreshApplicants}) {
-        std::unique_ptr<QWidget> window(ModuleRegistry::instance().create(name, ModuleRequest(nullptr)));
-        QVERIFY2(window, qPrintable(name));
-    }
+    const auto opens = [](auto request, const char* name) {
+        std::unique_ptr<QWidget> window(ModuleRegistry::instance().open(request));
+        QVERIFY2(window, name);
+    };
+    opens(TBranchDetailsRequest{}, "branch details");
+    opens(TClassificationsRequest{}, "classifications");
+    opens(TPublicationsRequest{}, "publications");
+    opens(TAdvancedMatchingRequest{}, "advanced matching");
+    opens(TContactTypesRequest{}, "contact types");
+    opens(TDashboardTargetsRequest{}, "dashboard targets");
+    opens(TStandardPhrasesRequest{}, "standard phrases");
+    opens(TPMActionsRequest{}, "property management actions");
+    opens(TPipelineBranchesRequest{}, "pipeline branches");
+    opens(TRefreshPropertiesRequest{}, "refresh properties");
+    opens(TRefreshApplicantsRequest{}, "refresh applicants");
     UnregisterAdminModules();
-    QVERIFY(!ModuleRegistry::instance().has(modules::UserAdmin));
+    QVERIFY(!ModuleRegistry::instance().has<TUserAdminRequest>());
+    QVERIFY(!ModuleRegistry::instance().has<TRefreshApplicantsRequest>());
 }
 
 HLM_TEST_MAIN_LARGE_SCREEN(TstAdminWindows)

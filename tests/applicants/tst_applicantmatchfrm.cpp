@@ -246,27 +246,27 @@ void tst_ApplicantMatchFrm::registeredForThePropertyWindow()
 {
     RegisterMatchingWindows();
     ModuleRegistry& registry = ModuleRegistry::instance();
-    QVERIFY(registry.has(modules::ApplicantMatch));
-    QVERIFY(registry.has(modules::MatchOptions));
-    std::unique_ptr<QWidget> options(registry.create(modules::MatchOptions, ModuleRequest(nullptr, QStringLiteral("JQP"))));
+    QVERIFY(registry.has<TApplicantMatchRequest>());
+    QVERIFY(registry.has<TMatchOptionsRequest>());
+    std::unique_ptr<QWidget> options(registry.open(TMatchOptionsRequest{.userInits = QStringLiteral("JQP")}));
     auto* prosp = qobject_cast<TProspTypeForm*>(options.get());
     QVERIFY(prosp);
     QVERIFY(prosp->cbOwnNegOnly->text().endsWith(QStringLiteral("belonging to: JQP")));
 
     const QString house = f.property(QStringLiteral("1 Any Road"), {{"AskPrice", 100000}});
     f.applicant(QStringLiteral("Keen"), {{"MaxPrice", 200000}, {"OwnStatusInt", 1}});
-    ModuleRequest r;
-    r.match.houseList = {house};
-    r.match.fromScreen = stHousesMatch;
-    r.match.optionsDialog = prosp;
-    r.match.hideAddProperty = true;
-    std::unique_ptr<QWidget> window(registry.create(modules::ApplicantMatch, r));
+    TApplicantMatchRequest r;
+    r.houseList = {house};
+    r.fromScreen = stHousesMatch;
+    r.optionsDialog = prosp;
+    r.hideAddProperty = true;
+    std::unique_ptr<QWidget> window(registry.open(r));
     auto* match = qobject_cast<TApplicantMatchForm*>(window.get());
     QVERIFY(match);
     QCOMPARE(match->List().count(), 1);
     QVERIFY(!match->aAddProperty->isVisible());
-    registry.unregisterModule(modules::ApplicantMatch);
-    registry.unregisterModule(modules::MatchOptions);
+    registry.remove<TApplicantMatchRequest>();
+    registry.remove<TMatchOptionsRequest>();
 }
 
 // The applicant window's Match: the options asked, then the requirements on screen matched.

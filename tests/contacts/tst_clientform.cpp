@@ -142,7 +142,7 @@ void TstClientForm::cleanup()
 
 void TstClientForm::cleanupTestCase()
 {
-    ModuleRegistry::instance().unregisterModule(modules::Professionals);
+    ModuleRegistry::instance().remove<TProfessionalsRequest>();
     m_clock.reset();
 }
 
@@ -766,12 +766,10 @@ void TstClientForm::lookupListAndShowAll()
 // through the client record (client and link together), refuses to delete one in use.
 void TstClientForm::professionalsAddDeleteAndRegister()
 {
-    QVERIFY(!ModuleRegistry::instance().has(modules::Professionals));
+    QVERIFY(!ModuleRegistry::instance().has<TProfessionalsRequest>());
     RegisterContactsModules();
-    QVERIFY(ModuleRegistry::instance().has(modules::Professionals));
-    ModuleRequest request(nullptr);
-    request.category = 2;
-    std::unique_ptr<QWidget> made(ModuleRegistry::instance().create(modules::Professionals, request));
+    QVERIFY(ModuleRegistry::instance().has<TProfessionalsRequest>());
+    std::unique_ptr<QWidget> made(ModuleRegistry::instance().open(TProfessionalsRequest{.category = 2}));
     auto* list = qobject_cast<TProfessionalsForm*>(made.get());
     QVERIFY(list);
     QCOMPARE(list->windowTitle(), QString("Solicitors"));

@@ -45,22 +45,7 @@ FRAME = "shell/main/Frame.h"
 # mended, as (file, include) or (CMakeLists.txt, library). Each is reported;
 # one that no longer occurs fails the check until it leaves this list, so the
 # list only shrinks.
-STILL_TO_MEND = {
-    # The grid prints itself through the report engine, which uses the grid.
-    ("platform/widgets/Grid.cpp", "platform/report/GridReport.h"),
-    # The options window's test looks into the administration windows it hosts.
-    ("tests/options/tst_optionswindow.cpp", "admin/ClassesFrm.h"),
-    ("tests/options/tst_optionswindow.cpp", "admin/RefreshFrm.h"),
-    ("tests/options/tst_optionswindow.cpp", "admin/SearchDefFrm.h"),
-    ("tests/options/tst_optionswindow.cpp", "admin/UserAdminFrm.h"),
-    ("tests/reports/tst_rbprvdlg.cpp", "property/reports/repPriceChangeFrm.h"),
-    # The property tests answer the real client window's dialogs; the property
-    # window's test shows a client saved in the client window reaching it.
-    ("tests/property/tst_housedet.cpp", "contacts/ClientFrm.h"),
-    ("tests/property/tst_housedet.cpp", "contacts/ClientLookupFrm.h"),
-    ("tests/property/tst_housevendors.cpp", "contacts/ClientFrm.h"),
-    ("tests/property/tst_housevendors.cpp", "contacts/ClientLookupFrm.h"),
-}
+STILL_TO_MEND = set()
 SOURCES = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -109,7 +94,8 @@ def judge(source, target):
     if s[0] in ("tests", "bench"):
         if t[0] in ("tests", "bench"):
             return None
-        if t[0] in SUBSYSTEMS and not is_face(target) and s[0] == "tests" and s[1] != t[0]:
+        # tests/integration/ joins the real windows of several subsystems.
+        if t[0] in SUBSYSTEMS and not is_face(target) and s[0] == "tests" and s[1] not in (t[0], "integration"):
             return f"a test of {s[1]}/ uses the internals of {t[0]}/"
         return None
     if t[0] not in LAYERS:

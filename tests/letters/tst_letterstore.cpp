@@ -1,3 +1,4 @@
+#include "letters/api/LetterWindows.h"
 #include "platform/system/Clock.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
@@ -293,7 +294,7 @@ void TstLetterStore::unreadableAttachmentLeavesNothing()
 void TstLetterStore::contactClickStoresItsText()
 {
     RegisterLettersModules();
-    QVERIFY(ModuleRegistry::instance().has(modules::TextMessage));
+    QVERIFY(ModuleRegistry::instance().has<TTextMessageRequest>());
     QVERIFY(TelClickLetters().SendTextMessage);
     TTextMessageLetter sms;
     sms.ClientGUID = m_client;

@@ -10,6 +10,7 @@
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
 #include "platform/db/TDBWithSession.h"
+#include "platform/report/GridReport.h"
 #include "Shots.h"
 #include "TestDb.h"
 
@@ -767,12 +768,20 @@ void TestGrid::contextMenuOffersExportsAndColumns()
     grid->SetColumns({TGridColumn::Field("Name", "Name", "Name"), TGridColumn::Field("Town", "Town", "Town")});
     grid->SetDataSet(&m);
     QCOMPARE(grid->View()->contextMenuPolicy(), Qt::CustomContextMenu);
-    std::unique_ptr<QMenu> menu(grid->CreateContextMenu(nullptr));
-    QStringList texts;
-    for (QAction* a : menu->actions())
-        if (!a->isSeparator())
-            texts << a->text();
-    QCOMPARE(texts, (QStringList{"Copy", "Export to CSV...", "Export to Excel...", "Print...", "Columns"}));
+    const auto menuTexts = [grid](std::unique_ptr<QMenu>& menu) {
+        menu.reset(grid->CreateContextMenu(nullptr));
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        return texts;
+    };
+    std::unique_ptr<QMenu> menu;
+    // Without the report engine's printer a list offers no print it cannot do.
+    TGrid::SetPrinter({});
+    QCOMPARE(menuTexts(menu), (QStringList{"Copy", "Export to CSV...", "Export to Excel...", "Columns"}));
+    report::InstallGridPrinting();
+    QCOMPARE(menuTexts(menu), (QStringList{"Copy", "Export to CSV...", "Export to Excel...", "Print...", "Columns"}));
     for (QAction* a : menu->actions())
         QVERIFY(a->isSeparator() || a->isEnabled());
 

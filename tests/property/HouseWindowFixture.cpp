@@ -19,51 +19,20 @@ QString HouseWindowTest::vendorClientOf(const QString& house)
 
 ModuleRecorder::~ModuleRecorder()
 {
-    for (const QString& name : m_names)
-        ModuleRegistry::instance().unregisterModule(name);
+    for (const auto& remove : std::as_const(m_removers))
+        remove();
     for (const QPointer<QWidget>& w : std::as_const(m_windows))
         delete w.data();
 }
 
-void ModuleRecorder::addWindow(const QString& module)
+QList<QVariantMap> ModuleRecorder::handed(const QString& name) const
 {
-    m_names << module;
-    ModuleRegistry::instance().registerModule(module, [this, module](const ModuleRequest& r) -> QWidget* {
-        m_requests[module] << r;
-        auto* w = new QWidget;
-        w->setObjectName(module);
-        m_windows << w;
-        return w;
-    });
-}
-
-void ModuleRecorder::addDialog(const QString& module, std::function<void(AnswerDialog&)> prepare)
-{
-    m_names << module;
-    ModuleRegistry::instance().registerModule(module, [this, module, prepare](const ModuleRequest& r) -> QWidget* {
-        m_requests[module] << r;
-        auto* d = new AnswerDialog;
-        d->setObjectName(module);
-        m_windows << d;
-        if (prepare)
-            prepare(*d);
-        return d;
-    });
-}
-
-const QList<ModuleRequest>& ModuleRecorder::requests(const QString& module) const
-{
-    static const QList<ModuleRequest> none;
-    const auto it = m_requests.find(module);
-    return it == m_requests.end() ? none : *it;
-}
-
-int ModuleRecorder::total() const
-{
-    int n = 0;
-    for (const auto& list : m_requests)
-        n += int(list.size());
-    return n;
+    QList<QVariantMap> out;
+    for (const Entry& e : m_log) {
+        if (e.name == name)
+            out << e.fields;
+    }
+    return out;
 }
 
 } // namespace hlm::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "applicants/api/ApplicantWindows.h"
+#include "sales/api/SalesWindows.h"
 #include "shell/common/ModuleRegistry.h"
 #include "PropertyWindowFixture.h"
 
@@ -7,7 +9,10 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QVariantMap>
 #include <QtTest>
+#include <any>
+#include <functional>
 
 namespace hlm::test {
 
@@ -47,21 +52,66 @@ public:
     MatchChoices Choices() const override { return choices; }
 };
 
-// Registers modules whose factories keep each request they are handed; the
-// modules are unregistered when it goes.
+// Adds windows to the module registry whose factories keep each request they
+// are handed; the windows are taken back when it goes.
 class ModuleRecorder {
 public:
     ~ModuleRecorder();
-    // A window module (a plain widget) or a dialog module (an AnswerDialog,
-    // filled by prepare before it is shown).
-    void addWindow(const QString& module);
-    void addDialog(const QString& module, std::function<void(AnswerDialog&)> prepare = {});
-    const QList<ModuleRequest>& requests(const QString& module) const;
-    int total() const;
+    // A document window (a plain widget named name); fields, when given, says
+    // what each request handed over, for the tests that compare by field name.
+    template <class Request>
+    void addWindow(const QString& name, std::function<QVariantMap(const Request&)> fields = {})
+    {
+        add<Request>(name, std::move(fields), [] { return new QWidget; });
+    }
+    // A modal window: an AnswerDialog named name, filled by prepare before it is shown.
+    template <class Request>
+    void addDialog(const QString& name, std::function<void(AnswerDialog&)> prepare = {},
+                   std::function<QVariantMap(const Request&)> fields = {})
+    {
+        add<Request>(name, std::move(fields), [prepare] {
+            auto* d = new AnswerDialog;
+            if (prepare)
+                prepare(*d);
+            return d;
+        });
+    }
+    // The requests of one type, in the order handed.
+    template <class Request>
+    QList<Request> requests() const
+    {
+        QList<Request> out;
+        for (const Entry& e : m_log) {
+            if (const auto* r = std::any_cast<Request>(&e.request))
+                out << *r;
+        }
+        return out;
+    }
+    // What the windows named name were handed, as their fields put it.
+    QList<QVariantMap> handed(const QString& name) const;
+    int total() const { return int(m_log.size()); }
 
 private:
-    QHash<QString, QList<ModuleRequest>> m_requests;
-    QStringList m_names;
+    struct Entry {
+        QString name;
+        std::any request;
+        QVariantMap fields;
+    };
+    template <class Request>
+    void add(const QString& name, std::function<QVariantMap(const Request&)> fields, std::function<QWidget*()> make)
+    {
+        m_removers << [] { ModuleRegistry::instance().remove<Request>(); };
+        ModuleRegistry::instance().add<Request>([this, name, fields, make](const Request& r) -> QWidget* {
+            m_log.append({name, r, fields ? fields(r) : QVariantMap{}});
+            QWidget* w = make();
+            w->setObjectName(name);
+            m_windows << w;
+            return w;
+        });
+    }
+
+    QList<Entry> m_log;
+    QList<std::function<void()>> m_removers;
     // The windows made and still open: they go with the recorder.
     QList<QPointer<QWidget>> m_windows;
 };

@@ -1,4 +1,7 @@
 #include "contacts/api/ClientWindow.h"
+#include "contacts/api/ContactsModules.h"
+#include "letters/api/LetterWindows.h"
+#include "property/api/PropertyWindows.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/common/ModuleRegistry.h"
 #include "platform/widgets/Grid.h"
@@ -21,38 +24,116 @@ Q_DECLARE_METATYPE(hlm::THouseCmd)
 
 namespace {
 
-// Every module a command of the property window opens, registered as a recorder.
-void registerAll(ModuleRecorder& m, const MatchChoices& choices = {})
+// What a window was handed, by the names the test tables use.
+QVariantMap fieldsOf(const TMatchesReviewRequest& r)
 {
-    for (const QString& name :
-         {modules::ApplicantMatch, modules::MatchesReview, modules::Offers, modules::PropertyViewings, modules::Chain,
-          modules::SalesProgression, modules::PropertyLetter, modules::LetterHistory, modules::EventHistory,
-          modules::HouseAdvertising, modules::HouseParticulars, modules::Portfolio, modules::Applicants,
-          modules::SaleContacts})
-        m.addWindow(name);
-    m.addDialog(modules::AdvertLog);
-    m.addDialog(modules::MatchOptions, [choices](AnswerDialog& d) { d.choices = choices; });
+    return {{"houseGUID", r.houseGUID}, {"houseForm", r.houseForm != nullptr}, {"caption", r.caption}};
+}
+QVariantMap fieldsOf(const TOffersRequest& r)
+{
+    return {{"houseGUID", r.houseGUID}, {"houseForm", r.houseForm != nullptr}, {"clientGUID", r.clientGUID},
+            {"isSale", r.isSale},       {"focusProspGUID", r.focusProspGUID},  {"caption", r.caption}};
+}
+QVariantMap fieldsOf(const TPropertyViewingsRequest& r)
+{
+    return {{"houseGUID", r.houseGUID}, {"houseForm", r.houseForm != nullptr}, {"caption", r.caption}};
+}
+QVariantMap fieldsOf(const TChainRequest& r)
+{
+    return {{"houseGUID", r.houseGUID},
+            {"houseForm", r.houseForm != nullptr},
+            {"prospGUID", r.prospGUID},
+            {"caption", r.caption}};
+}
+QVariantMap fieldsOf(const TSalesProgressionRequest& r)
+{
+    return {{"houseGUID", r.houseGUID},
+            {"houseForm", r.houseForm != nullptr},
+            {"isSale", r.isSale},
+            {"archived", r.archived},
+            {"caption", r.caption}};
+}
+QVariantMap fieldsOf(const TPropertyLetterRequest& r)
+{
+    return {{"houseGUID", r.houseGUID},   {"houseForm", r.houseForm != nullptr},      {"prospGUID", r.prospGUID},
+            {"recipients", r.recipients}, {"recipientsCaption", r.recipientsCaption}, {"caption", r.caption}};
+}
+QVariantMap fieldsOf(const TLetterHistoryRequest& r)
+{
+    return {{"clientGUID", r.clientGUID},     {"caption", r.caption},   {"houseGUID", r.houseGUID},
+            {"customerGUID", r.customerGUID}, {"archived", r.archived}, {"houseForm", r.houseForm != nullptr}};
+}
+QVariantMap fieldsOf(const TEventHistoryRequest& r)
+{
+    return {{"houseGUID", r.houseGUID},
+            {"houseForm", r.houseForm != nullptr},
+            {"houseAddress", r.houseAddress},
+            {"caption", r.caption}};
+}
+QVariantMap fieldsOf(const TAdvertLogRequest& r)
+{
+    return {{"houseGUID", r.houseGUID}, {"houseForm", r.houseForm != nullptr}, {"caption", r.caption}};
+}
+template <class Request> // the advertising and the particulars
+QVariantMap marketingFieldsOf(const Request& r)
+{
+    return {{"houseGUID", r.houseGUID},
+            {"houseForm", r.houseForm != nullptr},
+            {"clientGUID", r.clientGUID},
+            {"archived", r.archived},
+            {"caption", r.caption}};
+}
+QVariantMap fieldsOf(const THouseAdvertisingRequest& r)
+{
+    return marketingFieldsOf(r);
+}
+QVariantMap fieldsOf(const THouseParticularsRequest& r)
+{
+    return marketingFieldsOf(r);
+}
+QVariantMap fieldsOf(const TPortfolioRequest& r)
+{
+    return {{"houseGUID", r.houseGUID}};
+}
+QVariantMap fieldsOf(const TApplicantsRequest& r)
+{
+    return {{"applicantGUID", r.applicantGUID}, {"archived", r.archived}, {"clientGUIDToInsert", r.clientGUIDToInsert}};
+}
+QVariantMap fieldsOf(const TSaleContactsRequest& r)
+{
+    return {{"houseGUID", r.houseGUID},
+            {"houseForm", r.houseForm != nullptr},
+            {"prospGUID", r.prospGUID},
+            {"caption", r.caption}};
 }
 
-// A field of what a module was handed, by the name the test tables use.
-QVariant handedOver(const ModuleRequest& r, const QString& name)
+template <class Request>
+void recordWindow(ModuleRecorder& m, const QString& name)
 {
-    const PropertyHandOver& p = r.property;
-    if (name == QLatin1String("guid")) return r.guid;
-    if (name == QLatin1String("archived")) return p.archived || r.archived;
-    if (name == QLatin1String("lettersCaption")) return r.letters.caption;
-    if (name == QLatin1String("houseGUID")) return p.houseGUID;
-    if (name == QLatin1String("clientGUID")) return p.clientGUID;
-    if (name == QLatin1String("prospGUID")) return p.prospGUID;
-    if (name == QLatin1String("customerGUID")) return p.customerGUID;
-    if (name == QLatin1String("caption")) return p.caption;
-    if (name == QLatin1String("houseAddress")) return p.houseAddress;
-    if (name == QLatin1String("isSale")) return p.isSale;
-    if (name == QLatin1String("recipients")) return p.recipients;
-    if (name == QLatin1String("recipientsCaption")) return p.recipientsCaption;
-    if (name == QLatin1String("focusProspGUID")) return p.focusProspGUID;
-    if (name == QLatin1String("houseForm")) return p.houseForm != nullptr;
-    return QStringLiteral("<unknown field %1>").arg(name);
+    m.addWindow<Request>(name, [](const Request& r) { return fieldsOf(r); });
+}
+
+// Every window a command of the property window opens, added as a recorder.
+void registerAll(ModuleRecorder& m, const MatchChoices& choices = {})
+{
+    m.addWindow<TApplicantMatchRequest>(QStringLiteral("ApplicantMatch"));
+    recordWindow<TMatchesReviewRequest>(m, QStringLiteral("MatchesReview"));
+    recordWindow<TOffersRequest>(m, QStringLiteral("Offers"));
+    recordWindow<TPropertyViewingsRequest>(m, QStringLiteral("PropertyViewings"));
+    recordWindow<TChainRequest>(m, QStringLiteral("Chain"));
+    recordWindow<TSalesProgressionRequest>(m, QStringLiteral("SalesProgression"));
+    recordWindow<TPropertyLetterRequest>(m, QStringLiteral("PropertyLetter"));
+    recordWindow<TLetterHistoryRequest>(m, QStringLiteral("LetterHistory"));
+    recordWindow<TEventHistoryRequest>(m, QStringLiteral("EventHistory"));
+    recordWindow<THouseAdvertisingRequest>(m, QStringLiteral("HouseAdvertising"));
+    recordWindow<THouseParticularsRequest>(m, QStringLiteral("HouseParticulars"));
+    recordWindow<TPortfolioRequest>(m, QStringLiteral("Portfolio"));
+    recordWindow<TApplicantsRequest>(m, QStringLiteral("Applicants"));
+    recordWindow<TSaleContactsRequest>(m, QStringLiteral("SaleContacts"));
+    m.addDialog<TAdvertLogRequest>(QStringLiteral("AdvertLog"), {},
+                                   [](const TAdvertLogRequest& r) { return fieldsOf(r); });
+    m.addDialog<TMatchOptionsRequest>(QStringLiteral("MatchOptions"),
+                                      [choices](AnswerDialog& d) { d.choices = choices; });
 }
 
 } // namespace
@@ -178,20 +259,20 @@ void TstHouseCommands::disabledUntilRegistered()
     const QString house = f.addProperty(QStringLiteral("1 Module Mews"), {{"LeaseInt", 2}, {"SaleStatusInt", 1}});
     auto w = openWindow(house);
     for (const THouseCmdInfo& info : HouseCommands()) {
-        if (!info.module.isEmpty())
+        if (info.registered)
             QVERIFY2(!w->Commands->action(info.cmd)->isEnabled(), qPrintable(info.action));
     }
     // The reports of the property itself need no other part of the program.
     QVERIFY(w->Commands->action(THouseCmd::PriceHistory)->isEnabled());
     QVERIFY(w->Commands->action(THouseCmd::PrintVendor)->isEnabled());
     ModuleRecorder modules;
-    modules.addWindow(modules::HouseParticulars);
+    modules.addWindow<THouseParticularsRequest>(QStringLiteral("HouseParticulars"));
     QVERIFY(w->Commands->action(THouseCmd::Particulars)->isEnabled());
     QVERIFY(!w->Commands->action(THouseCmd::Advertising)->isEnabled());
     // Matching needs its options dialog as well as its window.
-    modules.addWindow(modules::ApplicantMatch);
+    modules.addWindow<TApplicantMatchRequest>(QStringLiteral("ApplicantMatch"));
     QVERIFY(!w->Commands->action(THouseCmd::Matches)->isEnabled());
-    modules.addDialog(modules::MatchOptions);
+    modules.addDialog<TMatchOptionsRequest>(QStringLiteral("MatchOptions"));
     QVERIFY(w->Commands->action(THouseCmd::Matches)->isEnabled());
 }
 
@@ -201,44 +282,57 @@ void TstHouseCommands::handOver_data()
     QTest::addColumn<QString>("module");
     QTest::addColumn<QVariantMap>("expected"); // "$house", "$vendor", "$buyer", "$title" stand for this test's own
     using C = THouseCmd;
-    const auto row = [](const char* name, C cmd, const QString& module, const QVariantMap& expected) {
-        QTest::newRow(name) << cmd << module << expected;
+    const auto row = [](const char* name, C cmd, const char* module, const QVariantMap& expected) {
+        QTest::newRow(name) << cmd << QString::fromLatin1(module) << expected;
     };
     const QString house = QStringLiteral("$house");
-    row("Open Matches", C::OpenMatches, modules::MatchesReview,
-        {{"houseGUID", house}, {"prospGUID", ""}, {"title", "Open Matches - $title"}});
-    row("Offers", C::Offers, modules::Offers,
-        {{"houseGUID", house}, {"clientGUID", "$vendor"}, {"prospGUID", ""}, {"isSale", true},
-         {"focusProspGUID", "$buyer"}, {"title", "Offers - $title"}});
-    row("Viewings", C::Viewings, modules::PropertyViewings,
-        {{"houseGUID", house}, {"caption", "Viewings - $title"}});
-    row("Chain", C::Chain, modules::Chain,
-        {{"houseGUID", house}, {"prospGUID", "$buyer"}, {"title", "Chain - $title"}});
-    row("Sales", C::Sales, modules::SalesProgression,
-        {{"houseGUID", house}, {"houseForm", true}, {"isSale", true}, {"archived", false},
+    row("Open Matches", C::OpenMatches, "MatchesReview",
+        {{"houseGUID", house}, {"houseForm", true}, {"title", "Open Matches - $title"}});
+    row("Offers", C::Offers, "Offers",
+        {{"houseGUID", house},
+         {"clientGUID", "$vendor"},
+         {"isSale", true},
+         {"focusProspGUID", "$buyer"},
+         {"title", "Offers - $title"}});
+    row("Viewings", C::Viewings, "PropertyViewings", {{"houseGUID", house}, {"caption", "Viewings - $title"}});
+    row("Chain", C::Chain, "Chain", {{"houseGUID", house}, {"prospGUID", "$buyer"}, {"title", "Chain - $title"}});
+    row("Sales", C::Sales, "SalesProgression",
+        {{"houseGUID", house},
+         {"houseForm", true},
+         {"isSale", true},
+         {"archived", false},
          {"title", "Sales Status - $title"}});
-    row("New letter", C::GenerateLetter, modules::PropertyLetter,
-        {{"houseGUID", house}, {"recipients", QStringList{"$vendor"}}, {"recipientsCaption", "Vendor"},
+    row("New letter", C::GenerateLetter, "PropertyLetter",
+        {{"houseGUID", house},
+         {"recipients", QStringList{"$vendor"}},
+         {"recipientsCaption", "Vendor"},
          {"prospGUID", "$buyer"}});
-    row("Draft & Sent", C::SentLetters, modules::LetterHistory,
-        {{"guid", "$vendor"}, {"lettersCaption", "Owner"}, {"customerGUID", house}, {"houseGUID", house},
+    row("Draft & Sent", C::SentLetters, "LetterHistory",
+        {{"clientGUID", "$vendor"},
+         {"caption", "Owner"},
+         {"customerGUID", house},
+         {"houseGUID", house},
          {"archived", false}});
-    row("Applicants who viewed", C::AppsWhoViewed, modules::PropertyLetter,
-        {{"houseGUID", house}, {"recipients", QStringList{"$buyer"}}, {"recipientsCaption", "Applicant"},
+    row("Applicants who viewed", C::AppsWhoViewed, "PropertyLetter",
+        {{"houseGUID", house},
+         {"recipients", QStringList{"$buyer"}},
+         {"recipientsCaption", "Applicant"},
          {"prospGUID", ""}});
-    row("Events", C::EventHistory, modules::EventHistory,
+    row("Events", C::EventHistory, "EventHistory",
         {{"houseGUID", house}, {"houseAddress", "2 HANDOVER HILL, HOLLOWMERE"}, {"title", "Events - $title"}});
-    row("Advertisements", C::Advertisements, modules::AdvertLog,
-        {{"houseGUID", house}, {"caption", "Advertisements - $title"}});
-    row("Advertising", C::Advertising, modules::HouseAdvertising,
-        {{"houseGUID", house}, {"houseForm", true}, {"clientGUID", "$vendor"}, {"archived", false},
+    row("Advertisements", C::Advertisements, "AdvertLog",
+        {{"houseGUID", house}, {"houseForm", true}, {"caption", "Advertisements - $title"}});
+    row("Advertising", C::Advertising, "HouseAdvertising",
+        {{"houseGUID", house},
+         {"houseForm", true},
+         {"clientGUID", "$vendor"},
+         {"archived", false},
          {"title", "Advertising - $title"}});
-    row("Particulars", C::Particulars, modules::HouseParticulars,
+    row("Particulars", C::Particulars, "HouseParticulars",
         {{"houseGUID", house}, {"clientGUID", "$vendor"}, {"title", "Particulars - $title"}});
-    row("Portfolio", C::Portfolio, modules::Portfolio, {{"guid", house}, {"caption", "$title"}});
-    row("Purchaser", C::Purchaser, modules::Applicants, {{"guid", "$buyer"}, {"archived", true}});
-    row("Contacts", C::Contacts, modules::SaleContacts,
-        {{"houseGUID", house}, {"prospGUID", "$buyer"}, {"clientGUID", ""}});
+    row("Portfolio", C::Portfolio, "Portfolio", {{"houseGUID", house}});
+    row("Purchaser", C::Purchaser, "Applicants", {{"applicantGUID", "$buyer"}, {"archived", true}});
+    row("Contacts", C::Contacts, "SaleContacts", {{"houseGUID", house}, {"prospGUID", "$buyer"}});
 }
 
 void TstHouseCommands::handOver()
@@ -264,13 +358,13 @@ void TstHouseCommands::handOver()
     QAction* a = w->Commands->action(cmd);
     QVERIFY(a->isEnabled());
     ScriptedDialogRunner runner;
-    if (module == modules::AdvertLog)
+    if (module == QLatin1String("AdvertLog"))
         runner.answer(mrOk);
     a->trigger();
     QCOMPARE(runner.faults(), 0);
     QCOMPARE(modules.total(), 1);
-    QCOMPARE(modules.requests(module).size(), 1);
-    const ModuleRequest& r = modules.requests(module).at(0);
+    QCOMPARE(modules.handed(module).size(), 1);
+    const QVariantMap r = modules.handed(module).at(0);
     const auto resolve = [&](QVariant v) -> QVariant {
         const auto one = [&](QString s) {
             return s.replace(QLatin1String("$house"), house)
@@ -299,7 +393,7 @@ void TstHouseCommands::handOver()
             made->close();
             continue;
         }
-        QCOMPARE(handedOver(r, it.key()), resolve(it.value()));
+        QCOMPARE(r.value(it.key(), QStringLiteral("<unknown field %1>").arg(it.key())), resolve(it.value()));
     }
     if (cmd == THouseCmd::Chain)
         QVERIFY(f.count(QStringLiteral("SELECT COUNT(*) FROM Chain WHERE HouseGUID = ?"), {house}) > 0);
@@ -363,16 +457,16 @@ void TstHouseCommands::matching()
     QCOMPARE(runner.faults(), 0);
     if (!question.isEmpty())
         QVERIFY(runner.seen().at(0).text.contains(question));
-    QCOMPARE(modules.requests(modules::MatchOptions).size(), answer == mrNo ? 0 : 1);
+    QCOMPARE(modules.requests<TMatchOptionsRequest>().size(), answer == mrNo ? 0 : 1);
     if (answer != mrNo)
-        QCOMPARE(modules.requests(modules::MatchOptions).at(0).guid, QStringLiteral("JQP"));
-    QCOMPARE(modules.requests(modules::ApplicantMatch).size(), fromScreen == 0 ? 0 : 1);
+        QCOMPARE(modules.requests<TMatchOptionsRequest>().at(0).userInits, QStringLiteral("JQP"));
+    QCOMPARE(modules.requests<TApplicantMatchRequest>().size(), fromScreen == 0 ? 0 : 1);
     if (fromScreen == 0) {
         if (answer != mrNo)
             QVERIFY(runner.seen().last().text.contains(QStringLiteral("This property had no matches!")));
         return;
     }
-    const MatchHandOver m = modules.requests(modules::ApplicantMatch).at(0).match;
+    const TApplicantMatchRequest m = modules.requests<TApplicantMatchRequest>().at(0);
     QCOMPARE(m.fromScreen, fromScreen);
     QCOMPARE(m.houseList, QStringList{house});
     QVERIFY(m.callerForm == w.get());
@@ -431,7 +525,7 @@ void TstHouseCommands::chain()
                 "You cannot access the chain for this property because, either the status is available, and/or no "
                 "purchaser is defined")));
     }
-    QCOMPARE(modules.requests(modules::Chain).size(), opens ? 2 : 0);
+    QCOMPARE(modules.requests<TChainRequest>().size(), opens ? 2 : 0);
     // The links are made once, on the first opening.
     const int links = f.count(QStringLiteral("SELECT COUNT(*) FROM Chain WHERE HouseGUID = ?"), {house});
     QCOMPARE(links > 0, opens);
@@ -507,6 +601,13 @@ void TstHouseCommands::solicitorAndPurchaserCaptions()
     QAction* sol = w->Commands->action(THouseCmd::Solicitor);
     QAction* pur = w->Commands->action(THouseCmd::Purchaser);
     QCOMPARE(sol->text(), QStringLiteral("Smith && Jones"));
+    // The solicitor's client record waits for the client window.
+    QVERIFY(!sol->isEnabled());
+    QList<TClientRequest> opened;
+    ModuleRegistry::instance().add<TClientRequest>([&opened](const TClientRequest& request) {
+        opened.append(request);
+        return TClientOutcome{};
+    });
     QVERIFY(sol->isEnabled());
     QVERIFY(pur->text().startsWith(QStringLiteral("Mr && Mrs")));
     QVERIFY(pur->text().contains(QStringLiteral("Brown")));
@@ -516,11 +617,6 @@ void TstHouseCommands::solicitorAndPurchaserCaptions()
     QCOMPARE(pur->text(), QStringLiteral("Purchaser"));
     // The solicitor's client record opens on the firm.
     QVERIFY(w->memTblHouses().Locate(QStringLiteral("GUID"), withBoth));
-    QList<TClientRequest> opened;
-    ModuleRegistry::instance().add<TClientRequest>([&opened](const TClientRequest& request) {
-        opened.append(request);
-        return TClientOutcome{};
-    });
     sol->trigger();
     ModuleRegistry::instance().remove<TClientRequest>();
     QCOMPARE(opened.size(), 1);

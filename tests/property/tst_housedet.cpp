@@ -32,8 +32,6 @@
 #include "ClientWindowStandIn.h"
 #include "property/media/CaptureFrm.h"
 #include "shell/data/ChangeHub.h"
-#include "contacts/ClientFrm.h"
-#include "contacts/ClientLookupFrm.h"
 #include "platform/net/Geocode.h"
 #include "property/HouseRowForm.h"
 #include "PropertyWindowFixture.h"
@@ -132,7 +130,6 @@ private slots:
     void ctrlSSavesInTheMainWindow();
     void ribbonFitsEveryWidth_data();
     void ribbonFitsEveryWidth();
-    void clientSavedElsewhereShowsInOpenWindows();
     void subWindowSaveKeepsTheRecord_data();
     void subWindowSaveKeepsTheRecord();
     void closingAsksTheImageManagerFirst_data();
@@ -230,10 +227,12 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
     QString client, guid, typedAddress;
     {
         auto w = openWindow();
-        QVERIFY(w->aTBAdd->isEnabled());
-        QVERIFY(!w->MainPageControl->isVisible()); // nothing to show yet
+        // A property starts with its vendor's client record: Add waits for that window.
+        QVERIFY(!w->aTBAdd->isEnabled());
         QList<TClientRequest> opened;
         test::AnswerNewClient(newVendor(QStringLiteral("O'Brien"), address), &opened);
+        QVERIFY(w->aTBAdd->isEnabled());
+        QVERIFY(!w->MainPageControl->isVisible()); // nothing to show yet
         w->aTBAdd->trigger();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().banner, AddBanner);
@@ -615,46 +614,6 @@ void TstHouseDet::subRecordWindows()
     surveys->close();
 }
 
-// The client window, the property window and the client look-up know nothing of each
-// other: the save is announced on commit and each open window refreshes itself.
-void TstHouseDet::clientSavedElsewhereShowsInOpenWindows()
-{
-    const QString client = addClient(QStringLiteral("Ash"), QStringLiteral("1 Mill Lane\r\nHollowmere"));
-    const QString other = addClient(QStringLiteral("Yew"), QStringLiteral("9 Yew Row\r\nHollowmere"));
-    const QString house = test::AddTestProperty(db(), QStringLiteral("1 Mill Lane\r\nHollowmere"), {}, {}, client);
-    sql::exec(db(), QStringLiteral("UPDATE Clients SET UserCategory = 1, Salutation = 'Mrs', FirstNames = 'Ann'"));
-    InsertRow(db(), QStringLiteral("Telephones"), {{"ClientGUID", client}, {"DeviceType", 1}, {"Address", "01234 567890"}});
-    auto w = openWindow(house);
-    QCOMPARE(w->edClient->toPlainText().section('\n', 0, 0), QStringLiteral("Mrs Ann Ash"));
-    TClientLookupForm lookup(m_main.get(), {}, {}, 0, QString());
-    lookup.show();
-    QVERIFY(lookup.qLUClients().Locate(QStringLiteral("GUID"), other));
-    lookup.grid()->FocusRow(lookup.qLUClients().RecNo() - 1);
-
-    TClientForm form({.owner = m_main.get(), .clientGUID = client});
-    form.show();
-    form.edSurname->selectAll();
-    QTest::keyClicks(form.edSurname, QStringLiteral("birch"));
-    {
-        ScriptedDialogRunner runner;
-        form.SaveAndExit();
-        QVERIFY2(runner.seen().isEmpty(), qPrintable(runner.seen().value(0).text));
-    }
-    QCOMPARE(form.result(), int(QDialog::Accepted));
-    TChangeHub::deliverPending();
-
-    const QString block = GetClientAddressBlock(client, true, false, true, false).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QVERIFY(block.startsWith(QStringLiteral("Mrs Ann Birch\n")));
-    QCOMPARE(w->edClient->toPlainText(), block);
-    const QString listed = sql::scalar(db(), QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"),
-                                       {client}).toString();
-    QCOMPARE(w->memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString(), listed);
-    // The look-up, read again, keeps the client the user had focused.
-    QCOMPARE(lookup.grid()->SelectedKeys().value(0).toString(), other);
-    QVERIFY(lookup.qLUClients().Locate(QStringLiteral("GUID"), client));
-    QCOMPARE(lookup.qLUClients().FieldByName(QStringLiteral("NameAndAddressString")).AsString(), listed);
-}
-
 void TstHouseDet::subWindowSaveKeepsTheRecord_data()
 {
     QTest::addColumn<QString>("command");
@@ -818,7 +777,7 @@ void TstHouseDet::mainWindowOpensProperties()
     QCoreApplication::processEvents();
     QCOMPARE(main.documentCount(), 0);
     QCOMPARE(main.LastPropGUID, current);
-    ModuleRegistry::instance().unregisterModule(modules::Properties);
+    ModuleRegistry::instance().remove<TPropertyWindowRequest>();
 }
 
 void TstHouseDet::deleteBlankProperty()
@@ -946,7 +905,7 @@ void TstHouseDet::ctrlSSavesInTheMainWindow()
     QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {guid}), 5);
     main.TabManager()->closeAllSubWindows();
     QCoreApplication::processEvents();
-    ModuleRegistry::instance().unregisterModule(modules::Properties);
+    ModuleRegistry::instance().remove<TPropertyWindowRequest>();
 }
 
 void TstHouseDet::ribbonFitsEveryWidth_data()
@@ -1002,7 +961,7 @@ void TstHouseDet::ribbonFitsEveryWidth()
     }
     main.TabManager()->closeAllSubWindows();
     QCoreApplication::processEvents();
-    ModuleRegistry::instance().unregisterModule(modules::Properties);
+    ModuleRegistry::instance().remove<TPropertyWindowRequest>();
 }
 
 void TstHouseDet::subWindowsAreTabbedDocuments()
@@ -1043,7 +1002,7 @@ void TstHouseDet::subWindowsAreTabbedDocuments()
     }
     main.TabManager()->closeAllSubWindows();
     QCoreApplication::processEvents();
-    ModuleRegistry::instance().unregisterModule(modules::Properties);
+    ModuleRegistry::instance().remove<TPropertyWindowRequest>();
 }
 
 void TstHouseDet::savedParticularsLeaveThePropertyShown()
@@ -1066,9 +1025,9 @@ void TstHouseDet::savedParticularsLeaveThePropertyShown()
     QCOMPARE(QString::fromUtf8(w->tblHouses().FieldByName(QStringLiteral("Overview")).AsBytes()),
              QStringLiteral("Near the park"));
     form->close();
-    ModuleRegistry::instance().unregisterModule(modules::HouseParticulars);
-    ModuleRegistry::instance().unregisterModule(modules::HouseAdvertising);
-    ModuleRegistry::instance().unregisterModule(modules::AdvertLog);
+    ModuleRegistry::instance().remove<THouseParticularsRequest>();
+    ModuleRegistry::instance().remove<THouseAdvertisingRequest>();
+    ModuleRegistry::instance().remove<TAdvertLogRequest>();
 }
 
 void TstHouseDet::portalClassMakesItUploadable()

@@ -250,9 +250,9 @@ void TstHouseNotes::followUpsEnabledWhen()
     QFETCH(bool, copyActions);
     ModuleRecorder modules;
     if (registered) {
-        modules.addDialog(modules::DiaryEvent);
-        modules.addDialog(modules::AddTask);
-        modules.addDialog(modules::DatedNoteCopy);
+        modules.addDialog<TDiaryEventRequest>(QStringLiteral("DiaryEvent"));
+        modules.addDialog<TAddTaskRequest>(QStringLiteral("AddTask"));
+        modules.addDialog<TDatedNoteCopyRequest>(QStringLiteral("DatedNoteCopy"));
     }
     const QString house = f.addProperty(QStringLiteral("6 Enable Street"));
     if (note)
@@ -280,8 +280,8 @@ void TstHouseNotes::diariseAndToDo()
     FixedClock clock(QDateTime(QDate(2026, 6, 15), QTime(14, 20)));
     f.dm().AdminSettings.DefAlarmActive = true;
     ModuleRecorder modules;
-    modules.addDialog(modules::DiaryEvent);
-    modules.addDialog(modules::AddTask, [this](AnswerDialog& d) {
+    modules.addDialog<TDiaryEventRequest>(QStringLiteral("DiaryEvent"));
+    modules.addDialog<TAddTaskRequest>(QStringLiteral("AddTask"), [this](AnswerDialog& d) {
         d.taskDate = QDate(2026, 6, 20);
         d.taskUser = user();
         d.taskText = QStringLiteral("Ring the vendor's agent");
@@ -303,8 +303,8 @@ void TstHouseNotes::diariseAndToDo()
         w->DatedNotes->aDNDiarise->trigger();
         QCOMPARE(runner.faults(), 0);
     }
-    QCOMPARE(modules.requests(modules::DiaryEvent).size(), 1);
-    const DiaryEventHandOver e = modules.requests(modules::DiaryEvent).at(0).diaryEvent;
+    QCOMPARE(modules.requests<TDiaryEventRequest>().size(), 1);
+    const TDiaryEventRequest e = modules.requests<TDiaryEventRequest>().at(0);
     QCOMPARE(e.start, QDateTime(QDate(2026, 6, 16), QTime(15, 0)));
     QCOMPARE(e.durationMinutes, 30);
     QVERIFY(e.reminder);
@@ -320,8 +320,8 @@ void TstHouseNotes::diariseAndToDo()
         w->DatedNotes->aDNToDo->trigger();
         QCOMPARE(runner.faults(), 0);
     }
-    QCOMPARE(modules.requests(modules::AddTask).size(), 2);
-    const TaskHandOver t = modules.requests(modules::AddTask).at(0).task;
+    QCOMPARE(modules.requests<TAddTaskRequest>().size(), 2);
+    const TAddTaskRequest t = modules.requests<TAddTaskRequest>().at(0);
     QCOMPARE(t.date, QDate(2026, 6, 15));
     QCOMPARE(t.userGUID, user());
     QCOMPARE(t.text, QStringLiteral("Second viewing wanted Vendor: Owner, 7 Diary Close"));
@@ -349,7 +349,7 @@ void TstHouseNotes::copyToChain()
     const QString other = f.addProperty(QStringLiteral("9 Chain Road"), {{"HouseRef", "HOL0000901"}});
     addNote(house);
     ModuleRecorder modules;
-    modules.addDialog(modules::DatedNoteCopy, [other](AnswerDialog& d) {
+    modules.addDialog<TDatedNoteCopyRequest>(QStringLiteral("DatedNoteCopy"), [other](AnswerDialog& d) {
         d.chosenGUID = other;
         d.chosenText = QStringLiteral("9 Chain Road");
         d.noteText = QStringLiteral("Buyer's buyer has a mortgage offer; 'all' good");
@@ -361,7 +361,7 @@ void TstHouseNotes::copyToChain()
         runner.click(QStringLiteral("OK"));
     w->DatedNotes->aDNChain->trigger();
     QCOMPARE(runner.faults(), 0);
-    const DatedNoteCopyHandOver h = modules.requests(modules::DatedNoteCopy).at(0).noteCopy;
+    const TDatedNoteCopyRequest h = modules.requests<TDatedNoteCopyRequest>().at(0);
     QVERIFY(h.forChain);
     QVERIFY(!h.forApplicants);
     QCOMPARE(h.fromGUID, house);
@@ -399,8 +399,8 @@ void TstHouseNotes::copyToApplicantWritesBothOrNeither()
     const QString note = addNote(house, {{"ContactReason", fault == QLatin1String("mandatory") ? 0 : 1}});
     f.dm().AdminSettings.MandatoryContactReasons = true;
     ModuleRecorder modules;
-    modules.addWindow(modules::Applicants);
-    modules.addDialog(modules::DatedNoteCopy, [other](AnswerDialog& d) {
+    modules.addWindow<TApplicantsRequest>(QStringLiteral("Applicants"));
+    modules.addDialog<TDatedNoteCopyRequest>(QStringLiteral("DatedNoteCopy"), [other](AnswerDialog& d) {
         d.chosenGUID = other;
         d.chosenText = QStringLiteral("Mr B O'Neil");
         d.noteText = QStringLiteral("Copied: \"'; DROP TABLE CSPNotes; --");
@@ -421,10 +421,10 @@ void TstHouseNotes::copyToApplicantWritesBothOrNeither()
     } else {
         notes->aDNProspectExecute();
     }
-    const ModuleRequest& r = modules.requests(modules::DatedNoteCopy).at(0);
-    QVERIFY(r.noteCopy.forApplicants);
-    QCOMPARE(r.noteCopy.preselectGUID, buyer);
-    QCOMPARE(r.noteCopy.fromGUID, house);
+    const TDatedNoteCopyRequest r = modules.requests<TDatedNoteCopyRequest>().at(0);
+    QVERIFY(r.forApplicants);
+    QCOMPARE(r.preselectGUID, buyer);
+    QCOMPARE(r.fromGUID, house);
     const int copies = f.count(QStringLiteral("SELECT COUNT(*) FROM CSPNotes WHERE ProspGUID = ?"), {other});
     if (!fault.isEmpty()) {
         QCOMPARE(copies, 0);
@@ -451,9 +451,9 @@ void TstHouseNotes::copyToApplicantWritesBothOrNeither()
     const QModelIndex icon = cell(grid, "HasProspRef");
     const QRect at = grid->View()->visualRect(icon);
     QTest::mouseClick(grid->View()->viewport(), Qt::LeftButton, {}, at.center());
-    QCOMPARE(modules.requests(modules::Applicants).size(), 1);
-    QCOMPARE(modules.requests(modules::Applicants).at(0).guid, other);
-    QVERIFY(!modules.requests(modules::Applicants).at(0).archived);
+    QCOMPARE(modules.requests<TApplicantsRequest>().size(), 1);
+    QCOMPARE(modules.requests<TApplicantsRequest>().at(0).applicantGUID, other);
+    QVERIFY(!modules.requests<TApplicantsRequest>().at(0).archived);
 }
 
 void TstHouseNotes::screenshot()
@@ -475,7 +475,7 @@ void TstHouseNotes::screenshot()
                     {"ProspGUID", buyer},
                     {"AmendDateTime", QDateTime(QDate(2026, 6, 12), QTime(16, 5))}});
     ModuleRecorder modules;
-    modules.addDialog(modules::DatedNoteCopy);
+    modules.addDialog<TDatedNoteCopyRequest>(QStringLiteral("DatedNoteCopy"));
     auto w = f.openWindow(house);
     w->resize(1280, 1000);
     QCoreApplication::processEvents();

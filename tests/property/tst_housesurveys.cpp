@@ -1,3 +1,4 @@
+#include "contacts/api/ClientWindow.h"
 #include "platform/system/Clock.h"
 #include "shell/data/DataModule.h"
 #include "property/record/DayAgenda.h"
@@ -8,6 +9,7 @@
 #include "property/subwindows/HouseSurveysRules.h"
 #include "platform/widgets/HWMisc.h"
 #include "ShellFixture.h"
+#include "shell/common/ModuleRegistry.h"
 #include "Shots.h"
 #include "SubWindowFixture.h"
 #include "platform/db/Sql.h"
@@ -111,6 +113,7 @@ void TstHouseSurveys::init()
 
 void TstHouseSurveys::cleanup()
 {
+    ModuleRegistry::instance().remove<TClientRequest>();
     m_dm.reset();
     m_clock.reset();
 }
@@ -240,7 +243,13 @@ void TstHouseSurveys::addSaveCancelDelete()
     QVERIFY(!form->aSurveysDelete->isEnabled());
     form->aSurveysAdd->trigger();
     QCOMPARE(form->qSurveys().State(), dsInsert);
+    // A new surveyor is made in the client record, once that window is there.
+    QVERIFY(!form->btnNewSurveyor->isEnabled());
+    ModuleRegistry::instance().add<TClientRequest>([](const TClientRequest&) { return TClientOutcome{}; });
     QVERIFY(form->btnNewSurveyor->isEnabled());
+    ModuleRegistry::instance().remove<TClientRequest>();
+    QVERIFY(!form->btnNewSurveyor->isEnabled());
+    ModuleRegistry::instance().add<TClientRequest>([](const TClientRequest&) { return TClientOutcome{}; });
     const QString guid = form->qSurveys().FieldByName("GUID").AsString();
     QCOMPARE(guid.size(), 38);
     choose(form->cbSurveyorRef, m_firm);

@@ -211,12 +211,12 @@ void TstPropertyPortals::notConfigured()
     RegisterPropertyWindows();
     ScriptedDialogRunner runner;
     runner.answer(mrOk);
-    QVERIFY(!ModuleRegistry::instance().create(modules::PortalListings, ModuleRequest(nullptr)));
+    QVERIFY(!ModuleRegistry::instance().open(TPortalListingsRequest{}));
     QCOMPARE(runner.seen().size(), 1);
     QVERIFY(runner.seen()[0].text.contains(TPropertyPortalsForm::NotConfiguredText));
     // Configured, the same module opens.
     setAgencyPortals(QStringLiteral("#1#,"));
-    std::unique_ptr<QWidget> w(ModuleRegistry::instance().create(modules::PortalListings, ModuleRequest(nullptr)));
+    std::unique_ptr<QWidget> w(ModuleRegistry::instance().open(TPortalListingsRequest{}));
     QVERIFY(qobject_cast<TPropertyPortalsForm*>(w.get()));
 }
 

@@ -1,11 +1,13 @@
 #include "platform/core/Money.h"
 #include "property/reports/RepVendorFrm.h"
 #include "platform/report/ReportOutput.h"
+#include "platform/report/ReportPage.h"
 #include "platform/widgets/DialogRunner.h"
 #include "ShellFixture.h"
 #include "platform/db/Sql.h"
 #include "property/reports/repPriceChangeFrm.h"
 
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -167,6 +169,24 @@ void TstPropertyReports::priceHistory()
     report::UnregisterPreviewer();
     QCOMPARE(previews, 1);
     QVERIFY(!form.qRep);
+
+    // The title is drawn in the report colour (red unless the administrator chose another).
+    TRepPriceChangeForm again(nullptr, house);
+    again.OpenReport();
+    const QList<report::TReportPage> pages = report::LayOutAll(again.ppReport);
+    QCOMPARE(pages.size(), 1);
+    const double pxPerMM = 4.0;
+    QImage page((pages[0].sizeMM * pxPerMM).toSize(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        report::RenderPage(pages[0], painter, pxPerMM, 1);
+    }
+    int red = 0;
+    for (int y = 0; y < page.height() / 8; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            red += page.pixel(x, y) == qRgb(255, 0, 0);
+    QVERIFY(red > 100);
 }
 
 void TstPropertyReports::priceHistoryHeadingsOnly()

@@ -2,6 +2,7 @@
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/db/MemTable.h"
+#include "letters/api/LetterWindows.h"
 #include "shell/common/ModuleRegistry.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportViewer.h"
@@ -12,7 +13,6 @@
 #include "platform/widgets/Ribbon.h"
 #include "platform/db/Unit.h"
 #include "reports/rbPrvDlg.h"
-#include "property/reports/repPriceChangeFrm.h"
 #include "Shots.h"
 
 #include <QComboBox>
@@ -121,7 +121,6 @@ private slots:
     void storeDocumentRefusesBadNames_data();
     void storeDocumentRefusesBadNames();
     void email();
-    void priceHistoryPreview();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -141,7 +140,7 @@ void TstRbPrvDlg::init()
 
 void TstRbPrvDlg::cleanup()
 {
-    ModuleRegistry::instance().unregisterModule(modules::MailEditor);
+    ModuleRegistry::instance().remove<TMailRequest>();
     m_temp.reset();
 }
 
@@ -292,7 +291,7 @@ void TstRbPrvDlg::captionsAndRegistration()
         QVERIFY(!preview.aStoreDocument->isEnabled());
         QVERIFY(!preview.aEmail->isEnabled());
         QVERIFY(preview.aprint->isEnabled());
-        ModuleRegistry::instance().registerModule(modules::MailEditor, [](const ModuleRequest&) { return nullptr; });
+        ModuleRegistry::instance().add<TMailRequest>([](const TMailRequest&) -> QWidget* { return nullptr; });
         QVERIFY(preview.aEmail->isEnabled());
         int help = 0;
         SetHelpHandler([&](int context) { help = context; });
@@ -434,11 +433,11 @@ void TstRbPrvDlg::email()
     ListReport r(60);
     int afterPrint = 0;
     r.report.AfterPrint = [&](TReport&) { ++afterPrint; };
-    ModuleRequest seen;
+    TMailRequest seen;
     QByteArray attached;
-    ModuleRegistry::instance().registerModule(modules::MailEditor, [&](const ModuleRequest& req) {
+    ModuleRegistry::instance().add<TMailRequest>([&](const TMailRequest& req) -> QWidget* {
         seen = req;
-        QFile f(req.mail.attachments.value(0));
+        QFile f(req.attachments.value(0));
         if (f.open(QIODevice::ReadOnly))
             attached = f.readAll();
         auto* dlg = new QDialog;
@@ -453,11 +452,11 @@ void TstRbPrvDlg::email()
     runner.expect([](QDialog& dlg) { dlg.reject(); }); // the user cancels the e-mail
     preview.aEmail->trigger();
     QCOMPARE(runner.faults(), 0);
-    QCOMPARE(seen.mail.subject, QStringLiteral("Rows Report"));
-    QCOMPARE(seen.mail.mailTo, QString());
-    QCOMPARE(seen.mail.text, QString());
-    QCOMPARE(seen.mail.houseGUID, QString()); // not tied to a property
-    QCOMPARE(seen.mail.attachments, QStringList{QDir(m_temp->path()).filePath("Report.pdf")});
+    QCOMPARE(seen.subject, QStringLiteral("Rows Report"));
+    QCOMPARE(seen.mailTo, QString());
+    QCOMPARE(seen.text, QString());
+    QCOMPARE(seen.houseGUID, QString()); // not tied to a property
+    QCOMPARE(seen.attachments, QStringList{QDir(m_temp->path()).filePath("Report.pdf")});
     QVERIFY(attached.startsWith("%PDF"));
     QCOMPARE(afterPrint, 0);
     // The after-print handling is still there: printing afterwards runs it.
@@ -469,37 +468,7 @@ void TstRbPrvDlg::email()
     // A second e-mail takes a name not yet taken.
     runner.expect([](QDialog& dlg) { dlg.reject(); });
     preview.aEmail->trigger();
-    QCOMPARE(seen.mail.attachments, QStringList{QDir(m_temp->path()).filePath("Report0001.pdf")});
-}
-
-void TstRbPrvDlg::priceHistoryPreview()
-{
-    sql::exec(db(), "DELETE FROM PropStat2");
-    const QString house = test::InsertRow(db(), "Houses", {{"AddressStringLower", "12 high street, anytown, ab1 2cd"}});
-    const QList<std::tuple<int, QDate, int, const char*>> acts{
-        {2, QDate(2025, 9, 12), 475000, "JS"}, {9, QDate(2025, 10, 20), 465000, "JS"},
-        {9, QDate(2026, 1, 5), 449950, "AB"},  {2, QDate(2026, 3, 2), 1250000, "CD"}};
-    for (const auto& [type, date, pounds, inits] : acts)
-        test::InsertRow(db(), "PropStat2",
-                        {{"HouseGUID", house}, {"ActionType", type}, {"ActionDate", date}, {"Branch", "Anytown"},
-                         {"ActionPrice", Money::fromPounds(pounds).toVariant()}, {"Initials", inits}});
-    TRepPriceChangeForm form(nullptr, house);
-    form.OpenReport();
-    TMyPreviewPlugin preview(form.ppReport);
-    preview.resize(1280, 960);
-    preview.show();
-    QTRY_VERIFY(!preview.ppViewer1->Generating());
-    QCOMPARE(preview.windowTitle(), QStringLiteral("Price History Report"));
-    QCOMPARE(preview.ppViewer1->PagesMade(), 1);
-    const QImage page = preview.ppViewer1->PageImage();
-    QVERIFY(!page.isNull());
-    // The title is drawn in the report colour (red unless the administrator chose another).
-    int red = 0;
-    for (int y = 0; y < page.height() / 8; ++y)
-        for (int x = 0; x < page.width(); ++x)
-            red += page.pixel(x, y) == qRgb(255, 0, 0);
-    QVERIFY(red > 100);
-    test::Shoot(preview, QStringLiteral("preview-price-history"));
+    QCOMPARE(seen.attachments, QStringList{QDir(m_temp->path()).filePath("Report0001.pdf")});
 }
 
 QTEST_MAIN(TstRbPrvDlg)

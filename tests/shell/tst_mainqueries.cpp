@@ -1,3 +1,6 @@
+#include "applicants/api/ApplicantWindows.h"
+#include "letters/api/LetterWindows.h"
+#include "property/api/PropertyWindows.h"
 #include "shell/data/ClientNames.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/db/Guid.h"
@@ -89,8 +92,7 @@ void TestMainQueries::initTestCase()
 
 void TestMainQueries::cleanup()
 {
-    for (const QString& name : ModuleRegistry::instance().names())
-        ModuleRegistry::instance().unregisterModule(name);
+    ModuleRegistry::instance().clear();
 }
 
 void TestMainQueries::recentItems()
@@ -113,15 +115,15 @@ void TestMainQueries::recentItems()
 
 void TestMainQueries::recentPaneOfTheApplicationMenu()
 {
-    QList<ModuleRequest> opened;
-    for (const QString& module : {modules::Properties, modules::Applicants}) {
-        ModuleRegistry::instance().registerModule(module, [&opened, module](const ModuleRequest& r) {
-            opened.append(r);
-            auto* w = new QTextEdit;
-            w->setWindowTitle(module);
-            return w;
-        });
-    }
+    QStringList opened; // the records the windows were opened on
+    ModuleRegistry::instance().add<TPropertyWindowRequest>([&opened](const TPropertyWindowRequest& r) -> QWidget* {
+        opened.append(r.houseGUID);
+        return new QTextEdit;
+    });
+    ModuleRegistry::instance().add<TApplicantsRequest>([&opened](const TApplicantsRequest& r) -> QWidget* {
+        opened.append(r.applicantGUID);
+        return new QTextEdit;
+    });
     {
         THollowmere w;
         w.enableRibbon(true);
@@ -139,7 +141,7 @@ void TestMainQueries::recentPaneOfTheApplicationMenu()
         QCOMPARE(w.MRUHGUIDList, QStringList{m_h1});
         QVERIFY(w.MRUPGUIDList.isEmpty());
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.first().guid, m_h1);
+        QCOMPARE(opened, QStringList{m_h1});
         QCOMPARE(w.documentCount(), 1);
     }
     // Stored when the window goes; an emptied list as a single blank.
@@ -217,8 +219,8 @@ void TestMainQueries::boardErectorMail()
                             "9 gone road:\n  Erect To Let board\n\n"));
 
     // Through the main window: the composer sends, events are stored, the sent rows go.
-    QList<ModuleRequest> composed;
-    ModuleRegistry::instance().registerModule(modules::MailEditor, [&composed](const ModuleRequest& r) {
+    QList<TMailRequest> composed;
+    ModuleRegistry::instance().add<TMailRequest>([&composed](const TMailRequest& r) -> QWidget* {
         composed.append(r);
         return new QDialog(r.owner);
     });
@@ -251,8 +253,8 @@ void TestMainQueries::boardErectorMail()
     w.action(QStringLiteral("aBoardErector"))->trigger();
     QCOMPARE(runner.faults(), 0);
     QCOMPARE(composed.size(), 1);
-    QCOMPARE(composed.first().mail.mailTo, QStringLiteral("boards@example.test"));
-    QCOMPARE(composed.first().mail.subject, QStringLiteral("Board Changes for Hollowmere Homes (OXF)"));
+    QCOMPARE(composed.first().mailTo, QStringLiteral("boards@example.test"));
+    QCOMPARE(composed.first().subject, QStringLiteral("Board Changes for Hollowmere Homes (OXF)"));
     QCOMPARE(events.size(), 3); // every change with a property, whether or not its types differ
     QCOMPARE(stores, 1);
     QCOMPARE(events.first(), (QStringList{m_h1, "4", "Change For Sale to Sold board"}));
@@ -296,7 +298,7 @@ void TestMainQueries::mailSentAlertOpensLetterHistory()
     QCOMPARE(LetterClientGUID(db, letter), client);
     QCOMPARE(LetterClientGUID(db, NewGuid()), QString());
 
-    ModuleRegistry::instance().unregisterModule(modules::LetterHistory);
+    ModuleRegistry::instance().remove<TLetterHistoryRequest>();
     THollowmere w;
     w.resize(1280, 800);
     w.show();
@@ -306,25 +308,25 @@ void TestMainQueries::mailSentAlertOpensLetterHistory()
     QVERIFY(!alert->btnOpen()->isEnabled()); // nothing to open yet
     QVERIFY(w.rect().contains(alert->geometry()));
 
-    QList<ModuleRequest> opened;
-    ModuleRegistry::instance().registerModule(modules::LetterHistory, [&opened](const ModuleRequest& r) {
+    QList<TLetterHistoryRequest> opened;
+    ModuleRegistry::instance().add<TLetterHistoryRequest>([&opened](const TLetterHistoryRequest& r) -> QWidget* {
         opened.append(r);
         return new QWidget;
     });
     QVERIFY(alert->btnOpen()->isEnabled());
     alert->btnOpen()->click();
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened.first().guid, client);
-    QCOMPARE(opened.first().letters.focusGUID, letter);
-    QCOMPARE(opened.first().letters.caption, GetClientAddressBlock(client, false, false, false, false));
-    QVERIFY(opened.first().letters.caption.contains(QStringLiteral("Reader")));
+    QCOMPARE(opened.first().clientGUID, client);
+    QCOMPARE(opened.first().focusGUID, letter);
+    QCOMPARE(opened.first().caption, GetClientAddressBlock(client, false, false, false, false));
+    QVERIFY(opened.first().caption.contains(QStringLiteral("Reader")));
     QCOMPARE(w.documentCount(), 1);
     QTRY_VERIFY(w.mailSentAlerts().isEmpty());
 
     // A mail stored nowhere: no button to open anything.
     TMailSentAlertWindow* plain = w.ShowMailSentAlert({QStringLiteral("ann@example.test"), QString(), false});
     QVERIFY(plain->btnOpen()->isHidden());
-    ModuleRegistry::instance().unregisterModule(modules::LetterHistory);
+    ModuleRegistry::instance().remove<TLetterHistoryRequest>();
 }
 
 QTEST_MAIN(TestMainQueries)

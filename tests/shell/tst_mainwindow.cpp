@@ -6,6 +6,15 @@
 #include "OffscreenScreen.h"
 #include "shell/main/Main.h"
 #include "shell/common/ModuleRegistry.h"
+#include "applicants/api/ApplicantWindows.h"
+#include "contacts/api/ContactsModules.h"
+#include "letters/api/LetterWindows.h"
+#include "lettings/api/LettingsWindows.h"
+#include "options/api/OptionsModule.h"
+#include "property/api/PropertyWindows.h"
+#include "reports/api/ReportWindows.h"
+#include "sales/api/SalesWindows.h"
+#include "shell/exchange/UploadFrm.h"
 #include "platform/widgets/Ribbon.h"
 #include "shell/common/Skins.h"
 #include "platform/text/UKFormat.h"
@@ -38,24 +47,89 @@ QString guid(int n)
     return QStringLiteral("{%1-0000-0000-0000-000000000000}").arg(n, 8, 10, QLatin1Char('0'));
 }
 
-// A document window as a subsystem makes it: it keeps the request it was made with.
-QWidget* makeDocument(const QString& title, const ModuleRequest& r)
+// A document window as a subsystem makes it: it keeps the record it was made for.
+template <class Request>
+QWidget* makeDocument(const QString& title, const Request& r)
 {
     auto* w = new QTextEdit;
     w->setWindowTitle(title);
-    w->setProperty("guid", r.guid);
-    w->setProperty("archived", r.archived);
+    if constexpr (requires(const Request& x) { x.houseGUID; })
+        w->setProperty("guid", r.houseGUID);
+    if constexpr (requires(const Request& x) { x.archived; })
+        w->setProperty("archived", r.archived);
     return w;
+}
+
+// A subsystem's window as the tests stand it in: a document of one request type.
+struct TStandIn {
+    std::function<void()> add;
+    std::function<void()> remove;
+};
+
+template <class Request>
+TStandIn standIn(const QString& title)
+{
+    return {[title] {
+                ModuleRegistry::instance().add<Request>(
+                    [title](const Request& r) -> QWidget* { return makeDocument(title, r); });
+            },
+            [] { ModuleRegistry::instance().remove<Request>(); }};
+}
+
+// The stand-ins by the names the test tables use.
+const QHash<QString, TStandIn>& standIns()
+{
+    static const QHash<QString, TStandIn> all{
+        {"Properties", standIn<TPropertyWindowRequest>("Properties")},
+        {"Applicants", standIn<TApplicantsRequest>("Applicants")},
+        {"ClientReview", standIn<TClientReviewRequest>("ClientReview")},
+        {"MatchesReview", standIn<TMatchesReviewRequest>("MatchesReview")},
+        {"PropertyReview", standIn<TPropertyReviewRequest>("PropertyReview")},
+        {"ViewingsReview", standIn<TViewingsReviewRequest>("ViewingsReview")},
+        {"ReportGenerator", standIn<TReportGeneratorRequest>("ReportGenerator")},
+        {"CustomReports", standIn<TCustomReportsRequest>("CustomReports")},
+        {"DailyActivity", standIn<TDailyActivityRequest>("DailyActivity")},
+        {"ValuationReport", standIn<TValuationReportRequest>("ValuationReport")},
+        {"OfferBook", standIn<TOfferBookRequest>("OfferBook")},
+        {"ViewingBook", standIn<TViewingBookRequest>("ViewingBook")},
+        {"Carousel", standIn<TCarouselRequest>("Carousel")},
+        {"Dashboard", standIn<TDashboardRequest>("Dashboard")},
+        {"Lettings", standIn<TLettingsRequest>("Lettings")},
+        {"Marketing", standIn<TMarketingRequest>("Marketing")},
+        {"Portfolio", standIn<TPortfolioRequest>("Portfolio")},
+        {"PropertyManagement", standIn<TPropertyManagementRequest>("PropertyManagement")},
+        {"SalesPipeline", standIn<TSalesPipelineRequest>("SalesPipeline")},
+        {"MortgageReferrals", standIn<TMortgageReferralsRequest>("MortgageReferrals")},
+        {"SolicitorReferrals", standIn<TSolicitorReferralsRequest>("SolicitorReferrals")},
+        {"SolicitorsInstructed", standIn<TSolicitorsInstructedRequest>("SolicitorsInstructed")},
+        {"ViewingAutoEmails", standIn<TViewingAutoEmailsRequest>("ViewingAutoEmails")},
+        {"YTDStatistics", standIn<TYTDStatisticsRequest>("YTDStatistics")},
+        {"TextMessage", standIn<TTextMessageRequest>("TextMessage")},
+        {"MailEditor", standIn<TMailRequest>("MailEditor")},
+        {"CallerLookup", standIn<TCallerLookupRequest>("CallerLookup")},
+        {"Options", standIn<TOptionsRequest>("Options")},
+        {"Upload", standIn<TUploadRequest>("Upload")},
+        {"Professionals", standIn<TProfessionalsRequest>("Professionals")},
+    };
+    return all;
 }
 
 void registerDocument(const QString& module)
 {
-    ModuleRegistry::instance().registerModule(module, [module](const ModuleRequest& r) { return makeDocument(module, r); });
+    QVERIFY2(standIns().contains(module), qPrintable(module));
+    standIns().value(module).add();
 }
 
-void registerDialog(const QString& module, QList<ModuleRequest>* seen = nullptr)
+void unregisterDocument(const QString& module)
 {
-    ModuleRegistry::instance().registerModule(module, [seen](const ModuleRequest& r) {
+    standIns().value(module).remove();
+}
+
+// A modal window as a subsystem makes it, keeping each request it is handed.
+template <class Request>
+void registerDialog(QList<Request>* seen = nullptr)
+{
+    ModuleRegistry::instance().add<Request>([seen](const Request& r) -> QWidget* {
         if (seen)
             seen->append(r);
         return new QDialog(r.owner);
@@ -64,8 +138,7 @@ void registerDialog(const QString& module, QList<ModuleRequest>* seen = nullptr)
 
 void unregisterAll()
 {
-    for (const QString& name : ModuleRegistry::instance().names())
-        ModuleRegistry::instance().unregisterModule(name);
+    ModuleRegistry::instance().clear();
 }
 
 // Everything the actions could ask for, built without a database.
@@ -275,39 +348,39 @@ void TestMainWindow::moduleActionsWaitForTheirModule_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("module");
     const QList<QPair<const char*, QString>> rows{
-        {"aProperties", modules::Properties},
-        {"aApplicants", modules::Applicants},
-        {"aArchivedProperties", modules::Properties},
-        {"aArchivedApplicant", modules::Applicants},
-        {"aReviewClients", modules::ClientReview},
-        {"aOpenMatches", modules::MatchesReview},
-        {"aPropertyReview", modules::PropertyReview},
-        {"aOpenViewings", modules::ViewingsReview},
-        {"aReportGenerator", modules::ReportGenerator},
-        {"aCustomReports", modules::CustomReports},
-        {"aDailyActivityReport", modules::DailyActivity},
-        {"aValuationReport", modules::ValuationReport},
-        {"aOfferBook", modules::OfferBook},
-        {"aViewingBook", modules::ViewingBook},
-        {"aCarousel", modules::Carousel},
-        {"aDashboard", modules::Dashboard},
-        {"aLettings", modules::Lettings},
-        {"aMarketing", modules::Marketing},
-        {"aPortfolio", modules::Portfolio},
-        {"aPM", modules::PropertyManagement},
-        {"aPL", modules::SalesPipeline},
-        {"aMortgageReferrals", modules::MortgageReferrals},
-        {"aSolicitorReferrals", modules::SolicitorReferrals},
-        {"aSolicitorsInstructed", modules::SolicitorsInstructed},
-        {"aYTDStats", modules::YTDStatistics},
-        {"aSendTextMessage", modules::TextMessage},
-        {"aBoardErector", modules::MailEditor},
-        {"btnFindEmail", modules::CallerLookup},
-        {"aPreferences", modules::Options},
-        {"aUpload", modules::Upload},
-        {"aEstateAgents", modules::Professionals},
-        {"aSolicitors", modules::Professionals},
-        {"aSurveyors", modules::Professionals},
+        {"aProperties", QStringLiteral("Properties")},
+        {"aApplicants", QStringLiteral("Applicants")},
+        {"aArchivedProperties", QStringLiteral("Properties")},
+        {"aArchivedApplicant", QStringLiteral("Applicants")},
+        {"aReviewClients", QStringLiteral("ClientReview")},
+        {"aOpenMatches", QStringLiteral("MatchesReview")},
+        {"aPropertyReview", QStringLiteral("PropertyReview")},
+        {"aOpenViewings", QStringLiteral("ViewingsReview")},
+        {"aReportGenerator", QStringLiteral("ReportGenerator")},
+        {"aCustomReports", QStringLiteral("CustomReports")},
+        {"aDailyActivityReport", QStringLiteral("DailyActivity")},
+        {"aValuationReport", QStringLiteral("ValuationReport")},
+        {"aOfferBook", QStringLiteral("OfferBook")},
+        {"aViewingBook", QStringLiteral("ViewingBook")},
+        {"aCarousel", QStringLiteral("Carousel")},
+        {"aDashboard", QStringLiteral("Dashboard")},
+        {"aLettings", QStringLiteral("Lettings")},
+        {"aMarketing", QStringLiteral("Marketing")},
+        {"aPortfolio", QStringLiteral("Portfolio")},
+        {"aPM", QStringLiteral("PropertyManagement")},
+        {"aPL", QStringLiteral("SalesPipeline")},
+        {"aMortgageReferrals", QStringLiteral("MortgageReferrals")},
+        {"aSolicitorReferrals", QStringLiteral("SolicitorReferrals")},
+        {"aSolicitorsInstructed", QStringLiteral("SolicitorsInstructed")},
+        {"aYTDStats", QStringLiteral("YTDStatistics")},
+        {"aSendTextMessage", QStringLiteral("TextMessage")},
+        {"aBoardErector", QStringLiteral("MailEditor")},
+        {"btnFindEmail", QStringLiteral("CallerLookup")},
+        {"aPreferences", QStringLiteral("Options")},
+        {"aUpload", QStringLiteral("Upload")},
+        {"aEstateAgents", QStringLiteral("Professionals")},
+        {"aSolicitors", QStringLiteral("Professionals")},
+        {"aSurveyors", QStringLiteral("Professionals")},
     };
     for (const auto& [action, module] : rows)
         QTest::newRow(action) << QString::fromLatin1(action) << module;
@@ -321,10 +394,13 @@ void TestMainWindow::moduleActionsWaitForTheirModule()
     QAction* a = w->action(action);
     QVERIFY(a);
     QVERIFY(!a->isEnabled());
+    QVERIFY(a->toolTip().contains(QStringLiteral("Waits for its window")));
     registerDocument(module);
     QVERIFY(a->isEnabled());
-    ModuleRegistry::instance().unregisterModule(module);
+    QVERIFY(!a->toolTip().contains(QStringLiteral("Waits for its window")));
+    unregisterDocument(module);
     QVERIFY(!a->isEnabled());
+    QVERIFY(a->toolTip().contains(QStringLiteral("Waits for its window")));
 }
 
 void TestMainWindow::conditionsGateActions_data()
@@ -332,22 +408,22 @@ void TestMainWindow::conditionsGateActions_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("module");
     QTest::addColumn<QString>("withheld");
-    QTest::newRow("matches need applicants") << "aOpenMatches" << modules::MatchesReview << "applicants";
-    QTest::newRow("viewings need properties") << "aOpenViewings" << modules::ViewingsReview << "properties";
-    QTest::newRow("reports need properties") << "aReportGenerator" << modules::ReportGenerator << "properties";
-    QTest::newRow("offer book needs applicants") << "aOfferBook" << modules::OfferBook << "applicants";
-    QTest::newRow("carousel not beside a document") << "aCarousel" << modules::Carousel << "document";
-    QTest::newRow("upload not beside a document") << "aUpload" << modules::Upload << "document";
-    QTest::newRow("upload needs its account") << "aUpload" << modules::Upload << "upload account";
-    QTest::newRow("dashboard not for Default") << "aDashboard" << modules::Dashboard << "default login";
-    QTest::newRow("options need admin rights") << "aPreferences" << modules::Options << "admin rights";
-    QTest::newRow("property management access") << "aPM" << modules::PropertyManagement << "pm access";
-    QTest::newRow("pipeline switched off") << "aPL" << modules::SalesPipeline << "pipeline";
-    QTest::newRow("pipeline access") << "aPL" << modules::SalesPipeline << "pl access";
-    QTest::newRow("year to date statistics") << "aYTDStats" << modules::YTDStatistics << "ytd";
-    QTest::newRow("text messages need the gateway") << "aSendTextMessage" << modules::TextMessage << "gateway";
-    QTest::newRow("board erector address") << "aBoardErector" << modules::MailEditor << "board erector";
-    QTest::newRow("auto-e-mail errors never") << "aAVErrors" << modules::ViewingAutoEmails << "";
+    QTest::newRow("matches need applicants") << "aOpenMatches" << QStringLiteral("MatchesReview") << "applicants";
+    QTest::newRow("viewings need properties") << "aOpenViewings" << QStringLiteral("ViewingsReview") << "properties";
+    QTest::newRow("reports need properties") << "aReportGenerator" << QStringLiteral("ReportGenerator") << "properties";
+    QTest::newRow("offer book needs applicants") << "aOfferBook" << QStringLiteral("OfferBook") << "applicants";
+    QTest::newRow("carousel not beside a document") << "aCarousel" << QStringLiteral("Carousel") << "document";
+    QTest::newRow("upload not beside a document") << "aUpload" << QStringLiteral("Upload") << "document";
+    QTest::newRow("upload needs its account") << "aUpload" << QStringLiteral("Upload") << "upload account";
+    QTest::newRow("dashboard not for Default") << "aDashboard" << QStringLiteral("Dashboard") << "default login";
+    QTest::newRow("options need admin rights") << "aPreferences" << QStringLiteral("Options") << "admin rights";
+    QTest::newRow("property management access") << "aPM" << QStringLiteral("PropertyManagement") << "pm access";
+    QTest::newRow("pipeline switched off") << "aPL" << QStringLiteral("SalesPipeline") << "pipeline";
+    QTest::newRow("pipeline access") << "aPL" << QStringLiteral("SalesPipeline") << "pl access";
+    QTest::newRow("year to date statistics") << "aYTDStats" << QStringLiteral("YTDStatistics") << "ytd";
+    QTest::newRow("text messages need the gateway") << "aSendTextMessage" << QStringLiteral("TextMessage") << "gateway";
+    QTest::newRow("board erector address") << "aBoardErector" << QStringLiteral("MailEditor") << "board erector";
+    QTest::newRow("auto-e-mail errors never") << "aAVErrors" << QStringLiteral("ViewingAutoEmails") << "";
 }
 
 void TestMainWindow::conditionsGateActions()
@@ -356,7 +432,7 @@ void TestMainWindow::conditionsGateActions()
     QFETCH(QString, module);
     QFETCH(QString, withheld);
     registerDocument(module);
-    registerDocument(QStringLiteral("Other"));
+    registerDocument(QStringLiteral("Marketing"));
     auto w = readyWindow();
     THLMSettings& s = *w.settings;
     QAction* a = w->action(action);
@@ -369,7 +445,7 @@ void TestMainWindow::conditionsGateActions()
     else if (withheld == QLatin1String("properties"))
         w->setPropertiesExist(false);
     else if (withheld == QLatin1String("document"))
-        w->OpenDocument(QStringLiteral("Other"));
+        OpenDocument(w.get(), TMarketingRequest{});
     else {
         if (withheld == QLatin1String("upload account"))
             s.AdminSettings.HLMWebPasswordName.clear();
@@ -396,7 +472,7 @@ void TestMainWindow::conditionsGateActions()
 
 void TestMainWindow::disabledRibbonEnablesNothing()
 {
-    registerDocument(modules::Properties);
+    registerDocument(QStringLiteral("Properties"));
     THollowmere w;
     QVERIFY(!w.ribbonEnabled());
     QVERIFY(!w.action("aProperties")->isEnabled());
@@ -410,8 +486,8 @@ void TestMainWindow::disabledRibbonEnablesNothing()
 
 void TestMainWindow::documentOpensAsTabAndCloses()
 {
-    registerDocument(modules::Properties);
-    registerDocument(modules::Carousel);
+    registerDocument(QStringLiteral("Properties"));
+    registerDocument(QStringLiteral("Carousel"));
     auto w = readyWindow();
     w->show();
     w->LastPropGUID = guid(7);
@@ -449,7 +525,7 @@ void TestMainWindow::documentOpensAsTabAndCloses()
 
 void TestMainWindow::cascadeAndBackToTabs()
 {
-    registerDocument(modules::Marketing);
+    registerDocument(QStringLiteral("Marketing"));
     auto w = readyWindow();
     w->show();
     w->action("aMarketing")->trigger();
@@ -468,13 +544,13 @@ void TestMainWindow::cascadeAndBackToTabs()
 
 void TestMainWindow::documentRibbonMergesWhileActive()
 {
-    ModuleRegistry::instance().registerModule(modules::Options, [](const ModuleRequest& r) {
+    ModuleRegistry::instance().add<TOptionsRequest>([](const TOptionsRequest& r) -> QWidget* {
         auto* doc = makeDocument(QStringLiteral("Options"), r);
         auto* ribbon = new Ribbon(doc);
         ribbon->addTab(QStringLiteral("Options"))->addGroup(QStringLiteral("Save"))->addLargeButton(new QAction(QStringLiteral("Save"), doc));
         return doc;
     });
-    registerDocument(modules::Marketing);
+    registerDocument(QStringLiteral("Marketing"));
     auto w = readyWindow();
     w->show();
     Ribbon* r = w->MainRibbon();
@@ -502,10 +578,12 @@ void TestMainWindow::documentRibbonMergesWhileActive()
 
 void TestMainWindow::modalModulesAndTheirArguments()
 {
-    QList<ModuleRequest> seen;
-    registerDialog(modules::Professionals, &seen);
-    registerDialog(modules::Options, &seen);
-    registerDialog(modules::Upload, &seen);
+    QList<TProfessionalsRequest> professionals;
+    QList<TOptionsRequest> options;
+    QList<TUploadRequest> uploads;
+    registerDialog(&professionals);
+    registerDialog(&options);
+    registerDialog(&uploads);
     THLMSettings s = fullSettings();
     s.Session.AdminAccessRights = 1;
     auto w = readyWindow(s);
@@ -516,22 +594,28 @@ void TestMainWindow::modalModulesAndTheirArguments()
     w->action("aUpload")->trigger();
     QCOMPARE(runner.faults(), 0);
     QCOMPARE(runner.seen().size(), 2);
-    QCOMPARE(seen.at(0).category, 2);
-    QCOMPARE(seen.at(0).owner, w.get());
+    QCOMPARE(professionals.size(), 1);
+    QCOMPARE(professionals.at(0).category, 2);
+    QCOMPARE(professionals.at(0).owner, w.get());
+    QCOMPARE(uploads.size(), 1);
+    QCOMPARE(uploads.at(0).owner, w.get());
     QCOMPARE(w->documentCount(), 0);
     // The options window opens as a document, in restricted mode for rights 1.
     w->action("aPreferences")->trigger();
-    QCOMPARE(seen.last().options.localSettingsOnly, true);
+    QCOMPARE(options.size(), 1);
+    QCOMPARE(options.last().localSettingsOnly, true);
 
     // The viewings review is prepared by the viewings subsystem from the user's sale type.
     w.settings->Session.DefSaleTypeInt = 2;
-    ModuleRegistry::instance().registerModule(modules::ViewingsReview, [&seen](const ModuleRequest& r) {
-        seen.append(r);
+    QList<TViewingsReviewRequest> viewings;
+    ModuleRegistry::instance().add<TViewingsReviewRequest>([&viewings](const TViewingsReviewRequest& r) -> QWidget* {
+        viewings.append(r);
         return new QTextEdit;
     });
     w->action("aOpenViewings")->trigger();
-    QCOMPARE(seen.last().viewings.defSaleType, 2);
-    QCOMPARE(seen.last().owner, w.get());
+    QCOMPARE(viewings.size(), 1);
+    QCOMPARE(viewings.last().defSaleType, 2);
+    QCOMPARE(viewings.last().owner, w.get());
 }
 
 void TestMainWindow::diaryShowsAndHidesAgain()
@@ -565,7 +649,7 @@ void TestMainWindow::diaryShowsAndHidesAgain()
 
 void TestMainWindow::bannerOnlyOnEmptyHomeTab()
 {
-    registerDocument(modules::Marketing);
+    registerDocument(QStringLiteral("Marketing"));
     auto w = readyWindow();
     w->show();
     QVERIFY(!w->bannerVisible());
@@ -786,7 +870,7 @@ void TestMainWindow::helpAndMaker()
     QList<int> topics;
     SetHelpHandler([&topics](int topic) { topics << topic; });
     RecordingDesktopLauncher desktop;
-    registerDocument(modules::Marketing);
+    registerDocument(QStringLiteral("Marketing"));
     auto w = readyWindow();
     w->show();
     w->setMakerInfo({QStringLiteral("support@maker.test"), QStringLiteral("www.maker.test")});

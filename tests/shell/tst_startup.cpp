@@ -7,6 +7,8 @@
 #include "shell/data/LoginDlgFrm.h"
 #include "shell/main/Main.h"
 #include "shell/main/MandatoryFrm.h"
+#include "reports/api/ReportWindows.h"
+#include "sales/api/SalesWindows.h"
 #include "shell/common/ModuleRegistry.h"
 #include "OffscreenScreen.h"
 #include "ShellFixture.h"
@@ -495,12 +497,12 @@ private slots:
         TStartUp* running = nullptr;
         int splashStep = -1;
         QStringList diaryCalls;
-        ModuleRegistry::instance().registerModule(modules::Diary, [&](const ModuleRequest&) {
+        ModuleRegistry::instance().add<TDiaryRequest>([&](const TDiaryRequest&) -> QWidget* {
             if (TSplashForm* splash = running->Splash())
                 splashStep = splash->PB()->value();
             return new FakeDiary(diaryCalls);
         });
-        ModuleRegistry::instance().registerModule(modules::Dashboard, [](const ModuleRequest&) {
+        ModuleRegistry::instance().add<TDashboardRequest>([](const TDashboardRequest&) -> QWidget* {
             auto* w = new QWidget;
             w->setObjectName(QStringLiteral("Dashboard"));
             return w;
@@ -531,8 +533,8 @@ private slots:
         QCOMPARE(main.activeDocument()->objectName(), QStringLiteral("Dashboard"));
         QVERIFY(!startUp.DataModule()->Session.ShowDashboard);
         QVERIFY(!main.action(QStringLiteral("btnBug"))->isVisible());
-        ModuleRegistry::instance().unregisterModule(modules::Diary);
-        ModuleRegistry::instance().unregisterModule(modules::Dashboard);
+        ModuleRegistry::instance().remove<TDiaryRequest>();
+        ModuleRegistry::instance().remove<TDashboardRequest>();
     }
 
     // Start-up reads through the data module's own connection: the program opens

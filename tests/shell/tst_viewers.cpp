@@ -4,6 +4,7 @@
 #include "platform/widgets/FileChooser.h"
 #include "shell/data/HWFiles.h"
 #include "platform/widgets/HWMisc.h"
+#include "letters/api/LetterWindows.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/PDFViewerInternalFrm.h"
 #include "shell/common/VYRTWordToPDFFrm.h"
@@ -96,9 +97,9 @@ void TstViewers::pdfViewerEmail()
 {
     QStringList attached;
     QString subject;
-    ModuleRegistry::instance().registerModule(modules::MailEditor, [&](const ModuleRequest& r) -> QWidget* {
-        attached = r.mail.attachments;
-        subject = r.mail.subject;
+    ModuleRegistry::instance().add<TMailRequest>([&](const TMailRequest& r) -> QWidget* {
+        attached = r.attachments;
+        subject = r.subject;
         return new QDialog;
     });
     const QByteArray pdf = pdfOfPages(1);
@@ -120,7 +121,7 @@ void TstViewers::pdfViewerEmail()
     TMailEditorForm composer;
     TPDFViewerInternalForm fromComposer(&composer, pdf, {});
     QVERIFY(!fromComposer.aEmail->isEnabled());
-    ModuleRegistry::instance().unregisterModule(modules::MailEditor);
+    ModuleRegistry::instance().remove<TMailRequest>();
     QDir(MyTempFolder()).removeRecursively();
 }
 

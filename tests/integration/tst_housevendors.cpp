@@ -1,3 +1,7 @@
+#include "contacts/api/ClientLookupWindow.h"
+#include "applicants/api/ApplicantWindows.h"
+#include "letters/api/LetterWindows.h"
+#include "lettings/api/LettingsWindows.h"
 #include "contacts/api/ContactsModules.h"
 #include "contacts/ClientFrm.h"
 #include "contacts/ClientLookupFrm.h"
@@ -129,6 +133,21 @@ private:
     QString m_user;
 };
 
+namespace {
+
+// The other subsystems' windows the tests stand in for.
+void removeOtherWindows()
+{
+    ModuleRegistry& r = ModuleRegistry::instance();
+    r.remove<TApplicantsRequest>();
+    r.remove<TLettingsRequest>();
+    r.remove<TAMLRiskRequest>();
+    r.remove<TMailRequest>();
+    r.remove<TLetterHistoryRequest>();
+}
+
+} // namespace
+
 void TstHouseVendors::initTestCase()
 {
     RegisterClientWindows();
@@ -164,16 +183,12 @@ void TstHouseVendors::init()
     m_dm->LoadClassifications();
     m_main = std::make_unique<QWidget>();
     m_main->resize(1280, 900);
-    for (const QString& m : {modules::Applicants, modules::Lettings, modules::AMLRisk, modules::MailEditor,
-                             modules::LetterHistory})
-        ModuleRegistry::instance().unregisterModule(m);
+    removeOtherWindows();
 }
 
 void TstHouseVendors::cleanup()
 {
-    for (const QString& m : {modules::Applicants, modules::Lettings, modules::AMLRisk, modules::MailEditor,
-                             modules::LetterHistory})
-        ModuleRegistry::instance().unregisterModule(m);
+    removeOtherWindows();
     m_main.reset();
     m_dm.reset();
     m_clock.reset();
@@ -519,6 +534,21 @@ void TstHouseVendors::clientWindowsFromThePage()
     auto w = openWindow(house);
     THouseVendorPage& page = *w->VendorPage;
 
+    // Without the contacts subsystem's windows the client commands wait for them.
+    auto* editClient = w->findChild<QToolButton*>(QStringLiteral("btnEditClient"));
+    auto* editAdd = w->findChild<QToolButton*>(QStringLiteral("btnEditAddVClient"));
+    const auto clientCommands = [&] {
+        return QList<bool>{page.aChangeVendor->isEnabled(), page.aAVAdd->isEnabled(), page.aAVAddSame->isEnabled(),
+                           editClient->isEnabled(),         editAdd->isEnabled(),     w->aTBAdd->isEnabled()};
+    };
+    QCOMPARE(clientCommands(), QList<bool>(6, true));
+    ModuleRegistry::instance().remove<TClientRequest>();
+    ModuleRegistry::instance().remove<TClientLookupRequest>();
+    QCOMPARE(clientCommands(), QList<bool>(6, false));
+    QVERIFY(editClient->toolTip().contains(WaitsForItsWindow()));
+    RegisterClientWindows();
+    QCOMPARE(clientCommands(), QList<bool>(6, true));
+
     // The vendor's client edited through the memo's button: memo, caption and list row follow.
     {
         ScriptedDialogRunner runner;
@@ -582,17 +612,17 @@ void TstHouseVendors::clientWindowsFromThePage()
              link);
 
     // The letters sent to an additional vendor, through the letter history's window.
-    QList<ModuleRequest> requests;
-    ModuleRegistry::instance().registerModule(modules::LetterHistory, [&](const ModuleRequest& r) -> QWidget* {
+    QList<TLetterHistoryRequest> requests;
+    ModuleRegistry::instance().add<TLetterHistoryRequest>([&](const TLetterHistoryRequest& r) -> QWidget* {
         requests << r;
         return new QWidget;
     });
     QVERIFY(page.gAddVends->ColumnVisible(QStringLiteral("gAddVendsLetters")));
     page.AddVendorLettersClick();
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests[0].guid, partner);
-    QCOMPARE(requests[0].letters.caption, QStringLiteral("Partner"));
-    QCOMPARE(requests[0].letters.houseGUID, house);
+    QCOMPARE(requests[0].clientGUID, partner);
+    QCOMPARE(requests[0].caption, QStringLiteral("Partner"));
+    QCOMPARE(requests[0].houseGUID, house);
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->testAttribute(Qt::WA_DeleteOnClose) && top != w.get())
             top->close();
@@ -658,28 +688,31 @@ void TstHouseVendors::handOverThroughRegisteredModules()
     QVERIFY(!page.aRegisterAsLandlord->isEnabled());
     QCOMPARE(page.aBuyingThruUs->text(), QStringLiteral("Renting thru Us"));
 
-    QList<ModuleRequest> requests;
+    QList<TApplicantsRequest> applicants;
+    QList<TLettingsRequest> landlords;
+    QList<TAMLRiskRequest> assessments;
     ModuleRegistry& registry = ModuleRegistry::instance();
-    registry.registerModule(modules::Applicants, [&](const ModuleRequest& r) -> QWidget* {
-        requests << r;
+    registry.add<TApplicantsRequest>([&](const TApplicantsRequest& r) -> QWidget* {
+        applicants << r;
         return new QWidget;
     });
     // The lettings window links the property to the new landlord, as its own save would.
-    registry.registerModule(modules::Lettings, [&](const ModuleRequest& r) -> QWidget* {
-        requests << r;
+    registry.add<TLettingsRequest>([&](const TLettingsRequest& r) -> QWidget* {
+        landlords << r;
         return new QDialog;
     });
-    registry.registerModule(modules::AMLRisk, [&](const ModuleRequest& r) -> QWidget* {
-        requests << r;
+    registry.add<TAMLRiskRequest>([&](const TAMLRiskRequest& r) -> QWidget* {
+        assessments << r;
         return new QDialog;
     });
+    const auto opened = [&] { return applicants.size() + landlords.size() + assessments.size(); };
     QVERIFY(page.aRegisterAsApp->isEnabled());
     QVERIFY(page.aRegisterAsLandlord->isEnabled());
     QVERIFY(page.btnAMLRisks->isEnabled());
 
     page.aRegisterAsApp->trigger();
-    QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests[0].applicant.clientGUIDToInsert, owner);
+    QCOMPARE(opened(), 1);
+    QCOMPARE(applicants[0].clientGUIDToInsert, owner);
     QCOMPARE(page.SellingThruUsCount, 1);
     QVERIFY(!page.aRegisterAsApp->isEnabled());
 
@@ -693,10 +726,10 @@ void TstHouseVendors::handOverThroughRegisteredModules()
         page.aRegisterAsLandlord->trigger();
         QCOMPARE(runner.faults(), 0);
     }
-    QCOMPARE(requests.size(), 2);
-    QCOMPARE(requests[1].landlord.clientGUIDToInsert, owner);
-    QCOMPARE(requests[1].landlord.nameAndAddressStringToInsert, QStringLiteral("Owner, 1 Mill Lane"));
-    QCOMPARE(requests[1].landlord.houseGUID, house);
+    QCOMPARE(opened(), 2);
+    QCOMPARE(landlords[0].clientGUIDToInsert, owner);
+    QCOMPARE(landlords[0].nameAndAddressStringToInsert, QStringLiteral("Owner, 1 Mill Lane"));
+    QCOMPARE(landlords[0].houseGUID, house);
     // The property row is read again: it has its landlord now.
     QCOMPARE(w->tblHouses().FieldByName(QStringLiteral("LandlordGUID")).AsString(), landlord);
     QVERIFY(!page.aRegisterAsLandlord->isEnabled());
@@ -706,10 +739,11 @@ void TstHouseVendors::handOverThroughRegisteredModules()
         runner.answer(mrOk);
         page.btnAMLRisks->trigger();
     }
-    QCOMPARE(requests.size(), 3);
-    QCOMPARE(requests[2].aml.parentGUID, house);
-    QCOMPARE(requests[2].aml.userGUID, m_user);
-    QVERIFY(requests[2].aml.isVendor);
+    QCOMPARE(opened(), 3);
+    QCOMPARE(assessments[0].parentGUID, house);
+    QCOMPARE(assessments[0].userGUID, m_user);
+    QVERIFY(assessments[0].isVendor);
+    QVERIFY(!assessments[0].mandatory);
 
     // The vendor's own applicant record.
     const QString applicant = InsertRow(db(), QStringLiteral("Prospects"), {{"ClientGUID", owner}, {"Archived", false}});
@@ -717,9 +751,9 @@ void TstHouseVendors::handOverThroughRegisteredModules()
     QCOMPARE(page.SellingThruUsCount, 1);
     QVERIFY(page.aBuyingThruUs->isEnabled());
     page.aBuyingThruUs->trigger();
-    QCOMPARE(requests.size(), 4);
-    QCOMPARE(requests[3].guid, applicant);
-    QVERIFY(requests[3].applicant.clientGUIDToInsert.isEmpty());
+    QCOMPARE(opened(), 4);
+    QCOMPARE(applicants[1].applicantGUID, applicant);
+    QVERIFY(applicants[1].clientGUIDToInsert.isEmpty());
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->testAttribute(Qt::WA_DeleteOnClose) && top != w.get())
             top->close();
@@ -735,7 +769,7 @@ void TstHouseVendors::handOverThroughRegisteredModules()
     QCOMPARE(runner.seen().size(), 1);
     QVERIFY(runner.seen()[0].text.contains(
         QStringLiteral("Vendor information must be entered before this screen can be accessed!")));
-    QCOMPARE(requests.size(), 4);
+    QCOMPARE(opened(), 4);
 }
 
 void TstHouseVendors::contactClicksMailBrowseAndCopy()
@@ -754,8 +788,8 @@ void TstHouseVendors::contactClicksMailBrowseAndCopy()
     QCOMPARE(desktop.opened.size(), 1);
     QCOMPARE(desktop.opened[0].toString(), QStringLiteral("mailto:o@example.test"));
 
-    QList<ModuleRequest> mails;
-    ModuleRegistry::instance().registerModule(modules::MailEditor, [&](const ModuleRequest& r) -> QWidget* {
+    QList<TMailRequest> mails;
+    ModuleRegistry::instance().add<TMailRequest>([&](const TMailRequest& r) -> QWidget* {
         mails << r;
         return new QDialog;
     });
@@ -766,8 +800,8 @@ void TstHouseVendors::contactClicksMailBrowseAndCopy()
         QCOMPARE(runner.faults(), 0);
     }
     QCOMPARE(mails.size(), 1);
-    QCOMPARE(mails[0].mail.mailTo, QStringLiteral("o@example.test"));
-    QCOMPARE(mails[0].mail.houseGUID, house);
+    QCOMPARE(mails[0].mailTo, QStringLiteral("o@example.test"));
+    QCOMPARE(mails[0].houseGUID, house);
 
     clickKind(page.TelGrid, QStringLiteral("DeviceType"), 7);
     QCOMPARE(desktop.opened.size(), 2);

@@ -19,6 +19,8 @@
 #include "shell/common/ModuleRegistry.h"
 #include "OffscreenScreen.h"
 #include "options/api/OptionsModule.h"
+#include "contacts/api/ContactsModules.h"
+#include "reports/api/ReportWindows.h"
 #include "options/OptionsRules.h"
 #include "shell/common/PickLists.h"
 #include "options/PictureEdit.h"
@@ -148,8 +150,10 @@ void TstOptionsWindow::initTestCase()
     RegisterAdminModules();
     RegisterOptionsModule();
     // Windows of other subsystems the navigation embeds.
-    for (const QString& name : {modules::Professionals, modules::CustomReports})
-        ModuleRegistry::instance().registerModule(name, [](const ModuleRequest&) -> QWidget* { return new QWidget; });
+    ModuleRegistry::instance().add<TProfessionalsRequest>(
+        [](const TProfessionalsRequest&) -> QWidget* { return new QWidget; });
+    ModuleRegistry::instance().add<TCustomReportsRequest>(
+        [](const TCustomReportsRequest&) -> QWidget* { return new QWidget; });
 }
 
 void TstOptionsWindow::cleanupTestCase()
@@ -341,9 +345,7 @@ void TstOptionsWindow::advancedMatchingSavedWithTheSettings()
 
 void TstOptionsWindow::registeredForTheMainWindow()
 {
-    ModuleRequest request;
-    request.options.localSettingsOnly = true;
-    std::unique_ptr<QWidget> made(ModuleRegistry::instance().create(modules::Options, request));
+    std::unique_ptr<QWidget> made(ModuleRegistry::instance().open(TOptionsRequest{.localSettingsOnly = true}));
     auto* options = qobject_cast<TPreferencesForm*>(made.get());
     QVERIFY(options);
     QVERIFY(options->Local);

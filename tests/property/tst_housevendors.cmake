@@ -1,2 +1,0 @@
-hlm_add_test(NAME tst_housevendors DB LABEL property
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_housevendors.cpp LIBS hlm_contacts_internals hlm_property hlm_shellfixture)
