@@ -89,7 +89,12 @@ void THWDataModule::SQLStoreEvent(db::Unit& unit, const TEventParams& p)
                   QStringLiteral("DELETE FROM Events WHERE EventType = 8 AND HouseGUID = ? AND ProspGUID = ? "
                                  "AND \"Date\" = ?"),
                   pairToday);
-        sql::exec(db, QStringLiteral("DELETE FROM Matches WHERE HouseGUID = ? AND ProspGUID = ? AND MatchDate = ?"),
+        // The date is compared as an expression, so that the row is found by its
+        // property: by the day alone, a run that stores many matches would read
+        // every match of the day again for each one.
+        sql::exec(db,
+                  QStringLiteral("DELETE FROM Matches WHERE HouseGUID = ? AND ProspGUID = ? "
+                                 "AND COALESCE(MatchDate, MatchDate) = ?"),
                   pairToday);
     }
 
