@@ -1,6 +1,7 @@
 #include "applicants/matching/ApplicantMatchFrm.h"
 
 #include "applicants/api/ApplicantWindows.h"
+#include "applicants/matching/MatchTables.h"
 #include "platform/db/SqlDataset.h"
 #include "platform/text/LetterDocument.h"
 #include "platform/widgets/Grid.h"
@@ -32,7 +33,7 @@ const QString WaitsForReport = QStringLiteral("Waits for the matching report");
 const QString WaitsForLabels = QStringLiteral("Waits for the address labels");
 const QString WaitsForInclusions = QStringLiteral("Waits for the inclusions dialog");
 const QString WaitsForApplicantLookup = QStringLiteral("Waits for the applicant look-up");
-const QString WaitsForPropertyLookup = QStringLiteral("Waits for the property look-up to be offered to other windows");
+const QString WaitsForPropertyLookup = QStringLiteral("Waits for the property look-up");
 const QString WaitsForViewings = QStringLiteral("Waits for the viewings window for an applicant");
 const QString WaitsForMap = QStringLiteral("Waits for the property map to be offered to other windows");
 
@@ -87,6 +88,8 @@ void TApplicantMatchForm::buildActions()
 {
     aAddApplicant = waitingAction(this, "aAddApplicant", QStringLiteral("Applicant"), WaitsForApplicantLookup);
     aAddProperty = waitingAction(this, "aAddProperty", QStringLiteral("Property"), WaitsForPropertyLookup);
+    connect(aAddProperty, &QAction::triggered, this, &TApplicantMatchForm::AddPropertiesClick);
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &TApplicantMatchForm::updateActions);
     aAddViewing = waitingAction(this, "aAddViewing", QStringLiteral("Add Viewing"), WaitsForViewings);
     aQuickTick = waitingAction(this, "aQuickTick", QStringLiteral("Quick Tick"), WaitsForInclusions);
     aEmailApplicant = waitingAction(this, "aEmailApplicant", QStringLiteral("Selected"), WaitsForMailOut);
@@ -345,11 +348,50 @@ void TApplicantMatchForm::DisableAddApplicant()
     updateActions();
 }
 
+void TApplicantMatchForm::AddPropertiesClick()
+{
+    if (m_args.houseListIsProps || !Registered<TPropertyPickRequest>())
+        return;
+    const QStringList chosen =
+        ModuleRegistry::instance().open(TPropertyPickRequest{.owner = this, .statuses = {1, 4, 7, 10}});
+    if (chosen.isEmpty())
+        return;
+    const int focused = gSearch->FocusedRow();
+    const QString applicant = focused >= 0 ? m_list.row(focused).prospGUID : m_args.houseList.value(0);
+    const QList<TMatchApplicant> who = LoadMatchApplicants(m_session.db(), {applicant}, m_settings, false);
+    if (who.isEmpty())
+        return;
+    QList<TMatchRow> rows;
+    for (const TMatchProperty& h : LoadMatchProperties(m_session.db(), chosen, {1, 4, 7, 10}, m_settings, false)) {
+        TMatchRow row;
+        row.houseGUID = h.guid;
+        who.first().fill(row);
+        h.fill(row);
+        rows << row;
+    }
+    if (storing())
+        RecordMatches(rows, stPropManuallyAdded);
+    m_updating = true;
+    gSearch->BeginUpdate();
+    m_list.append(rows);
+    gSearch->SetColumnVisible(QStringLiteral("HouseGUID"), true);
+    gSearch->GroupBy(QStringLiteral("ProspGUID"));
+    gSearch->SetColumnVisible(QStringLiteral("ProspGUID"), false);
+    gSearch->EndUpdate();
+    gSearch->ExpandAll();
+    m_updating = false;
+    gSearch->FocusRow(m_list.count() - 1);
+    updateActions();
+}
+
 void TApplicantMatchForm::updateActions()
 {
-    // Every action here opens a window not yet in the program: each says what it
+    // Adding properties needs the property look-up and an applicant to add them for.
+    aAddProperty->setEnabled(!m_args.houseListIsProps && Registered<TPropertyPickRequest>());
+    aAddProperty->setToolTip(aAddProperty->isEnabled() ? QString() : WaitsForPropertyLookup);
+    // The other actions open windows not yet in the program: each says what it
     // waits for and stays off.
-    for (QAction* a : {aAddApplicant, aAddProperty, aAddViewing, aQuickTick, aEmailApplicant, aEmailAllApplicants,
+    for (QAction* a : {aAddApplicant, aAddViewing, aQuickTick, aEmailApplicant, aEmailAllApplicants,
                        aTextApplicant, aTextAllApplicants, aPrintLetter, aPrintAll, aAppList, aAddressLabels,
                        aGoogleMap})
         a->setEnabled(false);

@@ -45,6 +45,10 @@ public:
     void IncHeaderClick();
     // The letter box chose another letter.
     void ChooseLetter(const QString& desc);
+    // "Property": properties chosen in the property look-up are added for the
+    // focused row's applicant (or the applicant matched), ticked; the list is
+    // then grouped by applicant.
+    void AddPropertiesClick();
     // A data row was double-clicked: the applicant's window (properties listed)
     // or the property's.
     void OpenRecord(int row);

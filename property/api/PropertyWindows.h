@@ -2,6 +2,7 @@
 
 #include "platform/core/WindowRequest.h"
 
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -58,9 +59,19 @@ struct THouseMarketingRequest {
 using THouseAdvertisingRequest = THouseMarketingRequest<struct THouseAdvertisingTag>;
 using THouseParticularsRequest = THouseMarketingRequest<struct THouseParticularsTag>;
 
+// The property look-up ("Property List", modal) for choosing properties for
+// another record: the properties not archived whose sale status is one of
+// statuses (empty: any), by address, several at once. Gives the chosen
+// properties' GUIDs in the order chosen; none when cancelled.
+struct TPropertyPickRequest {
+    using Result = QStringList;
+    QWidget* owner = nullptr;
+    QList<int> statuses;
+};
+
 // Adds the property window (the Properties and Archived Properties actions),
-// the portfolio, the portal listings and the advertising windows to the
-// module registry.
+// the portfolio, the portal listings, the advertising windows and the property
+// look-up to the module registry.
 void RegisterPropertyWindows();
 // Adds the shop-window display.
 void RegisterCarouselWindow();

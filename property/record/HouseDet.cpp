@@ -1,4 +1,5 @@
 #include "property/record/HouseDet.h"
+#include "property/record/HouseLookupFrm.h"
 
 #include "property/api/PropertyWindows.h"
 #include "shell/record/AddressFrm.h"
@@ -989,6 +990,22 @@ void RegisterPropertyWindows()
     });
     RegisterPortalListings();
     RegisterAdvertWindows();
+    ModuleRegistry::instance().add<TPropertyPickRequest>([](const TPropertyPickRequest& r) -> QStringList {
+        THouseLookupForm lookup(r.owner);
+        THouseLookupRequest request;
+        auto& conditions = request.criteria.root().children;
+        conditions.push_back(FilterNode::condition(QStringLiteral("Archived"), FilterOp::Equal, {false}));
+        if (!r.statuses.isEmpty()) {
+            QVariantList statuses;
+            for (int s : r.statuses)
+                statuses << s;
+            conditions.push_back(FilterNode::condition(QStringLiteral("SaleStatusInt"), FilterOp::InList, statuses));
+        }
+        lookup.Open(request);
+        if (RunModal(lookup) != QDialog::Accepted || !lookup.HouseList)
+            return {};
+        return *lookup.HouseList;
+    });
 }
 
 } // namespace hlm

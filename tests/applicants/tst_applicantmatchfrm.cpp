@@ -11,6 +11,7 @@
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/CheckListEdit.h"
 #include "shell/common/ModuleRegistry.h"
+#include "property/api/PropertyWindows.h"
 #include "MatchFixture.h"
 #include "Shots.h"
 
@@ -43,6 +44,7 @@ private slots:
     void prospTypeFormChoices();
     void registeredForThePropertyWindow();
     void matchFromTheApplicantWindow();
+    void propertiesAddedByHand();
 
 private:
     QString letter(const QString& desc, const QString& kind, const QString& html)
@@ -301,6 +303,39 @@ void tst_ApplicantMatchFrm::matchFromTheApplicantWindow()
     // Cancelled: no window.
     runner.answer(QDialog::Rejected);
     QVERIFY(!RunApplicantMatch(nullptr, prosp, QStringLiteral("OXF0000007"), onScreen));
+}
+
+// "Property" waits for the property look-up, then adds what it gives for the applicant.
+void tst_ApplicantMatchFrm::propertiesAddedByHand()
+{
+    f.property(QStringLiteral("1 Matched Road"), {{"AskPrice", 250000}});
+    const QString agreed = f.property(QStringLiteral("2 Agreed Road"), {{"AskPrice", 900000}, {"SaleStatusInt", 4}});
+    const QString archived = f.property(QStringLiteral("3 Archived Road"), {{"AskPrice", 1}, {"Archived", true}});
+    TMatchArgs args;
+    args.houseListIsProps = false;
+    args.houseList = {f.applicant(QStringLiteral("Able"), {{"MaxPrice", 300000}})};
+    args.storeMatches = true;
+    args.fromScreen = stReportsMatchingPropsToApps;
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    registry.remove<TPropertyPickRequest>();
+    TApplicantMatchForm w(nullptr, args, f.settings());
+    QVERIFY(!w.aAddProperty->isEnabled());
+    QVERIFY(w.aAddProperty->toolTip().startsWith(QStringLiteral("Waits for")));
+    QList<int> asked;
+    registry.add<TPropertyPickRequest>([&](const TPropertyPickRequest& r) {
+        asked = r.statuses;
+        return QStringList{agreed, archived};
+    });
+    QVERIFY(w.aAddProperty->isEnabled());
+    w.aAddProperty->trigger();
+    QCOMPARE(asked, (QList<int>{1, 4, 7, 10}));
+    QCOMPARE(w.List().count(), 2);
+    QCOMPARE(w.List().row(1).propertyText, QStringLiteral("2 agreed road"));
+    QCOMPARE(w.List().row(1).vendFullName, QStringLiteral("Mr O Owner"));
+    QVERIFY(w.List().row(1).include);
+    QCOMPARE(w.gSearch->Model()->groupCount(), 1);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Matches WHERE FromScreen = 13")), 1);
+    registry.remove<TPropertyPickRequest>();
 }
 
 QTEST_MAIN(tst_ApplicantMatchFrm)
