@@ -45,6 +45,7 @@ private slots:
     void registeredForThePropertyWindow();
     void matchFromTheApplicantWindow();
     void propertiesAddedByHand();
+    void doubleClickOpensTheOtherRecord();
 
 private:
     QString letter(const QString& desc, const QString& kind, const QString& html)
@@ -336,6 +337,39 @@ void tst_ApplicantMatchFrm::propertiesAddedByHand()
     QCOMPARE(w.gSearch->Model()->groupCount(), 1);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Matches WHERE FromScreen = 13")), 1);
     registry.remove<TPropertyPickRequest>();
+}
+
+// Properties listed: the applicant's window; applicants listed: the property's.
+void tst_ApplicantMatchFrm::doubleClickOpensTheOtherRecord()
+{
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    QStringList opened;
+    registry.add<TApplicantsRequest>([&](const TApplicantsRequest& r) -> QWidget* {
+        opened << QStringLiteral("P") + r.applicantGUID;
+        return nullptr;
+    });
+    registry.add<TPropertyWindowRequest>([&](const TPropertyWindowRequest& r) -> QWidget* {
+        opened << QStringLiteral("H") + r.houseGUID;
+        return nullptr;
+    });
+    TMatchArgs args = twoByTwo();
+    TApplicantMatchForm byProperty(nullptr, args, f.settings());
+    const TMatchRow row = byProperty.List().row(1);
+    TGridModel* m = byProperty.gSearch->Model();
+    emit byProperty.gSearch->View()->doubleClicked(m->indexOfSourceRow(1, m->columnIndex(QStringLiteral("ProspGUID"))));
+    QCOMPARE(opened, QStringList{QStringLiteral("P") + row.prospGUID});
+    // A group heading opens nothing.
+    emit byProperty.gSearch->View()->doubleClicked(m->index(0, 0));
+    QCOMPARE(opened.size(), 1);
+
+    TMatchArgs forApplicant;
+    forApplicant.houseListIsProps = false;
+    forApplicant.houseList = {row.prospGUID};
+    TApplicantMatchForm byApplicant(nullptr, forApplicant, f.settings());
+    byApplicant.OpenRecord(0);
+    QCOMPARE(opened.last(), QStringLiteral("H") + byApplicant.List().row(0).houseGUID);
+    registry.remove<TApplicantsRequest>();
+    registry.remove<TPropertyWindowRequest>();
 }
 
 QTEST_MAIN(tst_ApplicantMatchFrm)
