@@ -35,7 +35,7 @@ const QString WaitsForInclusions = QStringLiteral("Waits for the inclusions dial
 const QString WaitsForApplicantLookup = QStringLiteral("Waits for the applicant look-up");
 const QString WaitsForPropertyLookup = QStringLiteral("Waits for the property look-up");
 const QString WaitsForViewings = QStringLiteral("Waits for the viewings window for an applicant");
-const QString WaitsForMap = QStringLiteral("Waits for the property map to be offered to other windows");
+const QString WaitsForMap = QStringLiteral("Waits for the property map");
 
 QAction* waitingAction(QObject* owner, const char* name, const QString& caption, const QString& waitsFor)
 {
@@ -101,6 +101,7 @@ void TApplicantMatchForm::buildActions()
     aAppList = waitingAction(this, "aAppList", QStringLiteral("List"), WaitsForReport);
     aAddressLabels = waitingAction(this, "aAddressLabels", QStringLiteral("Labels"), WaitsForLabels);
     aGoogleMap = waitingAction(this, "aGoogleMap", QStringLiteral("Map"), WaitsForMap);
+    connect(aGoogleMap, &QAction::triggered, this, &TApplicantMatchForm::MapClick);
 
     ribbon = new Ribbon(this);
     RibbonTab* tab = ribbon->addTab(QStringLiteral("Matching"));
@@ -384,16 +385,37 @@ void TApplicantMatchForm::AddPropertiesClick()
     updateActions();
 }
 
+void TApplicantMatchForm::MapClick()
+{
+    const int focused = gSearch->FocusedRow();
+    if (focused < 0 || !Registered<TPropertyMapRequest>())
+        return;
+    const TMatchRow first = m_list.row(focused);
+    QStringList houses{first.houseGUID};
+    for (const QString& key : GridKeysShown(*gSearch)) {
+        const TMatchRow r = m_list.row(key.toInt());
+        if (r.include && !houses.contains(r.houseGUID))
+            houses << r.houseGUID;
+    }
+    OpenDocument(this, TPropertyMapRequest{.owner = this,
+                                           .callerForm = this,
+                                           .houseGUIDs = houses,
+                                           .applicantGUID = m_found.singleApplicant ? first.prospGUID : QString()});
+}
+
 void TApplicantMatchForm::updateActions()
 {
     // Adding properties needs the property look-up and an applicant to add them for.
     aAddProperty->setEnabled(!m_args.houseListIsProps && Registered<TPropertyPickRequest>());
     aAddProperty->setToolTip(aAddProperty->isEnabled() ? QString() : WaitsForPropertyLookup);
+    const int focused = gSearch->FocusedRow();
+    const TMatchRow row = focused >= 0 ? m_list.row(focused) : TMatchRow();
+    aGoogleMap->setEnabled(Registered<TPropertyMapRequest>() && row.latitude != 0 && row.longtitude != 0);
+    aGoogleMap->setToolTip(Registered<TPropertyMapRequest>() ? QString() : WaitsForMap);
     // The other actions open windows not yet in the program: each says what it
     // waits for and stays off.
     for (QAction* a : {aAddApplicant, aAddViewing, aQuickTick, aEmailApplicant, aEmailAllApplicants,
-                       aTextApplicant, aTextAllApplicants, aPrintLetter, aPrintAll, aAppList, aAddressLabels,
-                       aGoogleMap})
+                       aTextApplicant, aTextAllApplicants, aPrintLetter, aPrintAll, aAppList, aAddressLabels})
         a->setEnabled(false);
 }
 

@@ -49,6 +49,9 @@ public:
     // focused row's applicant (or the applicant matched), ticked; the list is
     // then grouped by applicant.
     void AddPropertiesClick();
+    // "Map": the focused row's property first, then the property of every
+    // ticked row as shown (each once); with one applicant, its home too.
+    void MapClick();
     // A data row was double-clicked: the applicant's window (properties listed)
     // or the property's.
     void OpenRecord(int row);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -69,9 +70,19 @@ struct TPropertyPickRequest {
     QList<int> statuses;
 };
 
+// The property map (TGoogleMapsForm) opened by another window: a marker for
+// each property, the first the main one, and the applicant's home when given.
+struct TPropertyMapRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* callerForm = nullptr; // the window that opens it
+    QStringList houseGUIDs;
+    QString applicantGUID;
+};
+
 // Adds the property window (the Properties and Archived Properties actions),
-// the portfolio, the portal listings, the advertising windows and the property
-// look-up to the module registry.
+// the portfolio, the portal listings, the advertising windows, the property
+// look-up and the map to the module registry.
 void RegisterPropertyWindows();
 // Adds the shop-window display.
 void RegisterCarouselWindow();

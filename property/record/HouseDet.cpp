@@ -1,5 +1,6 @@
 #include "property/record/HouseDet.h"
 #include "property/record/HouseLookupFrm.h"
+#include "property/map/GoogleMapsFrm.h"
 
 #include "property/api/PropertyWindows.h"
 #include "shell/record/AddressFrm.h"
@@ -1005,6 +1006,11 @@ void RegisterPropertyWindows()
         if (RunModal(lookup) != QDialog::Accepted || !lookup.HouseList)
             return {};
         return *lookup.HouseList;
+    });
+    ModuleRegistry::instance().add<TPropertyMapRequest>([](const TPropertyMapRequest& r) -> QWidget* {
+        if (!HWDataModule || r.houseGUIDs.isEmpty())
+            return nullptr;
+        return new TGoogleMapsForm(r.owner, r.callerForm, r.houseGUIDs, r.applicantGUID, *HWDataModule);
     });
 }
 

@@ -46,6 +46,7 @@ private slots:
     void matchFromTheApplicantWindow();
     void propertiesAddedByHand();
     void doubleClickOpensTheOtherRecord();
+    void mapOfTheTickedProperties();
 
 private:
     QString letter(const QString& desc, const QString& kind, const QString& html)
@@ -370,6 +371,33 @@ void tst_ApplicantMatchFrm::doubleClickOpensTheOtherRecord()
     QCOMPARE(opened.last(), QStringLiteral("H") + byApplicant.List().row(0).houseGUID);
     registry.remove<TApplicantsRequest>();
     registry.remove<TPropertyWindowRequest>();
+}
+
+void tst_ApplicantMatchFrm::mapOfTheTickedProperties()
+{
+    const QVariantMap placed{{"AskPrice", 250000}, {"Latitude", 51.75}, {"Longtitude", -1.25}};
+    const QString a = f.property(QStringLiteral("1 A Road"), placed);
+    const QString b = f.property(QStringLiteral("2 B Road"), placed);
+    f.property(QStringLiteral("3 C Road"), placed);
+    TMatchArgs args;
+    args.houseListIsProps = false;
+    args.houseList = {f.applicant(QStringLiteral("Able"), {{"MaxPrice", 300000}})};
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    registry.remove<TPropertyMapRequest>();
+    TApplicantMatchForm w(nullptr, args, f.settings());
+    QVERIFY(!w.aGoogleMap->isEnabled());
+    TPropertyMapRequest asked;
+    registry.add<TPropertyMapRequest>([&](const TPropertyMapRequest& r) -> QWidget* {
+        asked = r;
+        return nullptr;
+    });
+    w.SetInclude(2, false);
+    w.gSearch->FocusRow(1);
+    QVERIFY(w.aGoogleMap->isEnabled());
+    w.aGoogleMap->trigger();
+    QCOMPARE(asked.houseGUIDs, (QStringList{b, a}));
+    QCOMPARE(asked.applicantGUID, args.houseList.first());
+    registry.remove<TPropertyMapRequest>();
 }
 
 QTEST_MAIN(tst_ApplicantMatchFrm)
