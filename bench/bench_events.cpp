@@ -6,9 +6,9 @@
 // (HLM_TEST_PG_HOST), on PostgreSQL; each beside the same statements prepared
 // once through the engine's own API. Prints events per second and the ratios.
 #include "BenchDb.h"
+#include "RawStatements.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/Database.h"
-#include "platform/db/PgCursor.h"
 #include "platform/db/Guid.h"
 #include "platform/db/Sql.h"
 #include "platform/db/TDBWithSession.h"
@@ -16,14 +16,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <map>
 #include <vector>
 
 using namespace hlm;
+using hlm::bench::RawStatements;
 
 namespace {
 
@@ -122,79 +121,6 @@ void BM_StoreEvent(benchmark::State& state)
             + (ownSession ? ", a session per call (5,000 events)" : ", one connection (100,000 events)")] =
         events / seconds;
 }
-
-// The yardstick: the same statements with the same values, each prepared once
-// through the engine's own API (sqlite3_prepare_v2, PQprepare) and run bound.
-class RawStatements {
-public:
-    explicit RawStatements(QSqlDatabase& db) : m_lite(sqliteHandle(db)), m_pg(postgresHandle(db)) {}
-    ~RawStatements()
-    {
-        for (sqlite3_stmt* st : m_liteStatements)
-            sqlite3_finalize(st);
-    }
-    int prepare(const char* sql)
-    {
-        const int id = int(m_texts.size());
-        m_texts.push_back(sql);
-        if (m_lite) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v3(m_lite, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
-                qFatal("raw prepare: %s", sqlite3_errmsg(m_lite));
-            m_liteStatements.push_back(st);
-        } else {
-            const QByteArray numbered = PgCursor::numberedPlaceholders(QString::fromLatin1(sql)).toUtf8();
-            PGresult* r = PQprepare(m_pg, ("raw" + QByteArray::number(id)).constData(), numbered.constData(), 0, nullptr);
-            if (PQresultStatus(r) != PGRES_COMMAND_OK)
-                qFatal("raw prepare: %s", PQresultErrorMessage(r));
-            PQclear(r);
-        }
-        return id;
-    }
-    // Runs statement id with its values (text, or null for an empty one); true when a row came back.
-    bool run(int id, const std::vector<QByteArray>& values)
-    {
-        if (m_lite) {
-            sqlite3_stmt* st = m_liteStatements[size_t(id)];
-            for (size_t i = 0; i < values.size(); ++i) {
-                if (values[i].isNull())
-                    sqlite3_bind_null(st, int(i) + 1);
-                else
-                    sqlite3_bind_text(st, int(i) + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
-            }
-            const int rc = sqlite3_step(st);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                qFatal("raw step: %s", sqlite3_errmsg(m_lite));
-            sqlite3_reset(st);
-            return rc == SQLITE_ROW;
-        }
-        std::vector<const char*> texts;
-        for (const QByteArray& v : values)
-            texts.push_back(v.isNull() ? nullptr : v.constData());
-        PGresult* r = PQexecPrepared(m_pg, ("raw" + QByteArray::number(id)).constData(), int(texts.size()), texts.data(),
-                                     nullptr, nullptr, 0);
-        const ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            qFatal("raw exec: %s", PQresultErrorMessage(r));
-        const bool row = status == PGRES_TUPLES_OK && PQntuples(r) > 0;
-        PQclear(r);
-        return row;
-    }
-    void exec(const char* sql)
-    {
-        if (m_lite) {
-            sqlite3_exec(m_lite, sql, nullptr, nullptr, nullptr);
-        } else {
-            PQclear(PQexec(m_pg, sql));
-        }
-    }
-
-private:
-    sqlite3* m_lite;
-    pg_conn* m_pg;
-    std::vector<const char*> m_texts;
-    std::vector<sqlite3_stmt*> m_liteStatements;
-};
 
 // Event i through the raw statements, as SQLStoreEvent writes it.
 void storeEventRaw(RawStatements& raw, const int ids[5], const Keys& k, int i)

@@ -24,8 +24,4 @@ bool IsRTFLetter(const QByteArray& stored);
 
 OpenedLetter OpenStoredLetter(const QByteArray& stored);
 
-// The RTF text's words without its markup, for showing an RTF letter when the
-// office suite is missing.
-QString RTFPlainText(const QByteArray& rtf);
-
 } // namespace hlm::letters

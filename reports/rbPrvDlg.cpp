@@ -9,7 +9,7 @@
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportViewer.h"
 #include "platform/widgets/Ribbon.h"
-#include "reports/StoredDocFrm.h"
+#include "shell/common/StoredDocFrm.h"
 #include "shell/data/StoredDocs.h"
 #include "platform/db/TDBWithSession.h"
 #include "platform/system/TempFiles.h"

@@ -67,4 +67,33 @@ struct TPropertyLetterRequest {
     QString caption;
 };
 
+// The stored PDF documents of a property ("Template Maintenance",
+// TStoredDocsForm, modal).
+struct TStoredDocumentsRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString houseGUID;
+};
+
+// Address labels, three across on A4 (TLabelForm), for the clients of a list:
+// kind "C" the clients' GUIDs, "P" applicants' (Prospects) GUIDs, "V" the
+// GUIDs of properties whose vendors get labels. They go to the report
+// preview; the number of labels comes back, and an empty list prints none.
+struct TAddressLabelsRequest {
+    using Result = int;
+    QWidget* owner = nullptr;
+    QStringList guids;
+    QString kind;
+};
+
+// "Print Label" (TWPLabelForm, modal): a letter's address on label
+// stationery. The letter as HTML, and the part of it the user selected
+// (empty: the letter's first block of lines is the address).
+struct TLetterLabelRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString letterHtml;
+    QString selectionHtml;
+};
+
 } // namespace hlm

@@ -18,12 +18,22 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, const QVariant
         m_stmt = nullptr;
         throw DbError(err, sql);
     }
-    const int placeholders = sqlite3_bind_parameter_count(m_stmt);
-    if (placeholders != params.size()) {
+    try {
+        bind(params);
+    } catch (...) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
+        throw;
+    }
+    m_columns = sqlite3_column_count(m_stmt);
+}
+
+void SqliteStatement::bind(const QVariantList& params)
+{
+    const int placeholders = sqlite3_bind_parameter_count(m_stmt);
+    if (placeholders != params.size()) {
         throw DbError(QStringLiteral("The statement has %1 placeholders but %2 values.").arg(placeholders).arg(params.size()),
-                      sql);
+                      m_sql);
     }
     for (int i = 0; i < params.size(); ++i) {
         const QVariant v = sql::bindable(params[i]);
@@ -61,13 +71,21 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, const QVariant
             }
         }
         if (rc != SQLITE_OK) {
-            const QString err = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
-            throw DbError(err, sql);
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), m_sql);
         }
     }
-    m_columns = sqlite3_column_count(m_stmt);
+}
+
+void SqliteStatement::rebind(const QVariantList& params)
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    bind(params);
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_stmt);
 }
 
 SqliteStatement::~SqliteStatement()

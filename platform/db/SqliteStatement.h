@@ -23,6 +23,13 @@ public:
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
+    // Runs the statement again from its start with other values (a statement
+    // kept for a run of look-ups); throws DbError.
+    void rebind(const QVariantList& params);
+    // Ends the current run, so that the statement holds no read lock until it
+    // runs again.
+    void reset();
+
     // Moves to the next row; false at the end. Throws DbError.
     bool step();
     int columnCount() const { return m_columns; }
@@ -40,6 +47,7 @@ public:
     QVariant value(int i) const;
 
 private:
+    void bind(const QVariantList& params);
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
     QString m_sql;

@@ -124,6 +124,7 @@ struct Instance {
         double lineHeight;
     };
     QList<Memo> memos;
+    bool inColumns = false; // a master detail band of a layout in columns
 };
 
 } // namespace
@@ -195,7 +196,7 @@ struct TReportPager::State {
             feed();
     }
     std::optional<Instance> build(const TReportBand* band, const Totals* totals, int page);
-    void place(TReportPage& page, Instance inst, double top);
+    void place(TReportPage& page, Instance inst, double top, std::optional<double> left = {});
     static Instance split(Instance& inst, double cut);
 };
 
@@ -272,8 +273,10 @@ void TReportPager::State::feed()
         g.totals.add(*master, sumFields);
     reportTotals.add(*master, sumFields);
     for (const TReportBand* band : masterDetails)
-        if (auto inst = build(band, &reportTotals, pages))
+        if (auto inst = build(band, &reportTotals, pages)) {
+            inst->inColumns = layout.columns.active();
             queue.push_back(std::move(*inst));
+        }
     for (const TReportBand* band : subDetails) {
         TDataSet* ds = report.DataSet(band->dataSet);
         if (!ds || !ds->Active())
@@ -319,6 +322,7 @@ std::optional<Instance> TReportPager::State::build(const TReportBand* band, cons
         return std::nullopt;
     Instance inst;
     inst.height = band->height;
+    const bool fixedHeight = layout.columns.active() && masterDetails.contains(band);
     TDataSet* bandData = report.DataSet(band->dataSet);
     for (const auto& c : band->components) {
         if (!c.visible)
@@ -389,7 +393,13 @@ std::optional<Instance> TReportPager::State::build(const TReportBand* band, cons
                 item.text = elided(item.text, c.font, c.rect.width());
             break;
         }
-        if (c.kind == ComponentKind::Memo) {
+        if (c.kind == ComponentKind::Memo && fixedHeight) {
+            // Only the lines the box holds: the band keeps its height.
+            const double lineHeight = lineHeightMM(c.font);
+            const int fit = std::max(1, int(c.rect.height() / lineHeight + 1e-6));
+            item.text = wrapLines(ce.text, c.font, c.rect.width()).mid(0, fit).join(QLatin1Char('\n'));
+            item.alignment = (c.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+        } else if (c.kind == ComponentKind::Memo) {
             Instance::Memo memo{int(inst.items.size()), wrapLines(ce.text, c.font, c.rect.width()), lineHeightMM(c.font)};
             item.text = memo.lines.join(QLatin1Char('\n'));
             item.alignment = (c.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
@@ -444,10 +454,10 @@ Instance TReportPager::State::split(Instance& inst, double cut)
     return rest;
 }
 
-void TReportPager::State::place(TReportPage& page, Instance inst, double top)
+void TReportPager::State::place(TReportPage& page, Instance inst, double top, std::optional<double> left)
 {
     for (auto& item : inst.items) {
-        item.rect.translate(body.left(), top);
+        item.rect.translate(left.value_or(body.left()), top);
         page.items.append(std::move(item));
     }
 }
@@ -482,6 +492,15 @@ bool TReportPager::NextPage(TReportPage& page)
         put(d->title, &d->reportTotals);
     put(d->pageHeader, &d->reportTotals);
     const double bodyStart = y;
+    // The line of columns being filled: the next column and the line's height.
+    const QList<double>& columns = d->layout.columns.positions;
+    int column = 0;
+    double lineHeight = 0;
+    auto endLine = [&] {
+        y += lineHeight;
+        column = 0;
+        lineHeight = 0;
+    };
     while (!d->cancelled) {
         if (d->queue.empty()) {
             if (d->phase == State::Done)
@@ -490,6 +509,20 @@ bool TReportPager::NextPage(TReportPage& page)
             continue;
         }
         Instance& inst = d->queue.front();
+        if (inst.inColumns) {
+            // A new line starts only where it fits, unless the page is still
+            // empty (then it could never fit, and prints cut off here).
+            if (column == 0 && inst.height > d->body.bottom() - y + 1e-6 && y > bodyStart + 1e-6)
+                break;
+            lineHeight = std::max(lineHeight, inst.height);
+            d->place(page, std::move(inst), y, columns[column]);
+            d->queue.pop_front();
+            if (++column == columns.size())
+                endLine();
+            continue;
+        }
+        if (column > 0)
+            endLine();
         const double avail = d->body.bottom() - y;
         if (inst.height <= avail + 1e-6) {
             const double h = inst.height;

@@ -213,6 +213,13 @@ QJsonObject TReportTemplate::toJson() const
     o[QLatin1String("paper")] = nameOf(Papers, paper);
     o[QLatin1String("landscape")] = landscape;
     o[QLatin1String("margins")] = QJsonArray{margins.left(), margins.top(), margins.right(), margins.bottom()};
+    if (columns.active()) {
+        QJsonArray positions;
+        for (double x : columns.positions)
+            positions.append(x);
+        o[QLatin1String("columns")] = QJsonObject{{QLatin1String("positions"), positions},
+                                                  {QLatin1String("width"), columns.width}};
+    }
     QJsonArray bandsJson;
     for (const auto& b : bands) {
         QJsonObject bo;
@@ -255,6 +262,10 @@ TReportTemplate TReportTemplate::fromJson(const QJsonObject& o)
     const QJsonArray m = o.value(QLatin1String("margins")).toArray();
     if (m.size() == 4)
         t.margins = QMarginsF(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(), m[3].toDouble());
+    const QJsonObject columns = o.value(QLatin1String("columns")).toObject();
+    for (const auto& x : columns.value(QLatin1String("positions")).toArray())
+        t.columns.positions.append(x.toDouble());
+    t.columns.width = columns.value(QLatin1String("width")).toDouble();
     for (const auto& bv : o.value(QLatin1String("bands")).toArray()) {
         const QJsonObject bo = bv.toObject();
         TReportBand b;

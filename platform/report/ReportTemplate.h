@@ -73,6 +73,17 @@ struct TReportBand {
     TReportComponent* component(const QString& name);
 };
 
+// The master's detail bands printed in columns, as on a sheet of labels: each
+// row takes the next column across, and a line is full before the next one
+// starts below it. In columns every band keeps its own height (a memo shows
+// the lines its box holds), so the sheet's grid never shifts.
+struct TColumnLayout {
+    QList<double> positions; // left edge of each column, from the paper's left edge
+    double width = 0;        // of each column
+    bool active() const { return !positions.isEmpty(); }
+    bool operator==(const TColumnLayout&) const = default;
+};
+
 struct TReportTemplate {
     static constexpr int CurrentVersion = 1;
 
@@ -81,6 +92,7 @@ struct TReportTemplate {
     QPageSize::PageSizeId paper = QPageSize::A4;
     bool landscape = false;
     QMarginsF margins{10, 10, 10, 10};
+    TColumnLayout columns; // none: one band under the other across the page
     QList<TReportBand> bands;
 
     QSizeF pageSizeMM() const;

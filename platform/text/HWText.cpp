@@ -148,6 +148,27 @@ bool IsValidEmailAddress(QStringView text)
     return dot >= 1 && dot < domain.size() - 1;
 }
 
+QString RTFPlainText(const QByteArray& rtf)
+{
+    // Groups that hold no text (fonts, colours, styles, pictures, hidden
+    // destinations) go whole; then control words; \par and \line break lines.
+    QString text = QString::fromLatin1(rtf);
+    static const QRegularExpression hidden(
+        QStringLiteral("\\{\\\\(\\*|fonttbl|colortbl|stylesheet|info|pict|listtable|listoverridetable)[^{}]*(\\{[^{}]*\\}[^{}]*)*\\}"));
+    text.remove(hidden);
+    static const QRegularExpression hexChar(QStringLiteral("\\\\'([0-9a-fA-F]{2})"));
+    QString out = ReplaceMatches(text, hexChar, [](const QRegularExpressionMatch& m) -> std::optional<QString> {
+        return QString(QChar(m.captured(1).toInt(nullptr, 16)));
+    });
+    static const QRegularExpression lineBreak(QStringLiteral("\\\\(par|line)\\b ?"));
+    out.replace(lineBreak, QStringLiteral("\n"));
+    static const QRegularExpression control(QStringLiteral("\\\\[a-zA-Z]+-?\\d* ?"));
+    out.remove(control);
+    out.remove(QRegularExpression(QStringLiteral("[{}\\r]")));
+    out.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+    return out.trimmed();
+}
+
 bool IsValidFileName(QStringView text)
 {
     if (text.isEmpty())

@@ -33,6 +33,10 @@ bool IsValidEmailAddress(QStringView text);
 // Not empty and free of  " * / : < > ? \ |
 bool IsValidFileName(QStringView text);
 
+// The RTF text's words without its markup, for showing an RTF document when
+// the office suite that reads it is missing.
+QString RTFPlainText(const QByteArray& rtf);
+
 // The placeholders an agency puts in advert and letter texts.
 inline constexpr QStringView PricePlaceholder = u"<PRICE>";
 inline constexpr QStringView NoPricePlaceholder = u"<NOPRICE>";

@@ -83,8 +83,20 @@ QList<Span> collectSpans(QTextDocument& doc)
         }
     }
     collectTables(doc.rootFrame(), spans);
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start > b.start; });
-    return spans;
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    // Several tables of one value follow each other with at most an empty
+    // paragraph between them: they are replaced together.
+    QList<Span> joined;
+    for (const Span& s : spans) {
+        if (!joined.isEmpty() && s.table && joined.last().table && joined.last().name == s.name
+            && s.start <= joined.last().end + 1) {
+            joined.last().end = std::max(joined.last().end, s.end);
+            continue;
+        }
+        joined.append(s);
+    }
+    std::reverse(joined.begin(), joined.end());
+    return joined;
 }
 
 QTextCharFormat markedFormat(QTextCharFormat base, const QString& name)
@@ -122,10 +134,69 @@ void insertText(QTextCursor& c, const QString& text, const QTextCharFormat& form
     c.insertText(text.isEmpty() ? QString(EmptyValue) : withLineSeparators(text), format);
 }
 
-void insertTable(QTextCursor& c, const MergeTable& t, const QString& name)
+// Registers the picture with the document; null when it cannot be read.
+QString pictureResource(QTextDocument& doc, const QByteArray& jpeg, QImage* out)
+{
+    QImage image;
+    if (!image.loadFromData(jpeg))
+        return {};
+    const QString source = QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64());
+    doc.addResource(QTextDocument::ImageResource, QUrl(source), image);
+    if (out)
+        *out = image;
+    return source;
+}
+
+// The text of a table takes the font of the field it stands for; nothing else
+// of the field's format (its anchor above all) goes into the cells.
+QTextCharFormat cellFormat(const QTextCharFormat& field)
+{
+    QTextCharFormat f;
+    if (field.hasProperty(QTextFormat::FontFamilies))
+        f.setFontFamilies(field.fontFamilies().toStringList());
+    if (field.hasProperty(QTextFormat::FontPointSize))
+        f.setFontPointSize(field.fontPointSize());
+    return f;
+}
+
+void insertParagraphs(QTextDocument& doc, QTextCursor c, const MergeCell& cell, const QTextCharFormat& base)
+{
+    bool first = true;
+    for (const MergeParagraph& p : cell) {
+        if (!first)
+            c.insertBlock();
+        first = false;
+        QTextCharFormat f = base;
+        f.setFontWeight(p.bold ? QFont::Bold : QFont::Normal);
+        if (isWebAddress(p.url)) {
+            f.setAnchor(true);
+            f.setAnchorHref(p.url);
+            if (p.jpeg.isEmpty()) {
+                f.setForeground(QColor(0, 0, 255));
+                f.setFontUnderline(true);
+            }
+        }
+        if (!p.jpeg.isEmpty()) {
+            QImage image;
+            const QString source = pictureResource(doc, p.jpeg, &image);
+            if (source.isEmpty())
+                continue;
+            QTextImageFormat img;
+            img.merge(f);
+            img.setName(source);
+            img.setWidth(image.width());
+            img.setHeight(image.height());
+            c.insertImage(img);
+            continue;
+        }
+        c.insertText(withLineSeparators(p.text), f);
+    }
+}
+
+void insertTable(QTextDocument& doc, QTextCursor& c, const MergeTable& t, const QString& name, const QTextCharFormat& base)
 {
     const int columns = int(std::max<qsizetype>(t.widths.size(), std::max<qsizetype>(t.header.size(), 1)));
-    const int rows = int(t.rows.size()) + (t.header.isEmpty() ? 0 : 1);
+    const int rows = int(t.rows.size() + t.richRows.size()) + (t.header.isEmpty() ? 0 : 1);
     QTextTableFormat tf;
     tf.setBorder(1);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -149,7 +220,7 @@ void insertTable(QTextCursor& c, const MergeTable& t, const QString& name)
             QTextTableCellFormat cf = cell.format().toTableCellFormat();
             cf.setBackground(QColor(shade, shade, shade));
             cell.setFormat(cf);
-            QTextCharFormat bold;
+            QTextCharFormat bold = base;
             bold.setFontWeight(QFont::Bold);
             cell.firstCursorPosition().insertText(t.header.value(col), bold);
         }
@@ -157,9 +228,23 @@ void insertTable(QTextCursor& c, const MergeTable& t, const QString& name)
     }
     for (const QStringList& values : t.rows) {
         for (int col = 0; col < columns; ++col)
-            table->cellAt(row, col).firstCursorPosition().insertText(withLineSeparators(values.value(col)));
+            table->cellAt(row, col).firstCursorPosition().insertText(withLineSeparators(values.value(col)), base);
         ++row;
     }
+    for (int r = 0; r < t.richRows.size(); ++r, ++row) {
+        const QColor shade = t.richShades.value(r);
+        for (int col = 0; col < columns; ++col) {
+            QTextTableCell cell = table->cellAt(row, col);
+            if (shade.isValid()) {
+                QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                cf.setBackground(shade);
+                cell.setFormat(cf);
+            }
+            insertParagraphs(doc, cell.firstCursorPosition(), t.richRows.at(r).value(col), base);
+        }
+    }
+    c = table->lastCursorPosition();
+    c.movePosition(QTextCursor::NextCharacter);
 }
 
 void insertValue(QTextDocument& doc, QTextCursor& c, const MergeValue& v, const Span& span)
@@ -204,11 +289,10 @@ void insertValue(QTextDocument& doc, QTextCursor& c, const MergeValue& v, const 
     }
     case MergeValue::Kind::Picture: {
         QImage image;
-        if (!image.loadFromData(v.jpeg))
+        const QString source = pictureResource(doc, v.jpeg, &image);
+        if (source.isEmpty())
             throw std::runtime_error(QStringLiteral("The picture for the merge field \"%1\" cannot be read.")
                                          .arg(span.name).toStdString());
-        const QString source = QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(v.jpeg.toBase64());
-        doc.addResource(QTextDocument::ImageResource, QUrl(source), image);
         QTextImageFormat img;
         img.merge(marked);
         img.setName(source);
@@ -220,11 +304,19 @@ void insertValue(QTextDocument& doc, QTextCursor& c, const MergeValue& v, const 
         return;
     }
     case MergeValue::Kind::Table:
-        if (v.table.rows.isEmpty() && v.table.header.isEmpty()) {
+        if (v.table.rows.isEmpty() && v.table.richRows.isEmpty() && v.table.header.isEmpty()) {
             insertText(c, QString(), marked);
             return;
         }
-        insertTable(c, v.table, span.name);
+        insertTable(doc, c, v.table, span.name, cellFormat(span.format));
+        return;
+    case MergeValue::Kind::Tables:
+        if (v.tables.isEmpty()) {
+            insertText(c, QString(), marked);
+            return;
+        }
+        for (const MergeTable& t : v.tables)
+            insertTable(doc, c, t, span.name, cellFormat(span.format));
         return;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,21 +11,36 @@ class QTextDocument;
 
 namespace hlm {
 
+// A paragraph of a rich table cell: text (bold or not), or a JPEG picture,
+// either of them a link when url is a web address. A picture that cannot be
+// read is left out.
+struct MergeParagraph {
+    QString text;
+    bool bold = false;
+    QString url;
+    QByteArray jpeg;
+};
+using MergeCell = QList<MergeParagraph>;
+
 // A table value: bordered cells whose widths are proportions of the table
-// (they add up to 100); a header row, when given, is shaded.
+// (they add up to 100); a header row, when given, is shaded. Plain rows come
+// first, then rich rows, each with its own background (invalid: none).
 struct MergeTable {
-    QList<int> widths;
+    QList<double> widths;
     QStringList header;
     QList<QStringList> rows;
+    QList<QList<MergeCell>> richRows;
+    QList<QColor> richShades;
 };
 
 // What a merge field shows.
 struct MergeValue {
-    enum class Kind { Text, Fragment, Table, Picture, Link };
+    enum class Kind { Text, Fragment, Table, Picture, Link, Tables };
     Kind kind = Kind::Text;
     QString text;       // Text: plain text (line breaks start new lines); Link: the text shown
     QString html;       // Fragment: formatted text
     MergeTable table;   // Table
+    QList<MergeTable> tables; // Tables: one after another, all of them the field's value
     QByteArray jpeg;    // Picture: JPEG bytes
     QString name;       // Picture: its name, e.g. "SignatureBlock"
     QString url;        // Link: the address, http or https only
@@ -36,6 +52,7 @@ struct MergeValue {
     {
         MergeValue v; v.kind = Kind::Picture; v.jpeg = bytes; v.name = name; return v;
     }
+    static MergeValue ofTables(QList<MergeTable> t) { MergeValue v; v.kind = Kind::Tables; v.tables = std::move(t); return v; }
     static MergeValue link(const QString& shown, const QString& address)
     {
         MergeValue v; v.kind = Kind::Link; v.text = shown; v.url = address; return v;

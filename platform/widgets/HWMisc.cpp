@@ -167,4 +167,12 @@ int AskSaveChanges(QWidget* owner, const QString& msg, TMsgDlgType dlgType)
     return answer == mrYes || answer == mrNo ? answer : mrCancel;
 }
 
+bool MayCloseUnsaved(QWidget* owner, const QString& msg, TMsgDlgType dlgType, const std::function<void()>& save)
+{
+    const int answer = AskSaveChanges(owner, msg, dlgType);
+    if (answer == mrYes)
+        save();
+    return answer == mrNo;
+}
+
 } // namespace hlm

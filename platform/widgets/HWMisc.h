@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 
 class QAction;
@@ -54,6 +55,10 @@ int ShowMessageDlg(QWidget* owner, const QString& msg, TMsgDlgType dlgType, TMsg
 // Asks whether to save changes before closing, with the buttons "Save",
 // "Don't Save" and "Cancel": mrYes, mrNo or mrCancel.
 int AskSaveChanges(QWidget* owner, const QString& msg, TMsgDlgType dlgType);
+// The close question of a window with changes (AskSaveChanges): "Save" runs
+// save, which closes the window as saving does; "Don't Save" lets it close
+// without; Cancel keeps it open. True only when it may close without saving.
+bool MayCloseUnsaved(QWidget* owner, const QString& msg, TMsgDlgType dlgType, const std::function<void()>& save);
 
 // Asks for a text (several lines allowed). On OK stores it in value and
 // returns true; otherwise value is untouched and the result is false.

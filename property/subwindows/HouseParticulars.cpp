@@ -1,6 +1,6 @@
 #include "property/subwindows/HouseParticulars.h"
 
-#include "reports/api/ReportWindows.h"
+#include "letters/api/LetterWindows.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/data/DocConvert.h"
@@ -36,14 +36,10 @@ namespace hlm {
 
 namespace {
 
-// A stored document's name from a template's: the characters a name may not hold
-// become "-", within the column's 40 characters.
+// A stored document's name from a template's.
 QString storedNameFor(const QString& templateName)
 {
-    QString name = templateName.trimmed();
-    for (const char bad : std::string_view(StoredDocNameBadChars))
-        name.replace(QLatin1Char(bad), QLatin1Char('-'));
-    name = name.left(40).trimmed();
+    const QString name = StoredDocNameFor(templateName);
     return name.isEmpty() ? QStringLiteral("Particulars") : name;
 }
 

@@ -24,12 +24,6 @@ using TSalesPipelineRequest = TOwnedWindowRequest<struct TSalesPipelineTag>; // 
 using TMortgageReferralsRequest = TOwnedWindowRequest<struct TMortgageReferralsTag>; // TFSModuleRefForm
 using TSolicitorReferralsRequest = TOwnedWindowRequest<struct TSolicitorReferralsTag>; // TSolRefForm
 using TYTDStatisticsRequest = TOwnedWindowRequest<struct TYTDStatisticsTag>; // TYTDStatsForm
-// The stored documents of a property (TStoredDocsForm, modal).
-struct TStoredDocumentsRequest {
-    using Result = QWidget*;
-    QWidget* owner = nullptr;
-    QString houseGUID;
-};
 // The identification report of a client (TRepClientIDForm): printing it is all
 // there is to it; the window made, if any, is freed by the caller.
 struct TClientIDReportRequest {

@@ -113,16 +113,10 @@ QList<QStringList> TExcelForm::Sheet() const
 
 void TExcelForm::reject()
 {
-    if (m_modified) {
-        const int answer = AskSaveChanges(
-            this, QStringLiteral("This document has been changed. Do you want to save the changes?"), mtConfirmation);
-        if (answer == mrYes) {
-            accept();
-            return;
-        }
-        if (answer != mrNo)
-            return;
-    }
+    if (m_modified
+        && !MayCloseUnsaved(this, QStringLiteral("This document has been changed. Do you want to save the changes?"),
+                            mtConfirmation, [this] { accept(); }))
+        return;
     QDialog::reject();
 }
 

@@ -1,17 +1,14 @@
 #include "shell/common/VYRTWordToPDFFrm.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace hlm {
 
-TVYRTWordToPDFForm::TVYRTWordToPDFForm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TVYRTWordToPDFForm::TVYRTWordToPDFForm(QWidget* parent) : TWaitNoticeForm(parent, QStringLiteral("Word to PDF Conversion"))
 {
     setObjectName(QStringLiteral("VYRTWordToPDFForm"));
-    setWindowTitle(QStringLiteral("Word to PDF Conversion"));
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(QStringLiteral("The Microsoft Word stored document is being converted to an Adobe PDF "
                                            "document. This will only have to be done once for every stored document.\n"
@@ -23,12 +20,6 @@ TVYRTWordToPDFForm::TVYRTWordToPDFForm(QWidget* parent)
     layout->addWidget(text);
     layout->addWidget(progress);
     setFixedWidth(420);
-}
-
-void TVYRTWordToPDFForm::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    hide();
 }
 
 } // namespace hlm

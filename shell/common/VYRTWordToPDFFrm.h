@@ -1,19 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "shell/common/WaitNoticeFrm.h"
 
 namespace hlm {
 
-// "Word to PDF Conversion": the borderless, always-on-top wait window shown
-// while a stored document is converted; closing it only hides it.
-class TVYRTWordToPDFForm : public QWidget {
+// "Word to PDF Conversion": the notice shown while a stored document is
+// converted to PDF.
+class TVYRTWordToPDFForm : public TWaitNoticeForm {
     Q_OBJECT
 
 public:
     explicit TVYRTWordToPDFForm(QWidget* parent = nullptr);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 };
 
 } // namespace hlm

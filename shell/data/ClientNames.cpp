@@ -36,13 +36,41 @@ QString nameLine(const QString& salutation, const QString& initials, const QStri
 
 // The client of a party's record: "P" the applicant's client, "V" the client of the
 // property's first vendor row. Empty when there is none.
+} // namespace
+
+const char* PartyClientSql(char party)
+{
+    switch (party) {
+    case 'P':
+        return "SELECT ClientGUID FROM Prospects WHERE \"GUID\" = ? LIMIT 1";
+    case 'V':
+        return "SELECT ClientGUID FROM Vendors WHERE HouseGUID = ? LIMIT 1";
+    case 'E':
+        return "SELECT ClientGUID FROM EstateAgents WHERE \"GUID\" = ? LIMIT 1";
+    case 'L':
+        return "SELECT ClientGUID FROM Landlord WHERE \"GUID\" = ? LIMIT 1";
+    case 'Y':
+        return "SELECT ClientGUID FROM Surveyors WHERE \"GUID\" = ? LIMIT 1";
+    case 'S':
+        return "SELECT ClientGUID FROM Solicitors WHERE \"GUID\" = ? LIMIT 1";
+    default:
+        return nullptr;
+    }
+}
+
+namespace {
+
+QString primaryClientGUID(QSqlDatabase& db, char party, const QString& recordGUID)
+{
+    const char* sql = PartyClientSql(party);
+    if (recordGUID.isEmpty() || !sql)
+        return {};
+    return sql::scalar(db, QString::fromLatin1(sql), {recordGUID}).toString();
+}
+
 QString primaryClientGUID(QSqlDatabase& db, bool applicant, const QString& recordGUID)
 {
-    if (recordGUID.isEmpty())
-        return {};
-    const QString sql = applicant ? QStringLiteral("SELECT ClientGUID FROM Prospects WHERE \"GUID\" = ? LIMIT 1")
-                                  : QStringLiteral("SELECT ClientGUID FROM Vendors WHERE HouseGUID = ? LIMIT 1");
-    return sql::scalar(db, sql, {recordGUID}).toString();
+    return primaryClientGUID(db, applicant ? 'P' : 'V', recordGUID);
 }
 
 // The contact entries of the client(s) that the rest of a query names.
@@ -236,6 +264,19 @@ QString VendorFullName(const QString& salutation, const QString& firstNames, con
 QString GetPartyClientGUID(QSqlDatabase& db, bool applicant, const QString& recordGUID)
 {
     return primaryClientGUID(db, applicant, recordGUID);
+}
+
+QString GetPartyClientGUID(QSqlDatabase& db, char party, const QString& guid)
+{
+    return primaryClientGUID(db, party, guid);
+}
+
+QString GetPartyClientGUID(char party, const QString& guid)
+{
+    if (guid.isEmpty() || !PartyClientSql(party))
+        return {};
+    TDBWithSession s;
+    return primaryClientGUID(s.db(), party, guid);
 }
 
 QStringList GetPartyClientGUIDList(bool applicant, const QString& recordGUID)

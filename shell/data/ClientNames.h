@@ -58,6 +58,16 @@ QString GetPartyNameAndAddress(const QString& partyKind, const QString& recordGU
 QStringList GetPartyClientGUIDList(bool applicant, const QString& recordGUID);
 // The primary client alone, read on the caller's connection; empty when there is none.
 QString GetPartyClientGUID(QSqlDatabase& db, bool applicant, const QString& recordGUID);
+// The client of a party by its letter: 'P' an applicant (Prospects by its GUID),
+// 'V' the main vendor of a property (Vendors by HouseGUID), 'E' an estate agent,
+// 'L' a landlord, 'Y' a surveyor, 'S' a solicitor (each by its GUID). Empty for an
+// empty GUID (no query), a party that does not exist, or any other letter.
+QString GetPartyClientGUID(QSqlDatabase& db, char party, const QString& guid);
+// The same on a session of its own.
+QString GetPartyClientGUID(char party, const QString& guid);
+// The statement those look-ups run for a party letter (one value: the GUID);
+// null for any other letter.
+const char* PartyClientSql(char party);
 
 // The query listing contact entries (Telephones) of the parties, with the columns
 // Detail (the entry's detail, or the client's first names and surname when it has

@@ -10,6 +10,8 @@
 #include "platform/db/Sql.h"
 #include "platform/db/TDBWithSession.h"
 #include "shell/data/AttachmentEdit.h"
+#include "shell/data/DocConvert.h"
+#include "platform/db/Unit.h"
 #include "shell/data/SendSMTP.h"
 
 #include <QApplication>
@@ -197,7 +199,25 @@ void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const Q
     const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const int kind = FileExtImageIndex(ext);
     const bool csv = info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
-    // Word documents and spreadsheets are edited in the office suite; what is saved there comes back.
+    auto storeBack = [&](const QByteArray& edited) {
+        db::Unit unit(s.db());
+        sql::exec(s.db(), QStringLiteral("UPDATE CustomerLettersAtt SET Attachment = ? WHERE \"GUID\" = ?"),
+                  {edited, attachmentGUID});
+        unit.wrote(QStringLiteral("CustomerLettersAtt"), attachmentGUID);
+        unit.commit();
+    };
+    // Word documents open in the document viewer and go back in their own format.
+    if (kind == 19 && !WordDocumentFormat(info.fileName()).isEmpty()) {
+        QApplication::restoreOverrideCursor();
+        QByteArray edited;
+        const bool saved = EditWordDocument(owner, data, info.fileName(), &edited);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (saved)
+            storeBack(edited);
+        return;
+    }
+    // Other word-processor documents and spreadsheets are edited in the office
+    // suite; what is saved there comes back.
     if ((kind == 19 || (kind == 135 && !csv)) && EditAttachmentInOffice(attachmentGUID, info.fileName(), data))
         return;
     switch (kind) {
@@ -213,8 +233,7 @@ void OpenLetterAttachment(QWidget* owner, const QString& attachmentGUID, const Q
             const bool saved = EditSpreadsheet(owner, data, &edited);
             QApplication::setOverrideCursor(Qt::WaitCursor);
             if (saved)
-                sql::exec(s.db(), QStringLiteral("UPDATE CustomerLettersAtt SET Attachment = ? WHERE \"GUID\" = ?"),
-                          {edited, attachmentGUID});
+                storeBack(edited);
             return;
         }
         break;

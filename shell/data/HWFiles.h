@@ -60,8 +60,10 @@ void WatchFileEdits(const QString& path, std::function<void(const QByteArray&)> 
 
 // Shows or opens the stored letter attachment (CustomerLettersAtt) with that
 // key: a PDF in the PDF viewer, a CSV sheet in the spreadsheet window (edits
-// saved back), a Word document or another spreadsheet in the office suite
-// (what is saved there comes back, AttachmentEdit.h), any other document
+// saved back), a .doc, .docx or .rtf document in the document viewer (saved
+// back in its own format, EditWordDocument), another word-processor document
+// or spreadsheet in the office suite (what is saved there comes back,
+// AttachmentEdit.h), any other document
 // written to the user's temporary folder and opened by the desktop. fileName gives the attachment's name (its extension
 // decides). A missing or empty attachment does nothing; database and file
 // errors reach the caller.

@@ -520,16 +520,10 @@ void TAddressForm::reject()
 {
     if (Searching)
         return;
-    if (Changed) {
-        const int answer =
-            AskSaveChanges(this, QStringLiteral("Do you wish to save changes made to the address?"), mtWarning);
-        if (answer == mrYes) {
-            Save();
-            return;
-        }
-        if (answer != mrNo)
-            return;
-    }
+    if (Changed
+        && !MayCloseUnsaved(this, QStringLiteral("Do you wish to save changes made to the address?"), mtWarning,
+                            [this] { Save(); }))
+        return;
     QDialog::reject();
 }
 

@@ -1,6 +1,8 @@
 #include "platform/system/Clock.h"
 #include "shell/data/DataModule.h"
+#include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
+#include "shell/common/ModuleRegistry.h"
 #include "property/subwindows/HouseParticulars.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/text/HWText.h"
@@ -265,6 +267,23 @@ void TstHouseParticulars::storedDocumentsMenu()
         QCOMPARE(menuTexts(form->StoredTemplatesMenu), QStringList{"Maintenance"});
         QVERIFY(!form->aMaintenance->isEnabled()); // the documents window is not registered here
         QCOMPARE(form->memTblPropPDFs().RecordCount(), 0);
+        // Once it registers, "Maintenance" opens it for this property, and the
+        // menu shows what was stored there.
+        QString asked;
+        ModuleRegistry::instance().add<TStoredDocumentsRequest>([&](const TStoredDocumentsRequest& r) -> QWidget* {
+            asked = r.houseGUID;
+            test::InsertRow(db(), "StoredDocs", {{"HouseGUID", r.houseGUID}, {"StoredName", "Added.pdf"}, {"IsPDF", true}});
+            return new QDialog(r.owner);
+        });
+        QVERIFY(form->aMaintenance->isEnabled());
+        ScriptedDialogRunner runner;
+        runner.answer(QDialog::Accepted);
+        form->aMaintenance->trigger();
+        ModuleRegistry::instance().remove<TStoredDocumentsRequest>();
+        QVERIFY(!form->aMaintenance->isEnabled());
+        QCOMPARE(asked, house);
+        QCOMPARE(menuTexts(form->StoredTemplatesMenu), (QStringList{"Maintenance", "Added.pdf"}));
+        sql::exec(db(), "DELETE FROM StoredDocs");
     }
     const QString brochure = test::InsertRow(db(), "StoredDocs", {{"HouseGUID", house}, {"StoredName", "Brochure"},
                                                                   {"IsPDF", true}, {"StoredDoc", QByteArray("%PDF")}});

@@ -8,7 +8,7 @@
 #include "platform/report/ReportViewer.h"
 #include "ShellFixture.h"
 #include "platform/db/Sql.h"
-#include "reports/StoredDocFrm.h"
+#include "shell/common/StoredDocFrm.h"
 #include "shell/data/StoredDocs.h"
 #include "platform/widgets/Ribbon.h"
 #include "platform/db/Unit.h"
@@ -383,6 +383,7 @@ void TstRbPrvDlg::storeDocument()
     runner.expect([](QDialog& dlg) { dlg.reject(); });
     preview.aStoreDocument->trigger();
     runner.expect(saveAs(""));
+    runner.answer(mrOk); // an empty name is refused with the forbidden-characters message
     preview.aStoreDocument->trigger();
     QCOMPARE(count(), 2);
     QCOMPARE(runner.faults(), 0);

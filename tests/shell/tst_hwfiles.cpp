@@ -1,6 +1,9 @@
 #include "platform/system/Desktop.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/common/ExcelFrm.h"
+#include "shell/common/WordFrm.h"
+#include "shell/data/DocConvert.h"
+#include "Shots.h"
 #include "shell/data/HWFiles.h"
 #include "platform/widgets/HWMisc.h"
 #include "shell/data/Settings.h"
@@ -21,6 +24,7 @@
 #include <QPdfWriter>
 #include <QPainter>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,6 +74,9 @@ private slots:
     void officeEditComesBack_data();
     void officeEditComesBack();
     void officeEditArgumentsAreTaken();
+    void wordAttachment_data();
+    void wordAttachment();
+    void wordAttachmentWithoutOffice();
     void officeWithoutWindowsEditsNothing_data();
     void officeWithoutWindowsEditsNothing();
     void unattendedEmail();
@@ -319,13 +326,12 @@ void TstHWFiles::officeEditComesBack_data()
     QTest::addColumn<QString>("source"); // what the edit is made from; empty: closed without saving
     QTest::addColumn<QByteArray>("sourceText");
     QTest::addColumn<QString>("format");
-    QTest::newRow("word document") << "Offer letter.docx" << "edit.html"
-                                   << QByteArray("<html><body><p>Offer accepted at 250,000</p></body></html>") << "docx";
+    // Word's macro documents, which the document viewer does not write, go to the suite.
+    QTest::newRow("macro document") << "Offer letter.docm" << "edit.html"
+                                     << QByteArray("<html><body><p>Offer accepted at 250,000</p></body></html>") << "docx";
     QTest::newRow("spreadsheet") << "prices.xlsx" << "edit.csv" << QByteArray("Room,Price\r\nKitchen,1200\r\n")
                                  << "xlsx";
-    QTest::newRow("old word document") << "terms.doc" << "edit.html"
-                                       << QByteArray("<html><body><p>Terms</p></body></html>") << "doc";
-    QTest::newRow("closed without saving") << "notes.docx" << "" << QByteArray() << "";
+    QTest::newRow("closed without saving") << "notes.docm" << "" << QByteArray() << "";
 }
 
 void TstHWFiles::officeEditComesBack()
@@ -381,6 +387,121 @@ void TstHWFiles::officeEditComesBack()
             .toByteArray();
     QCOMPARE(stored, source.isEmpty() ? original : saved);
     QVERIFY(stored.size() > 100 || source.isEmpty());
+}
+
+void TstHWFiles::wordAttachment_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("rtf edited") << "Terms.rtf" << true;
+    QTest::newRow("docx edited") << "Offer letter.docx" << true;
+    QTest::newRow("doc edited") << "Old terms.doc" << true;
+    QTest::newRow("docx closed without an edit") << "Offer letter.docx" << false;
+}
+
+void TstHWFiles::wordAttachment()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, edit);
+    const QString office = LibreOfficeProgram();
+    if (office.isEmpty()) {
+        if (qEnvironmentVariableIntValue("HLM_TEST_OFFICE_REQUIRED"))
+            QFAIL("LibreOffice is needed and this run asks for it");
+        QSKIP("LibreOffice is not installed");
+    }
+    // The attachment as the suite writes the format.
+    const QString format = QFileInfo(name).suffix();
+    QFile html(m_dir->filePath(QStringLiteral("letter.html")));
+    QVERIFY(html.open(QIODevice::WriteOnly));
+    html.write("<html><body><p>Offer accepted at 250,000</p><p>Completion in May</p></body></html>");
+    html.close();
+    QString error;
+    const QString made = m_dir->filePath(QStringLiteral("made.") + format);
+    QVERIFY2(ConvertWithOfficeTo(office, html.fileName(), made, format, OfficeConversionTimeoutMs, &error), qPrintable(error));
+    QFile madeFile(made);
+    QVERIFY(madeFile.open(QIODevice::ReadOnly));
+    const QByteArray original = madeFile.readAll();
+    const QString guid = addAttachment(name, original);
+
+    RecordingDesktopLauncher desktop;
+    ScriptedDialogRunner runner;
+    runner.expect([&](QDialog& dlg) {
+        auto& word = dynamic_cast<TWordForm&>(dlg);
+        QCOMPARE(word.windowTitle(), QStringLiteral("HLM Document Viewer"));
+        QVERIFY(!word.ReadOnly());
+        QVERIFY(word.RichEdit->toPlainText().contains(QStringLiteral("Offer accepted at 250,000")));
+        QVERIFY(!word.aSave->isEnabled()); // showing it is no change
+        if (!edit) {
+            word.reject();
+            return;
+        }
+        word.RichEdit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(word.RichEdit, QStringLiteral(" Keys at the office."));
+        QVERIFY(word.aSave->isEnabled());
+        word.aSave->trigger();
+    });
+    test::HeardChanges heard;
+    OpenLetterAttachment(nullptr, guid, MyTempFolder() + name);
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(runner.seen().size(), 1); // no question, no error
+    QVERIFY(desktop.opened.isEmpty());
+    const QByteArray stored =
+        sql::scalar(m_session->db(), QStringLiteral("SELECT Attachment FROM CustomerLettersAtt WHERE \"GUID\" = ?"),
+                    {guid})
+            .toByteArray();
+    if (!edit) {
+        QCOMPARE(stored, original);
+        QVERIFY(heard.take().isEmpty());
+        return;
+    }
+    QVERIFY(stored != original);
+    bool announced = false;
+    for (const db::ChangeSet& c : heard.take())
+        announced = announced || c.touches(QStringLiteral("CustomerLettersAtt"), guid);
+    QVERIFY(announced);
+    // Written back in its own format: the suite reads the edit out of it.
+    const QString back = m_dir->filePath(QStringLiteral("back.") + format);
+    QFile backFile(back);
+    QVERIFY(backFile.open(QIODevice::WriteOnly));
+    backFile.write(stored);
+    backFile.close();
+    const QString text = m_dir->filePath(QStringLiteral("back.txt"));
+    QVERIFY2(ConvertWithOfficeTo(office, back, text, QStringLiteral("txt"), OfficeConversionTimeoutMs, &error),
+             qPrintable(error));
+    QFile textFile(text);
+    QVERIFY(textFile.open(QIODevice::ReadOnly));
+    const QString words = QString::fromUtf8(textFile.readAll());
+    QVERIFY2(words.contains(QStringLiteral("Completion in May Keys at the office.")), qPrintable(words));
+    QVERIFY(words.contains(QStringLiteral("Offer accepted at 250,000")));
+}
+
+void TstHWFiles::wordAttachmentWithoutOffice()
+{
+    const QString guid = addAttachment(QStringLiteral("Terms.rtf"), QByteArray("{\\rtf1\\ansi Terms of business\\par}"));
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", empty.path().toLocal8Bit());
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restore{path};
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& dlg) {
+        auto& word = dynamic_cast<TWordForm&>(dlg);
+        QVERIFY(word.ReadOnly());
+        QVERIFY(word.RichEdit->isReadOnly());
+        QVERIFY(test::ShowsText(word, OfficeMissingText()));
+        QVERIFY(word.RichEdit->toPlainText().contains(QStringLiteral("Terms of business")));
+        QVERIFY(!word.aSave->isEnabled());
+        word.reject();
+    });
+    OpenLetterAttachment(nullptr, guid, MyTempFolder() + QStringLiteral("Terms.rtf"));
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(runner.seen().size(), 1);
+    QCOMPARE(sql::scalar(m_session->db(), QStringLiteral("SELECT Attachment FROM CustomerLettersAtt WHERE \"GUID\" = ?"),
+                         {guid})
+                 .toByteArray(),
+             QByteArray("{\\rtf1\\ansi Terms of business\\par}"));
 }
 
 void TstHWFiles::officeEditArgumentsAreTaken()

@@ -1,8 +1,7 @@
-#include "reports/StoredDocFrm.h"
+#include "shell/common/StoredDocFrm.h"
 
+#include "platform/text/HWText.h"
 #include "platform/widgets/HWMisc.h"
-#include "shell/data/StoredDocs.h"
-#include "shell/data/ColumnWidths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,15 +16,15 @@ TStoredDocForm::TStoredDocForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("StoredDocForm"));
     setWindowTitle(QStringLiteral("Save As"));
-    auto* label = new QLabel(QStringLiteral("Doc Name"), this);
+    auto* label = new QLabel(QStringLiteral("Doc &Name"), this);
     cbStoredDocs = new QComboBox(this);
     cbStoredDocs->setObjectName(QStringLiteral("cbStoredDocs"));
     cbStoredDocs->setEditable(true);
     cbStoredDocs->setInsertPolicy(QComboBox::NoInsert);
-    LimitToColumn(cbStoredDocs->lineEdit(), QStringLiteral("StoredDocs"), QStringLiteral("StoredName"));
-    cbStoredDocs->setMinimumContentsLength(20);
+    cbStoredDocs->lineEdit()->setMaxLength(NameMax);
+    cbStoredDocs->setMinimumContentsLength(NameMax);
     label->setBuddy(cbStoredDocs);
-    btnSave = new QPushButton(QStringLiteral("Save"), this);
+    btnSave = new QPushButton(QStringLiteral("&Save"), this);
     btnSave->setDefault(true);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(label);
@@ -37,17 +36,13 @@ TStoredDocForm::TStoredDocForm(QWidget* owner) : QDialog(owner)
 
 QString TStoredDocForm::BadNameMessage()
 {
-    return QStringLiteral("The characters \\ / : * ? \" < > | are not allowed in the Doc Name.");
+    return QStringLiteral("The characters '\\', '/', ':', '*', '?', '\"', '<', '>' and '|'are not allowed in the Doc Name!");
 }
 
 void TStoredDocForm::saveClicked()
 {
     const QString name = cbStoredDocs->currentText();
-    if (name.trimmed().isEmpty()) {
-        QApplication::beep();
-        return;
-    }
-    if (!IsValidStoredDocName(name)) {
+    if (!IsValidFileName(name) || name.trimmed().isEmpty()) {
         QApplication::beep();
         ShowMessageDlg(this, BadNameMessage(), mtWarning, {mbOK});
         return;
