@@ -1,4 +1,6 @@
 #include "letters/api/LettersModules.h"
+#include "letters/api/MergeFields.h"
+#include "platform/db/TDBWithSession.h"
 
 #include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
@@ -39,6 +41,16 @@ void RegisterLettersModules()
         SetDocumentHtml(letter, r.letterHtml);
         form->LoadAddress(letter, r.selectionHtml);
         return form;
+    });
+
+    registry.add<letters::TMergeLetterRequest>([](const letters::TMergeLetterRequest& r) {
+        if (!r.letter || !HWDataModule)
+            return 0;
+        TDBWithSession session;
+        letters::TMergeResolver resolver(
+            session.db(), letters::TMergeUser{HWDataModule->Session.LoginGUID, HWDataModule->Session.LoginUserName},
+            HWDataModule->Branch.ThisVATRate);
+        return MergeLetter(*r.letter, resolver.handler(r.context));
     });
 
     TTelClickLetters hooks = TelClickLetters();

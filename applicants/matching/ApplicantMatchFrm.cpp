@@ -2,6 +2,8 @@
 
 #include "applicants/api/ApplicantWindows.h"
 #include "applicants/matching/MatchTables.h"
+#include "letters/api/LetterWindows.h"
+#include "platform/widgets/GridModel.h"
 #include "platform/db/SqlDataset.h"
 #include "platform/text/LetterDocument.h"
 #include "platform/widgets/Grid.h"
@@ -100,6 +102,7 @@ void TApplicantMatchForm::buildActions()
     aPrintAll = waitingAction(this, "aPrintAll", QStringLiteral("All"), WaitsForMailOut);
     aAppList = waitingAction(this, "aAppList", QStringLiteral("List"), WaitsForReport);
     aAddressLabels = waitingAction(this, "aAddressLabels", QStringLiteral("Labels"), WaitsForLabels);
+    connect(aAddressLabels, &QAction::triggered, this, &TApplicantMatchForm::AddressLabelsClick);
     aGoogleMap = waitingAction(this, "aGoogleMap", QStringLiteral("Map"), WaitsForMap);
     connect(aGoogleMap, &QAction::triggered, this, &TApplicantMatchForm::MapClick);
 
@@ -181,7 +184,7 @@ void TApplicantMatchForm::buildLayout()
     cbFindLetter->setObjectName(QStringLiteral("cbFindLetter"));
     cbFindLetter->setMinimumWidth(240);
     lblMergeNote = new QLabel(QStringLiteral("The letter is shown as written: its merge fields are filled in once "
-                                             "letters can be merged from this window."),
+                                             "letters can be merged."),
                               this);
     lblMergeNote->setObjectName(QStringLiteral("lblMergeNote"));
     lblMergeNote->setWordWrap(true);
@@ -251,6 +254,7 @@ void TApplicantMatchForm::loadLetters()
         m_letter = 0;
         cbFindLetter->setCurrentIndex(0);
         SetDocumentHtml(*StandardLetter->document(), LetterDocument::fromUtf8(m_letters.at(0).letter).body().toHtml());
+        MergeLetterFor(gSearch->FocusedRow());
     }
 }
 
@@ -259,10 +263,15 @@ void TApplicantMatchForm::ChooseLetter(const QString& desc)
     for (int i = 0; i < m_letters.size(); ++i) {
         if (m_letters.at(i).desc != desc)
             continue;
-        if (i != m_letter)
-            m_list.clearSent(); // nothing has gone with this letter yet
+        if (i != m_letter) {
+            // Nothing has gone with this letter yet.
+            m_updating = true;
+            m_list.clearSent();
+            m_updating = false;
+        }
         m_letter = i;
         SetDocumentHtml(*StandardLetter->document(), LetterDocument::fromUtf8(m_letters.at(i).letter).body().toHtml());
+        MergeLetterFor(gSearch->FocusedRow());
         StandardLetter->moveCursor(QTextCursor::Start);
         break;
     }
@@ -294,6 +303,7 @@ void TApplicantMatchForm::focusedRowChanged(int sourceRow)
     if (m_updating || sourceRow < 0)
         return;
     reloadContacts(m_list.row(sourceRow));
+    MergeLetterFor(sourceRow);
     updateActions();
 }
 
@@ -403,6 +413,69 @@ void TApplicantMatchForm::MapClick()
                                            .applicantGUID = m_found.singleApplicant ? first.prospGUID : QString()});
 }
 
+QList<int> TApplicantMatchForm::RowsShown() const
+{
+    QList<int> rows;
+    TGridModel* model = gSearch->Model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex top = model->index(r, 0);
+        const int children = model->rowCount(top);
+        if (children == 0 && model->sourceRow(top) >= 0)
+            rows << model->sourceRow(top);
+        if (children > 0 && !gSearch->View()->isExpanded(top))
+            continue;
+        for (int c = 0; c < children; ++c)
+            if (const int row = model->sourceRow(model->index(c, 0, top)); row >= 0)
+                rows << row;
+    }
+    return rows;
+}
+
+void TApplicantMatchForm::AddressLabelsClick()
+{
+    QStringList applicants;
+    for (int row : RowsShown()) {
+        const TMatchRow r = m_list.row(row);
+        if (r.include && !r.prospGUID.isEmpty())
+            applicants << r.prospGUID;
+    }
+    if (applicants.isEmpty() || !Registered<TAddressLabelsRequest>())
+        return;
+    ModuleRegistry::instance().open(TAddressLabelsRequest{.owner = this, .guids = applicants, .kind = QStringLiteral("P")});
+}
+
+QList<letters::TMatchRow> TApplicantMatchForm::matchRows() const
+{
+    QList<letters::TMatchRow> rows;
+    for (int i = 0; i < m_list.count(); ++i) {
+        const TMatchRow r = m_list.row(i);
+        rows.append({r.prospGUID, r.houseGUID, r.include});
+    }
+    return rows;
+}
+
+void TApplicantMatchForm::MergeLetterFor(int row)
+{
+    const bool merges = Registered<letters::TMergeLetterRequest>();
+    lblMergeNote->setVisible(!merges);
+    if (!merges || row < 0 || m_letter < 0)
+        return;
+    const TMatchRow r = m_list.row(row);
+    letters::TMergeLetterRequest request;
+    request.letter = StandardLetter->document();
+    request.context.HouseGUID = r.houseGUID;
+    request.context.ProspGUID = r.prospGUID;
+    request.context.BranchMnem = m_settings.thisBranchRef;
+    request.context.CallerRows = this;
+    // A letter that cannot be merged for this row stays as it was: the list goes on.
+    try {
+        request.context.VendorClientGUID = GetPartyClientGUID(m_session.db(), false, r.houseGUID);
+        request.context.ApplicantClientGUID = GetPartyClientGUID(m_session.db(), true, r.prospGUID);
+        ModuleRegistry::instance().open(request);
+    } catch (const std::exception&) {
+    }
+}
+
 void TApplicantMatchForm::updateActions()
 {
     // Adding properties needs the property look-up and an applicant to add them for.
@@ -412,10 +485,12 @@ void TApplicantMatchForm::updateActions()
     const TMatchRow row = focused >= 0 ? m_list.row(focused) : TMatchRow();
     aGoogleMap->setEnabled(Registered<TPropertyMapRequest>() && row.latitude != 0 && row.longtitude != 0);
     aGoogleMap->setToolTip(Registered<TPropertyMapRequest>() ? QString() : WaitsForMap);
+    aAddressLabels->setEnabled(Registered<TAddressLabelsRequest>() && m_list.count() > 0 && NumIncludes() > 0);
+    aAddressLabels->setToolTip(Registered<TAddressLabelsRequest>() ? QString() : WaitsForLabels);
     // The other actions open windows not yet in the program: each says what it
     // waits for and stays off.
     for (QAction* a : {aAddApplicant, aAddViewing, aQuickTick, aEmailApplicant, aEmailAllApplicants,
-                       aTextApplicant, aTextAllApplicants, aPrintLetter, aPrintAll, aAppList, aAddressLabels})
+                       aTextApplicant, aTextAllApplicants, aPrintLetter, aPrintAll, aAppList})
         a->setEnabled(false);
 }
 

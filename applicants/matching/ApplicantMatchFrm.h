@@ -2,6 +2,7 @@
 
 #include "applicants/matching/MatchEngine.h"
 #include "applicants/matching/MatchListTable.h"
+#include "letters/api/MergeFields.h"
 #include "platform/db/TDBWithSession.h"
 
 #include <QList>
@@ -22,7 +23,7 @@ class TQuery;
 // "Applicant/Property Match": the list the matching engine made when the window
 // was created, beside the standard letter that is to go to the matched
 // applicants, and the contact entries of the focused row's applicant and vendor.
-class TApplicantMatchForm : public QWidget {
+class TApplicantMatchForm : public QWidget, public letters::IMatchRows {
     Q_OBJECT
 public:
     // Runs the engine with the arguments (recording the matches when they are
@@ -52,6 +53,16 @@ public:
     // "Map": the focused row's property first, then the property of every
     // ticked row as shown (each once); with one applicant, its home too.
     void MapClick();
+    // "Labels": address labels for the applicant of every ticked row shown
+    // (rows of a collapsed group are not shown), as often as it is ticked.
+    void AddressLabelsClick();
+    // The chosen letter merged for a row (its fields as written when the
+    // letters subsystem does not offer merging); errors leave it as it was.
+    void MergeLetterFor(int row);
+    // The rows as the merge reads them ("Matching Properties").
+    QList<letters::TMatchRow> matchRows() const override;
+    // The data rows shown, in the order shown: rows of a collapsed group are not.
+    QList<int> RowsShown() const;
     // A data row was double-clicked: the applicant's window (properties listed)
     // or the property's.
     void OpenRecord(int row);

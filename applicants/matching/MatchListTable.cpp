@@ -81,30 +81,28 @@ void TMatchListTable::append(const QList<TMatchRow>& rows)
 TMatchRow TMatchListTable::row(int index) const
 {
     TMatchRow r;
-    auto& t = const_cast<TMemTable&>(m_table);
     if (index < 0 || index >= m_rows)
         return r;
-    const int keep = t.RecNo();
+    // Read in place: the table's current row (the list's focus) stays where it is.
     // Rows are never removed or re-ordered in the table: a row's index is its place.
-    t.SetRecNo(index + 1);
-    auto text = [&](const char* f) { return t.FieldByName(QLatin1String(f)).AsString(); };
-    r.include = t.FieldByName(QStringLiteral("Include")).AsBoolean();
-    r.sent = t.FieldByName(QStringLiteral("Sent")).AsBoolean();
+    auto& t = const_cast<TMemTable&>(m_table);
+    auto value = [&](const char* f) { return t.VariantAt(index, t.FieldIndex(QLatin1String(f))); };
+    auto text = [&](const char* f) { return value(f).toString(); };
+    r.include = value("Include").toBool();
+    r.sent = value("Sent").toBool();
     r.houseGUID = text("HouseGUID");
     r.prospGUID = text("ProspGUID");
     r.propertyText = text("Property");
     r.applicantText = text("Applicant");
-    r.allowMatchingText = t.FieldByName(QStringLiteral("AllowMatchingText")).AsBoolean();
-    r.appMaxPrice = Money::fromVariant(t.FieldByName(QStringLiteral("AppMaxPrice")).RawValue());
+    r.allowMatchingText = value("AllowMatchingText").toBool();
+    r.appMaxPrice = Money::fromVariant(value("AppMaxPrice"));
     r.appEmail = text("AppEmailAddress");
     r.appMobile = text("AppMobile");
-    r.propAskPrice = Money::fromVariant(t.FieldByName(QStringLiteral("PropAskPrice")).RawValue());
+    r.propAskPrice = Money::fromVariant(value("PropAskPrice"));
     r.vendFullName = text("VendFullName");
-    r.latitude = t.FieldByName(QStringLiteral("Latitude")).RawValue().toDouble();
-    r.longtitude = t.FieldByName(QStringLiteral("Longtitude")).RawValue().toDouble();
+    r.latitude = value("Latitude").toDouble();
+    r.longtitude = value("Longtitude").toDouble();
     r.clientGUID = text("ClientGUID");
-    if (keep > 0)
-        t.SetRecNo(keep);
     return r;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/CheckListEdit.h"
 #include "shell/common/ModuleRegistry.h"
+#include "letters/api/LetterWindows.h"
+#include "letters/api/MergeFields.h"
 #include "property/api/PropertyWindows.h"
 #include "MatchFixture.h"
 #include "Shots.h"
@@ -47,6 +49,8 @@ private slots:
     void propertiesAddedByHand();
     void doubleClickOpensTheOtherRecord();
     void mapOfTheTickedProperties();
+    void letterMergedForTheFocusedRow();
+    void labelsForTheTickedRowsShown();
 
 private:
     QString letter(const QString& desc, const QString& kind, const QString& html)
@@ -398,6 +402,63 @@ void tst_ApplicantMatchFrm::mapOfTheTickedProperties()
     QCOMPARE(asked.houseGUIDs, (QStringList{b, a}));
     QCOMPARE(asked.applicantGUID, args.houseList.first());
     registry.remove<TPropertyMapRequest>();
+}
+
+void tst_ApplicantMatchFrm::letterMergedForTheFocusedRow()
+{
+    letter(QStringLiteral("Intro"), QStringLiteral("B"), QStringLiteral("<p>Dear applicant</p>"));
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    QList<letters::TMergeContext> merged;
+    int ticked = 0;
+    registry.add<letters::TMergeLetterRequest>([&](const letters::TMergeLetterRequest& r) {
+        merged << r.context;
+        ticked = 0;
+        for (const auto& row : r.context.CallerRows->matchRows())
+            ticked += row.Include ? 1 : 0;
+        r.letter->setPlainText(QStringLiteral("Merged for ") + r.context.ProspGUID);
+        return 1;
+    });
+    TApplicantMatchForm w(nullptr, twoByTwo(), f.settings());
+    w.resize(1024, 700);
+    w.show();
+    QVERIFY(!w.lblMergeNote->isVisible());
+    QVERIFY(!merged.isEmpty());
+    w.SetInclude(3, false);
+    w.gSearch->FocusRow(2);
+    const TMatchRow row = w.List().row(2);
+    QCOMPARE(merged.last().ProspGUID, row.prospGUID);
+    QCOMPARE(merged.last().HouseGUID, row.houseGUID);
+    QCOMPARE(merged.last().BranchMnem, QStringLiteral("HOL"));
+    QCOMPARE(merged.last().ApplicantClientGUID, row.clientGUID);
+    QVERIFY(!merged.last().VendorClientGUID.isEmpty());
+    QCOMPARE(ticked, 3);
+    QCOMPARE(w.StandardLetter->toPlainText(), QStringLiteral("Merged for ") + row.prospGUID);
+    registry.remove<letters::TMergeLetterRequest>();
+}
+
+void tst_ApplicantMatchFrm::labelsForTheTickedRowsShown()
+{
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    registry.remove<TAddressLabelsRequest>();
+    TApplicantMatchForm w(nullptr, twoByTwo(), f.settings());
+    w.show();
+    QVERIFY(!w.aAddressLabels->isEnabled());
+    TAddressLabelsRequest asked;
+    registry.add<TAddressLabelsRequest>([&](const TAddressLabelsRequest& r) {
+        asked = r;
+        return int(r.guids.size());
+    });
+    QVERIFY(w.aAddressLabels->isEnabled());
+    w.SetInclude(1, false);
+    // The second property's group closed: its rows are not shown.
+    w.gSearch->View()->collapse(w.gSearch->Model()->index(1, 0));
+    w.aAddressLabels->trigger();
+    QCOMPARE(asked.kind, QStringLiteral("P"));
+    QCOMPARE(asked.guids, QStringList{w.List().row(0).prospGUID});
+    w.gSearch->ExpandAll();
+    w.aAddressLabels->trigger();
+    QCOMPARE(asked.guids, (QStringList{w.List().row(0).prospGUID, w.List().row(2).prospGUID, w.List().row(3).prospGUID}));
+    registry.remove<TAddressLabelsRequest>();
 }
 
 QTEST_MAIN(tst_ApplicantMatchFrm)
