@@ -10,6 +10,9 @@
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/WaitCursor.h"
+#include "platform/db/Sql.h"
+#include "shell/common/HWRichEdit.h"
+#include "shell/data/DataModule.h"
 #include "property/api/PropertyWindows.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ClientNames.h"
@@ -21,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -190,6 +194,16 @@ void TApplicantMatchForm::buildLayout()
     lblMergeNote->setWordWrap(true);
     StandardLetter = new QTextEdit(this);
     StandardLetter->setObjectName(QStringLiteral("StandardLetter"));
+    PhraseMenu = new QMenu(this);
+    QStringList items{QStringLiteral("¼"), QStringLiteral("½"), QStringLiteral("¾"), QStringLiteral("Bullet")};
+    items << sql::firstColumn(m_session.db(), QStringLiteral("SELECT PhraseName FROM Phrases ORDER BY PhraseName"));
+    for (const QString& item : items) {
+        if (!item.isEmpty())
+            PhraseMenu->addAction(item, this, [this, item] { InsertSymbolOrPhrase(item, StandardLetter); });
+    }
+    StandardLetter->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StandardLetter, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PhraseMenu->popup(StandardLetter->mapToGlobal(at)); });
 
     auto* left = new QSplitter(Qt::Vertical, this);
     left->addWidget(gSearch);
@@ -271,6 +285,7 @@ void TApplicantMatchForm::ChooseLetter(const QString& desc)
         }
         m_letter = i;
         SetDocumentHtml(*StandardLetter->document(), LetterDocument::fromUtf8(m_letters.at(i).letter).body().toHtml());
+        m_letterSubject.clear();
         MergeLetterFor(gSearch->FocusedRow());
         StandardLetter->moveCursor(QTextCursor::Start);
         break;
@@ -458,20 +473,34 @@ void TApplicantMatchForm::MergeLetterFor(int row)
 {
     const bool merges = Registered<letters::TMergeLetterRequest>();
     lblMergeNote->setVisible(!merges);
-    if (!merges || row < 0 || m_letter < 0)
+    if (m_letter < 0)
         return;
-    const TMatchRow r = m_list.row(row);
-    letters::TMergeLetterRequest request;
-    request.letter = StandardLetter->document();
-    request.context.HouseGUID = r.houseGUID;
-    request.context.ProspGUID = r.prospGUID;
-    request.context.BranchMnem = m_settings.thisBranchRef;
-    request.context.CallerRows = this;
+    const QString company = HWDataModule ? HWDataModule->AdminSettings.CompanyName : QString();
+    letters::TMergeContext context;
+    if (row >= 0) {
+        const TMatchRow r = m_list.row(row);
+        context.HouseGUID = r.houseGUID;
+        context.ProspGUID = r.prospGUID;
+        context.BranchMnem = m_settings.thisBranchRef;
+        context.CallerRows = this;
+    }
     // A letter that cannot be merged for this row stays as it was: the list goes on.
     try {
-        request.context.VendorClientGUID = GetPartyClientGUID(m_session.db(), false, r.houseGUID);
-        request.context.ApplicantClientGUID = GetPartyClientGUID(m_session.db(), true, r.prospGUID);
-        ModuleRegistry::instance().open(request);
+        if (row >= 0) {
+            context.VendorClientGUID = GetPartyClientGUID(m_session.db(), false, context.HouseGUID);
+            context.ApplicantClientGUID = GetPartyClientGUID(m_session.db(), true, context.ProspGUID);
+        }
+        const QString subject = ExtractEmailSubject(
+            *StandardLetter->document(),
+            [&](QTextDocument& letter) {
+                if (merges && row >= 0)
+                    ModuleRegistry::instance().open(letters::TMergeLetterRequest{.letter = &letter, .context = context});
+            },
+            company);
+        // The subject paragraph goes with the first merge; the loaded letter keeps its subject.
+        if (m_letterSubject.isEmpty() && subject != QStringLiteral("Letter from ") + company)
+            m_letterSubject = subject;
+        EmailSubject = m_letterSubject.isEmpty() ? subject : m_letterSubject;
     } catch (const std::exception&) {
     }
 }

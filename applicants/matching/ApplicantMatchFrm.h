@@ -12,6 +12,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QTextEdit;
 
 namespace hlm {
@@ -73,6 +74,11 @@ public:
     QComboBox* cbFindLetter = nullptr;
     QLabel* lblMergeNote = nullptr;
     QTextEdit* StandardLetter = nullptr;
+    // The letter's pop-up menu: "¼", "½", "¾", "Bullet" and the standard phrases.
+    QMenu* PhraseMenu = nullptr;
+    // The subject an e-mail of the letter takes (its "{EmailSubject:" paragraph,
+    // else "Letter from" and the company), set as the letter is merged.
+    QString EmailSubject;
 
     QAction* aAddApplicant = nullptr;
     QAction* aAddProperty = nullptr;
@@ -105,6 +111,7 @@ private:
     TMatchListTable m_list;
     QList<TMatchLetter> m_letters;
     int m_letter = -1;
+    QString m_letterSubject; // the loaded letter's own subject, once found
     TDBWithSession m_session;
     std::unique_ptr<TQuery> qTelephones;
     bool m_updating = false;

@@ -119,7 +119,7 @@ void InsertSymbolOrPhrase(const QString& name, QTextEdit* editor, const PhraseLo
     editor->setTextCursor(cursor);
 }
 
-QString ExtractEmailSubject(QTextDocument& letter, const MergeHandler& merge, const QString& companyName)
+QString ExtractEmailSubject(QTextDocument& letter, const LetterMergeStep& merge, const QString& companyName)
 {
     if (merge)
         merge(letter);

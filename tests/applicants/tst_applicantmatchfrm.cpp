@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
@@ -51,6 +52,7 @@ private slots:
     void mapOfTheTickedProperties();
     void letterMergedForTheFocusedRow();
     void labelsForTheTickedRowsShown();
+    void letterSubjectAndPhrases();
 
 private:
     QString letter(const QString& desc, const QString& kind, const QString& html)
@@ -459,6 +461,31 @@ void tst_ApplicantMatchFrm::labelsForTheTickedRowsShown()
     w.aAddressLabels->trigger();
     QCOMPARE(asked.guids, (QStringList{w.List().row(0).prospGUID, w.List().row(2).prospGUID, w.List().row(3).prospGUID}));
     registry.remove<TAddressLabelsRequest>();
+}
+
+void tst_ApplicantMatchFrm::letterSubjectAndPhrases()
+{
+    sql::exec(f.db(), QStringLiteral("DELETE FROM Phrases"));
+    InsertRow(f.db(), QStringLiteral("Phrases"), {{"PhraseName", "Viewing"}, {"Phrase", "Call us to view."}});
+    letter(QStringLiteral("Alpha"), QStringLiteral("B"),
+           QStringLiteral("<p>{EmailSubject:New homes near you}</p><p>Dear applicant</p>"));
+    letter(QStringLiteral("Beta"), QStringLiteral("B"), QStringLiteral("<p>Plain</p>"));
+    TApplicantMatchForm w(nullptr, twoByTwo(), f.settings());
+    QCOMPARE(w.EmailSubject, QStringLiteral("New homes near you"));
+    QVERIFY(!w.StandardLetter->toPlainText().contains(QStringLiteral("EmailSubject")));
+    // Another row keeps the loaded letter's subject.
+    w.gSearch->FocusRow(2);
+    QCOMPARE(w.EmailSubject, QStringLiteral("New homes near you"));
+    w.cbFindLetter->setCurrentIndex(1);
+    QVERIFY(w.EmailSubject.startsWith(QStringLiteral("Letter from")));
+
+    QStringList items;
+    for (QAction* a : w.PhraseMenu->actions())
+        items << a->text();
+    QCOMPARE(items, (QStringList{"¼", "½", "¾", "Bullet", "Viewing"}));
+    w.StandardLetter->moveCursor(QTextCursor::End);
+    w.PhraseMenu->actions().last()->trigger();
+    QVERIFY(w.StandardLetter->toPlainText().contains(QStringLiteral("PlainCall us to view.")));
 }
 
 QTEST_MAIN(tst_ApplicantMatchFrm)
