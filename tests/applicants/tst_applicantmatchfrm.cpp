@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
@@ -135,8 +136,8 @@ void tst_ApplicantMatchFrm::tickingRecordsAndHeaderTogglesAll()
     QCOMPARE(w.NumIncludes(), 4);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE EventType = 8")), 4);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Matches")), 4);
-    // ...and the next click unticks them all, forgetting every match.
-    w.IncHeaderClick();
+    // ...and the next click on the header unticks them all, forgetting every match.
+    emit w.gSearch->View()->header()->sectionClicked(m->columnIndex(QStringLiteral("Include")));
     QCOMPARE(w.NumIncludes(), 0);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE EventType = 8")), 0);
     QCOMPARE(w.gSearch->Model()->footerText(w.gSearch->Model()->columnIndex(QStringLiteral("Include"))),
