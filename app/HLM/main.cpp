@@ -6,6 +6,7 @@
 #include "platform/report/GridReport.h"
 #include "property/api/PropertyWindows.h"
 #include "reports/api/ReportForms.h"
+#include "sales/api/SalesModules.h"
 #include "shell/exchange/UploadFrm.h"
 #include "shell/main/HLMProgram.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
     hlm::RegisterContactsModules();
     // The text-message window and the letter store of contact clicks.
     hlm::RegisterLettersModules();
+    // Offers, viewings and the diary.
+    hlm::RegisterSalesModules();
     // The branch-exchange upload.
     hlm::RegisterUploadForm();
     // The property record window.

@@ -34,6 +34,9 @@ struct TSaleContactsRequest {
     QString houseGUID;
     QString prospGUID; // the purchaser; empty for none
     QString caption;
+    // From the offers window: the purchaser's groups read "Offerer", "Offerer's
+    // Solicitor" and "Offerer's Estate Agent".
+    bool offerer = false;
 };
 
 // Adds the windows of the contacts subsystem to the module registry: the

@@ -65,6 +65,7 @@ struct TPropertyLetterRequest {
     QStringList recipients;
     QString recipientsCaption; // the word naming the recipients ("Vendor", "Applicant")
     QString caption;
+    QString offerGUID; // the offer entry the letter is about (the offers window); empty for none
 };
 
 // The stored PDF documents of a property ("Template Maintenance",

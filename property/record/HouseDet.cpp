@@ -2,7 +2,9 @@
 #include "property/record/HouseLookupFrm.h"
 #include "property/map/GoogleMapsFrm.h"
 
+#include "property/api/PropertyLookup.h"
 #include "property/api/PropertyWindows.h"
+#include "property/record/HouseLookupFrm.h"
 #include "shell/record/AddressFrm.h"
 #include "property/media/CaptureFrm.h"
 #include "shell/data/ClientNames.h"
@@ -986,6 +988,12 @@ void THouseDetailsForm::FormClose()
 void RegisterPropertyWindows()
 {
     RegisterPortfolioWindow();
+    ModuleRegistry::instance().add<TPropertyLookupRequest>([](const TPropertyLookupRequest& r) {
+        THouseLookupForm lookup(r.owner);
+        lookup.Open(HouseLookupFor(r));
+        RunModal(lookup);
+        return lookup.HouseList;
+    });
     ModuleRegistry::instance().add<TPropertyWindowRequest>([](const TPropertyWindowRequest& r) -> QWidget* {
         return new THouseDetailsForm(r.owner, r.houseGUID, r.archived);
     });

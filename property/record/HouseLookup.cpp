@@ -1,5 +1,7 @@
 #include "property/record/HouseLookup.h"
 
+#include "property/api/PropertyLookup.h"
+
 #include "platform/db/Dialect.h"
 
 #include <QStringList>
@@ -111,6 +113,30 @@ SqlFragment HouseLookupStatement(const QList<QPair<int, QString>>& classOneValue
         }
     }
     return out;
+}
+
+THouseLookupRequest HouseLookupFor(const TPropertyLookupRequest& request)
+{
+    THouseLookupRequest r;
+    auto& where = r.criteria.root().children;
+    if (!request.withArchived)
+        where.push_back(FilterNode::condition(QStringLiteral("Archived"), FilterOp::Equal, {false}));
+    if (!request.saleStatuses.isEmpty()) {
+        QVariantList statuses;
+        for (int s : request.saleStatuses)
+            statuses << s;
+        where.push_back(FilterNode::condition(QStringLiteral("SaleStatusInt"), FilterOp::InList, statuses));
+    }
+    where.push_back(request.sales ? FilterNode::condition(QStringLiteral("SaleTypeInt"), FilterOp::Equal, {1})
+                                  : FilterNode::condition(QStringLiteral("SaleTypeInt"), FilterOp::NotEqual, {1}));
+    if (!request.ignore.isEmpty()) {
+        QVariantList ignored;
+        for (const QString& g : request.ignore)
+            ignored << g;
+        where.push_back(FilterNode::condition(QStringLiteral("HouseGUID"), FilterOp::NotInList, ignored));
+    }
+    r.order = QStringLiteral("AddressStringLower");
+    return r;
 }
 
 } // namespace hlm

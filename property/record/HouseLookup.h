@@ -12,6 +12,7 @@
 namespace hlm {
 
 class Dialect;
+struct TPropertyLookupRequest;
 
 // Which properties the property look-up lists and in what order: the caller's
 // conditions as criteria over HouseLookupColumns() (never SQL text), and the
@@ -21,6 +22,11 @@ struct THouseLookupRequest {
     FilterCriteria criteria;
     QString order = QStringLiteral("AddressStringLower");
 };
+
+// What another subsystem's request for the look-up lists: the properties of the
+// market asked for (sales or lettings), archived ones only when asked, of the
+// statuses asked for, without those left out; by address.
+THouseLookupRequest HouseLookupFor(const TPropertyLookupRequest& request);
 
 // The property columns a caller's criteria may name: Archived, SaleStatusInt,
 // SaleTypeInt, HouseGUID, ManagingMnem, NegotiatorGUID, HouseRef, AskPrice,

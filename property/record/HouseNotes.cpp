@@ -7,6 +7,7 @@
 #include "sales/api/SalesWindows.h"
 #include "platform/widgets/Grid.h"
 #include "property/record/HouseNotesRules.h"
+#include "shell/record/DatedNotesGrid.h"
 #include "property/record/VendorRules.h"
 #include "shell/main/Frame.h"
 #include "platform/widgets/HWMisc.h"
@@ -54,13 +55,14 @@ TDatedNotesPanel::TDatedNotesPanel(THWDataModule& dm, QWidget* parent)
         ds.FieldByName(QStringLiteral("HasPRef")).SetValue(!field(ds, "ProspGUID").isEmpty());
     };
     m_q->OnNewRecord = [this](TDataSet& ds) {
+        const TDatedNoteDefaults n = NewDatedNote(m_dm.ServerNow(), m_dm.Session.LoginInits, m_dm.Branch.ThisBranchRef);
         ds.FieldByName(QStringLiteral("HouseGUID")).SetValue(m_house);
-        ds.FieldByName(QStringLiteral("DateTime")).SetValue(m_dm.ServerNow());
+        ds.FieldByName(QStringLiteral("DateTime")).SetValue(n.dateTime);
         ds.FieldByName(QStringLiteral("Comments")).SetValue(QString());
-        ds.FieldByName(QStringLiteral("BranchRef")).SetValue(m_dm.Branch.ThisBranchRef);
-        ds.FieldByName(QStringLiteral("Initials")).SetValue(m_dm.Session.LoginInits);
-        ds.FieldByName(QStringLiteral("ContactReason")).SetValue(0);
-        ds.FieldByName(QStringLiteral("ContactMethod")).SetValue(0);
+        ds.FieldByName(QStringLiteral("BranchRef")).SetValue(n.branchRef);
+        ds.FieldByName(QStringLiteral("Initials")).SetValue(n.initials);
+        ds.FieldByName(QStringLiteral("ContactReason")).SetValue(n.contactReason);
+        ds.FieldByName(QStringLiteral("ContactMethod")).SetValue(n.contactMethod);
     };
     m_q->BeforePost = [this](TDataSet& ds) {
         ds.FieldByName(QStringLiteral("AmendDateTime")).SetValue(m_dm.ServerNow());
@@ -214,22 +216,7 @@ void TDatedNotesPanel::applyRights()
         canChange = CanChangeDatedNote(!field(*m_q, "Comments").isEmpty(), m_q->State() == dsInsert,
                                        m_dm.Session.CanEditDatedNotes);
     }
-    const std::pair<QString, QString> editors[] = {{kDate, QStringLiteral("DatedNotesDate")},
-                                                   {kReason, QString()},
-                                                   {kMethod, QString()},
-                                                   {kComments, QStringLiteral("GenericRichEditWithSpellCheck")}};
-    for (const auto& [name, editor] : editors) {
-        const TGridColumn* now = gDatedNotes->Column(name);
-        if (!now || now->ReadOnly == !canChange)
-            continue;
-        gDatedNotes->UpdateColumn(name, [&, editor = editor, isDate = name == kDate](TGridColumn& col) {
-            col.ReadOnly = !canChange;
-            if (!editor.isEmpty())
-                col.Editor = canChange ? editor
-                                       : (isDate ? QStringLiteral("DatedNotesDateRO")
-                                                 : QStringLiteral("DatedNotesMemoRO"));
-        });
-    }
+    ApplyDatedNoteEditors(*gDatedNotes, {kDate, kReason, kMethod, kComments}, canChange);
 }
 
 void TDatedNotesPanel::stateChanged()

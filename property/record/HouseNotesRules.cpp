@@ -5,18 +5,6 @@
 
 namespace hlm {
 
-bool CanChangeDatedNote(bool hasText, bool inserting, bool canEditDatedNotes)
-{
-    return canEditDatedNotes || inserting || !hasText;
-}
-
-QString DatedNoteProblem(bool mandatory, int contactReason, int contactMethod)
-{
-    if (mandatory && (contactReason == 0 || contactMethod == 0))
-        return QStringLiteral("Contact Reason and Method are mandatory!");
-    return {};
-}
-
 TNoteAppointment NoteAppointment(const QDate& noteDate, const QDateTime& now, bool defaultReminder)
 {
     TNoteAppointment a;

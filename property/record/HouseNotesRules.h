@@ -1,20 +1,13 @@
 #pragma once
 
 #include "platform/db/Unit.h"
+#include "shell/record/DatedNoteRules.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
 namespace hlm {
-
-// A note's text, time and author may be changed by anyone until it has text
-// and is saved; afterwards only by users with the right to edit old notes.
-bool CanChangeDatedNote(bool hasText, bool inserting, bool canEditDatedNotes);
-
-// The refusal of a note without contact reason or method where the
-// administrator made them mandatory; empty when the note may be saved.
-QString DatedNoteProblem(bool mandatory, int contactReason, int contactMethod);
 
 // Where a note put in the diary goes: a note of today or later at the next full
 // hour after now with the user's default reminder; an older note at 09:00 of

@@ -2,16 +2,11 @@
 
 #include "shell/data/DataModule.h"
 
-#include <QFile>
-
 namespace hlm {
 
 report::TReportTemplate PropertyReportTemplate(const QString& name)
 {
-    QFile file(QStringLiteral(":/property/templates/%1.json").arg(name));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Report layout missing: " + name.toStdString());
-    return report::TReportTemplate::fromJsonText(file.readAll());
+    return ReportTemplateResource(QStringLiteral(":/property/templates/%1.json").arg(name));
 }
 
 TRepPriceChangeForm::TRepPriceChangeForm(QWidget* owner, const QString& HGUID)

@@ -49,16 +49,24 @@ struct TCallerLookupRequest {
     QString detail;   // the contact entry's Detail
 };
 
-// The offers of a property (TOfferForm).
+// The offers of a property, or of an applicant (TOfferForm): exactly one of
+// houseGUID and prospGUID. The window focuses the offer of the other party
+// given (focusProspGUID for a property's, focusHouseGUID for an applicant's)
+// when there is one; with addOffer and none, it adds one for the property and
+// the applicant (the viewings window's New Offer), saved with the offers bar.
+// The caller captions the window.
 struct TOffersRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
     QWidget* houseForm = nullptr; // the property window that opens it
     QString houseGUID;
-    QString clientGUID;     // the vendor client
+    QString clientGUID;     // the vendor client, or the applicant's client
     bool isSale = false;    // a sale, not a letting
     QString focusProspGUID; // the applicant whose row gets the focus
     QString caption;
+    QString prospGUID;      // an applicant's offers instead of a property's
+    QString focusHouseGUID; // the property whose row gets the focus
+    bool addOffer = false;
 };
 
 // The viewings of a property (TViewingDetailsForm).

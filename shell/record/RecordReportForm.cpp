@@ -2,11 +2,21 @@
 
 #include "shell/data/DataModule.h"
 
+#include <QFile>
+
 namespace hlm {
 
 QColor RecordReportColour()
 {
     return ColorFromTColor(HWDataModule ? HWDataModule->AdminSettings.DefSalesMemoColour : 255);
+}
+
+report::TReportTemplate ReportTemplateResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Report layout missing: " + path.toStdString());
+    return report::TReportTemplate::fromJsonText(file.readAll());
 }
 
 void ApplyReportColour(report::TReportTemplate& layout, const QColor& colour)

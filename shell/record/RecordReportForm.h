@@ -14,6 +14,9 @@ namespace hlm {
 // The administrator's report colour (title, its rule, the footer box); red
 // when no data module is loaded.
 QColor RecordReportColour();
+// A fixed report's layout kept with the program as a resource
+// (":/property/templates/PriceHistory.json"); throws when it is missing.
+report::TReportTemplate ReportTemplateResource(const QString& path);
 // Paints the title, the title rule and the footer box of a fixed report in colour.
 void ApplyReportColour(report::TReportTemplate& layout, const QColor& colour);
 

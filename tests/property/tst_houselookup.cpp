@@ -1,6 +1,7 @@
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
 #include "HouseFixture.h"
+#include "property/api/PropertyLookup.h"
 #include "property/record/HouseLookupFrm.h"
 #include "platform/db/SqlDataset.h"
 
@@ -39,6 +40,8 @@ private slots:
     void branchColumn();
     void callerCriteria_data();
     void callerCriteria();
+    void anotherSubsystemsRequest_data();
+    void anotherSubsystemsRequest();
     void refusedRequests_data();
     void refusedRequests();
     void selecting_data();
@@ -185,6 +188,42 @@ void TstHouseLookup::callerCriteria()
         got << q.FieldByName(QStringLiteral("AddressStringLower")).AsString();
     QCOMPARE(got, listed);
     QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM Houses")).toInt(), 3);
+}
+
+void TstHouseLookup::anotherSubsystemsRequest_data()
+{
+    QTest::addColumn<bool>("sales");
+    QTest::addColumn<bool>("ignoreB");
+    QTest::addColumn<QStringList>("listed");
+    // An offer's property: unarchived, Available, Sale Agreed, Available Again or Under Offer.
+    QTest::newRow("sales") << true << false << QStringList{"B Sale", "D Again"};
+    QTest::newRow("sales, one already offered on") << true << true << QStringList{"D Again"};
+    QTest::newRow("lettings") << false << false << QStringList{"A Let"};
+}
+
+void TstHouseLookup::anotherSubsystemsRequest()
+{
+    QFETCH(bool, sales);
+    QFETCH(bool, ignoreB);
+    QFETCH(QStringList, listed);
+    m_fx.addProperty(QStringLiteral("A Let"), {{"SaleTypeInt", 2}, {"SaleStatusInt", 1}});
+    const QString b = m_fx.addProperty(QStringLiteral("B Sale"), {{"SaleStatusInt", 4}});
+    m_fx.addProperty(QStringLiteral("C Old Sale"), {{"SaleStatusInt", 10}, {"Archived", true}});
+    m_fx.addProperty(QStringLiteral("D Again"), {{"SaleStatusInt", 7}});
+    m_fx.addProperty(QStringLiteral("E Valuation"), {{"SaleStatusInt", 5}});
+    TPropertyLookupRequest request;
+    request.saleStatuses = {1, 4, 7, 10};
+    request.sales = sales;
+    if (ignoreB)
+        request.ignore = {b};
+    THouseLookupForm f(nullptr);
+    f.Open(HouseLookupFor(request));
+    TDataSet& q = *f.sQuery();
+    q.FetchAll();
+    QStringList got;
+    for (q.First(); !q.Eof(); q.Next())
+        got << q.FieldByName(QStringLiteral("AddressStringLower")).AsString();
+    QCOMPARE(got, listed);
 }
 
 void TstHouseLookup::refusedRequests_data()
