@@ -33,6 +33,14 @@ QString classColumn(int classID)
     return QStringLiteral("ClassVal%1").arg(classID, 2, 10, QLatin1Char('0'));
 }
 
+// " AND" the pair was never matched: no match event of theirs, of any day.
+QString notMatchedBefore(const QString& house, const QString& prosp)
+{
+    return QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Events E WHERE E.HouseGUID = %1 AND E.EventType = 8 "
+                          "AND E.ProspGUID = %2)")
+        .arg(house, prosp);
+}
+
 bool ownStatusesDefined(QSqlDatabase& db)
 {
     return sql::scalar(db, QStringLiteral("SELECT 1 FROM NewClasses WHERE ClassID = -1 LIMIT 1")).isValid();
@@ -124,8 +132,7 @@ void findPropertiesForApplicants(QSqlDatabase& db, const TMatchArgs& args, const
         q.params << words.params;
     }
     if (args.storeMatches && args.excludePreviousMatches)
-        q.text += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Events E WHERE E.HouseGUID = H.\"GUID\" "
-                                 "AND E.EventType = 8 AND E.ProspGUID = A.ProspGUID)");
+        q.text += notMatchedBefore(QStringLiteral("H.\"GUID\""), QStringLiteral("A.ProspGUID"));
     q.text += QStringLiteral(" ORDER BY A.Pos, H.AddressStringLower, H.\"GUID\"");
 
     QSqlQuery r = sql::exec(db, q.text, q.params);
@@ -229,8 +236,7 @@ void findApplicantsForProperties(QSqlDatabase& db, const TMatchArgs& args, const
         q.params << intList(settings.salesSearchAreas);
     }
     if (args.storeMatches && args.excludePreviousMatches)
-        q.text += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM Events E WHERE E.HouseGUID = H.HouseGUID "
-                                 "AND E.EventType = 8 AND E.ProspGUID = P.\"GUID\")");
+        q.text += notMatchedBefore(QStringLiteral("H.HouseGUID"), QStringLiteral("P.\"GUID\""));
     q.text += QStringLiteral(" ORDER BY H.Pos, C.NameAndAddressString, P.\"GUID\"");
 
     QSqlQuery r = sql::exec(db, q.text, q.params);
