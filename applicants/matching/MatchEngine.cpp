@@ -10,6 +10,7 @@
 #include "shell/data/DataModule.h"
 #include "shell/data/LogParams.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -314,10 +315,35 @@ void RecordMatches(const QList<TMatchRow>& rows, THLMScreenType fromScreen)
     if (rows.isEmpty())
         return;
     db::InOwnUnit([&](db::Unit& unit) {
+        // The events name the applicant as the event service would: its client's
+        // name and this branch, read once for all the rows.
+        QHash<QString, QString> names;
+        QStringList applicants;
+        for (const TMatchRow& row : rows)
+            if (!names.contains(row.prospGUID)) {
+                names.insert(row.prospGUID, QString());
+                applicants << row.prospGUID;
+            }
+        for (qsizetype from = 0; from < applicants.size(); from += 500) {
+            const QStringList slice = applicants.mid(from, 500);
+            QVariantList params;
+            for (const QString& g : slice)
+                params << g;
+            QSqlQuery q = sql::exec(unit.db(),
+                                    QStringLiteral("SELECT P.\"GUID\", C.Salutation, C.Initials, C.Surname, C.FirstNames "
+                                                   "FROM Prospects P JOIN Clients C ON C.\"GUID\" = P.ClientGUID WHERE ") +
+                                        sql::inList(QStringLiteral("P.\"GUID\""), int(slice.size())),
+                                    params);
+            while (q.next())
+                names[q.value(0).toString()] = BuildClientName(q.value(1).toString(), q.value(2).toString(),
+                                                               q.value(3).toString(), q.value(4).toString(),
+                                                               HWDataModule->Branch.ThisBranch);
+        }
         for (const TMatchRow& row : rows) {
             TEventParams p;
             p.HouseGUID = row.houseGUID;
             p.ProspGUID = row.prospGUID;
+            p.PName = names.value(row.prospGUID);
             p.EventType = etMatch;
             p.FromScreen = fromScreen;
             HWDataModule->SQLStoreEvent(unit, p);

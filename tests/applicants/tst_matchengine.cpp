@@ -362,6 +362,9 @@ void tst_MatchEngine::matchesStoredOnceADay()
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Matches WHERE ProspGUID = ?"), {prosp}), 1);
     QCOMPARE(f.count(QStringLiteral("SELECT FromScreen FROM Matches WHERE ProspGUID = ?"), {prosp}), int(stHousesMatch));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Events WHERE EventType = 8 AND ProspGUID = ?"), {prosp}), 1);
+    // Named as the event service names an applicant.
+    QCOMPARE(sql::scalar(f.db(), QStringLiteral("SELECT ProspName FROM Events WHERE ProspGUID = ?"), {prosp}).toString(),
+             QStringLiteral("Mr K Keen (Hollowmere Central)"));
 
     // The next day: left out when earlier matches are to be, else matched again.
     f.clock->set(QDateTime(Today.addDays(1), QTime(9, 0)));
