@@ -4,6 +4,8 @@
 
 #include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
+#include "letters/HLMWordFrm.h"
+#include "letters/HLMWordRules.h"
 #include "letters/LabelFrm.h"
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
@@ -51,6 +53,15 @@ void RegisterLettersModules()
             session.db(), letters::TMergeUser{HWDataModule->Session.LoginGUID, HWDataModule->Session.LoginUserName},
             HWDataModule->Branch.ThisVATRate);
         return MergeLetter(*r.letter, resolver.handler(r.context));
+    });
+
+    registry.add<TWordTemplateRequest>([](const TWordTemplateRequest& r) -> QWidget* {
+        const QString name = r.templateName.isEmpty() && r.houseGUID.isEmpty() ? QString::fromLatin1(letters::NewTemplateName)
+                                                                                : r.templateName;
+        auto* form = new letters::THLMWordForm(r.owner, r.houseGUID, name);
+        if (!r.caption.isEmpty())
+            form->setWindowTitle(r.caption);
+        return form;
     });
 
     TTelClickLetters hooks = TelClickLetters();

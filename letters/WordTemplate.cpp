@@ -25,21 +25,13 @@ constexpr qint64 EmuPerPixel = 9525; // at 96 pixels an inch
 
 XmlNode* topElement(XmlTree& tree)
 {
-    for (auto& c : tree.root().children)
-        if (c->kind == XmlNode::Kind::Element)
-            return c.get();
-    return nullptr;
+    return tree.documentElement();
 }
 
 // Every element below in document order.
 void walk(XmlNode& node, const std::function<void(XmlNode&)>& visit)
 {
-    for (auto& c : node.children) {
-        if (c->kind != XmlNode::Kind::Element)
-            continue;
-        visit(*c);
-        walk(*c, visit);
-    }
+    node.visitElements(visit);
 }
 
 QString fldCharType(const XmlNode& run)

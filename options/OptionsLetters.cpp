@@ -2,6 +2,9 @@
 // footer (RTF in and out through LibreOffice) and the property templates,
 // which are files edited in the office suite and stored back when saved.
 #include "options/PreferencesFrm.h"
+#include "letters/api/LetterWindows.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/system/Desktop.h"
@@ -199,6 +202,13 @@ void TPreferencesForm::buildLettersParts()
     });
     LoadTemplates();
     updateTemplateButtons();
+    // The template designer saves on its own, also after this window's command has ended.
+    TChangeHub::instance().subscribe(this, [this, updateTemplateButtons](const db::ChangeSet& changes) {
+        if (changes.touches(QStringLiteral("WordTemp"))) {
+            LoadTemplates();
+            updateTemplateButtons();
+        }
+    });
 }
 
 void TPreferencesForm::UpdateHeaderFooterButtons()
@@ -227,6 +237,15 @@ void TPreferencesForm::LoadTemplates()
 
 void TPreferencesForm::EditWordTemplate()
 {
+    // The template designer takes the template into the office suite's word processor beside its field toolbar.
+    if (HWDataModule->AdminSettings.UseWordForTemplates && Registered<TWordTemplateRequest>()
+        && !LibreOfficeProgram().isEmpty()) {
+        const QString name = cbTemplates->currentData().toString().isEmpty() ? QString() : cbTemplates->currentText();
+        if (QWidget* w = ModuleRegistry::instance().open(TWordTemplateRequest{.owner = this, .houseGUID = {},
+                                                                               .templateName = name, .caption = {}}))
+            w->show();
+        return;
+    }
     QSqlDatabase& db = HWDataModule->dbHollowmere();
     QString guid = cbTemplates->currentData().toString();
     QString name = cbTemplates->currentText();

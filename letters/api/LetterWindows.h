@@ -97,4 +97,18 @@ struct TLetterLabelRequest {
     QString selectionHtml;
 };
 
+// The Word template designer (THLMWordForm) on a WordTemp row, shown without
+// waiting; it frees itself when closed. Merge mode: the template of that name
+// filled for the property and stored as a PDF among its documents. Design
+// mode (houseGUID empty): the template edited in the office suite's word
+// processor beside the field toolbar; an empty templateName starts a new one.
+// The callers use it while UseWordForTemplates is on.
+struct TWordTemplateRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString houseGUID;
+    QString templateName;
+    QString caption; // empty keeps the window's own
+};
+
 } // namespace hlm

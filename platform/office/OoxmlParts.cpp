@@ -1,5 +1,6 @@
 #include "platform/office/OoxmlParts.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -23,10 +24,7 @@ QString localName(const QString& name)
 
 XmlNode* topElement(XmlTree& tree)
 {
-    for (auto& c : tree.root().children)
-        if (c->kind == XmlNode::Kind::Element)
-            return c.get();
-    return nullptr;
+    return tree.documentElement();
 }
 
 XmlTree newTree(const QString& rootName, QList<QPair<QString, QString>> attributes)
@@ -154,6 +152,12 @@ std::optional<QVariant> customProperty(const OoxmlPackage& package, const QStrin
                 const double d = text.toDouble(&ok);
                 if (ok)
                     return QVariant(d);
+            } else if (type == QLatin1String("bool")) {
+                return QVariant(text == QLatin1String("true") || text == QLatin1String("1"));
+            } else if (type == QLatin1String("filetime")) {
+                const QDateTime when = QDateTime::fromString(text, Qt::ISODate);
+                if (when.isValid())
+                    return QVariant(when.toLocalTime());
             }
             return QVariant(text);
         }
@@ -178,6 +182,11 @@ void removeCustomProperty(OoxmlPackage& package, const QString& name)
 }
 
 void setCustomNumberProperty(OoxmlPackage& package, const QString& name, double value)
+{
+    setCustomProperty(package, name, QVariant(value));
+}
+
+void setCustomProperty(OoxmlPackage& package, const QString& name, const QVariant& value)
 {
     removeCustomProperty(package, name);
     std::optional<XmlTree> custom = readPart(package, kCustomPart);
@@ -218,9 +227,33 @@ void setCustomNumberProperty(OoxmlPackage& package, const QString& name, double 
                                                  {{QStringLiteral("fmtid"), kPropertyFormat},
                                                   {QStringLiteral("pid"), QString::number(pid + 1)},
                                                   {QStringLiteral("name"), name}}));
-    const bool whole = value == double(qint64(value));
-    XmlNode* v = prop->append(XmlNode::element(vtPrefix + (whole ? QStringLiteral(":i4") : QStringLiteral(":r8"))));
-    v->append(XmlNode::textNode(whole ? QString::number(qint64(value)) : QString::number(value, 'g', 15)));
+    QString type = QStringLiteral(":lpwstr");
+    QString text = value.toString();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        type = QStringLiteral(":bool");
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        break;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        type = QStringLiteral(":filetime");
+        text = value.toDateTime().toUTC().toString(Qt::ISODate);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        const bool whole = d == double(qint64(d)) && qAbs(d) < 2147483648.0;
+        type = whole ? QStringLiteral(":i4") : QStringLiteral(":r8");
+        text = whole ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
+        break;
+    }
+    default:
+        break;
+    }
+    XmlNode* v = prop->append(XmlNode::element(vtPrefix + type));
+    v->append(XmlNode::textNode(text));
     writePart(package, kCustomPart, *custom);
 }
 

@@ -72,6 +72,24 @@ QList<XmlNode*> XmlNode::descendants(const QString& elementName)
     return found;
 }
 
+void XmlNode::visitElements(const std::function<void(XmlNode&)>& visit)
+{
+    for (auto& c : children) {
+        if (c->kind != Kind::Element)
+            continue;
+        visit(*c);
+        c->visitElements(visit);
+    }
+}
+
+XmlNode* XmlTree::documentElement()
+{
+    for (auto& c : m_root->children)
+        if (c->kind == XmlNode::Kind::Element)
+            return c.get();
+    return nullptr;
+}
+
 QString XmlNode::textContent() const
 {
     if (kind == Kind::Text || kind == Kind::CData)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +35,8 @@ struct XmlNode {
     XmlNode* child(const QString& elementName) const;
     // Every descendant element of that name, in document order.
     QList<XmlNode*> descendants(const QString& elementName);
+    // Visits every descendant element in document order.
+    void visitElements(const std::function<void(XmlNode&)>& visit);
     // The text of every text node below, in order.
     QString textContent() const;
 
@@ -54,6 +57,8 @@ public:
     QByteArray toBytes() const;
 
     XmlNode& root() { return *m_root; }
+    // The top element of the part; null when it has none.
+    XmlNode* documentElement();
     const XmlNode& root() const { return *m_root; }
 
 private:
