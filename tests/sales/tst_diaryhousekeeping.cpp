@@ -1,5 +1,8 @@
 #include "sales/diary/BankHolidays.h"
+#include "sales/diary/DiaryModules.h"
 #include "sales/diary/DiaryStore.h"
+#include "sales/api/DiaryWindow.h"
+#include "shell/common/ModuleRegistry.h"
 #include "sales/diary/HistoricDeletion.h"
 
 #include "ShellFixture.h"
@@ -23,6 +26,7 @@ private slots:
     void unreadableStoredValueIsIgnoredAndKept();
     void historicDeletion();
     void historicDeletionRolledBackLeavesAll();
+    void historicDeletionThroughTheRegistry();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -133,6 +137,21 @@ void TstDiaryHousekeeping::historicDeletionRolledBackLeavesAll()
         QCOMPARE(DeleteHistoricEntries(unit, QDate(2026, 1, 1)), 1);
     }
     QCOMPARE(subjects(), "old");
+}
+
+// What the options window asks for: its own transaction, the count back.
+void TstDiaryHousekeeping::historicDeletionThroughTheRegistry()
+{
+    add("old", QDateTime(QDate(2025, 6, 1), QTime(9, 0)));
+    add("older", QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+    add("new", QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
+    ModuleRegistry::instance().clear();
+    QCOMPARE(ModuleRegistry::instance().open(THistoricDiaryDeletionRequest{QDate(2026, 1, 1)}), 0);
+    QCOMPARE(subjects(), "new, old, older");
+    RegisterDiaryModules();
+    QCOMPARE(ModuleRegistry::instance().open(THistoricDiaryDeletionRequest{QDate(2026, 1, 1)}), 2);
+    QCOMPARE(subjects(), "new");
+    ModuleRegistry::instance().clear();
 }
 
 QTEST_GUILESS_MAIN(TstDiaryHousekeeping)
