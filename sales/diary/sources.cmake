@@ -27,3 +27,7 @@ list(APPEND SALES_SOURCES
   diary/HistoricDeletion.cpp
   diary/HistoricDeletion.h
 )
+list(APPEND SALES_SOURCES
+  diary/ToDoStore.cpp
+  diary/ToDoStore.h
+)
