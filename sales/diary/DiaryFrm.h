@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sales/diary/ToDoStore.h"
+
 #include "platform/widgets/SchedulerView.h"
 #include "sales/api/DiaryWindow.h"
 #include "sales/diary/DiaryStore.h"
@@ -11,6 +13,8 @@
 class QAction;
 class QActionGroup;
 class QCalendarWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QLabel;
 class QMenu;
 
@@ -52,6 +56,8 @@ public:
     const QList<TDiaryEntry>& Entries() const { return m_entries; }
     const QList<TOccurrence>& Shown() const { return m_shown; }
     int LoadCount() const { return m_loads; }
+    const QList<TToDoTask>& ToDoTasks() const { return m_toDoTasks; }
+    QTreeWidget* ToDoList() const { return m_toDo; }
 
     // Opens the entry dialog on a new entry prepared by another window; saved
     // when the user confirms. The dialog's result.
@@ -112,6 +118,9 @@ private:
 
     TSchedulerView* m_scheduler = nullptr;
     QCalendarWidget* m_navigator = nullptr;
+    QTreeWidget* m_toDo = nullptr;
+    QList<TToDoTask> m_toDoTasks;
+    void toDoTicked(QTreeWidgetItem* row);
     QList<TSchedulerResource> m_users;   // those the diary may show
     QStringList m_hiddenUsers;           // of those, the ones put away
     bool ResourceViewChanged = false;
