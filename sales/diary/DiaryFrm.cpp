@@ -18,7 +18,10 @@
 #include "platform/db/Dataset.h"
 #include "platform/widgets/HWMisc.h"
 
+#include "sales/diary/BankHolidays.h"
+
 #include <QSignalBlocker>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QTreeWidget>
 #include "shell/data/DataModule.h"
@@ -188,6 +191,7 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
         views.at(int(kind))->setChecked(true);
         cxDateNavigator1PeriodChanged(first, last);
     });
+    connect(m_navigator, &QCalendarWidget::currentPageChanged, this, [this] { markHolidays(); });
     connect(m_toDo, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { toDoTicked(row); });
     connect(m_scheduler, &TSchedulerView::itemMoved, this, &TDiaryForm::MoveItem);
     connect(m_scheduler, &TSchedulerView::itemActivated, this, &TDiaryForm::EditItem);
@@ -242,11 +246,14 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
         }
         if (changes.touches(QStringLiteral("Diary")) || ForceRefresh)
             ReLoadDiary();
+        if (changes.touches(QStringLiteral("Admin")))
+            markHolidays();
         if (changes.touches(QStringLiteral("ToDo")))
             FilterToDoTable();
     });
     m_scheduler->setAnchorDate(AnchorDate);
     m_navigator->setSelectedDate(AnchorDate);
+    markHolidays();
     loadUsers();
     updateActions();
 }
@@ -359,6 +366,23 @@ void TDiaryForm::FilterToDoTable()
     if (m_toDoTasks.isEmpty())
         new QTreeWidgetItem(m_toDo, {QStringLiteral("There are no items to show in this view")});
     m_toDo->expandAll();
+}
+
+// Bank holidays coloured in the navigator, for the months it shows.
+void TDiaryForm::markHolidays()
+{
+    if (!HWDataModule || !m_navigator)
+        return;
+    const QDate month(m_navigator->yearShown(), m_navigator->monthShown(), 1);
+    m_holidays = HolidaysBetween(month.addMonths(-1), month.addMonths(2).addDays(-1), LoadHolidayOverrides(database()));
+    m_navigator->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat marked;
+    marked.setForeground(QColor(0xC0, 0x00, 0x00));
+    marked.setFontWeight(QFont::Bold);
+    for (const THoliday& h : m_holidays) {
+        marked.setToolTip(h.Name);
+        m_navigator->setDateTextFormat(h.Date, marked);
+    }
 }
 
 // Ticking a task posts it at once; a task changed by someone else meanwhile is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sales/diary/BankHolidays.h"
 #include "sales/diary/ToDoStore.h"
 
 #include "platform/widgets/SchedulerView.h"
@@ -58,6 +59,7 @@ public:
     int LoadCount() const { return m_loads; }
     const QList<TToDoTask>& ToDoTasks() const { return m_toDoTasks; }
     QTreeWidget* ToDoList() const { return m_toDo; }
+    const QList<THoliday>& MarkedHolidays() const { return m_holidays; }
 
     // Opens the entry dialog on a new entry prepared by another window; saved
     // when the user confirms. The dialog's result.
@@ -121,6 +123,8 @@ private:
     QTreeWidget* m_toDo = nullptr;
     QList<TToDoTask> m_toDoTasks;
     void toDoTicked(QTreeWidgetItem* row);
+    QList<THoliday> m_holidays; // those the navigator marks
+    void markHolidays();
     QList<TSchedulerResource> m_users;   // those the diary may show
     QStringList m_hiddenUsers;           // of those, the ones put away
     bool ResourceViewChanged = false;

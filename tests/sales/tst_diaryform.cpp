@@ -43,6 +43,7 @@ private slots:
     void agendaAndYear();
     void visibleUsers();
     void toDoListOfTheSelectedDay();
+    void holidaysInTheNavigator();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -377,6 +378,26 @@ void TstDiaryForm::toDoListOfTheSelectedDay()
     emit form->Navigator()->clicked(QDate(2026, 2, 20));
     QCOMPARE(shown(), "Unassigned: order stationery");
     QVERIFY(list->topLevelItem(0)->child(0)->font(0).strikeOut());
+}
+
+// The navigator marks the bank holidays of the months it shows, the agency's
+// own days taken out and added.
+void TstDiaryForm::holidaysInTheNavigator()
+{
+    THolidayOverrides own;
+    own.Removed << THoliday{kHolidayLocation, QDate(2026, 12, 28), {}};
+    own.Added << THoliday{kHolidayLocation, QDate(2026, 12, 24), "Office closed"};
+    db::InOwnUnit([&](db::Unit& u) { SaveHolidayOverrides(u, own); });
+    TChangeHub::deliverPending();
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 12, 1));
+    form->Navigator()->setCurrentPage(2026, 12);
+    QStringList marked;
+    for (const THoliday& h : form->MarkedHolidays())
+        if (h.Date.month() == 12)
+            marked << h.Date.toString("dd ") + h.Name;
+    QCOMPARE(marked.join(", "), "24 Office closed, 25 Christmas Day, 26 Boxing Day");
+    QCOMPARE(form->Navigator()->dateTextFormat(QDate(2026, 12, 25)).toolTip(), "Christmas Day");
+    QVERIFY(form->Navigator()->dateTextFormat(QDate(2026, 12, 28)).toolTip().isEmpty());
 }
 
 int main(int argc, char** argv)
