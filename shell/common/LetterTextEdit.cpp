@@ -1,0 +1,196 @@
+#include "shell/common/LetterTextEdit.h"
+
+#include "platform/text/LetterDocument.h"
+
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace hlm {
+
+namespace {
+
+QString fieldHref(const QTextCharFormat& f)
+{
+    const QString href = f.anchorHref();
+    return f.isAnchor() && href.startsWith(QLatin1String(MergeFieldScheme)) ? href : QString();
+}
+
+// The plain format to go on typing with after a field.
+QTextCharFormat withoutAnchor(QTextCharFormat f)
+{
+    f.setAnchor(false);
+    f.setAnchorHref(QString());
+    f.clearProperty(QTextFormat::AnchorName);
+    f.clearForeground();
+    f.setFontUnderline(false);
+    return f;
+}
+
+} // namespace
+
+bool MergeFieldSpanAt(const QTextDocument& doc, int pos, int* start, int* end)
+{
+    const QTextBlock block = doc.findBlock(pos);
+    if (!block.isValid())
+        return false;
+    // The fragments of one field share its link; neighbouring fragments with the
+    // same link belong to the same field.
+    QList<QTextFragment> fragments;
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        fragments.append(it.fragment());
+    for (int i = 0; i < fragments.size(); ++i) {
+        const QTextFragment& f = fragments.at(i);
+        if (pos < f.position() || pos >= f.position() + f.length())
+            continue;
+        const QString href = fieldHref(f.charFormat());
+        if (href.isEmpty())
+            return false;
+        int first = i, last = i;
+        while (first > 0 && fieldHref(fragments.at(first - 1).charFormat()) == href)
+            --first;
+        while (last + 1 < fragments.size() && fieldHref(fragments.at(last + 1).charFormat()) == href)
+            ++last;
+        if (start)
+            *start = fragments.at(first).position();
+        if (end)
+            *end = fragments.at(last).position() + fragments.at(last).length();
+        return true;
+    }
+    return false;
+}
+
+void InsertMergeField(QTextCursor& cursor, const QString& name)
+{
+    cursor.beginEditBlock();
+    int s = 0, e = 0;
+    if (!cursor.hasSelection() && cursor.position() > 0 && MergeFieldSpanAt(*cursor.document(), cursor.position(), &s, &e)
+        && s < cursor.position())
+        cursor.setPosition(e);
+    const QTextCharFormat plain = withoutAnchor(cursor.charFormat());
+    cursor.insertHtml(MergeFieldHtml(name));
+    cursor.setCharFormat(plain);
+    cursor.endEditBlock();
+}
+
+QMimeData* FieldLabelMimeData(const QString& caption)
+{
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(FieldLabelMimeType), caption.toUtf8());
+    data->setText(caption);
+    return data;
+}
+
+TLetterTextEdit::TLetterTextEdit(QWidget* parent) : QTextEdit(parent)
+{
+    setAcceptRichText(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+void TLetterTextEdit::insertMergeField(const QString& name)
+{
+    QTextCursor c = textCursor();
+    InsertMergeField(c, name);
+    setTextCursor(c);
+    setCurrentCharFormat(withoutAnchor(currentCharFormat()));
+}
+
+void TLetterTextEdit::keepFieldsWhole()
+{
+    QTextCursor c = textCursor();
+    const QTextDocument& doc = *document();
+    int s = 0, e = 0;
+    if (c.hasSelection()) {
+        int from = c.selectionStart(), to = c.selectionEnd();
+        if (MergeFieldSpanAt(doc, from, &s, &e))
+            from = s;
+        if (to > 0 && MergeFieldSpanAt(doc, to - 1, &s, &e))
+            to = e;
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+    } else if (MergeFieldSpanAt(doc, c.position(), &s, &e) && s < c.position()) {
+        c.setPosition(e);
+    }
+    setTextCursor(c);
+}
+
+void TLetterTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    QTextCursor c = textCursor();
+    const QTextDocument& doc = *document();
+    int s = 0, e = 0;
+    if (!isReadOnly() && !c.hasSelection()
+        && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && event->modifiers() == Qt::NoModifier) {
+        const int at = event->key() == Qt::Key_Backspace ? c.position() - 1 : c.position();
+        if (at >= 0 && MergeFieldSpanAt(doc, at, &s, &e)) {
+            c.setPosition(s);
+            c.setPosition(e, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            setTextCursor(c);
+            return;
+        }
+    }
+    const QString text = event->text();
+    const bool typing = !text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool changing = typing || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete
+                          || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab;
+    if (!isReadOnly() && changing) {
+        keepFieldsWhole();
+        // Right after a field the cursor would take the field's link: type plain text.
+        if (!fieldHref(textCursor().charFormat()).isEmpty())
+            setCurrentCharFormat(withoutAnchor(textCursor().charFormat()));
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+bool TLetterTextEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasFormat(QLatin1String(FieldLabelMimeType)) || QTextEdit::canInsertFromMimeData(source);
+}
+
+void TLetterTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    keepFieldsWhole();
+    if (source->hasFormat(QLatin1String(FieldLabelMimeType))) {
+        const QString name = QString::fromUtf8(source->data(QLatin1String(FieldLabelMimeType))).trimmed();
+        if (!name.isEmpty())
+            insertMergeField(name);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+void TLetterTextEdit::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasFormat(QLatin1String(FieldLabelMimeType)) && !isReadOnly()) {
+        setTextCursor(cursorForPosition(event->position().toPoint()));
+        event->acceptProposedAction();
+        return;
+    }
+    QTextEdit::dragMoveEvent(event);
+}
+
+bool TLetterTextEdit::dropFieldLabel(const QMimeData* data, const QPoint& at)
+{
+    if (!data->hasFormat(QLatin1String(FieldLabelMimeType)) || isReadOnly())
+        return false;
+    // The cursor goes under the pointer; the field goes there.
+    setTextCursor(cursorForPosition(at));
+    insertFromMimeData(data);
+    return true;
+}
+
+void TLetterTextEdit::dropEvent(QDropEvent* event)
+{
+    if (dropFieldLabel(event->mimeData(), event->position().toPoint())) {
+        event->acceptProposedAction();
+        return;
+    }
+    QTextEdit::dropEvent(event);
+}
+
+} // namespace hlm

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QTextEdit>
+
+class QMimeData;
+class QTextDocument;
+
+namespace hlm {
+
+// The characters [start, end) of the merge field that holds the character at
+// pos; false when that character is not part of a merge field.
+bool MergeFieldSpanAt(const QTextDocument& doc, int pos, int* start, int* end);
+
+// Inserts a merge field named `name` at the cursor (replacing its selection,
+// moved out of any field first); the text typed after it is plain text again.
+void InsertMergeField(QTextCursor& cursor, const QString& name);
+
+// What a field label carries when it is dragged: its caption, under this type.
+inline constexpr char FieldLabelMimeType[] = "application/x-hlm-fieldlabel";
+QMimeData* FieldLabelMimeData(const QString& caption);
+
+// The letter view: a rich text editor in which merge fields are kept whole.
+// A field is never typed into (the cursor moves past it first), Backspace and
+// Delete take a field away whole, and a selection that cuts into a field is
+// widened to the whole field before it is replaced. A field label dropped on
+// the view inserts a field of that name under the pointer.
+class TLetterTextEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TLetterTextEdit(QWidget* parent = nullptr);
+
+    // Inserts the field at the cursor as one change.
+    void insertMergeField(const QString& name);
+    // What a drop at the point (viewport coordinates) does: a field label
+    // puts its field there; false for anything else (the editor's own drop).
+    bool dropFieldLabel(const QMimeData* data, const QPoint& at);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Moves the cursor out of a field it stands inside (to the field's end)
+    // and widens a selection to whole fields.
+    void keepFieldsWhole();
+};
+
+} // namespace hlm
