@@ -12,6 +12,7 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/Ribbon.h"
+#include "platform/widgets/RibbonIcons.h"
 #include "platform/widgets/WaitCursor.h"
 #include "shell/common/CheckListEdit.h"
 #include "shell/common/LetterTextEdit.h"
@@ -27,6 +28,7 @@
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace hlm::letters {
@@ -75,6 +77,7 @@ TWPEditorForm::TWPEditorForm(QWidget* owner, QChar customerType) : QDialog(owner
         QFont(HWDataModule->AdminSettings.DefaultFontName, HWDataModule->AdminSettings.DefaultFontSize));
     if (HWDataModule->AdminSettings.DoSpellChecking)
         AttachLiveSpelling(WPRichText1->document(), &HWDataModule->AddictSpell());
+    WPRichText1->setCapitaliseParagraphs(HWDataModule->AdminSettings.CapitaliseFields);
     connect(WPRichText1, &QTextEdit::textChanged, this, &TWPEditorForm::letterChanged);
 
     m_letters = std::make_unique<TQuery>(HWDataModule->dbHollowmere(), LetterColumns);
@@ -93,6 +96,7 @@ TWPEditorForm::TWPEditorForm(QWidget* owner, QChar customerType) : QDialog(owner
     leftLayout->addWidget(gLetters, 1);
     leftLayout->addWidget(cbExclude);
     leftLayout->addWidget(bar);
+    leftLayout->addWidget(barFiles);
     splitter->addWidget(left);
     splitter->addWidget(WPRichText1);
     splitter->setStretchFactor(1, 1);
@@ -176,13 +180,20 @@ void TWPEditorForm::buildList()
     bar->KeepRowWhileEditing(gLetters);
     bar->DeleteQuestion = QStringLiteral("Do you wish to delete this document?");
     bar->PostRow = [](TDataSet& ds) { HWDataModule->OptimisticPost(ds); };
-    aExport = bar->addAction(QStringLiteral("Export"), this, &TWPEditorForm::ExportExecute);
+    // The header and footer are one letter each.
+    bar->CanAdd = [this] { return !IsHeaderOrFooter(CustType) || m_letters->IsEmpty(); };
+    // Export and Import on a second row, Delete last: the list is narrow.
+    barFiles = new QToolBar(this);
+    barFiles->setObjectName(QStringLiteral("barFiles"));
+    barFiles->setToolButtonStyle(bar->toolButtonStyle());
+    aExport = barFiles->addAction(BuiltInIcon(QStringLiteral("document-export")), QStringLiteral("Export"), this,
+                                  &TWPEditorForm::ExportExecute);
     aExport->setObjectName(QStringLiteral("aExport"));
-    aImport = bar->addAction(QStringLiteral("Import"), this, &TWPEditorForm::ImportExecute);
+    aImport = barFiles->addAction(BuiltInIcon(QStringLiteral("document-import")), QStringLiteral("Import"), this,
+                                  &TWPEditorForm::ImportExecute);
     aImport->setObjectName(QStringLiteral("aImport"));
-    // Delete stands last.
     bar->removeAction(bar->aDelete);
-    bar->addAction(bar->aDelete);
+    barFiles->addAction(bar->aDelete);
     connect(bar->aSave, &QAction::changed, this, [this] { updateActions(); });
 }
 
@@ -200,7 +211,7 @@ void TWPEditorForm::updateActions()
     if (aExport)
         aExport->setEnabled(hasRow && !editing());
     if (aImport)
-        aImport->setEnabled(open && !editing());
+        aImport->setEnabled(open && !editing() && (!IsHeaderOrFooter(CustType) || m_letters->IsEmpty()));
     if (aEdHeader)
         aEdHeader->setEnabled(hasRow && !IsHeaderOrFooter(CustType));
     WPRichText1->setReadOnly(!hasRow);

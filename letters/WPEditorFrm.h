@@ -3,13 +3,13 @@
 #include "platform/text/LetterDocument.h"
 
 #include <QDialog>
-#include <QSet>
 #include <memory>
 
 class QAction;
 class QFontComboBox;
 class QComboBox;
 class QSplitter;
+class QToolBar;
 
 namespace hlm {
 class Ribbon;
@@ -39,6 +39,7 @@ public:
     TQuery* tblLetters() const { return m_letters.get(); }
     TGrid* gLetters = nullptr;
     TAdminListBar* bar = nullptr;
+    QToolBar* barFiles = nullptr;
     TCheckListEdit* cbExclude = nullptr;
     TLetterTextEdit* WPRichText1 = nullptr;
     Ribbon* ribbon = nullptr;
@@ -49,6 +50,7 @@ public:
     QAction* aEdHeader = nullptr;
     QAction* aMergeField = nullptr;
     QAction* aReplace = nullptr;
+    QAction* aTextBox = nullptr;
 
     // The picker, built with its names at the first use.
     TPickFields* FieldsDlg();
@@ -89,7 +91,6 @@ private:
     bool m_loading = false;
     bool m_dirty = false;
     QString m_loadedGUID;
-    QSet<QString> FVisitedHyperlinks;
 };
 
 } // namespace hlm::letters

@@ -177,21 +177,21 @@ void TWPEditorForm::buildRibbon()
     insert->addLargeButton(aMergeField);
     insert->addSmallButton(action(QStringLiteral("Hyperlink"), [this, wp] {
         QString address;
-        if (!InputQueryDlg(this, QStringLiteral("Hyperlink"), QStringLiteral("Enter Hyperlink"), address))
+        if (!InputQueryDlg(this, QStringLiteral("Hyperlink"), QStringLiteral("Enter Hyperlink"), address) || address.trimmed().isEmpty())
             return;
-        const QUrl url = QUrl::fromUserInput(address.trimmed());
-        if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+        if (!wp->insertLink(address))
             ShowMessageDlg(this, QStringLiteral("Only web addresses (http or https) can be linked."), mtWarning, {mbOK});
-            return;
-        }
-        QTextCursor c = wp->textCursor();
-        const QString shown = c.hasSelection() ? c.selectedText() : url.toString();
-        c.insertHtml(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString().toHtmlEscaped(), shown.toHtmlEscaped()));
     }, QStringLiteral("insert-link")));
+    aTextBox = action(QStringLiteral("Text Box"), [wp] { wp->insertTextBox(); }, QStringLiteral("insert-text-frame"));
+    aTextBox->setObjectName(QStringLiteral("aTextBox"));
+    insert->addSmallButton(aTextBox);
 
-    RibbonGroup* font = home->addGroup(QStringLiteral("Font"));
+    // The formatting tools have a tab of their own, so that no group folds away at 1024 pixels.
+    RibbonTab* formatTab = ribbon->addTab(QStringLiteral("Format"));
+    RibbonGroup* font = formatTab->addGroup(QStringLiteral("Font"));
     auto* fontName = new QFontComboBox(font);
     fontName->setObjectName(QStringLiteral("cbFontName"));
+    fontName->setMaximumWidth(170);
     connect(fontName, &QFontComboBox::currentFontChanged, this,
             [format](const QFont& f) { format([&](QTextCharFormat& c) { c.setFontFamilies({f.family()}); }); });
     auto* fontSize = new QComboBox(font);
@@ -235,7 +235,7 @@ void TWPEditorForm::buildRibbon()
                     fontSize->setCurrentText(QString::number(int(f.fontPointSize())));
             });
 
-    RibbonGroup* paragraph = home->addGroup(QStringLiteral("Paragraph"));
+    RibbonGroup* paragraph = formatTab->addGroup(QStringLiteral("Paragraph"));
     const auto list = [wp](QTextListFormat::Style style) {
         QTextCursor c = wp->textCursor();
         if (QTextList* l = c.currentList(); l && l->format().style() == style) {
@@ -267,7 +267,7 @@ void TWPEditorForm::buildRibbon()
     symbols->setCheckable(true);
     paragraph->addSmallButton(symbols);
 
-    RibbonGroup* table = home->addGroup(QStringLiteral("Table"));
+    RibbonGroup* table = formatTab->addGroup(QStringLiteral("Table"));
     table->addSmallButton(action(QStringLiteral("Create Table"), [wp] {
         QTextTableFormat f;
         f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);

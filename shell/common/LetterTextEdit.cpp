@@ -1,6 +1,13 @@
 #include "shell/common/LetterTextEdit.h"
 
+#include "platform/system/Desktop.h"
 #include "platform/text/LetterDocument.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QTextFrame>
+#include <QUrl>
 
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -8,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 namespace hlm {
 
@@ -145,6 +153,112 @@ void TLetterTextEdit::keyPressEvent(QKeyEvent* event)
             setCurrentCharFormat(withoutAnchor(textCursor().charFormat()));
     }
     QTextEdit::keyPressEvent(event);
+    if (m_capitalise && typing && !isReadOnly())
+        capitaliseParagraphStart();
+}
+
+void TLetterTextEdit::capitaliseParagraphStart()
+{
+    const QTextBlock block = textCursor().block();
+    const QString text = block.text();
+    if (text.isEmpty() || text.at(0) < QLatin1Char('a') || text.at(0) > QLatin1Char('z'))
+        return;
+    if (MergeFieldSpanAt(*document(), block.position(), nullptr, nullptr))
+        return;
+    QTextCursor c(block);
+    c.joinPreviousEditBlock();
+    c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    c.insertText(text.left(1).toUpper());
+    c.endEditBlock();
+}
+
+void TLetterTextEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)
+        && followLinkAt(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseReleaseEvent(event);
+}
+
+bool TLetterTextEdit::followLinkAt(const QPoint& at)
+{
+    const QUrl url(anchorAt(at));
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return false;
+    m_visited.insert(url.toString());
+    showVisited();
+    emit linkFollowed(url);
+    OpenDesktopUrl(url);
+    return true;
+}
+
+void TLetterTextEdit::showVisited()
+{
+    // Drawn over the text, never written into the letter.
+    QList<QTextEdit::ExtraSelection> marks;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().isAnchor() || !m_visited.contains(QUrl(f.charFormat().anchorHref()).toString()))
+                continue;
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(document());
+            mark.cursor.setPosition(f.position());
+            mark.cursor.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+            mark.format.setForeground(QColor(0, 128, 0));
+            marks.append(mark);
+        }
+    }
+    setExtraSelections(marks);
+}
+
+bool TLetterTextEdit::insertLink(const QString& address, const QString& shown)
+{
+    const QUrl url = QUrl::fromUserInput(address.trimmed());
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return false;
+    keepFieldsWhole();
+    QTextCursor c = textCursor();
+    const QString text = !shown.isEmpty() ? shown : c.hasSelection() ? c.selectedText() : url.toString();
+    const QTextCharFormat plain = withoutAnchor(c.charFormat());
+    c.beginEditBlock();
+    c.insertHtml(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString().toHtmlEscaped(), text.toHtmlEscaped()));
+    c.setCharFormat(plain);
+    c.endEditBlock();
+    setTextCursor(c);
+    return true;
+}
+
+bool TLetterTextEdit::insertTextBox()
+{
+    QTextCursor c = textCursor();
+    // The body is the document's own frame and its tables' cells; a box is no place for another.
+    for (QTextFrame* f = c.currentFrame(); f && f != document()->rootFrame(); f = f->parentFrame()) {
+        if (!qobject_cast<QTextTable*>(f)) {
+            QApplication::beep();
+            return false;
+        }
+    }
+    constexpr double PixelsPerTwip = 96.0 / 1440.0;
+    QTextFrameFormat box;
+    box.setPosition(QTextFrameFormat::FloatLeft);
+    box.setLeftMargin(1440 * PixelsPerTwip);
+    box.setWidth(3000 * PixelsPerTwip);
+    box.setHeight(1000 * PixelsPerTwip);
+    box.setBorder(1.33); // 1 point
+    box.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    box.setPadding(4);
+    box.setProperty(QTextFormat::UserProperty, QStringLiteral("_AUTO_%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    c.beginEditBlock();
+    c.insertFrame(box);
+    c.insertText(QStringLiteral("Put any text here!"));
+    c.endEditBlock();
+    c.movePosition(QTextCursor::StartOfBlock);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    return true;
 }
 
 bool TLetterTextEdit::canInsertFromMimeData(const QMimeData* source) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QTextEdit>
 
 class QMimeData;
@@ -35,8 +36,28 @@ public:
     // puts its field there; false for anything else (the editor's own drop).
     bool dropFieldLabel(const QMimeData* data, const QPoint& at);
 
+    // Each key press turns a lower-case letter at the start of its paragraph
+    // into upper case.
+    void setCapitaliseParagraphs(bool on) { m_capitalise = on; }
+
+    // Ctrl+click on a web link (http or https) follows it: the address is
+    // remembered and from then on drawn in green (on screen only).
+    bool followLinkAt(const QPoint& at);
+    const QSet<QString>& visitedLinks() const { return m_visited; }
+    // Inserts a link; false (nothing inserted) for an address that is not http or https.
+    bool insertLink(const QString& address, const QString& shown = {});
+
+    // A bordered box of text floating beside the paragraph, holding "Put any
+    // text here!" with the cursor in it. Only in the body text: inside another
+    // box it is refused with a beep, and false.
+    bool insertTextBox();
+
+signals:
+    void linkFollowed(const QUrl& url);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -46,6 +67,10 @@ private:
     // Moves the cursor out of a field it stands inside (to the field's end)
     // and widens a selection to whole fields.
     void keepFieldsWhole();
+    void capitaliseParagraphStart();
+    void showVisited();
+    bool m_capitalise = false;
+    QSet<QString> m_visited;
 };
 
 } // namespace hlm

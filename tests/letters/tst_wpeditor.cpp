@@ -8,6 +8,7 @@
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
 #include "platform/report/LetterLayout.h"
+#include "platform/system/Desktop.h"
 #include "platform/text/LetterDocument.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/FileChooser.h"
@@ -33,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QtTest>
 
@@ -94,6 +96,7 @@ private slots:
     // The letter view.
     void fieldsStayWhole();
     void droppedLabelInsertsField();
+    void linksTextBoxesAndCapitals();
 
     // Find and replace.
     void replaceSteps();
@@ -366,6 +369,48 @@ void TstWPEditor::droppedLabelInsertsField()
     QVERIFY(!edit.dropFieldLabel(&plain, at)); // plain text drops as text, by the editor itself
     QCOMPARE(LetterDocument::fromHtml(edit.toHtml()).mergeFieldNames(), QStringList{"Vendor - Email"});
     QVERIFY(edit.toPlainText().endsWith(QStringLiteral("Dear Sir")));
+}
+
+void TstWPEditor::linksTextBoxesAndCapitals()
+{
+    TLetterTextEdit edit;
+    edit.resize(500, 300);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    // Only web addresses become links.
+    QVERIFY(!edit.insertLink(QStringLiteral("file:///etc/passwd")));
+    QVERIFY(!edit.insertLink(QStringLiteral("javascript:alert(1)")));
+    QVERIFY(edit.toPlainText().isEmpty());
+    QVERIFY(edit.insertLink(QStringLiteral("https://www.hollowmere.example/"), QStringLiteral("our site")));
+    RecordingDesktopLauncher desktop;
+    const QPoint onLink = edit.cursorRect(QTextCursor(edit.document())).center() + QPoint(4, 0);
+    QVERIFY(edit.followLinkAt(onLink));
+    QCOMPARE(desktop.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.hollowmere.example/"))});
+    QVERIFY(edit.visitedLinks().contains(QStringLiteral("https://www.hollowmere.example/")));
+    QCOMPARE(edit.extraSelections().size(), 1); // drawn green, the letter unchanged
+    QVERIFY(!edit.toHtml().contains(QStringLiteral("#008000")));
+
+    // A text box in the body; none inside a box.
+    edit.clear();
+    edit.setExtraSelections({});
+    QVERIFY(edit.insertTextBox());
+    QTextFrame* box = edit.textCursor().currentFrame();
+    QVERIFY(box != edit.document()->rootFrame());
+    QCOMPARE(box->frameFormat().position(), QTextFrameFormat::FloatLeft);
+    QVERIFY(box->frameFormat().border() > 0);
+    QCOMPARE(edit.textCursor().selectedText(), QStringLiteral("Put any text here!"));
+    QVERIFY(!edit.insertTextBox());
+    QCOMPARE(edit.document()->rootFrame()->childFrames().size(), 1);
+
+    // Capitals at the start of a paragraph.
+    edit.clear();
+    edit.setCapitaliseParagraphs(true);
+    QTest::keyClicks(&edit, QStringLiteral("dear sir"));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("Dear sir"));
+    edit.setCapitaliseParagraphs(false);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClicks(&edit, QStringLiteral("yours"));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("Dear sir\nyours"));
 }
 
 void TstWPEditor::replaceSteps()
