@@ -2,6 +2,7 @@
 
 #include "letters/PickFields.h"
 #include "letters/ReplaceFrm.h"
+#include "letters/WPPageFrm.h"
 #include "letters/WPEditorRules.h"
 #include "letters/api/MergeFields.h"
 #include "platform/db/Dataset.h"
@@ -260,6 +261,21 @@ void TWPEditorForm::afterInsert()
     m_letters->FieldByName(QStringLiteral("LetterMode")).SetAsInteger(NewLetterMode);
     m_letters->FieldByName(QStringLiteral("Letter")).SetAsBytes(doc.toUtf8());
     loadLetter();
+    if (!LoadingFromFile && !IsHeaderOrFooter(CustType))
+        PageLayoutExecute();
+}
+
+void TWPEditorForm::PageLayoutExecute()
+{
+    if (!m_letters->Active() || m_letters->IsEmpty())
+        return;
+    TWPPageForm form(this, m_doc.page);
+    if (RunModal(form) != QDialog::Accepted || form.Page() == m_doc.page)
+        return;
+    m_doc.page = form.Page();
+    m_dirty = true;
+    if (!editing())
+        m_letters->Edit();
 }
 
 void TWPEditorForm::beforePost()

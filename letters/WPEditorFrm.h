@@ -63,6 +63,7 @@ public:
     void MergeFieldExecute();
     void ReplaceExecute();
     void HeaderFooterExecute();
+    void PageLayoutExecute();
     // The letter being edited, as it would be stored.
     LetterDocument CurrentLetter() const;
 

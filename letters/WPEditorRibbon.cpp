@@ -130,6 +130,9 @@ void TWPEditorForm::buildRibbon()
     aEdHeader = action(QStringLiteral("Header && Footer"), [this] { HeaderFooterExecute(); });
     aEdHeader->setObjectName(QStringLiteral("aEdHeader"));
     document->addLargeButton(aEdHeader, QStringLiteral("Header & Footer"));
+    QAction* pageLayout = action(QStringLiteral("Page Layout"), [this] { PageLayoutExecute(); }, QStringLiteral("document-page-setup"));
+    pageLayout->setObjectName(QStringLiteral("aPageLayout"));
+    document->addSmallButton(pageLayout);
 
     RibbonGroup* editing = home->addGroup(QStringLiteral("Editing"));
     QAction* undo = action(QStringLiteral("Undo"), [wp] { wp->undo(); }, QStringLiteral("edit-undo"));

@@ -2,6 +2,7 @@
 #include "letters/ReplaceFrm.h"
 #include "letters/WPEditorFrm.h"
 #include "letters/WPEditorRules.h"
+#include "letters/WPPageFrm.h"
 #include "letters/api/LetterWindows.h"
 #include "letters/api/LettersModules.h"
 #include "letters/api/MergeFields.h"
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -504,7 +506,15 @@ void TstWPEditor::newLetterTakesMarginsAndMode()
     TWPEditorForm form(nullptr, QLatin1Char('V'));
     form.show();
     QVERIFY(form.bar->aAdd->isEnabled());
+    ScriptedDialogRunner runner;
+    QList<double> shown;
+    runner.expect([&](QDialog& dlg) {
+        auto& page = dynamic_cast<TWPPageForm&>(dlg);
+        shown = {page.edTop->value(), page.edBottom->value(), page.edLeft->value(), page.edRight->value()};
+        page.accept();
+    });
     form.bar->aAdd->trigger();
+    QCOMPARE(shown, (QList<double>{2, 1, 1, 1})); // the page dialog opens for a new letter
     TQuery& q = *form.tblLetters();
     QVERIFY2(IsEditing(&q), qPrintable(QString::number(int(q.State()))));
     q.FieldByName(QStringLiteral("Desc")).SetAsString(QStringLiteral("Valuation"));
@@ -526,6 +536,17 @@ void TstWPEditor::newLetterTakesMarginsAndMode()
     QVERIFY(IsEditing(&q));
     QVERIFY(form.bar->SaveExecute());
     QCOMPARE(sql::scalar(db(), "SELECT LetterMode FROM StandardLetters").toInt(), 17);
+    QCOMPARE(form.gLetters->Column(QStringLiteral("gLettersLetterMode"))->OnGetText(17), QStringLiteral("Hd,Img"));
+    // "Page Layout" changes the margins of the letter shown.
+    runner.expect([](QDialog& dlg) {
+        auto& page = dynamic_cast<TWPPageForm&>(dlg);
+        page.edLeft->setValue(1.25);
+        page.accept();
+    });
+    form.findChild<QAction*>(QStringLiteral("aPageLayout"))->trigger();
+    QVERIFY(form.bar->SaveExecute());
+    QCOMPARE(LetterDocument::fromUtf8(sql::scalar(db(), "SELECT Letter FROM StandardLetters").toByteArray()).page.marginLeft, 1800);
+    QCOMPARE(runner.faults(), 0);
 }
 
 void TstWPEditor::footerWithoutRowAsksOnClose()
@@ -561,11 +582,12 @@ void TstWPEditor::postRefusesEmptyDescription()
     TWPEditorForm form(nullptr, QLatin1Char('B'));
     form.show();
     ScriptedDialogRunner runner;
+    runner.answer(QDialog::Rejected); // the page dialog: the margins stay as set
     runner.answer(mrOk);
     form.bar->aAdd->trigger();
     form.bar->aSave->trigger();
-    QCOMPARE(runner.seen().size(), 1);
-    QVERIFY(runner.seen().first().text.contains(QStringLiteral("The letter must have a description entered")));
+    QCOMPARE(runner.seen().size(), 2);
+    QVERIFY(runner.seen().at(1).text.contains(QStringLiteral("The letter must have a description entered")));
     QVERIFY(IsEditing(form.tblLetters()));
     QCOMPARE(descriptions(QLatin1Char('B')), QStringList());
 }
