@@ -10,6 +10,8 @@
 #include "platform/widgets/Ribbon.h"
 #include "platform/widgets/RibbonIcons.h"
 #include "shell/common/LetterTextEdit.h"
+#include "shell/common/SymbolDlg.h"
+#include "shell/data/DataModule.h"
 #include "shell/record/AdminListBar.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QImageReader>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -129,7 +132,13 @@ void TWPEditorForm::buildRibbon()
     document->addLargeButton(aDuplicate);
     aEdHeader = action(QStringLiteral("Header && Footer"), [this] { HeaderFooterExecute(); });
     aEdHeader->setObjectName(QStringLiteral("aEdHeader"));
+    QAction* thesaurus = action(QStringLiteral("Thesaurus"), [this, wp] {
+        TThesaurusForm form(this, wp, HWDataModule->AddictThesaurus());
+        RunModal(form);
+    }, QStringLiteral("accessories-dictionary"));
+    thesaurus->setObjectName(QStringLiteral("aThesaurus"));
     document->addLargeButton(aEdHeader, QStringLiteral("Header & Footer"));
+    document->addSmallButton(thesaurus);
     QAction* pageLayout = action(QStringLiteral("Page Layout"), [this] { PageLayoutExecute(); }, QStringLiteral("document-page-setup"));
     pageLayout->setObjectName(QStringLiteral("aPageLayout"));
     document->addSmallButton(pageLayout);
@@ -188,6 +197,19 @@ void TWPEditorForm::buildRibbon()
     aTextBox = action(QStringLiteral("Text Box"), [wp] { wp->insertTextBox(); }, QStringLiteral("insert-text-frame"));
     aTextBox->setObjectName(QStringLiteral("aTextBox"));
     insert->addSmallButton(aTextBox);
+    insert->addSmallButton(action(QStringLiteral("Symbol"), [this, wp] {
+        TSymbolForm form(this);
+        if (RunModal(form) == QDialog::Accepted && !form.Chosen.isEmpty())
+            wp->insertPlainText(form.Chosen);
+    }, QStringLiteral("accessories-character-map")));
+    auto* wrapMenu = new QMenu(this);
+    wrapMenu->setObjectName(QStringLiteral("mnWrap"));
+    const QList<QPair<QString, TLetterTextEdit::ImageWrap>> wraps{{QStringLiteral("Left"), TLetterTextEdit::ImageWrap::Left},
+                                                                  {QStringLiteral("Right"), TLetterTextEdit::ImageWrap::Right},
+                                                                  {QStringLiteral("Off"), TLetterTextEdit::ImageWrap::Off}};
+    for (const auto& [caption, how] : wraps)
+        connect(wrapMenu->addAction(caption), &QAction::triggered, this, [wp, how = how] { wp->setImageWrap(how); });
+    insert->addLargeMenuButton(QStringLiteral("Wrap"), CommandIcon(QStringLiteral("Wrap")), wrapMenu);
 
     // The formatting tools have a tab of their own, so that no group folds away at 1024 pixels.
     RibbonTab* formatTab = ribbon->addTab(QStringLiteral("Format"));

@@ -231,6 +231,65 @@ bool TLetterTextEdit::insertLink(const QString& address, const QString& shown)
     return true;
 }
 
+namespace {
+
+// The picture character at or just before the cursor, selected; null when none.
+QTextCursor pictureAt(const QTextCursor& at)
+{
+    for (int pos : {at.position(), at.position() - 1}) {
+        if (pos < 0)
+            continue;
+        QTextCursor c(at.document());
+        c.setPosition(pos);
+        c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        if (c.charFormat().isImageFormat() && c.selectedText() == QString(QChar::ObjectReplacementCharacter))
+            return c;
+    }
+    return {};
+}
+
+const int PictureFrameProperty = QTextFormat::UserProperty + 1;
+
+} // namespace
+
+bool TLetterTextEdit::setImageWrap(ImageWrap wrap)
+{
+    QTextCursor c = pictureAt(textCursor());
+    if (c.isNull()) {
+        QApplication::beep();
+        return false;
+    }
+    const QTextImageFormat picture = c.charFormat().toImageFormat();
+    QTextFrame* frame = c.currentFrame();
+    const bool floating = frame && frame->frameFormat().property(PictureFrameProperty).toBool();
+    c.beginEditBlock();
+    if (floating && wrap != ImageWrap::Off) {
+        QTextFrameFormat f = frame->frameFormat();
+        f.setPosition(wrap == ImageWrap::Left ? QTextFrameFormat::FloatLeft : QTextFrameFormat::FloatRight);
+        frame->setFrameFormat(f);
+    } else if (floating) {
+        // Back into the line, where the frame stood.
+        QTextCursor whole(document());
+        whole.setPosition(frame->firstPosition() - 1);
+        whole.setPosition(frame->lastPosition() + 1, QTextCursor::KeepAnchor);
+        whole.removeSelectedText();
+        whole.insertImage(picture);
+        c = whole;
+    } else if (wrap != ImageWrap::Off) {
+        c.removeSelectedText();
+        QTextFrameFormat f;
+        f.setPosition(wrap == ImageWrap::Left ? QTextFrameFormat::FloatLeft : QTextFrameFormat::FloatRight);
+        f.setBorder(0);
+        f.setMargin(4);
+        f.setProperty(PictureFrameProperty, true);
+        c.insertFrame(f);
+        c.insertImage(picture);
+    }
+    c.endEditBlock();
+    setTextCursor(c);
+    return true;
+}
+
 bool TLetterTextEdit::insertTextBox()
 {
     QTextCursor c = textCursor();

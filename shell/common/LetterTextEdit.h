@@ -52,6 +52,12 @@ public:
     // box it is refused with a beep, and false.
     bool insertTextBox();
 
+    // How the picture at the cursor (just before or after it) sits: floating
+    // at the left or right with the text beside it, or in the line (Off).
+    // False with a beep when there is no picture there.
+    enum class ImageWrap { Left, Right, Off };
+    bool setImageWrap(ImageWrap wrap);
+
 signals:
     void linkFollowed(const QUrl& url);
 

@@ -18,6 +18,8 @@
 #include "shell/common/CheckListEdit.h"
 #include "shell/common/LetterTextEdit.h"
 #include "shell/common/ModuleRegistry.h"
+#include "shell/common/SymbolDlg.h"
+#include "platform/text/SpellChecker.h"
 #include "shell/data/DataModule.h"
 #include "shell/data/DocConvert.h"
 #include "shell/record/AdminListBar.h"
@@ -99,6 +101,7 @@ private slots:
     void fieldsStayWhole();
     void droppedLabelInsertsField();
     void linksTextBoxesAndCapitals();
+    void picturesWrapAndSymbolsAndSynonyms();
 
     // Find and replace.
     void replaceSteps();
@@ -413,6 +416,75 @@ void TstWPEditor::linksTextBoxesAndCapitals()
     QTest::keyClick(&edit, Qt::Key_Return);
     QTest::keyClicks(&edit, QStringLiteral("yours"));
     QCOMPARE(edit.toPlainText(), QStringLiteral("Dear sir\nyours"));
+}
+
+void TstWPEditor::picturesWrapAndSymbolsAndSynonyms()
+{
+    TLetterTextEdit edit;
+    edit.show();
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    edit.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic")), red);
+    edit.insertPlainText(QStringLiteral("Before "));
+    QTextImageFormat picture;
+    picture.setName(QStringLiteral("pic"));
+    edit.textCursor().insertImage(picture);
+    edit.insertPlainText(QStringLiteral(" after"));
+    QVERIFY(!edit.setImageWrap(TLetterTextEdit::ImageWrap::Left)); // the cursor is not at the picture
+    QTextCursor c = edit.textCursor();
+    c.setPosition(7);
+    edit.setTextCursor(c);
+    QVERIFY(edit.setImageWrap(TLetterTextEdit::ImageWrap::Left));
+    QList<QTextFrame*> frames = edit.document()->rootFrame()->childFrames();
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first()->frameFormat().position(), QTextFrameFormat::FloatLeft);
+    QVERIFY(edit.setImageWrap(TLetterTextEdit::ImageWrap::Right));
+    QCOMPARE(edit.document()->rootFrame()->childFrames().first()->frameFormat().position(), QTextFrameFormat::FloatRight);
+    QVERIFY(edit.setImageWrap(TLetterTextEdit::ImageWrap::Off));
+    QVERIFY(edit.document()->rootFrame()->childFrames().isEmpty());
+    QVERIFY(edit.toHtml().contains(QStringLiteral("src=\"pic\"")));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("Before \uFFFC after"));
+
+    // Symbols.
+    ScriptedDialogRunner runner;
+    TSymbolForm symbols(nullptr);
+    const auto buttons = symbols.findChildren<QPushButton*>();
+    auto pound = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->text() == QStringLiteral("£"); });
+    QVERIFY(pound != buttons.end());
+    (*pound)->click();
+    QCOMPARE(symbols.Chosen, QStringLiteral("£"));
+
+    // Synonyms replace the word at the cursor, never a field's name.
+    QTemporaryDir dir;
+    const QByteArray dat = "UTF-8\nhouse|1\n(noun)|home|dwelling\n";
+    QFile datFile(dir.filePath(QStringLiteral("th_en_GB_v2.dat")));
+    QVERIFY(datFile.open(QIODevice::WriteOnly));
+    datFile.write(dat);
+    datFile.close();
+    QFile idx(dir.filePath(QStringLiteral("th_en_GB_v2.idx")));
+    QVERIFY(idx.open(QIODevice::WriteOnly));
+    idx.write("UTF-8\n1\nhouse|6\n");
+    idx.close();
+    TThesaurus thesaurus;
+    QVERIFY(thesaurus.Open({dir.path()}));
+    TLetterTextEdit words;
+    words.setHtml(QStringLiteral("<p>A fine house ") + MergeFieldHtml(QStringLiteral("house")) + QStringLiteral("</p>"));
+    QTextCursor w = words.textCursor();
+    w.setPosition(9);
+    words.setTextCursor(w);
+    TThesaurusForm form(nullptr, &words, thesaurus);
+    QCOMPARE(form.Word(), QStringLiteral("house"));
+    QCOMPARE(form.lbSynonyms->count(), 3); // the heading and two synonyms
+    QVERIFY(!form.ReplaceWord());
+    form.lbSynonyms->setCurrentRow(2);
+    QVERIFY(form.ReplaceWord());
+    QVERIFY(words.toPlainText().startsWith(QStringLiteral("A fine dwelling ")));
+    w.setPosition(words.toPlainText().indexOf(QStringLiteral("house")) + 1);
+    words.setTextCursor(w);
+    TThesaurusForm inField(nullptr, &words, thesaurus);
+    inField.lbSynonyms->setCurrentRow(1);
+    QVERIFY(!inField.ReplaceWord());
+    QCOMPARE(LetterDocument::fromHtml(words.toHtml()).mergeFieldNames(), QStringList{"house"});
 }
 
 void TstWPEditor::replaceSteps()
