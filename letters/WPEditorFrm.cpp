@@ -187,10 +187,10 @@ void TWPEditorForm::buildList()
     barFiles = new QToolBar(this);
     barFiles->setObjectName(QStringLiteral("barFiles"));
     barFiles->setToolButtonStyle(bar->toolButtonStyle());
-    aExport = barFiles->addAction(BuiltInIcon(QStringLiteral("document-export")), QStringLiteral("Export"), this,
+    aExport = barFiles->addAction(CommandIcon(QStringLiteral("Export")), QStringLiteral("Export"), this,
                                   &TWPEditorForm::ExportExecute);
     aExport->setObjectName(QStringLiteral("aExport"));
-    aImport = barFiles->addAction(BuiltInIcon(QStringLiteral("document-import")), QStringLiteral("Import"), this,
+    aImport = barFiles->addAction(CommandIcon(QStringLiteral("Import")), QStringLiteral("Import"), this,
                                   &TWPEditorForm::ImportExecute);
     aImport->setObjectName(QStringLiteral("aImport"));
     bar->removeAction(bar->aDelete);

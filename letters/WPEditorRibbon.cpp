@@ -23,7 +23,9 @@
 #include <QImageReader>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -137,7 +139,7 @@ void TWPEditorForm::buildRibbon()
         RunModal(form);
     }, QStringLiteral("accessories-dictionary"));
     thesaurus->setObjectName(QStringLiteral("aThesaurus"));
-    document->addLargeButton(aEdHeader, QStringLiteral("Header & Footer"));
+    document->addLargeButton(aEdHeader);
     document->addSmallButton(thesaurus);
     QAction* pageLayout = action(QStringLiteral("Page Layout"), [this] { PageLayoutExecute(); }, QStringLiteral("document-page-setup"));
     pageLayout->setObjectName(QStringLiteral("aPageLayout"));
@@ -283,6 +285,39 @@ void TWPEditorForm::buildRibbon()
                                                           {QStringLiteral("Justify"), Qt::AlignJustify}};
     for (const auto& [caption, align] : alignments)
         paragraph->addSmallButton(action(caption, [wp, align = align] { wp->setAlignment(align); }));
+    auto* borders = new QMenu(this);
+    borders->setObjectName(QStringLiteral("mnBorders"));
+    const QList<QPair<QString, TLetterTextEdit::BorderSide>> sides{{QStringLiteral("Bottom Border"), TLetterTextEdit::BorderSide::Bottom},
+                                                                   {QStringLiteral("Left Border"), TLetterTextEdit::BorderSide::Left},
+                                                                   {QStringLiteral("Right Border"), TLetterTextEdit::BorderSide::Right},
+                                                                   {QStringLiteral("Top Border"), TLetterTextEdit::BorderSide::Top}};
+    for (const auto& [caption, side] : sides) {
+        QAction* a = borders->addAction(caption);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [wp, side = side] { wp->toggleParagraphBorder(side); });
+        connect(borders, &QMenu::aboutToShow, a, [a, wp, side = side] { a->setChecked(wp->hasParagraphBorder(side)); });
+    }
+    paragraph->addLargeMenuButton(QStringLiteral("Borders"), CommandIcon(QStringLiteral("Borders")), borders);
+    paragraph->addSmallButton(action(QStringLiteral("Tab Stops"), [this, wp] {
+        // Positions in centimetres, separated by spaces.
+        QStringList shown;
+        for (qreal px : wp->tabStops())
+            shown << QString::number(px / 96.0 * 2.54, 'f', 2);
+        QString text = shown.join(QLatin1Char(' '));
+        if (!InputQueryDlg(this, QStringLiteral("Tab Stops"), QStringLiteral("Tab stops in cm (empty: none)"), text))
+            return;
+        QList<qreal> stops;
+        for (const QString& part : text.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const double cm = QLocale::c().toDouble(part.trimmed(), &ok);
+            if (!ok || cm < 0 || cm > 30) {
+                ShowMessageDlg(this, QStringLiteral("\"%1\" is not a position in centimetres.").arg(part), mtError, {mbOK});
+                return;
+            }
+            stops << cm / 2.54 * 96.0;
+        }
+        wp->setTabStops(stops);
+    }, QStringLiteral("format-indent-more")));
     QAction* symbols = action(QStringLiteral("Show/Hide Symbols"), [wp](bool on) {
         QTextOption o = wp->document()->defaultTextOption();
         o.setFlags(on ? QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators | QTextOption::AddSpaceForLineAndParagraphSeparators

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextTable>
 
 namespace hlm {
@@ -288,6 +289,99 @@ bool TLetterTextEdit::setImageWrap(ImageWrap wrap)
     c.endEditBlock();
     setTextCursor(c);
     return true;
+}
+
+namespace {
+
+const int BorderBoxProperty = QTextFormat::UserProperty + 2;
+
+QTextTable* borderBoxAt(const QTextCursor& c)
+{
+    QTextTable* t = c.currentTable();
+    return t && t->format().property(BorderBoxProperty).toBool() ? t : nullptr;
+}
+
+qreal sideWidth(const QTextTableCellFormat& f, TLetterTextEdit::BorderSide side)
+{
+    switch (side) {
+    case TLetterTextEdit::BorderSide::Top: return f.topBorder();
+    case TLetterTextEdit::BorderSide::Bottom: return f.bottomBorder();
+    case TLetterTextEdit::BorderSide::Left: return f.leftBorder();
+    case TLetterTextEdit::BorderSide::Right: return f.rightBorder();
+    }
+    return 0;
+}
+
+void setSide(QTextTableCellFormat& f, TLetterTextEdit::BorderSide side, qreal width)
+{
+    const auto style = width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
+    switch (side) {
+    case TLetterTextEdit::BorderSide::Top: f.setTopBorder(width); f.setTopBorderStyle(style); f.setTopBorderBrush(Qt::black); break;
+    case TLetterTextEdit::BorderSide::Bottom: f.setBottomBorder(width); f.setBottomBorderStyle(style); f.setBottomBorderBrush(Qt::black); break;
+    case TLetterTextEdit::BorderSide::Left: f.setLeftBorder(width); f.setLeftBorderStyle(style); f.setLeftBorderBrush(Qt::black); break;
+    case TLetterTextEdit::BorderSide::Right: f.setRightBorder(width); f.setRightBorderStyle(style); f.setRightBorderBrush(Qt::black); break;
+    }
+}
+
+} // namespace
+
+bool TLetterTextEdit::hasParagraphBorder(BorderSide side) const
+{
+    QTextTable* box = borderBoxAt(textCursor());
+    return box && sideWidth(box->cellAt(0, 0).format().toTableCellFormat(), side) > 0;
+}
+
+void TLetterTextEdit::toggleParagraphBorder(BorderSide side)
+{
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    QTextTable* box = borderBoxAt(c);
+    if (!box) {
+        // The paragraph moves into a table of one cell with no borders of its own.
+        QTextCursor para = c;
+        para.movePosition(QTextCursor::StartOfBlock);
+        para.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        const QTextDocumentFragment content = para.selection();
+        para.removeSelectedText();
+        QTextTableFormat tf;
+        tf.setBorder(0);
+        tf.setBorderCollapse(true);
+        tf.setCellSpacing(0);
+        tf.setCellPadding(4);
+        tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        tf.setProperty(BorderBoxProperty, true);
+        box = para.insertTable(1, 1, tf);
+        QTextCursor inside = box->cellAt(0, 0).firstCursorPosition();
+        inside.insertFragment(content);
+        c = inside;
+    }
+    QTextTableCell cell = box->cellAt(0, 0);
+    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    setSide(f, side, sideWidth(f, side) > 0 ? 0 : 1);
+    cell.setFormat(f);
+    c.endEditBlock();
+    setTextCursor(c);
+}
+
+QList<qreal> TLetterTextEdit::tabStops() const
+{
+    QList<qreal> out;
+    for (const QTextOption::Tab& t : textCursor().blockFormat().tabPositions())
+        out << t.position;
+    return out;
+}
+
+void TLetterTextEdit::setTabStops(const QList<qreal>& positions)
+{
+    QList<QTextOption::Tab> tabs;
+    QList<qreal> sorted = positions;
+    std::sort(sorted.begin(), sorted.end());
+    for (qreal p : sorted)
+        tabs << QTextOption::Tab(p, QTextOption::LeftTab);
+    QTextCursor c = textCursor();
+    QTextBlockFormat f;
+    f.setTabPositions(tabs);
+    c.mergeBlockFormat(f);
 }
 
 bool TLetterTextEdit::insertTextBox()

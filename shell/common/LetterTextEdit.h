@@ -58,6 +58,16 @@ public:
     enum class ImageWrap { Left, Right, Off };
     bool setImageWrap(ImageWrap wrap);
 
+    // Borders of the paragraph at the cursor, one side at a time: the
+    // paragraph goes into a one-cell table whose cell draws the sides chosen.
+    enum class BorderSide { Top, Bottom, Left, Right };
+    void toggleParagraphBorder(BorderSide side);
+    bool hasParagraphBorder(BorderSide side) const;
+
+    // The tab stops of the paragraph at the cursor, in pixels of the document.
+    QList<qreal> tabStops() const;
+    void setTabStops(const QList<qreal>& positions);
+
 signals:
     void linkFollowed(const QUrl& url);
 

@@ -445,6 +445,20 @@ void TstWPEditor::picturesWrapAndSymbolsAndSynonyms()
     QVERIFY(edit.toHtml().contains(QStringLiteral("src=\"pic\"")));
     QCOMPARE(edit.toPlainText(), QStringLiteral("Before \uFFFC after"));
 
+    // Paragraph borders, side by side; the text stays.
+    edit.toggleParagraphBorder(TLetterTextEdit::BorderSide::Bottom);
+    edit.toggleParagraphBorder(TLetterTextEdit::BorderSide::Top);
+    QVERIFY(edit.hasParagraphBorder(TLetterTextEdit::BorderSide::Bottom));
+    QVERIFY(edit.hasParagraphBorder(TLetterTextEdit::BorderSide::Top));
+    QVERIFY(!edit.hasParagraphBorder(TLetterTextEdit::BorderSide::Left));
+    QCOMPARE(edit.document()->rootFrame()->childFrames().size(), 1); // one box for both sides
+    edit.toggleParagraphBorder(TLetterTextEdit::BorderSide::Top);
+    QVERIFY(!edit.hasParagraphBorder(TLetterTextEdit::BorderSide::Top));
+    QVERIFY(edit.toPlainText().contains(QStringLiteral("Before \uFFFC after")));
+    // Tab stops of the paragraph.
+    edit.setTabStops({200, 50});
+    QCOMPARE(edit.tabStops(), (QList<qreal>{50, 200}));
+
     // Symbols.
     ScriptedDialogRunner runner;
     TSymbolForm symbols(nullptr);
@@ -746,6 +760,12 @@ void TstWPEditor::mergeFieldFromPicker()
     table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Asking price"));
     QTextCursor cell = table->cellAt(0, 1).firstCursorPosition();
     InsertMergeField(cell, QStringLiteral("Price - Asking"));
+    const QString picture = QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(test::Jpeg(QColor(40, 110, 60), 120, 80).toBase64());
+    QTextCursor after = form.WPRichText1->textCursor();
+    after.movePosition(QTextCursor::End);
+    after.insertBlock();
+    after.insertHtml(QStringLiteral("<img src=\"%1\" />").arg(picture));
+    SetDocumentHtml(*form.WPRichText1->document(), form.WPRichText1->toHtml()); // the picture shows as stored
     QVERIFY(form.bar->SaveExecute());
     const LetterDocument stored = LetterDocument::fromUtf8(
         sql::scalar(db(), "SELECT Letter FROM StandardLetters WHERE \"Desc\" = ?", {QStringLiteral("Viewing")}).toByteArray());
