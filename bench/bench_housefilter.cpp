@@ -83,36 +83,24 @@ int readAll(QSqlQuery& q)
     return n;
 }
 
-struct Setup {
-    std::unique_ptr<ScratchDb> db;
-    QSqlDatabase conn;
-};
-std::map<Engine, Setup> setups;
-std::map<std::string, double> medians;
+bench::FilledEngines databases(QStringLiteral("bench_filter_"), [](Engine engine, QSqlDatabase& db) {
+    bench::createAllTables(db);
+    QString text = QString::fromLatin1(engine == Engine::SQLite ? FillSqlite : FillPostgres);
+    text.replace(QStringLiteral("ROWCOUNT"), QString::number(Rows));
+    text.replace(QStringLiteral("LAST"), QString::number(Rows - 1));
+    sql::Transaction t(db);
+    sql::exec(db, text);
+    t.commit();
+    if (engine == Engine::PostgreSQL)
+        sql::execBatch(db, {QStringLiteral("ANALYZE")});
+});
 
 QSqlDatabase& connectionFor(Engine engine)
 {
-    Setup& s = setups[engine];
-    if (!s.db) {
-        const QString name = QStringLiteral("bench_filter_%1").arg(int(engine));
-        s.db = bench::filledDatabase(engine, name, [engine](QSqlDatabase& db) {
-            bench::createAllTables(db);
-            QString text = QString::fromLatin1(engine == Engine::SQLite ? FillSqlite : FillPostgres);
-            text.replace(QStringLiteral("ROWCOUNT"), QString::number(Rows));
-            text.replace(QStringLiteral("LAST"), QString::number(Rows - 1));
-            sql::Transaction t(db);
-            sql::exec(db, text);
-            t.commit();
-            if (engine == Engine::PostgreSQL)
-                sql::execBatch(db, {QStringLiteral("ANALYZE")});
-        });
-        s.conn = QSqlDatabase::database(name);
-    }
-    s.db->activate();
-    return s.conn;
+    return databases.connectionFor(engine);
 }
 
-void filterRuns(benchmark::State& state, Engine engine, const std::string& name)
+double filterRuns(benchmark::State& state, Engine engine, const std::string&)
 {
     QSqlDatabase& db = connectionFor(engine);
     const THouseFilterState page = pageState();
@@ -129,10 +117,10 @@ void filterRuns(benchmark::State& state, Engine engine, const std::string& name)
         }));
     }
     state.counters["rows"] = rows;
-    medians["filter" + name] = bench::median(times);
+    return bench::median(times);
 }
 
-void handRuns(benchmark::State& state, Engine engine, const std::string& name)
+double handRuns(benchmark::State& state, Engine engine, const std::string&)
 {
     QSqlDatabase& db = connectionFor(engine);
     std::vector<double> times;
@@ -146,7 +134,7 @@ void handRuns(benchmark::State& state, Engine engine, const std::string& name)
         }));
     }
     state.counters["rows"] = rows;
-    medians["hand" + name] = bench::median(times);
+    return bench::median(times);
 }
 
 } // namespace
@@ -155,25 +143,8 @@ int main(int argc, char** argv)
 {
     Rows = bench::rowsArgument(&argc, argv, Rows);
     QCoreApplication app(argc, argv);
-    const auto engines = bench::engines();
-    for (const auto& [engine, name] : engines) {
-        benchmark::RegisterBenchmark(("BM_FilterCriteria" + name).c_str(),
-                                     [engine = engine, name = name](benchmark::State& s) { filterRuns(s, engine, name); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_HandWrittenSql" + name).c_str(),
-                                     [engine = engine, name = name](benchmark::State& s) { handRuns(s, engine, name); })
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [engine, name] : engines)
-        if (medians.count("hand" + name) && medians["hand" + name] > 0)
-            std::printf("filter/hand%s: %.2f (goal: at most 1.5)\n", name.c_str(),
-                        medians["filter" + name] / medians["hand" + name]);
-    for (auto& [engine, s] : setups) {
-        s.conn = QSqlDatabase();
-        s.db.reset();
-    }
+    const int result = bench::runBesideYardstick(&argc, argv, "FilterCriteria", filterRuns, "HandWrittenSql", handRuns, "filter/hand", 1.5);
+    databases.close();
     benchmark::Shutdown();
-    return 0;
+    return result;
 }

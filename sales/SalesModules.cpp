@@ -1,5 +1,6 @@
 #include "sales/api/SalesModules.h"
 
+#include "sales/diary/DiaryModules.h"
 #include "sales/offers/OfferFrm.h"
 
 namespace hlm {
@@ -7,6 +8,7 @@ namespace hlm {
 void RegisterSalesModules()
 {
     RegisterOfferWindows();
+    diary::RegisterDiaryModules();
 }
 
 } // namespace hlm

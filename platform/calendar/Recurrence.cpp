@@ -113,8 +113,10 @@ TRecurrenceReach RecurrenceReach(const QByteArray& info, const QDateTime& start,
     if (last.isValid())
         reach.lastFinish = last.addSecs(length);
     if (rule->count > 0) {
-        if (reach.lastFinish)
-            reach.lastOccurrenceDate = reach.lastFinish->date();
+        // A counted rule that yields nothing still ends: with its own entry.
+        if (!reach.lastFinish)
+            reach.lastFinish = start.addSecs(length);
+        reach.lastOccurrenceDate = reach.lastFinish->date();
     } else {
         reach.lastOccurrenceDate = QDate(rule->until.year, rule->until.month, rule->until.day);
         if (!reach.lastFinish) // an end before the first start: the entry alone
@@ -139,6 +141,34 @@ QList<QDateTime> RecurrenceStarts(const QByteArray& info, const QDateTime& start
         return true;
     });
     return starts;
+}
+
+std::optional<TFixedStep> FixedStepOf(const QByteArray& info, const QDateTime& start)
+{
+    const std::optional<icalrecurrencetype> rule = start.isValid() ? parse(info) : std::nullopt;
+    if (!rule || (rule->freq != ICAL_DAILY_RECURRENCE && rule->freq != ICAL_WEEKLY_RECURRENCE) || rule->rscale)
+        return std::nullopt;
+    auto none = [](const short* list) { return list[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+    if (!none(rule->by_second) || !none(rule->by_minute) || !none(rule->by_hour) || !none(rule->by_month_day)
+        || !none(rule->by_year_day) || !none(rule->by_week_no) || !none(rule->by_month) || !none(rule->by_set_pos))
+        return std::nullopt;
+    if (!none(rule->by_day)) {
+        // Weekly on the start's own weekday alone is still one step a week.
+        const int own = start.date().dayOfWeek() % 7 + 1; // Sunday 1 .. Saturday 7
+        if (rule->freq != ICAL_WEEKLY_RECURRENCE || rule->by_day[1] != ICAL_RECURRENCE_ARRAY_MAX
+            || icalrecurrencetype_day_position(rule->by_day[0]) != 0
+            || int(icalrecurrencetype_day_day_of_week(rule->by_day[0])) != own)
+            return std::nullopt;
+    }
+    TFixedStep step;
+    step.stepDays = qMax(1, int(rule->interval)) * (rule->freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1);
+    step.count = qMax(0, rule->count);
+    if (!icaltime_is_null_time(rule->until))
+        step.until = QDateTime(QDate(rule->until.year, rule->until.month, rule->until.day),
+                               rule->until.is_date ? QTime(23, 59, 59)
+                                                   : QTime(rule->until.hour, rule->until.minute, rule->until.second),
+                               start.timeSpec());
+    return step;
 }
 
 } // namespace hlm

@@ -22,8 +22,8 @@ struct TRecurrenceReach {
     std::optional<QDateTime> lastFinish;
     // The day the series is over as the diary's day look-ups use it: the end
     // date of a rule that ends by date, the date of the last occurrence's
-    // finish for one that ends after a number of occurrences; empty when the
-    // series has no end (or a count that yields none).
+    // finish for one that ends after a number of occurrences (the entry's own
+    // when the count yields none); empty when the series has no end.
     std::optional<QDate> lastOccurrenceDate;
 };
 
@@ -35,5 +35,16 @@ TRecurrenceReach RecurrenceReach(const QByteArray& info, const QDateTime& start,
 // The occurrences' starts from the series' start up to (and including) until,
 // at most limit of them.
 QList<QDateTime> RecurrenceStarts(const QByteArray& info, const QDateTime& start, const QDateTime& until, int limit = 10000);
+
+// A series whose occurrences lie a fixed number of days apart at the start's
+// wall-clock time (daily, or weekly on the start's own weekday, at any
+// interval): where a period lies far from the series' start, the diary finds
+// the occurrences there without walking to them.
+struct TFixedStep {
+    int stepDays = 1;
+    int count = 0;   // 0: not counted
+    QDateTime until; // invalid: no end date
+};
+std::optional<TFixedStep> FixedStepOf(const QByteArray& info, const QDateTime& start);
 
 } // namespace hlm

@@ -4,7 +4,10 @@
 #include "shell/data/DataModule.h"
 #include "shell/main/DiaryAppointments.h"
 #include "platform/widgets/Grid.h"
-#include "platform/db/SqlDataset.h"
+#include "platform/calendar/Occurrences.h"
+#include "platform/db/MemTable.h"
+#include "platform/db/Sql.h"
+#include "platform/text/UKFormat.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -57,15 +60,38 @@ void TDayAgenda::ShowAppointmentsFor(const QDate& day)
 {
     m_day = day.isValid() ? day : ServerNow().date();
     m_caption->setText(m_day.toString(QStringLiteral("dddd dd MMMM yyyy")));
+    const QDateTime from(m_day, QTime(0, 0)), to(m_day.addDays(1), QTime(0, 0));
     const SqlFragment q = DiaryRows::DaySql(m_day);
+    QList<TCalendarRow> rows;
+    QList<QPair<QString, QVariant>> texts; // subject and users of each row
+    QSqlQuery read = sql::exec(m_db, q.text, q.params);
+    while (read.next()) {
+        const QSqlRecord r = read.record();
+        rows.append({r.value(QStringLiteral("GUID")).toString(), r.value(QStringLiteral("EventType")).toInt(),
+                     r.value(QStringLiteral("ParentID")).toString(),
+                     r.value(QStringLiteral("RecurrenceIndex")).isNull() ? -1 : r.value(QStringLiteral("RecurrenceIndex")).toInt(),
+                     VariantToDateTime(r.value(QStringLiteral("StartTime"))), VariantToDateTime(r.value(QStringLiteral("EndTime"))),
+                     r.value(QStringLiteral("RecurrenceInfo")).toByteArray()});
+        texts.append({r.value(QStringLiteral("Subject")).toString(), r.value(QStringLiteral("Resources"))});
+    }
     m_grid->SetDataSet(nullptr);
-    m_query = std::make_unique<TQuery>(m_db, q.text);
-    m_query->SetName(QStringLiteral("qAppointments"));
-    m_query->SetParams(q.params);
-    m_query->SetFieldType(QStringLiteral("StartTime"), ftDateTime);
-    m_query->SetFieldType(QStringLiteral("EndTime"), ftDateTime);
-    m_query->Open();
-    m_grid->SetDataSet(m_query.get());
+    m_rows = std::make_unique<TMemTable>();
+    m_rows->SetName(QStringLiteral("qAppointments"));
+    m_rows->AddField(QStringLiteral("StartTime"), ftDateTime);
+    m_rows->AddField(QStringLiteral("EndTime"), ftDateTime);
+    m_rows->AddField(QStringLiteral("Subject"), ftString, 80);
+    m_rows->AddField(QStringLiteral("Resources"), ftString);
+    m_rows->CreateDataSet();
+    for (const TOccurrence& o : ExpandPeriod(rows, from, to)) {
+        m_rows->Append();
+        m_rows->FieldByName(QStringLiteral("StartTime")).SetAsDateTime(o.Start);
+        m_rows->FieldByName(QStringLiteral("EndTime")).SetAsDateTime(o.End);
+        m_rows->FieldByName(QStringLiteral("Subject")).SetAsString(texts.at(o.Row).first);
+        m_rows->FieldByName(QStringLiteral("Resources")).SetAsString(DiaryResourcesFrom(texts.at(o.Row).second).join(QLatin1Char(',')));
+        m_rows->Post();
+    }
+    m_rows->First();
+    m_grid->SetDataSet(m_rows.get());
 }
 
 } // namespace hlm

@@ -10,10 +10,11 @@ class QLabel;
 namespace hlm {
 
 class TGrid;
-class TQuery;
+class TMemTable;
 
 // The read-only agenda of one day beside a record window's appointment: every
-// diary appointment of that day with its times, caption and users.
+// diary appointment of that day with its times, caption and users, recurring
+// ones at their occurrence of that day.
 class TDayAgenda : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +25,7 @@ public:
     void ShowAppointmentsFor(const QDate& day);
     void Refresh() { ShowAppointmentsFor(m_day); }
     QDate Day() const { return m_day; }
-    TQuery* Appointments() const { return m_query.get(); }
+    TMemTable* Appointments() const { return m_rows.get(); }
     TGrid* Grid() const { return m_grid; }
 
 private:
@@ -32,7 +33,7 @@ private:
     QDate m_day;
     TGrid* m_grid = nullptr;
     QLabel* m_caption = nullptr;
-    std::unique_ptr<TQuery> m_query;
+    std::unique_ptr<TMemTable> m_rows;
 };
 
 } // namespace hlm

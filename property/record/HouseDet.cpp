@@ -103,6 +103,10 @@ THouseDetailsForm::THouseDetailsForm(QWidget* owner, const QString& HGUID, bool 
     m_tblHouses->SetName(QStringLiteral("tblHouses"));
     m_tblVendors = std::make_unique<TTable>(db, QStringLiteral("Vendors"));
     m_tblVendors->SetName(QStringLiteral("tblVendors"));
+    // One property's rows, read again on every move: they come whole with the
+    // statement on the window's connection, with no cursor session of their own.
+    m_tblHouses->SetWholeResult(true);
+    m_tblVendors->SetWholeResult(true);
     m_houseLinks = std::make_unique<TFieldLinks>(*m_tblHouses);
     m_vendorLinks = std::make_unique<TFieldLinks>(*m_tblVendors);
 

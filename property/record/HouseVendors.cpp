@@ -137,6 +137,8 @@ THouseVendorPage::THouseVendorPage(THouseDetailsForm& form, THWDataModule& dm)
     setObjectName(QStringLiteral("VendorPage"));
     m_addVendors = std::make_unique<TTable>(dm.dbHollowmere(), QStringLiteral("AddVendors"));
     m_addVendors->SetName(QStringLiteral("qAddVendors"));
+    // One property's few rows, read again on every move of the window.
+    m_addVendors->SetWholeResult(true);
     m_addVendors->SetIndexFieldNames(QStringLiteral("AmendDateTime;\"GUID\""));
     m_addVendors->OnNewRecord = [this](TDataSet& ds) {
         ds.FieldByName(QStringLiteral("HouseGUID")).SetValue(m_house);
@@ -649,6 +651,7 @@ void THouseVendorPage::openTelephones(std::unique_ptr<TQuery>& query, const QLis
                                         : BuildContactNumbersSQL({}, {}, client, false);
     auto q = std::make_unique<TQuery>(m_dm.dbHollowmere(), f.text);
     q->SetParams(f.params);
+    q->SetWholeResult(true); // one client's numbers, read again on every move
     try {
         q->Open();
     } catch (const std::exception&) {

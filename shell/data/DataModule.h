@@ -231,6 +231,10 @@ public:
     // login name or the password is masked, the credentials in any encoding elsewhere.
     std::unique_ptr<MailLineLog> NewEmailDebugLineLog(const QString& loginName, const QString& password);
 
+    // Tells the user that another program changed (or deleted) the row being
+    // saved, in the words every record window uses.
+    void TellConflict(bool deleted);
+
 signals:
     // The login lock went to another copy of the program.
     void loginLockLost();

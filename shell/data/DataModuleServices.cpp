@@ -109,6 +109,11 @@ bool THWDataModule::OptimisticPostAll(QSqlDatabase& db, const QList<TDataSet*>& 
     return false;
 }
 
+void THWDataModule::TellConflict(bool deleted)
+{
+    ShowMessageDlg(nullptr, deleted ? kRecordDeleted : kRecordChanged, mtWarning, {mbOK});
+}
+
 void THWDataModule::TellConflictAndReread(const QString& message, const QList<TDataSet*>& tables)
 {
     ShowMessageDlg(nullptr, message, mtWarning, {mbOK});

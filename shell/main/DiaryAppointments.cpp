@@ -76,7 +76,7 @@ std::optional<TDiaryAppointment> Find(QSqlDatabase& db, const QString& parentGUI
     a.State = r.value(9).toInt();
     a.EventType = r.value(10).toInt();
     a.RecurrenceIndex = r.value(11).isNull() ? -1 : r.value(11).toInt();
-    a.Reminder = r.value(12).toInt() == 6;
+    a.Reminder = (r.value(12).toInt() & 4) != 0; // the reminder bit, whatever else is set
     a.ReminderMinutesBefore = r.value(13).toInt();
     return a;
 }
@@ -116,16 +116,34 @@ void Delete(db::Unit& unit, const QString& parentGUID, const QString& appointTyp
               {parentGUID, appointType});
 }
 
+SqlFragment PeriodSql(const QDateTime& from, const QDateTime& to)
+{
+    // An old "no end" of -1 reads as a date before 1900 on one engine and as a
+    // number below any date on the other: both compare at or below this day.
+    const QDate noEnd(1899, 12, 30);
+    const QString series = QStringLiteral(
+        "EventType = 1 AND StartTime < ? AND (LastOccurrenceDate IS NULL OR LastOccurrenceDate <= ? "
+        "OR LastOccurrenceDate >= ?)");
+    const QVariantList seriesParams{to, noEnd, from.date()};
+    const QString select = QStringLiteral("SELECT ") + QLatin1String(PeriodColumns) + QStringLiteral(" FROM Diary WHERE ");
+    // Each part on an index of its own: single entries by their end, those
+    // without an end by their start, series and their occurrences by kind.
+    QVariantList params{from, to, from, from, from, to};
+    params += seriesParams;
+    params += seriesParams;
+    return {select + QStringLiteral("COALESCE(EventType, 0) NOT IN (1, 2, 3) AND EndTime >= ? AND StartTime < ? "
+                                    "AND (EndTime > ? OR StartTime >= ?) UNION ALL ")
+                + select + QStringLiteral("COALESCE(EventType, 0) NOT IN (1, 2, 3) AND EndTime IS NULL AND StartTime >= ? "
+                                          "AND StartTime < ? UNION ALL ")
+                + select + series + QStringLiteral(" UNION ALL ")
+                + select + QStringLiteral("EventType IN (2, 3) AND ParentID IN (SELECT \"GUID\" FROM Diary WHERE ") + series
+                + QStringLiteral(") ORDER BY StartTime"),
+            params};
+}
+
 SqlFragment DaySql(const QDate& day)
 {
-    const QDateTime from(day, QTime(0, 0)), to(day.addDays(1), QTime(0, 0));
-    return {QStringLiteral("SELECT \"GUID\", StartTime, EndTime, Subject, Notes, Location, Resources, AppointType, "
-                           "EventType FROM Diary "
-                           "WHERE (COALESCE(EventType, 0) <> 1 AND ((StartTime >= ? AND StartTime < ?) "
-                           "OR (EndTime >= ? AND EndTime < ?))) "
-                           "OR (EventType = 1 AND StartTime < ? AND (LastOccurrenceDate IS NULL "
-                           "OR LastOccurrenceDate >= ?)) ORDER BY StartTime"),
-            {from, to, from, to, to, day}};
+    return PeriodSql(QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)));
 }
 
 } // namespace DiaryRows

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/calendar/DiaryResources.h"
+#include "platform/widgets/SchedulerView.h"
 #include "shell/data/SqlFragments.h"
 #include "platform/db/Unit.h"
 
@@ -51,6 +52,11 @@ public:
     virtual void DeleteSchedulerEvents(db::Unit& unit, const QString& parentGUID, const QString& appointType) = 0;
     // After a save that changed appointments: the diary shows them again.
     virtual void AppointmentsChanged() {}
+    // What other windows' appointment panels borrow: the diary's users as
+    // columns, and the pictures of the appointment kinds (viewing, valuation,
+    // survey, completion, plain appointment).
+    virtual QList<TSchedulerResource> DiaryUsers() const { return {}; }
+    virtual QList<QPixmap> EventImages() const { return {}; }
 };
 
 // The program's one hidden diary window (the main window sets it when the
@@ -69,8 +75,18 @@ std::optional<TDiaryAppointment> Find(QSqlDatabase& db, const QString& parentGUI
 // becomes now.
 void Post(db::Unit& unit, TDiaryAppointment& appointment, const QDateTime& now);
 void Delete(db::Unit& unit, const QString& parentGUID, const QString& appointType);
-// The agenda of one day: the single appointments starting or ending that day
-// and the recurring patterns running over it (no last date: no end).
+// The rows the diary needs to show [from, to): the single appointments that
+// overlap it, the series that may run over it, and every changed or deleted
+// occurrence of those series (wherever it was moved to, it takes its original
+// out). A series has no end when its LastOccurrenceDate is empty or a date up to
+// 30/12/1899, the form an older database kept for "no end". The columns are
+// PeriodColumns, in that order.
+SqlFragment PeriodSql(const QDateTime& from, const QDateTime& to);
+inline constexpr const char* PeriodColumns =
+    "\"GUID\", RecRv, ParentGUID, Resources, StartTime, EndTime, Subject, Notes, Colour, Options, State, "
+    "RecurrenceIndex, RecurrenceInfo, ReminderMinutesBefore, AppointType, HouseGUID, ProspGUID, ParentID, "
+    "EventType, Location, LastOccurrenceDate";
+// The agenda of one day: PeriodSql of that day.
 SqlFragment DaySql(const QDate& day);
 } // namespace DiaryRows
 

@@ -37,6 +37,11 @@ public:
 
     // The hidden global diary window; null when there is none.
     virtual QWidget* diaryWindow() const = 0;
+
+    // Whether a viewings window is open, and whether a property window shows
+    // the property: the diary leaves their appointments alone meanwhile.
+    virtual bool viewingsWindowOpen() const { return false; }
+    virtual bool propertyWindowOpen(const QString& /*houseGUID*/) const { return false; }
 };
 
 // The object itself when it is the frame; null otherwise.

@@ -154,6 +154,8 @@ public:
     bool applicantsExist() const override;
     void setDontMerge(bool dontMerge) override;
     QWidget* diaryWindow() const override;
+    bool viewingsWindowOpen() const override { return IsViewingsFormOpen(); }
+    bool propertyWindowOpen(const QString& houseGUID) const override { return IsHousesFormOpen(houseGUID); }
 
     // --- mail-sent alerts ------------------------------------------------------
     // The letters subsystem's "Email Sent" alert for a mail it has sent.

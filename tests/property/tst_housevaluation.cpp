@@ -15,6 +15,7 @@
 #include "Shots.h"
 #include "SubWindowFixture.h"
 #include "platform/db/Sql.h"
+#include "platform/db/MemTable.h"
 #include "platform/db/SqlDataset.h"
 
 #include <QAction>
@@ -268,6 +269,13 @@ void TstHouseValuation::appointmentKeptInTheDiary()
     diary.Now = QDateTime(QDate(2026, 6, 15), QTime(11, 0));
     m_dm->AdminSettings.DefAlarmActive = true;
     m_dm->AdminSettings.DefValuationTime = 90;
+    // Weekly series: one on Saturdays, whose occurrence the agenda of Saturday
+    // 20/06 shows at its own date, and one on Mondays, which it leaves out.
+    for (const QDate& first : {QDate(2026, 6, 6), QDate(2026, 6, 8)})
+        sql::exec(db(), "INSERT INTO Diary (\"GUID\", Subject, StartTime, EndTime, EventType, RecurrenceInfo) "
+                        "VALUES (?, 'Team call', ?, ?, 1, ?)",
+                  {QUuid::createUuid().toString().toUpper(), QDateTime(first, QTime(9, 0)), QDateTime(first, QTime(9, 30)),
+                   QByteArray("FREQ=WEEKLY")});
     auto form = open(house);
     QVERIFY(form->cbValuer->isEnabled());
     QVERIFY(!form->grpAppointments->isHidden());
@@ -284,7 +292,11 @@ void TstHouseValuation::appointmentKeptInTheDiary()
     QCOMPARE(diary.Reloads, 1);
     // The agenda shows the valuation's day with the new appointment.
     QCOMPARE(form->Agenda->Day(), QDate(2026, 6, 20));
-    QCOMPARE(form->Agenda->Appointments()->RecordCount(), 1);
+    TMemTable* agenda = form->Agenda->Appointments();
+    QCOMPARE(agenda->RecordCount(), 2);
+    agenda->First();
+    QCOMPARE(agenda->FieldByName("StartTime").AsDateTime(), QDateTime(QDate(2026, 6, 20), QTime(9, 0)));
+    QCOMPARE(agenda->FieldByName("Subject").AsString(), QString("Team call"));
 }
 
 void TstHouseValuation::secondValuerAsksReplaceOrAdd_data()

@@ -182,7 +182,7 @@ void TstDiaryAppointments::dayAgendaPicksTheDay()
     QStringList subjects;
     QSqlQuery rows = sql::exec(db(), q.text, q.params);
     while (rows.next())
-        subjects << rows.value(3).toString();
+        subjects << rows.value("Subject").toString();
     subjects.sort();
     QCOMPARE(subjects, (QStringList{"ends that day", "that day", "weekly, no end", "weekly, runs on"}));
 }

@@ -1,0 +1,23 @@
+# The diary: its window, entries, recurring series and write-back.
+list(APPEND SALES_SOURCES
+  diary/DiaryModules.cpp
+  diary/DiaryModules.h
+)
+list(APPEND SALES_SOURCES
+  diary/DiaryStore.cpp
+  diary/DiaryStore.h
+)
+list(APPEND SALES_SOURCES
+  diary/DiaryRules.cpp
+  diary/DiaryRules.h
+)
+list(APPEND SALES_SOURCES
+  diary/DiaryEventDlg.cpp
+  diary/DiaryEventDlg.h
+  diary/DiaryFrm.cpp
+  diary/DiaryFrm.h
+  diary/RecurrenceDlg.cpp
+  diary/RecurrenceDlg.h
+  diary/RecurrencePattern.cpp
+  diary/RecurrencePattern.h
+)

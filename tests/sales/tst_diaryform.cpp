@@ -1,0 +1,345 @@
+#include "sales/api/DiaryWindow.h"
+#include "sales/api/SalesModules.h"
+#include "sales/api/SalesWindows.h"
+#include "sales/diary/DiaryEventDlg.h"
+#include "sales/diary/DiaryFrm.h"
+#include "sales/diary/DiaryStore.h"
+
+#include "OffscreenScreen.h"
+#include "ShellFixture.h"
+#include "Shots.h"
+#include "platform/db/Sql.h"
+#include "platform/system/Clock.h"
+#include "platform/text/UKFormat.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/data/ChangeHub.h"
+#include "shell/data/DataModule.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest>
+
+using namespace hlm;
+using namespace hlm::diary;
+
+class TstDiaryForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void registersTheDiary();
+    void weekWithSeriesAllDayAndKinds();
+    void samePeriodIsNotReadAgain();
+    void dragViewingToAnotherUser();
+    void refusedMoveLeavesEverything();
+    void newEntryFromTheDialog();
+    void agendaAndYear();
+    void visibleUsers();
+
+private:
+    QSqlDatabase& db() { return m_session->db(); }
+    QString add(TDiaryEntry e);
+    std::unique_ptr<TDiaryForm> open(TSchedulerViewKind kind, const QDate& anchor);
+    std::unique_ptr<test::TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+    std::unique_ptr<THWDataModule> m_dm;
+    std::unique_ptr<FixedClock> m_clock;
+    QString m_jane, m_bob, m_house, m_viewing;
+};
+
+namespace {
+QDateTime at(const QString& text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm"));
+}
+
+TDiaryEntry entry(const QString& subject, const QString& start, const QString& end, const QStringList& users)
+{
+    TDiaryEntry e;
+    e.Subject = subject;
+    e.Start = at(start);
+    e.End = at(end);
+    e.Resources = users;
+    return e;
+}
+
+QStringList shownItems(const TDiaryForm& form)
+{
+    QStringList out;
+    for (const TSchedulerItem& item : form.Scheduler()->items())
+        out << item.Caption + " " + item.Start.toString("ddd hh:mm");
+    return out;
+}
+} // namespace
+
+void TstDiaryForm::initTestCase()
+{
+    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
+    test::WriteConnectionSettings(*m_tdb);
+}
+
+void TstDiaryForm::cleanupTestCase()
+{
+    m_session.reset();
+    m_tdb.reset();
+}
+
+void TstDiaryForm::init()
+{
+    for (const char* t : {"Diary", "Viewings", "Houses", "Users", "Branches"})
+        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    test::ResetSettingsTables(db());
+    test::AddBranch(db(), "Hollowmere Central", "HOL", true);
+    m_jane = test::AddUser(db(), "JANE", "HOL", {}, {{"ShowAllDiaryUsers", true}, {"DiaryColor", 0xE6D8AD}});
+    m_bob = test::AddUser(db(), "BOB", "HOL", {}, {{"DiaryColor", 0xADE6D8}});
+    m_house = test::InsertRow(db(), "Houses", {{"HouseRef", "HOL0000001"}});
+    m_viewing = test::InsertRow(db(), "Viewings", {{"HouseGUID", m_house}, {"Date", QDate(2026, 3, 2)},
+                                                   {"Time", QTime(10, 0)}, {"ResourceID", m_jane}});
+    m_clock = std::make_unique<FixedClock>(at("2026-03-02 08:00"));
+    m_dm = test::LoggedInDataModule(*m_tdb, m_jane);
+    QVERIFY(m_dm);
+    // As the login leaves them for Jane.
+    m_dm->Session.UserGUID = m_jane;
+    m_dm->Session.ShowAllDiaryUsers = true;
+}
+
+void TstDiaryForm::cleanup()
+{
+    m_dm.reset();
+    m_clock.reset();
+}
+
+QString TstDiaryForm::add(TDiaryEntry e)
+{
+    db::InOwnUnit([&](db::Unit& u) { InsertEntry(u, e, ServerNow()); });
+    TChangeHub::deliverPending();
+    return e.GUID;
+}
+
+std::unique_ptr<TDiaryForm> TstDiaryForm::open(TSchedulerViewKind kind, const QDate& anchor)
+{
+    auto form = std::make_unique<TDiaryForm>();
+    form->resize(1024, 700);
+    form->Scheduler()->setView(kind);
+    form->Scheduler()->setAnchorDate(anchor);
+    form->ReLoadDiary();
+    form->show();
+    [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(form.get());
+    return form;
+}
+
+void TstDiaryForm::registersTheDiary()
+{
+    RegisterSalesModules();
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    QVERIFY(registry.has<TDiaryRequest>());
+    QVERIFY(registry.has<TDiaryEventRequest>());
+    std::unique_ptr<QWidget> diary(registry.open(TDiaryRequest{}));
+    QVERIFY(dynamic_cast<IDiaryWindow*>(diary.get()));
+    auto* appointments = dynamic_cast<IDiaryAppointments*>(diary.get());
+    QVERIFY(appointments);
+    QCOMPARE(appointments->DiaryUsers().size(), 2);
+    QCOMPARE(appointments->EventImages().size(), 5);
+    // A note's "Diarise": the prepared entry, saved on OK into the diary.
+    SetGlobalDiaryWindow(diary.get());
+    std::unique_ptr<QWidget> dlg(registry.open(TDiaryEventRequest{.caption = "Call the vendor back",
+                                                                  .resourceGUID = m_bob,
+                                                                  .houseGUID = m_house,
+                                                                  .start = at("2026-03-03 11:00"),
+                                                                  .durationMinutes = 45}));
+    auto* event = qobject_cast<TDiaryEventDlg*>(dlg.get());
+    QVERIFY(event);
+    QCOMPARE(event->edSubject->text(), QString("Call the vendor back"));
+    event->accept();
+    SetGlobalDiaryWindow(nullptr);
+    const QSqlRecord row = sql::firstRow(db(), "SELECT Subject, StartTime, EndTime, HouseGUID, Resources FROM Diary", {});
+    QCOMPARE(row.value(0).toString(), QString("Call the vendor back"));
+    QCOMPARE(VariantToDateTime(row.value(2)), at("2026-03-03 11:45"));
+    QCOMPARE(row.value(3).toString(), m_house);
+    QCOMPARE(DiaryResourcesFrom(row.value(4)), QStringList{m_bob});
+}
+
+void TstDiaryForm::weekWithSeriesAllDayAndKinds()
+{
+    TDiaryEntry series = entry("Team call", "2026-03-02 09:00", "2026-03-02 09:30", {m_jane});
+    series.EventType = int(TEventType::Pattern);
+    series.RecurrenceInfo = "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR;COUNT=5";
+    series = *LoadEntry(db(), add(series));
+    db::InOwnUnit([&](db::Unit& u) {
+        DeleteOccurrence(u, series, 1, ServerNow());
+        ChangeOccurrence(u, series, 2, at("2026-03-05 14:00"), at("2026-03-05 14:30"), {m_bob}, ServerNow());
+    });
+    TDiaryEntry away = entry("Conference", "2026-03-03 00:00", "2026-03-05 00:00", {m_bob});
+    away.Options |= OptionAllDay;
+    add(away);
+    const QStringList kinds{"V", "L", "S", "C", ""};
+    for (int k = 0; k < kinds.size(); ++k) {
+        TDiaryEntry e = entry(kinds[k].isEmpty() ? "Dentist" : "Kind " + kinds[k],
+                              QStringLiteral("2026-03-06 %1:00").arg(10 + k), QStringLiteral("2026-03-06 %1:45").arg(10 + k),
+                              {k % 2 ? m_bob : m_jane});
+        e.AppointType = kinds[k];
+        add(e);
+    }
+    auto form = open(TSchedulerViewKind::WorkWeek, QDate(2026, 3, 4));
+    form->aGroupUser->trigger();
+    QCOMPARE(form->Users().size(), 2);
+    const QStringList shown = shownItems(*form);
+    QCOMPARE(shown.filter("Team call"),
+             (QStringList{"Team call Mon 09:00", "Team call Thu 09:00", "Team call Thu 14:00", "Team call Fri 09:00"}));
+    QVERIFY(shown.contains("Conference Tue 00:00"));
+    QList<int> images;
+    for (const TSchedulerItem& item : form->Scheduler()->items())
+        images << item.Image;
+    for (int image = 0; image <= 4; ++image)
+        QVERIFY2(images.contains(image), qPrintable(QString::number(image)));
+    // The moved occurrence is Bob's and shows in his column.
+    const int moved = int(shown.indexOf("Team call Thu 14:00"));
+    QVERIFY(form->Scheduler()->itemRect(moved).contains(form->Scheduler()->pointOf(at("2026-03-05 14:00"), m_bob)));
+    QVERIFY(!form->Scheduler()->itemRect(moved).contains(form->Scheduler()->pointOf(at("2026-03-05 14:00"), m_jane)));
+    QVERIFY(test::SaveShot(form->grab().toImage(), "sales/diary-week-by-user"));
+}
+
+void TstDiaryForm::samePeriodIsNotReadAgain()
+{
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 3, 2));
+    const int loads = form->LoadCount();
+    form->cxDateNavigator1PeriodChanged(QDate(2026, 3, 2), QDate(2026, 3, 2));
+    QCOMPARE(form->LoadCount(), loads);
+    form->ReLoadDiary();
+    QCOMPARE(form->LoadCount(), loads + 1);
+    // A change saved elsewhere shows without being asked for.
+    add(entry("Walk-in", "2026-03-02 12:00", "2026-03-02 12:30", {m_jane}));
+    QCOMPARE(shownItems(*form), QStringList{"Walk-in Mon 12:00"});
+}
+
+void TstDiaryForm::dragViewingToAnotherUser()
+{
+    TDiaryEntry viewing = entry("Viewing: 1 Mill Lane", "2026-03-02 10:00", "2026-03-02 10:30", {m_jane});
+    viewing.AppointType = "V";
+    viewing.ParentGUID = m_viewing;
+    viewing.HouseGUID = m_house;
+    add(viewing);
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 3, 2));
+    TSchedulerView* view = form->Scheduler();
+    QCOMPARE(view->items().size(), 1);
+    const QPoint from = view->itemRect(0).topLeft() + QPoint(10, 2);
+    const QPoint to = view->pointOf(at("2026-03-02 14:00"), m_bob);
+    QVERIFY(!to.isNull());
+    ScriptedDialogRunner runner;
+    runner.click("Yes");
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, from + QPoint(0, 20));
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY(runner.seen().first().text.contains("Are you sure that you want to move this appointment?"));
+    const QSqlRecord v = sql::firstRow(db(), "SELECT \"Date\", \"Time\", ResourceID FROM Viewings", {});
+    QCOMPARE(VariantToDate(v.value(0)), QDate(2026, 3, 2));
+    QCOMPARE(VariantToTime(v.value(1)), QTime(14, 0));
+    QCOMPARE(v.value(2).toString(), m_bob);
+    QCOMPARE(shownItems(*form), QStringList{"Viewing: 1 Mill Lane Mon 14:00"});
+    QCOMPARE(view->items().first().Resources, QStringList{m_bob});
+}
+
+void TstDiaryForm::refusedMoveLeavesEverything()
+{
+    TDiaryEntry viewing = entry("Viewing", "2026-03-02 10:00", "2026-03-02 10:30", {m_jane});
+    viewing.AppointType = "V";
+    viewing.ParentGUID = m_viewing;
+    add(viewing);
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 3, 2));
+    ScriptedDialogRunner runner;
+    runner.click("No");
+    form->MoveItem(0, at("2026-03-02 15:00"), at("2026-03-02 15:30"), m_bob);
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(VariantToTime(sql::scalar(db(), "SELECT \"Time\" FROM Viewings")), QTime(10, 0));
+    QCOMPARE(shownItems(*form), QStringList{"Viewing Mon 10:00"});
+}
+
+void TstDiaryForm::newEntryFromTheDialog()
+{
+    auto form = open(TSchedulerViewKind::Week, QDate(2026, 3, 2));
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& dlg) {
+        auto& event = static_cast<TDiaryEventDlg&>(dlg);
+        event.edSubject->setText("Office meeting");
+        event.accept();
+    });
+    TDiaryEntry prepared = entry({}, "2026-03-04 16:00", "2026-03-04 17:00", {m_jane});
+    prepared.EventType = int(TEventType::Pattern);
+    prepared.RecurrenceInfo = "FREQ=WEEKLY;BYDAY=WE";
+    QCOMPARE(form->EditNewEntry(prepared), int(QDialog::Accepted));
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(shownItems(*form), QStringList{"Office meeting Wed 16:00"});
+    // A series without end: its last day stays empty.
+    QVERIFY(sql::scalar(db(), "SELECT LastOccurrenceDate FROM Diary").isNull());
+}
+
+void TstDiaryForm::agendaAndYear()
+{
+    add(entry("Jane's", "2026-03-03 10:00", "2026-03-03 11:00", {m_jane}));
+    add(entry("Bob's", "2026-03-04 10:00", "2026-03-04 11:00", {m_bob}));
+    add(entry("Next year", "2027-01-04 10:00", "2027-01-04 11:00", {m_bob}));
+    auto form = open(TSchedulerViewKind::Agenda, QDate(2026, 3, 4));
+    TSchedulerView* view = form->Scheduler();
+    QVERIFY(form->aAgenda->isChecked());
+    view->setAgendaUsersPerPage(1);
+    QCOMPARE(view->agendaPages(), 2);
+    auto painted = [view] {
+        QStringList out;
+        for (int i = 0; i < view->items().size(); ++i)
+            if (!view->itemRect(i).isEmpty())
+                out << view->items()[i].Caption;
+        return out;
+    };
+    QCOMPARE(painted(), QStringList{"Bob's"}); // users by name: Bob first
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(painted(), QStringList{"Jane's"});
+    QVERIFY(test::SaveShot(form->grab().toImage(), "sales/diary-agenda"));
+    // The year marks its days; a day double-clicked opens that day.
+    form->aYear->trigger();
+    QCOMPARE(view->firstDate(), QDate(2026, 1, 1));
+    QCOMPARE(painted(), (QStringList{"Jane's", "Bob's"}));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, view->itemRect(1).center());
+    QCOMPARE(view->view(), TSchedulerViewKind::Day);
+    QCOMPARE(view->anchorDate(), QDate(2026, 3, 4));
+    QCOMPARE(shownItems(*form), QStringList{"Bob's Wed 10:00"});
+}
+
+void TstDiaryForm::visibleUsers()
+{
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 3, 2));
+    QCOMPARE(form->Scheduler()->resources().size(), 2);
+    ScriptedDialogRunner runner;
+    runner.expect([&](QDialog& dlg) {
+        auto* list = dlg.findChild<QListWidget*>("lstVisibleUsers");
+        QVERIFY(list);
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            // Her own column cannot be put away; Bob's can.
+            QCOMPARE(bool(item->flags() & Qt::ItemIsUserCheckable), item->data(Qt::UserRole).toString() != m_jane);
+            if (item->data(Qt::UserRole).toString() == m_bob)
+                item->setCheckState(Qt::Unchecked);
+        }
+        dlg.accept();
+    });
+    QVERIFY(form->ChooseVisibleUsers());
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(form->Scheduler()->resources().size(), 1);
+    QCOMPARE(form->Scheduler()->resources().first().Id, m_jane);
+}
+
+int main(int argc, char** argv)
+{
+    test::UseLargeOffscreenScreen();
+    QApplication app(argc, argv);
+    TstDiaryForm t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_diaryform.moc"
