@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QTextBlock>
@@ -106,10 +108,19 @@ TWPEditorForm::TWPEditorForm(QWidget* owner, QChar customerType) : QDialog(owner
     gLetters->setVisible(!IsHeaderOrFooter(CustType));
     cbExclude->setVisible(!IsHeaderOrFooter(CustType));
 
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    lbInsert = new QLabel(QStringLiteral("INS"), status);
+    lbInsert->setObjectName(QStringLiteral("lbInsert"));
+    status->addPermanentWidget(lbInsert);
+    connect(WPRichText1, &TLetterTextEdit::overwriteModeChanged, lbInsert,
+            [this](bool overwrite) { lbInsert->setText(overwrite ? QStringLiteral("OVR") : QStringLiteral("INS")); });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(ribbon);
     layout->addWidget(splitter, 1);
+    layout->addWidget(status);
     resize(1000, 720);
 
     m_watch = std::make_unique<Watch>(this);

@@ -8,6 +8,7 @@
 class QAction;
 class QFontComboBox;
 class QComboBox;
+class QLabel;
 class QSplitter;
 class QToolBar;
 
@@ -43,6 +44,7 @@ public:
     TCheckListEdit* cbExclude = nullptr;
     TLetterTextEdit* WPRichText1 = nullptr;
     Ribbon* ribbon = nullptr;
+    QLabel* lbInsert = nullptr; // "INS" or "OVR"
 
     QAction* aDuplicate = nullptr;
     QAction* aExport = nullptr;

@@ -129,6 +129,11 @@ void TLetterTextEdit::keepFieldsWhole()
 
 void TLetterTextEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+        setOverwriteMode(!overwriteMode());
+        emit overwriteModeChanged(overwriteMode());
+        return;
+    }
     QTextCursor c = textCursor();
     const QTextDocument& doc = *document();
     int s = 0, e = 0;

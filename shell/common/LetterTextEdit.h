@@ -70,6 +70,8 @@ public:
 
 signals:
     void linkFollowed(const QUrl& url);
+    // The Insert key switches between inserting and overtyping.
+    void overwriteModeChanged(bool overwrite);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

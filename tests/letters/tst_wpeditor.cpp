@@ -749,6 +749,13 @@ void TstWPEditor::mergeFieldFromPicker()
     form.aMergeField->trigger();
     QCOMPARE(runner.faults(), 0);
     QCOMPARE(form.CurrentLetter().mergeFieldNames(), QStringList{"Vendor Name - Greeting"});
+    // Insert switches to overtyping and back.
+    QCOMPARE(form.lbInsert->text(), QStringLiteral("INS"));
+    QTest::keyClick(form.WPRichText1, Qt::Key_Insert);
+    QVERIFY(form.WPRichText1->overwriteMode());
+    QCOMPARE(form.lbInsert->text(), QStringLiteral("OVR"));
+    QTest::keyClick(form.WPRichText1, Qt::Key_Insert);
+    QCOMPARE(form.lbInsert->text(), QStringLiteral("INS"));
     QVERIFY(IsEditing(form.tblLetters()));
     // A picture and a table beside the fields, for the look of it.
     QTextCursor end = form.WPRichText1->textCursor();
