@@ -332,12 +332,6 @@ void TWPEditorForm::reject()
     QDialog::reject();
 }
 
-void TWPEditorForm::keyPressEvent(QKeyEvent* event)
-{
-    // Escape is the closing question, never a silent loss.
-    QDialog::keyPressEvent(event);
-}
-
 QStringList TWPEditorForm::PickerNames() const
 {
     return PickerFieldNames(CustType.toLatin1(), DefinedClassIDs(), PhraseNames(HWDataModule->dbHollowmere()));

@@ -6,10 +6,7 @@
 #include <memory>
 
 class QAction;
-class QFontComboBox;
-class QComboBox;
 class QLabel;
-class QSplitter;
 class QToolBar;
 
 namespace hlm {
@@ -74,7 +71,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class Watch;

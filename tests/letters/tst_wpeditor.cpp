@@ -819,8 +819,29 @@ void TstWPEditor::headerAndFooterPrintPageNumbers()
     const QString html = letter.toHtml();
     addLetter(QStringLiteral("Long"), QLatin1Char('V'), html);
     TWPEditorForm form(nullptr, QLatin1Char('V'));
-    const LetterDocument shown = form.CurrentLetter();
-    QCOMPARE(shown.footerHtml, letter.footerHtml);
+    QCOMPARE(form.CurrentLetter().footerHtml, letter.footerHtml);
+    // The footer is written again through "Header & Footer" with its "Page Group".
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& dlg) {
+        auto* footer = dlg.findChild<TLetterTextEdit*>(QStringLiteral("edFooter"));
+        footer->clear();
+        footer->setFocus();
+        footer->insertPlainText(QStringLiteral("Page "));
+        const auto buttons = dlg.findChildren<QPushButton*>();
+        for (QPushButton* b : buttons)
+            if (b->text() == QStringLiteral("Page Group"))
+                b->click();
+        dlg.accept();
+    });
+    QVERIFY(form.aEdHeader->isEnabled());
+    form.aEdHeader->trigger();
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(IsEditing(form.tblLetters()));
+    QVERIFY(form.bar->SaveExecute());
+    const LetterDocument shown = LetterDocument::fromUtf8(
+        sql::scalar(db(), "SELECT Letter FROM StandardLetters WHERE \"Desc\" = ?", {QStringLiteral("Long")}).toByteArray());
+    QVERIFY(shown.footerHtml.contains(QStringLiteral("pagefield:pages")));
+    QVERIFY(shown.headerHtml.contains(QStringLiteral("Hollowmere Estates")));
     const QString pdf = m_dir->filePath(QStringLiteral("letter.pdf"));
     QString error;
     QVERIFY2(WriteLetterPDF(shown, pdf, &error), qPrintable(error));
