@@ -2,6 +2,7 @@
 
 #include "platform/db/Guid.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Unit.h"
 #include "shell/data/DataModule.h"
 
 #include <QFileInfo>
@@ -77,10 +78,13 @@ QString ImportDescription(const QString& fileName)
 QString DuplicateStandardLetter(QSqlDatabase& db, const QString& letterGUID, const QString& newDesc)
 {
     const QString guid = NewGuid();
-    sql::exec(db,
+    db::Unit unit(db);
+    sql::exec(unit.db(),
               QStringLiteral("INSERT INTO StandardLetters (\"GUID\", \"Desc\", CustomerType, Letter)"
                              " SELECT ?, ?, CustomerType, Letter FROM StandardLetters WHERE \"GUID\" = ?"),
               {guid, newDesc, letterGUID});
+    unit.wrote(QStringLiteral("StandardLetters"), guid);
+    unit.commit();
     return guid;
 }
 

@@ -697,7 +697,12 @@ void TstWPEditor::duplicateCopiesUnderNewDescription()
     TWPEditorForm form(nullptr, QLatin1Char('V'));
     form.show();
     QVERIFY(form.aDuplicate->isEnabled());
+    test::HeardChanges heard;
     form.aDuplicate->trigger();
+    bool announced = false;
+    for (const db::ChangeSet& c : heard.take())
+        announced = announced || c.touches(QStringLiteral("StandardLetters"));
+    QVERIFY(announced);
     QCOMPARE(form.tblLetters()->FieldByName(QStringLiteral("Desc")).AsString(), copy);
     const QSqlRecord row = sql::firstRow(db(), "SELECT CustomerType, Letter, LetterMode FROM StandardLetters WHERE \"Desc\" = ?", {copy});
     QCOMPARE(row.value(0).toString(), QStringLiteral("V"));
