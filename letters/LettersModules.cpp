@@ -2,16 +2,21 @@
 
 #include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
+#include "letters/HLMWordFrm.h"
+#include "letters/HLMWordRules.h"
 #include "letters/LabelFrm.h"
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
 #include "shell/common/ModuleRegistry.h"
+#include "letters/NewWordFrm.h"
+#include "letters/NewWordOpen.h"
 #include "letters/StoredDocsFrm.h"
 #include "letters/TMFrm.h"
 #include "letters/WPEditorFrm.h"
 #include "letters/WPLabelFrm.h"
 #include "platform/text/LetterDocument.h"
 #include "shell/data/DataModule.h"
+#include "shell/data/TemplateEditing.h"
 #include "shell/common/TelClick.h"
 
 #include <QDir>
@@ -43,6 +48,25 @@ void RegisterLettersModules()
         SetDocumentHtml(letter, r.letterHtml);
         form->LoadAddress(letter, r.selectionHtml);
         return form;
+    });
+
+    registry.add<TWordTemplateRequest>([](const TWordTemplateRequest& r) -> QWidget* {
+        const QString name = r.templateName.isEmpty() && r.houseGUID.isEmpty() ? QString::fromLatin1(letters::NewTemplateName)
+                                                                                : r.templateName;
+        auto* form = new letters::THLMWordForm(r.owner, r.houseGUID, name);
+        if (!r.caption.isEmpty())
+            form->setWindowTitle(r.caption);
+        return form;
+    });
+
+    registry.add<TNewWordRequest>(
+        [](const TNewWordRequest& r) -> QWidget* { return letters::MakeNewWordForm(r, HWDataModule->dbHollowmere()); });
+    SetParticularsTemplateHandler(
+        [](QWidget* owner, const QString& house, const QString& templateGUID, const QString&) -> std::optional<bool> {
+            return letters::GenerateWithBuiltInEditor(owner, house, templateGUID, HWDataModule->dbHollowmere());
+        });
+    SetStoredDocConverter([](const QByteArray& document, const QString& house, const QString& name) {
+        return letters::ConvertWithBuiltInEditor(document, house, name, HWDataModule->dbHollowmere());
     });
 
     TTelClickLetters hooks = TelClickLetters();

@@ -26,10 +26,14 @@ public:
     virtual void removeRecentRecord(const QString& kind, const QString& guid) = 0;
     // The record the Properties action opens on next.
     virtual void setLastProperty(const QString& guid) = 0;
+    // The applicant the Applicants action opens on next (a frame that opens no
+    // applicants keeps none).
+    virtual void setLastApplicant(const QString& guid) { (void)guid; }
 
     // Whether any property or applicant exists; actions that need them follow.
     virtual void setPropertiesExist(bool exist) = 0;
     virtual bool applicantsExist() const = 0;
+    virtual void setApplicantsExist(bool exist) { (void)exist; }
 
     // While set, a window made into a document keeps its ribbon tab to itself
     // instead of merging it into the main window's ribbon.
