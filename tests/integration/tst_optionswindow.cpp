@@ -21,7 +21,6 @@
 #include "options/api/OptionsModule.h"
 #include "letters/WPEditorFrm.h"
 #include "letters/api/LetterWindows.h"
-#include "letters/api/LettersModules.h"
 #include "contacts/api/ContactsModules.h"
 #include "reports/api/ReportWindows.h"
 #include "options/OptionsRules.h"
@@ -720,7 +719,9 @@ void TstOptionsWindow::standardLettersOpenFromTheOptions()
         QVERIFY(!w->buttons.value("Footer Edit")->isEnabled());
         QCOMPARE(w->buttons.value("Vendor")->toolTip(), WaitsForItsWindow());
     }
-    RegisterLettersModules();
+    // Only the editor: the letters' other windows would change how later tests edit templates.
+    ModuleRegistry::instance().add<TStandardLettersRequest>(
+        [](const TStandardLettersRequest& r) -> QWidget* { return new letters::TWPEditorForm(r.owner, r.kind); });
     auto w = openWindow();
     ScriptedDialogRunner runner;
     QStringList captions;
@@ -739,6 +740,7 @@ void TstOptionsWindow::standardLettersOpenFromTheOptions()
     QCOMPARE(captions, (QStringList{"Standard Letter Editor - Vendor", "Standard Letter Editor - Footer"}));
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM StandardLetters"), 0);
     QCOMPARE(runner.faults(), 0);
+    ModuleRegistry::instance().remove<TStandardLettersRequest>();
 }
 
 void TstOptionsWindow::templateListAndImport()
