@@ -7,6 +7,10 @@
 #include "letters/LabelFrm.h"
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
+#include "letters/MailEditorFrm.h"
+#include "letters/CustLetterFrm.h"
+#include "letters/StandardToolbarFrm.h"
+#include "shell/data/HWFiles.h"
 #include "shell/common/ModuleRegistry.h"
 #include "letters/NewWordFrm.h"
 #include "letters/NewWordOpen.h"
@@ -18,6 +22,7 @@
 #include "shell/data/DataModule.h"
 #include "shell/data/TemplateEditing.h"
 #include "shell/common/TelClick.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -50,6 +55,42 @@ void RegisterLettersModules()
         return form;
     });
 
+    registry.add<TMailRequest>([](const TMailRequest& r) -> QWidget* {
+        auto* form = new letters::TMailEditorForm(r.owner, QString(), r.mailTo, r.houseGUID, QString(), QString(),
+                                                  QString(), r.subject, 0, false, false);
+        form->AssignText(r.text);
+        for (const QString& file : r.attachments)
+            form->AttList.append(file);
+        form->ResetAttachmentListView();
+        return form;
+    });
+    registry.add<TLetterHistoryRequest>([](const TLetterHistoryRequest& r) -> QWidget* {
+        auto* form = new letters::TCustLetterForm(r.owner, r.clientGUID, r.customerGUID, r.caption, r.archived,
+                                                  r.houseGUID, QString());
+        if (!r.focusGUID.isEmpty())
+            form->FocusLetter(r.focusGUID);
+        return form;
+    });
+    letters::InstallStandardToolbarEditor();
+    SetUnattendedEmailSender([](const TUnattendedEmail& email) {
+        letters::TMailEditorForm form(nullptr, QString(), email.Recipient, email.HouseGUID, email.ApplicantGUID,
+                                      email.ClientGUID, email.PassOnGUID, email.Subject, email.LetterMode, email.Flag,
+                                      false);
+        if (email.LetterHtml.isEmpty()) {
+            form.AssignText(QString());
+        } else {
+            const LetterDocument letter = LetterDocument::fromHtml(email.LetterHtml);
+            form.AssignLetter(&letter);
+        }
+        for (const QString& file : email.Attachments)
+            form.AttList.append(file);
+        form.ResetAttachmentListView();
+        form.aSendExecute();
+        if (!form.HasBeenSent && !form.FailedMessage.isEmpty())
+            ShowMessageDlg(nullptr, QStringLiteral("Failed to send email") + QLatin1Char('(') + form.FailedMessage + QLatin1Char(')'),
+                           mtError, {mbOK});
+        return form.HasBeenSent;
+    });
     registry.add<TWordTemplateRequest>([](const TWordTemplateRequest& r) -> QWidget* {
         const QString name = r.templateName.isEmpty() && r.houseGUID.isEmpty() ? QString::fromLatin1(letters::NewTemplateName)
                                                                                 : r.templateName;
@@ -70,6 +111,12 @@ void RegisterLettersModules()
     });
 
     TTelClickLetters hooks = TelClickLetters();
+    hooks.ComposeEmail = [](QWidget* owner, const TTelClickAction& mail) {
+        letters::TMailEditorForm form(owner, QString(), mail.Text, mail.HouseGUID, mail.ProspGUID, mail.ClientGUID,
+                                      mail.PassGUID, QString(), 0, false, false);
+        form.AssignLetter(nullptr);
+        RunModal(form);
+    };
     hooks.SendTextMessage = [](QWidget* owner, const QString& number, QString* text) {
         letters::TTMForm form(owner, number);
         if (RunModal(form) != QDialog::Accepted)

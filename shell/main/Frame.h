@@ -12,6 +12,8 @@ class QWidget;
 
 namespace hlm {
 
+struct TMailSentAlert;
+
 // What a window may ask of the main window it sits in. Windows reach the main
 // window only through this; the main window implements it.
 class IFrame {
@@ -41,6 +43,9 @@ public:
 
     // The hidden global diary window; null when there is none.
     virtual QWidget* diaryWindow() const = 0;
+
+    // The "Email Sent" alert for a mail just sent.
+    virtual void showMailSentAlert(const TMailSentAlert& alert) { (void)alert; }
 
     // Whether a viewings window is open, and whether a property window shows
     // the property: the diary leaves their appointments alone meanwhile.

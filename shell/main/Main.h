@@ -155,6 +155,7 @@ public:
     bool applicantsExist() const override;
     void setDontMerge(bool dontMerge) override;
     QWidget* diaryWindow() const override;
+    void showMailSentAlert(const TMailSentAlert& alert) override { ShowMailSentAlert(alert); }
     bool viewingsWindowOpen() const override { return IsViewingsFormOpen(); }
     bool propertyWindowOpen(const QString& houseGUID) const override { return IsHousesFormOpen(houseGUID); }
 
