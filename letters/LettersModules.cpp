@@ -18,6 +18,7 @@
 #include "letters/NewWordOpen.h"
 #include "letters/StoredDocsFrm.h"
 #include "letters/TMFrm.h"
+#include "letters/WPEditorFrm.h"
 #include "letters/WPLabelFrm.h"
 #include "platform/text/LetterDocument.h"
 #include "shell/data/DataModule.h"
@@ -39,6 +40,9 @@ void RegisterLettersModules()
     ModuleRegistry& registry = ModuleRegistry::instance();
     registry.add<TStoredDocumentsRequest>([](const TStoredDocumentsRequest& r) -> QWidget* {
         return new letters::TStoredDocsForm(r.owner, r.houseGUID);
+    });
+    registry.add<TStandardLettersRequest>([](const TStandardLettersRequest& r) -> QWidget* {
+        return new letters::TWPEditorForm(r.owner, r.kind);
     });
     registry.add<TAddressLabelsRequest>([](const TAddressLabelsRequest& r) {
         letters::TLabelForm labels(r.owner, r.guids);

@@ -59,20 +59,14 @@ void importHeaderFooter(TPreferencesForm* form, QChar kind)
     if (path.isEmpty() || officeMissing(form))
         return;
     TWaitCursor wait;
-    QTemporaryDir work;
-    const QString html = work.filePath(QStringLiteral("letter.html"));
+    QByteArray html;
     QString error;
-    if (!work.isValid() || !ConvertDocument(path, html, QStringLiteral("html"), &error)) {
+    if (!ReadRtfLetter(path, &html, &error)) {
         ShowMessageDlg(form, error, mtError, {mbOK});
         return;
     }
-    QFile file(html);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowMessageDlg(form, file.errorString(), mtError, {mbOK});
-        return;
-    }
     // Letters keep their documents as HTML; the old rows go in the same step.
-    StoreStandardLetter(HWDataModule->dbHollowmere(), kind, file.readAll());
+    StoreStandardLetter(HWDataModule->dbHollowmere(), kind, html);
     form->UpdateHeaderFooterButtons();
 }
 
@@ -90,26 +84,7 @@ void exportHeaderFooter(TPreferencesForm* form, QChar kind)
         return;
     }
     QString error;
-    if (document.startsWith("{\\rtf")) {
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(document) != document.size())
-            error = out.errorString();
-    } else if (!officeMissing(form)) {
-        QTemporaryDir work;
-        const QString html = work.filePath(QStringLiteral("letter.html"));
-        const QString rtf = work.filePath(QStringLiteral("letter.rtf"));
-        QFile in(html);
-        if (!work.isValid() || !in.open(QIODevice::WriteOnly) || in.write(document) != document.size())
-            error = QStringLiteral("The document cannot be prepared for export");
-        in.close();
-        if (error.isEmpty() && ConvertDocument(html, rtf, QStringLiteral("rtf"), &error)) {
-            QFile::remove(target);
-            if (!QFile::copy(rtf, target))
-                error = QStringLiteral("The file cannot be written: ") + target;
-        }
-    } else {
-        return;
-    }
+    WriteRtfLetter(document, target, &error);
     if (!error.isEmpty())
         ShowMessageDlg(form, error, mtError, {mbOK});
     form->UpdateHeaderFooterButtons();
@@ -123,8 +98,12 @@ void TPreferencesForm::buildLettersParts()
     QWidget* letters = Page(QStringLiteral("Options Letters"));
     auto* edit = new QGroupBox(QStringLiteral("Edit Standard Letters"), letters);
     auto* editRow = new QHBoxLayout(edit);
-    for (const char* caption : {"Applicant", "Vendor", "Marketing"})
-        addPageButton(editRow, edit, QString::fromLatin1(caption), QString::fromLatin1(caption))->setEnabled(false);
+    for (const auto& [caption, kind] : {std::pair{"Applicant", 'B'}, std::pair{"Vendor", 'V'}, std::pair{"Marketing", 'M'}}) {
+        QPushButton* button = addPageButton(editRow, edit, QString::fromLatin1(caption), QString::fromLatin1(caption));
+        EnableWhileRegistered(button, &Registered<TStandardLettersRequest>);
+        connect(button, &QPushButton::clicked, this,
+                [this, kind = QChar::fromLatin1(kind)] { OpenModal(this, TStandardLettersRequest{this, kind}); });
+    }
     editRow->addStretch();
     auto* lettersLayout = qobject_cast<QVBoxLayout*>(letters->layout());
     lettersLayout->insertWidget(lettersLayout->count() - 1, edit);
@@ -135,7 +114,12 @@ void TPreferencesForm::buildLettersParts()
     for (const QChar kind : {QLatin1Char('H'), QLatin1Char('F')}) {
         const QString name = kindName(kind);
         auto* row = new QHBoxLayout;
-        addPageButton(row, group, name + QStringLiteral(" Edit"), QStringLiteral("Edit ") + name)->setEnabled(false);
+        QPushButton* editButton = addPageButton(row, group, name + QStringLiteral(" Edit"), QStringLiteral("Edit ") + name);
+        EnableWhileRegistered(editButton, &Registered<TStandardLettersRequest>);
+        connect(editButton, &QPushButton::clicked, this, [this, kind] {
+            OpenModal(this, TStandardLettersRequest{this, kind});
+            UpdateHeaderFooterButtons();
+        });
         connect(addPageButton(row, group, name + QStringLiteral(" Delete"), QStringLiteral("Delete ") + name),
                 &QPushButton::clicked, this, [this, kind] {
                     TWaitCursor wait;

@@ -2,6 +2,7 @@
 
 #include "platform/core/WindowRequest.h"
 
+#include <QChar>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +96,15 @@ struct TLetterLabelRequest {
     QWidget* owner = nullptr;
     QString letterHtml;
     QString selectionHtml;
+};
+
+// The standard letter editor (TWPEditorForm, modal) over the standard letters
+// of one kind: 'B' applicant, 'V' vendor, 'M' marketing letters, or the
+// e-mail header 'H' and footer 'F' (one letter each).
+struct TStandardLettersRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QChar kind;
 };
 
 // The Word template designer (THLMWordForm) on a WordTemp row, shown without

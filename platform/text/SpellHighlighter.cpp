@@ -16,6 +16,22 @@ TSpellHighlighter::TSpellHighlighter(QTextDocument* document, TSpellChecker* che
         connect(checker, &TSpellChecker::changed, this, &QSyntaxHighlighter::rehighlight);
 }
 
+namespace {
+
+// Links (merge fields and web addresses) are names, not words: never marked.
+bool insideLink(const QTextBlock& block, int offset)
+{
+    const int pos = block.position() + offset;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (pos >= f.position() && pos < f.position() + f.length())
+            return f.charFormat().isAnchor();
+    }
+    return false;
+}
+
+} // namespace
+
 void TSpellHighlighter::highlightBlock(const QString& text)
 {
     if (!m_checker || !m_checker->LiveSpelling() || !m_checker->Available())
@@ -24,6 +40,8 @@ void TSpellHighlighter::highlightBlock(const QString& text)
     if (wrong.isEmpty())
         return;
     for (const TWordRange& r : wrong) {
+        if (insideLink(currentBlock(), r.Start))
+            continue;
         // Merge with what the text already has, so a bold or coloured word keeps its look.
         QTextCharFormat f = format(r.Start);
         f.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);

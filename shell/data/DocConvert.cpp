@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -51,6 +52,81 @@ bool ConvertDocumentToHTML(const QString& inputFile, const QString& htmlFile, QS
         return false;
     }
     return ConvertWithOfficeTo(program, inputFile, htmlFile, QStringLiteral("html"), OfficeConversionTimeoutMs, error);
+}
+
+QString DecodeOfficeFieldLinks(const QString& html)
+{
+    static const QRegularExpression link(QStringLiteral("href\\s*=\\s*\"(mergefield:[^\"]*)\""),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    auto it = link.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString value = m.captured(1);
+        value.replace(QLatin1String("&quot;"), QLatin1String("\""));
+        value.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        value.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        value.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        const QString decoded = QUrl::fromPercentEncoding(value.toUtf8());
+        out += html.mid(last, m.capturedStart(1) - last);
+        out += decoded.toHtmlEscaped();
+        last = m.capturedEnd(1);
+    }
+    out += html.mid(last);
+    return out;
+}
+
+bool ReadRtfLetter(const QString& rtfFile, QByteArray* html, QString* error)
+{
+    QTemporaryDir work;
+    const QString out = work.filePath(QStringLiteral("letter.html"));
+    if (!work.isValid()) {
+        if (error)
+            *error = QStringLiteral("The document cannot be prepared for import");
+        return false;
+    }
+    if (!ConvertDocumentToHTML(rtfFile, out, error))
+        return false;
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    *html = DecodeOfficeFieldLinks(QString::fromUtf8(file.readAll())).toUtf8();
+    return true;
+}
+
+bool WriteRtfLetter(const QByteArray& document, const QString& rtfFile, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (document.startsWith("{\\rtf")) {
+        QFile out(rtfFile);
+        if (!out.open(QIODevice::WriteOnly) || out.write(document) != document.size())
+            return fail(out.errorString());
+        return true;
+    }
+    const QString program = LibreOfficeProgram();
+    if (program.isEmpty())
+        return fail(QStringLiteral("LibreOffice is not installed, so RTF documents cannot be read or written."));
+    QTemporaryDir work;
+    const QString html = work.filePath(QStringLiteral("letter.html"));
+    const QString rtf = work.filePath(QStringLiteral("letter.rtf"));
+    QFile in(html);
+    if (!work.isValid() || !in.open(QIODevice::WriteOnly) || in.write(document) != document.size())
+        return fail(QStringLiteral("The document cannot be prepared for export"));
+    in.close();
+    if (!ConvertWithOfficeTo(program, html, rtf, QStringLiteral("rtf"), OfficeConversionTimeoutMs, error))
+        return false;
+    QFile::remove(rtfFile);
+    if (!QFile::copy(rtf, rtfFile))
+        return fail(QStringLiteral("The file cannot be written: ") + rtfFile);
+    return true;
 }
 
 void ConvertRTFFileToPDF(const QString& rtfFile, const QString& pdfFile)

@@ -18,6 +18,15 @@ bool ConvertDocumentToPDF(const QString& inputFile, const QString& pdfFile, QStr
 // Converts such a document to an HTML file the same way.
 bool ConvertDocumentToHTML(const QString& inputFile, const QString& htmlFile, QString* error);
 
+// Letters travel as RTF through LibreOffice; their merge fields as links
+// "mergefield:NAME". The office suite writes those links percent-encoded:
+// each is decoded once on the way in (and only then), other links are left.
+QString DecodeOfficeFieldLinks(const QString& html);
+// Reads an RTF file as a letter's HTML; false with the reason in *error.
+bool ReadRtfLetter(const QString& rtfFile, QByteArray* html, QString* error);
+// Writes a stored letter (HTML, or RTF kept as it came) to an RTF file.
+bool WriteRtfLetter(const QByteArray& document, const QString& rtfFile, QString* error);
+
 // Converts the RTF file to a PDF file; failures (LibreOffice missing
 // included) reach the caller as std::runtime_error with their reason.
 void ConvertRTFFileToPDF(const QString& rtfFile, const QString& pdfFile);

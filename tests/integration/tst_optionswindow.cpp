@@ -20,6 +20,7 @@
 #include "sales/api/DiaryWindow.h"
 #include "OffscreenScreen.h"
 #include "options/api/OptionsModule.h"
+#include "letters/WPEditorFrm.h"
 #include "letters/api/LetterWindows.h"
 #include "contacts/api/ContactsModules.h"
 #include "reports/api/ReportWindows.h"
@@ -135,6 +136,7 @@ private slots:
     void addressRowsAlikeAreEditedOneAtATime();
     void headerImportAndExportThroughOffice();
     void templateListAndImport();
+    void standardLettersOpenFromTheOptions();
     void templateEditedInTheOfficeSuiteComesBack();
     void templateEditedInTheBuiltInEditor();
     void screenshot();
@@ -739,6 +741,39 @@ void TstOptionsWindow::headerImportAndExportThroughOffice()
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM StandardLetters WHERE CustomerType = 'H'"), 0);
     QVERIFY(!w->buttons.value("Header Delete")->isEnabled());
     QCOMPARE(runner.seen().size(), 0);
+}
+
+void TstOptionsWindow::standardLettersOpenFromTheOptions()
+{
+    ModuleRegistry::instance().remove<TStandardLettersRequest>();
+    {
+        auto w = openWindow();
+        QVERIFY(!w->buttons.value("Vendor")->isEnabled());
+        QVERIFY(!w->buttons.value("Footer Edit")->isEnabled());
+        QCOMPARE(w->buttons.value("Vendor")->toolTip(), WaitsForItsWindow());
+    }
+    // Only the editor: the letters' other windows would change how later tests edit templates.
+    ModuleRegistry::instance().add<TStandardLettersRequest>(
+        [](const TStandardLettersRequest& r) -> QWidget* { return new letters::TWPEditorForm(r.owner, r.kind); });
+    auto w = openWindow();
+    ScriptedDialogRunner runner;
+    QStringList captions;
+    const auto close = [&](QDialog& dlg) {
+        captions << dlg.windowTitle();
+        QVERIFY(dynamic_cast<letters::TWPEditorForm*>(&dlg));
+        dlg.reject();
+    };
+    runner.expect(close);
+    runner.expect(close);
+    runner.click(QStringLiteral("Don't Save")); // the footer appended on opening is not kept
+    QVERIFY(w->buttons.value("Vendor")->isEnabled());
+    w->buttons.value("Vendor")->click();
+    QVERIFY(w->buttons.value("Footer Edit")->isEnabled());
+    w->buttons.value("Footer Edit")->click();
+    QCOMPARE(captions, (QStringList{"Standard Letter Editor - Vendor", "Standard Letter Editor - Footer"}));
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM StandardLetters"), 0);
+    QCOMPARE(runner.faults(), 0);
+    ModuleRegistry::instance().remove<TStandardLettersRequest>();
 }
 
 void TstOptionsWindow::templateListAndImport()

@@ -257,6 +257,15 @@ void TestSpellChecker::liveSpellingUnderlinesAndFollowsChanges()
     DetachLiveSpelling(&doc);
     QVERIFY(!LiveSpellingOf(&doc));
     QVERIFY(underlined(doc).isEmpty());
+
+    // Merge fields and web links are names: never marked, the text beside them is.
+    QTextDocument linked;
+    linked.setHtml(QStringLiteral("<p>recieve <a href=\"mergefield:Vendr Nme\">Vendr Nme</a> "
+                                  "<a href=\"https://www.hollowmre.co.uk\">hollowmre</a> seperate</p>"));
+    linked.documentLayout();
+    AttachLiveSpelling(&linked, &checker);
+    QCoreApplication::processEvents();
+    QCOMPARE(underlined(linked), (QList<TWordRange>{{0, 7}, {28, 8}}));
 }
 
 void TestSpellChecker::contextMenuOffersSuggestionsAndAdds()

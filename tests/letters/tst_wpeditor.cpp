@@ -1,0 +1,884 @@
+#include "letters/PickFields.h"
+#include "letters/ReplaceFrm.h"
+#include "letters/WPEditorFrm.h"
+#include "letters/WPEditorRules.h"
+#include "letters/WPPageFrm.h"
+#include "letters/api/LetterWindows.h"
+#include "letters/api/LettersModules.h"
+#include "letters/api/MergeFields.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/report/LetterLayout.h"
+#include "platform/system/Desktop.h"
+#include "platform/text/LetterDocument.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/FileChooser.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "shell/common/CheckListEdit.h"
+#include "shell/common/LetterTextEdit.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/common/SymbolDlg.h"
+#include "platform/text/SpellChecker.h"
+#include "shell/data/DataModule.h"
+#include "shell/data/DocConvert.h"
+#include "shell/record/AdminListBar.h"
+#include "ShellFixture.h"
+#include "Shots.h"
+#include "TestHelpers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QtTest>
+
+using namespace hlm;
+using namespace hlm::letters;
+using hlm::test::InsertRow;
+
+namespace {
+
+bool officeAround()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()
+           || !QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty();
+}
+
+#define REQUIRE_OFFICE()                                                          \
+    do {                                                                          \
+        if (!officeAround()) {                                                    \
+            if (test::OfficeRequired())                                           \
+                QFAIL("LibreOffice is needed for this test");                     \
+            QSKIP("LibreOffice is not installed");                                \
+        }                                                                         \
+    } while (0)
+
+QString storedLetterHtml(const QStringList& fields, const QString& text = QStringLiteral("Dear "))
+{
+    LetterDocument doc;
+    QString html = QStringLiteral("<p>") + text.toHtmlEscaped();
+    for (const QString& f : fields)
+        html += MergeFieldHtml(f) + QStringLiteral(" ");
+    html += QStringLiteral("</p>");
+    SetDocumentHtml(doc.body(), html);
+    return doc.toHtml();
+}
+
+} // namespace
+
+class TstWPEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    // Rules.
+    void rules_data();
+    void rules();
+    void newLetterPages_data();
+    void newLetterPages();
+    void officeLinksAreDecodedOnce();
+
+    // The picker.
+    void pickerPerKind_data();
+    void pickerPerKind();
+    void pickerSearchesAndSelects();
+
+    // The letter view.
+    void fieldsStayWhole();
+    void droppedLabelInsertsField();
+    void linksTextBoxesAndCapitals();
+    void picturesWrapAndSymbolsAndSynonyms();
+
+    // Find and replace.
+    void replaceSteps();
+    void replaceAllIsOneStepAndSparesFields();
+    void replaceAllWithoutMatchChangesNothing();
+
+    // The window on the database.
+    void newLetterTakesMarginsAndMode();
+    void footerWithoutRowAsksOnClose();
+    void postRefusesEmptyDescription();
+    void duplicateCopiesUnderNewDescription_data();
+    void duplicateCopiesUnderNewDescription();
+    void conflictingChangeIsReported();
+    void mergeFieldFromPicker();
+    void importAndExportThroughOffice();
+    void headerAndFooterPrintPageNumbers();
+    void opensThroughTheRegistry();
+
+private:
+    QSqlDatabase& db() { return m_session->db(); }
+    QString addLetter(const QString& desc, QChar kind, const QString& html = storedLetterHtml({}))
+    {
+        return InsertRow(db(), "StandardLetters",
+                         {{"Desc", desc}, {"CustomerType", QString(kind)}, {"Letter", html.toUtf8()}, {"LetterMode", 0}});
+    }
+    QStringList descriptions(QChar kind)
+    {
+        return sql::firstColumn(db(), "SELECT \"Desc\" FROM StandardLetters WHERE CustomerType = ? ORDER BY \"Desc\"",
+                                {QString(kind)});
+    }
+    std::unique_ptr<test::TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+    std::unique_ptr<THWDataModule> m_dm;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TstWPEditor::initTestCase()
+{
+    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
+    test::WriteConnectionSettings(*m_tdb);
+}
+
+void TstWPEditor::cleanupTestCase()
+{
+    m_session.reset();
+    m_tdb.reset();
+}
+
+void TstWPEditor::init()
+{
+    for (const char* t : {"StandardLetters", "Phrases"})
+        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    test::ResetSettingsTables(db());
+    test::AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
+    m_dm = test::LoggedInDataModule(*m_tdb, test::AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), QString()));
+    QVERIFY(m_dm);
+    m_dm->AdminSettings.DoSpellChecking = false;
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void TstWPEditor::cleanup()
+{
+    m_dir.reset();
+    m_dm.reset();
+}
+
+void TstWPEditor::rules_data()
+{
+    QTest::addColumn<QString>("desc");
+    QTest::addColumn<QString>("copy");
+    const QString d42 = QStringLiteral("Offer accepted - vendor confirmation letter");
+    QTest::newRow("42 characters copied whole") << d42.left(42) << QStringLiteral("Copy of ") + d42.left(42);
+    const QString d45 = QStringLiteral("Offer accepted - vendor confirmation letter B2");
+    QTest::newRow("45 characters cut to 39 and ...")
+        << d45.left(45) << QStringLiteral("Copy of ") + d45.left(39) + QStringLiteral("...");
+    QTest::newRow("outer blanks go") << QStringLiteral("  Viewing  ") << QStringLiteral("Copy of Viewing");
+}
+
+void TstWPEditor::rules()
+{
+    QFETCH(QString, desc);
+    QFETCH(QString, copy);
+    QCOMPARE(DuplicateDescription(desc), copy);
+    QVERIFY(DuplicateDescription(desc).size() <= 50);
+    QCOMPARE(ImportDescription(QStringLiteral("/tmp/x/Offer accepted.rtf")), QStringLiteral("Offer accepted"));
+    QCOMPARE(ImportDescription(QStringLiteral("A").repeated(60) + QStringLiteral(".rtf")), QStringLiteral("A").repeated(50));
+    QCOMPARE(LetterModeText(0), QString());
+    QCOMPARE(LetterModeText(16), QStringLiteral("Img"));
+    QCOMPARE(LetterModeText(1 | 4 | 8), QStringLiteral("Hd,Sv,Rvw"));
+    QCOMPARE(WPEditorCaption(QLatin1Char('B')), QStringLiteral("Standard Letter Editor - Applicant"));
+    QCOMPARE(WPEditorCaption(QLatin1Char('M')), QStringLiteral("Standard Letter Editor - Marketing"));
+}
+
+void TstWPEditor::newLetterPages_data()
+{
+    QTest::addColumn<QChar>("kind");
+    QTest::addColumn<QList<double>>("inches");
+    QTest::addColumn<QList<int>>("twips"); // top, bottom, left, right
+    QTest::newRow("vendor 2,1,1,1") << QChar('V') << QList<double>{2, 1, 1, 1} << QList<int>{2880, 1440, 1440, 1440};
+    QTest::newRow("rounded to the nearest twip") << QChar('B') << QList<double>{0.5, 1.0004, 0.75, 0.0003}
+                                                 << QList<int>{720, 1441, 1080, 0};
+    QTest::newRow("header has none") << QChar('H') << QList<double>{2, 1, 1, 1} << QList<int>{0, 0, 0, 0};
+    QTest::newRow("footer has none") << QChar('F') << QList<double>{2, 1, 1, 1} << QList<int>{0, 0, 0, 0};
+}
+
+void TstWPEditor::newLetterPages()
+{
+    QFETCH(QChar, kind);
+    QFETCH(QList<double>, inches);
+    QFETCH(QList<int>, twips);
+    const LetterPageSetup page = NewLetterPage(kind, inches[0], inches[1], inches[2], inches[3]);
+    QCOMPARE((QList<int>{page.marginTop, page.marginBottom, page.marginLeft, page.marginRight}), twips);
+    // Read back as stored.
+    LetterDocument doc;
+    doc.page = page;
+    const LetterPageSetup back = LetterDocument::fromHtml(doc.toHtml()).page;
+    QCOMPARE((QList<int>{back.marginTop, back.marginBottom, back.marginLeft, back.marginRight}), twips);
+}
+
+void TstWPEditor::officeLinksAreDecodedOnce()
+{
+    const QString html = QStringLiteral(
+        "<p><a href=\"mergefield:Vendor%20Name%20-%20Full\">x</a> <a href=\"http://example.com/a%20b\">y</a>"
+        " <a href=\"mergefield:Phrase%20-%2050%25%20off%20&amp;%20more\">z</a></p>");
+    const QString decoded = DecodeOfficeFieldLinks(html);
+    QTextDocument doc;
+    doc.setHtml(decoded);
+    QStringList hrefs;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                hrefs << it.fragment().charFormat().anchorHref();
+    QCOMPARE(hrefs, (QStringList{"mergefield:Vendor Name - Full", "http://example.com/a%20b", "mergefield:Phrase - 50% off & more"}));
+}
+
+void TstWPEditor::pickerPerKind_data()
+{
+    QTest::addColumn<QChar>("kind");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QStringList>("notOffered");
+    const QStringList contact{"Contact - Surname", "Contact Address - Postcode"};
+    QTest::newRow("vendor") << QChar('V')
+                            << QStringList{"Advertising - Advertised in...", "Property Classification - 01", "Property Classification - 03",
+                                           "Property Classification - 04", "Property Classification - 05",
+                                           "Vendor Classification - 01", "Vendor Classification - 02", "Phrase - Greeting"}
+                            << QStringList{"Contact - Surname", "Property Classification - 06", "Property Classification - 10",
+                                           "Vendor Classification - 03", "Vendor Classification - 05"};
+    QTest::newRow("marketing") << QChar('M') << QStringList{"Contact - Surname", "Contact Address - Postcode", "Vendor Name - Full"}
+                               << QStringList{"Advertising - Advertised in..."};
+    QTest::newRow("applicant") << QChar('B') << QStringList{"Applicant - Full Name"}
+                               << QStringList{"Advertising - Advertised in...", "Contact - Surname"};
+    QTest::newRow("header") << QChar('H') << QStringList{"Todays Date", "Branch - Email", "Phrase - Greeting"}
+                            << QStringList{"Vendor Name - Full", "Contact - Surname", "Property Classification - 01"};
+}
+
+void TstWPEditor::pickerPerKind()
+{
+    QFETCH(QChar, kind);
+    QFETCH(QStringList, offered);
+    QFETCH(QStringList, notOffered);
+    InsertRow(db(), "Phrases", {{"PhraseName", "Greeting"}, {"Phrase", "Hello"}});
+    m_dm->Classifications.memTblClasses.clear();
+    for (int id : {1, 2, 3, 4, 5, -21, -22})
+        m_dm->Classifications.memTblClasses.append({id, QStringLiteral("Class %1").arg(id)});
+    m_dm->Classifications.memTblClasses.append({6, QString()}); // not in use
+    TWPEditorForm form(nullptr, kind);
+    TPickFields* picker = form.FieldsDlg();
+    QStringList listed;
+    for (int i = 0; i < picker->gPicklist->count(); ++i)
+        listed << picker->gPicklist->item(i)->text();
+    for (const QString& name : offered)
+        QVERIFY2(listed.contains(name), qPrintable(name));
+    for (const QString& name : notOffered)
+        QVERIFY2(!listed.contains(name), qPrintable(name));
+    QStringList sorted = listed;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(listed, sorted);
+    // The one list of the resolver, no second one.
+    QStringList expected = PickerFieldNames(kind.toLatin1(), DefinedClassIDs(), {QStringLiteral("Greeting")});
+    expected.removeDuplicates();
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(listed, expected);
+    if (kind == QLatin1Char('H'))
+        QCOMPARE(listed.size(), 33);
+    QCOMPARE(form.FieldsDlg(), picker); // built once
+}
+
+void TstWPEditor::pickerSearchesAndSelects()
+{
+    {
+        TPickFields empty(nullptr);
+        empty.show();
+        QVERIFY(!empty.aSelect->isEnabled()); // no row to focus
+        empty.aSelect->trigger();
+        QCOMPARE(empty.result(), 0);
+    }
+    TPickFields picker(nullptr);
+    picker.BeginUpdate();
+    for (const char* name : {"Vendor Name - Full", "Branch - Name", "Todays Date", "Vendor - Email", "Branch - Fax"})
+        picker.AddItem(QString::fromLatin1(name));
+    picker.EndUpdate();
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QTest::keyClicks(picker.gPicklist, QStringLiteral("Vendor -"));
+    QCOMPARE(picker.SelectedField(), QStringLiteral("Vendor - Email"));
+    QVERIFY(picker.aSelect->isEnabled());
+    picker.aSelect->trigger();
+    QCOMPARE(picker.result(), int(QDialog::Accepted));
+    if (!test::ShotFolder().isEmpty()) {
+        TWPEditorForm form(nullptr, QLatin1Char('V'));
+        TPickFields* full = form.FieldsDlg();
+        full->show();
+        QTest::keyClicks(full->gPicklist, QStringLiteral("Vendor Sol"));
+        test::Shoot(*full, QStringLiteral("wpeditor-picker"));
+    }
+}
+
+void TstWPEditor::fieldsStayWhole()
+{
+    TLetterTextEdit edit;
+    edit.setHtml(QStringLiteral("<p>Dear ") + MergeFieldHtml(QStringLiteral("Vendor Name - Greeting")) + QStringLiteral(",</p>"));
+    edit.show();
+    QTextDocument& doc = *edit.document();
+    const QString field = QStringLiteral("\u00ABVendor Name - Greeting\u00BB");
+    QTextCursor c(&doc);
+    // Typing inside the field goes after it.
+    c.setPosition(8);
+    edit.setTextCursor(c);
+    QTest::keyClicks(&edit, QStringLiteral("X"));
+    QCOMPARE(doc.toPlainText(), QStringLiteral("Dear ") + field + QStringLiteral("X,"));
+    QCOMPARE(LetterDocument::fromHtml(doc.toHtml()).mergeFieldNames(), QStringList{"Vendor Name - Greeting"});
+    // The X is plain text, not part of the field.
+    int s = 0, e = 0;
+    QVERIFY(MergeFieldSpanAt(doc, 6, &s, &e));
+    QCOMPARE(e - s, field.size());
+    QVERIFY(!MergeFieldSpanAt(doc, e, nullptr, nullptr));
+    // Backspace after the field (once the X is gone) takes it whole.
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QCOMPARE(doc.toPlainText(), QStringLiteral("Dear ,"));
+    edit.undo();
+    QCOMPARE(doc.toPlainText(), QStringLiteral("Dear ") + field + QStringLiteral(","));
+    // Delete before it takes it whole too.
+    c.setPosition(5);
+    edit.setTextCursor(c);
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QCOMPARE(doc.toPlainText(), QStringLiteral("Dear ,"));
+    edit.undo();
+    // A selection cutting into it is widened to the whole field.
+    c.setPosition(2);
+    c.setPosition(9, QTextCursor::KeepAnchor);
+    edit.setTextCursor(c);
+    QTest::keyClicks(&edit, QStringLiteral("Y"));
+    QCOMPARE(doc.toPlainText(), QStringLiteral("DeY,"));
+    QVERIFY(LetterDocument::fromHtml(doc.toHtml()).mergeFieldNames().isEmpty());
+}
+
+void TstWPEditor::droppedLabelInsertsField()
+{
+    TLetterTextEdit edit;
+    edit.resize(400, 200);
+    edit.setPlainText(QStringLiteral("Dear Sir"));
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    std::unique_ptr<QMimeData> data(FieldLabelMimeData(QStringLiteral("Vendor - Email")));
+    const QPoint at = edit.cursorRect(QTextCursor(edit.document())).center();
+    QVERIFY(edit.dropFieldLabel(data.get(), at));
+    QMimeData plain;
+    plain.setText(QStringLiteral("x"));
+    QVERIFY(!edit.dropFieldLabel(&plain, at)); // plain text drops as text, by the editor itself
+    QCOMPARE(LetterDocument::fromHtml(edit.toHtml()).mergeFieldNames(), QStringList{"Vendor - Email"});
+    QVERIFY(edit.toPlainText().endsWith(QStringLiteral("Dear Sir")));
+}
+
+void TstWPEditor::linksTextBoxesAndCapitals()
+{
+    TLetterTextEdit edit;
+    edit.resize(500, 300);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    // Only web addresses become links.
+    QVERIFY(!edit.insertLink(QStringLiteral("file:///etc/passwd")));
+    QVERIFY(!edit.insertLink(QStringLiteral("javascript:alert(1)")));
+    QVERIFY(edit.toPlainText().isEmpty());
+    QVERIFY(edit.insertLink(QStringLiteral("https://www.hollowmere.example/"), QStringLiteral("our site")));
+    RecordingDesktopLauncher desktop;
+    const QPoint onLink = edit.cursorRect(QTextCursor(edit.document())).center() + QPoint(4, 0);
+    QVERIFY(edit.followLinkAt(onLink));
+    QCOMPARE(desktop.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.hollowmere.example/"))});
+    QVERIFY(edit.visitedLinks().contains(QStringLiteral("https://www.hollowmere.example/")));
+    QCOMPARE(edit.extraSelections().size(), 1); // drawn green, the letter unchanged
+    QVERIFY(!edit.toHtml().contains(QStringLiteral("#008000")));
+
+    // A text box in the body; none inside a box.
+    edit.clear();
+    edit.setExtraSelections({});
+    QVERIFY(edit.insertTextBox());
+    QTextFrame* box = edit.textCursor().currentFrame();
+    QVERIFY(box != edit.document()->rootFrame());
+    QCOMPARE(box->frameFormat().position(), QTextFrameFormat::FloatLeft);
+    QVERIFY(box->frameFormat().border() > 0);
+    QCOMPARE(edit.textCursor().selectedText(), QStringLiteral("Put any text here!"));
+    QVERIFY(!edit.insertTextBox());
+    QCOMPARE(edit.document()->rootFrame()->childFrames().size(), 1);
+
+    // Capitals at the start of a paragraph.
+    edit.clear();
+    edit.setCapitaliseParagraphs(true);
+    QTest::keyClicks(&edit, QStringLiteral("dear sir"));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("Dear sir"));
+    edit.setCapitaliseParagraphs(false);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClicks(&edit, QStringLiteral("yours"));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("Dear sir\nyours"));
+}
+
+void TstWPEditor::picturesWrapAndSymbolsAndSynonyms()
+{
+    TLetterTextEdit edit;
+    edit.show();
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    edit.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic")), red);
+    edit.insertPlainText(QStringLiteral("Before "));
+    QTextImageFormat picture;
+    picture.setName(QStringLiteral("pic"));
+    edit.textCursor().insertImage(picture);
+    edit.insertPlainText(QStringLiteral(" after"));
+    QVERIFY(!edit.setImageWrap(TLetterTextEdit::ImageWrap::Left)); // the cursor is not at the picture
+    QTextCursor c = edit.textCursor();
+    c.setPosition(7);
+    edit.setTextCursor(c);
+    QVERIFY(edit.setImageWrap(TLetterTextEdit::ImageWrap::Left));
+    QList<QTextFrame*> frames = edit.document()->rootFrame()->childFrames();
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first()->frameFormat().position(), QTextFrameFormat::FloatLeft);
+    QVERIFY(edit.setImageWrap(TLetterTextEdit::ImageWrap::Right));
+    QCOMPARE(edit.document()->rootFrame()->childFrames().first()->frameFormat().position(), QTextFrameFormat::FloatRight);
+    QVERIFY(edit.setImageWrap(TLetterTextEdit::ImageWrap::Off));
+    QVERIFY(edit.document()->rootFrame()->childFrames().isEmpty());
+    QVERIFY(edit.toHtml().contains(QStringLiteral("src=\"pic\"")));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("Before \uFFFC after"));
+
+    // Paragraph borders, side by side; the text stays.
+    edit.toggleParagraphBorder(TLetterTextEdit::BorderSide::Bottom);
+    edit.toggleParagraphBorder(TLetterTextEdit::BorderSide::Top);
+    QVERIFY(edit.hasParagraphBorder(TLetterTextEdit::BorderSide::Bottom));
+    QVERIFY(edit.hasParagraphBorder(TLetterTextEdit::BorderSide::Top));
+    QVERIFY(!edit.hasParagraphBorder(TLetterTextEdit::BorderSide::Left));
+    QCOMPARE(edit.document()->rootFrame()->childFrames().size(), 1); // one box for both sides
+    edit.toggleParagraphBorder(TLetterTextEdit::BorderSide::Top);
+    QVERIFY(!edit.hasParagraphBorder(TLetterTextEdit::BorderSide::Top));
+    QVERIFY(edit.toPlainText().contains(QStringLiteral("Before \uFFFC after")));
+    // Tab stops of the paragraph.
+    edit.setTabStops({200, 50});
+    QCOMPARE(edit.tabStops(), (QList<qreal>{50, 200}));
+
+    // Symbols.
+    ScriptedDialogRunner runner;
+    TSymbolForm symbols(nullptr);
+    const auto buttons = symbols.findChildren<QPushButton*>();
+    auto pound = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->text() == QStringLiteral("£"); });
+    QVERIFY(pound != buttons.end());
+    (*pound)->click();
+    QCOMPARE(symbols.Chosen, QStringLiteral("£"));
+
+    // Synonyms replace the word at the cursor, never a field's name.
+    QTemporaryDir dir;
+    const QByteArray dat = "UTF-8\nhouse|1\n(noun)|home|dwelling\n";
+    QFile datFile(dir.filePath(QStringLiteral("th_en_GB_v2.dat")));
+    QVERIFY(datFile.open(QIODevice::WriteOnly));
+    datFile.write(dat);
+    datFile.close();
+    QFile idx(dir.filePath(QStringLiteral("th_en_GB_v2.idx")));
+    QVERIFY(idx.open(QIODevice::WriteOnly));
+    idx.write("UTF-8\n1\nhouse|6\n");
+    idx.close();
+    TThesaurus thesaurus;
+    QVERIFY(thesaurus.Open({dir.path()}));
+    TLetterTextEdit words;
+    words.setHtml(QStringLiteral("<p>A fine house ") + MergeFieldHtml(QStringLiteral("house")) + QStringLiteral("</p>"));
+    QTextCursor w = words.textCursor();
+    w.setPosition(9);
+    words.setTextCursor(w);
+    TThesaurusForm form(nullptr, &words, thesaurus);
+    QCOMPARE(form.Word(), QStringLiteral("house"));
+    QCOMPARE(form.lbSynonyms->count(), 3); // the heading and two synonyms
+    QVERIFY(!form.ReplaceWord());
+    form.lbSynonyms->setCurrentRow(2);
+    QVERIFY(form.ReplaceWord());
+    QVERIFY(words.toPlainText().startsWith(QStringLiteral("A fine dwelling ")));
+    w.setPosition(words.toPlainText().indexOf(QStringLiteral("house")) + 1);
+    words.setTextCursor(w);
+    TThesaurusForm inField(nullptr, &words, thesaurus);
+    inField.lbSynonyms->setCurrentRow(1);
+    QVERIFY(!inField.ReplaceWord());
+    QCOMPARE(LetterDocument::fromHtml(words.toHtml()).mergeFieldNames(), QStringList{"house"});
+}
+
+void TstWPEditor::replaceSteps()
+{
+    QTextEdit wp;
+    wp.setPlainText(QStringLiteral("the cat and the dog and THE bird"));
+    TReplaceForm form(nullptr, &wp);
+    form.edFind->setText(QStringLiteral("the"));
+    form.edReplace->setText(QStringLiteral("a"));
+    QVERIFY(!form.aReplace->isEnabled());
+    form.FindNextExecute();
+    QCOMPARE(wp.textCursor().selectionStart(), 0);
+    QVERIFY(form.aReplace->isEnabled());
+    form.ReplaceExecute();
+    QCOMPARE(wp.toPlainText(), QStringLiteral("a cat and the dog and THE bird"));
+    // Disabled after a replacement until the next find.
+    QVERIFY(!form.aReplace->isEnabled());
+    form.FindNextExecute();
+    QCOMPARE(wp.textCursor().selectedText(), QStringLiteral("the"));
+    QVERIFY(form.aReplace->isEnabled());
+    form.FindNextExecute(); // THE, case not matched
+    QCOMPARE(wp.textCursor().selectedText(), QStringLiteral("THE"));
+    // Editing "Find what" starts at the top again.
+    form.edFind->setText(QStringLiteral("and"));
+    form.FindNextExecute();
+    QCOMPARE(wp.textCursor().selectionStart(), 6);
+    QVERIFY(!form.AlreadyReplaced);
+    // Match case and whole words.
+    form.edFind->setText(QStringLiteral("THE"));
+    form.cbMatchCase->setChecked(true);
+    form.FindNextExecute();
+    QCOMPARE(wp.textCursor().selectionStart(), 22);
+    form.edFind->setText(QStringLiteral("do"));
+    form.cbMatchCase->setChecked(false);
+    form.cbWholeWordOnly->setChecked(true);
+    const QString before = wp.toPlainText();
+    const int at = wp.textCursor().position();
+    form.FindNextExecute();
+    QCOMPARE(wp.textCursor().position(), at); // "dog" is no whole-word "do": not found, nothing moves
+    QCOMPARE(wp.toPlainText(), before);
+    // One Replace is one undo step.
+    form.edFind->setText(QStringLiteral("cat"));
+    form.edReplace->setText(QStringLiteral("fox"));
+    form.FindNextExecute();
+    form.ReplaceExecute();
+    wp.undo();
+    QCOMPARE(wp.toPlainText(), before);
+}
+
+void TstWPEditor::replaceAllIsOneStepAndSparesFields()
+{
+    QTextEdit wp;
+    wp.setHtml(QStringLiteral("<p>Vendor: ") + MergeFieldHtml(QStringLiteral("Vendor Name - Full"))
+               + QStringLiteral(". Dear Vendor, the vendor</p>"));
+    const QString before = wp.toPlainText();
+    TReplaceForm form(nullptr, &wp);
+    form.edFind->setText(QStringLiteral("Vendor"));
+    form.edReplace->setText(QStringLiteral("Client"));
+    // Find Next passes over the match inside the field.
+    form.FindNextExecute();
+    form.FindNextExecute();
+    QCOMPARE(wp.textCursor().selectionStart(), before.indexOf(QStringLiteral("Dear Vendor")) + 5);
+    form.ReplaceAllExecute();
+    QCOMPARE(wp.toPlainText(),
+             QStringLiteral("Client: \u00ABVendor Name - Full\u00BB. Dear Client, the Client"));
+    QCOMPARE(LetterDocument::fromHtml(wp.toHtml()).mergeFieldNames(), QStringList{"Vendor Name - Full"});
+    wp.undo();
+    QCOMPARE(wp.toPlainText(), before);
+}
+
+void TstWPEditor::replaceAllWithoutMatchChangesNothing()
+{
+    QTextEdit wp;
+    wp.setPlainText(QStringLiteral("Dear Sir"));
+    wp.document()->setModified(false);
+    TReplaceForm form(nullptr, &wp);
+    form.edFind->setText(QStringLiteral("Madam"));
+    form.edReplace->setText(QStringLiteral("Sir"));
+    form.ReplaceAllExecute();
+    QCOMPARE(wp.toPlainText(), QStringLiteral("Dear Sir"));
+    QVERIFY(!wp.document()->isModified());
+    QVERIFY(!wp.document()->isUndoAvailable());
+}
+
+void TstWPEditor::newLetterTakesMarginsAndMode()
+{
+    m_dm->AdminSettings.LetterTop = 2;
+    m_dm->AdminSettings.LetterBottom = 1;
+    m_dm->AdminSettings.LetterLeft = 1;
+    m_dm->AdminSettings.LetterRight = 1;
+    TWPEditorForm form(nullptr, QLatin1Char('V'));
+    form.show();
+    QVERIFY(form.bar->aAdd->isEnabled());
+    ScriptedDialogRunner runner;
+    QList<double> shown;
+    runner.expect([&](QDialog& dlg) {
+        auto& page = dynamic_cast<TWPPageForm&>(dlg);
+        shown = {page.edTop->value(), page.edBottom->value(), page.edLeft->value(), page.edRight->value()};
+        page.accept();
+    });
+    form.bar->aAdd->trigger();
+    QCOMPARE(shown, (QList<double>{2, 1, 1, 1})); // the page dialog opens for a new letter
+    TQuery& q = *form.tblLetters();
+    QVERIFY2(IsEditing(&q), qPrintable(QString::number(int(q.State()))));
+    q.FieldByName(QStringLiteral("Desc")).SetAsString(QStringLiteral("Valuation"));
+    form.WPRichText1->insertPlainText(QStringLiteral("Thank you for asking us to value "));
+    form.WPRichText1->insertMergeField(QStringLiteral("Property Address - String"));
+    QVERIFY(form.bar->SaveExecute());
+    const QSqlRecord row = sql::firstRow(db(), "SELECT CustomerType, LetterMode, Letter FROM StandardLetters WHERE \"Desc\" = ?",
+                                         {QStringLiteral("Valuation")});
+    QCOMPARE(row.value(0).toString(), QStringLiteral("V"));
+    QCOMPARE(row.value(1).toInt(), 16);
+    const LetterDocument stored = LetterDocument::fromUtf8(row.value(2).toByteArray());
+    QCOMPARE((QList<int>{stored.page.marginTop, stored.page.marginBottom, stored.page.marginLeft, stored.page.marginRight}),
+             (QList<int>{2880, 1440, 1440, 1440}));
+    QCOMPARE(stored.mergeFieldNames(), QStringList{"Property Address - String"});
+    QVERIFY(stored.body().toPlainText().startsWith(QStringLiteral("Thank you for asking us to value")));
+    QCOMPARE(form.gLetters->FooterText(QStringLiteral("gLettersDesc")), QStringLiteral("1 Letters"));
+    // The exclude choices go to LetterMode.
+    form.cbExclude->box(0)->click(); // "Exclude Email Header" beside "Don't save any images"
+    QVERIFY(IsEditing(&q));
+    QVERIFY(form.bar->SaveExecute());
+    QCOMPARE(sql::scalar(db(), "SELECT LetterMode FROM StandardLetters").toInt(), 17);
+    QCOMPARE(form.gLetters->Column(QStringLiteral("gLettersLetterMode"))->OnGetText(17), QStringLiteral("Hd,Img"));
+    // "Page Layout" changes the margins of the letter shown.
+    runner.expect([](QDialog& dlg) {
+        auto& page = dynamic_cast<TWPPageForm&>(dlg);
+        page.edLeft->setValue(1.25);
+        page.accept();
+    });
+    form.findChild<QAction*>(QStringLiteral("aPageLayout"))->trigger();
+    QVERIFY(form.bar->SaveExecute());
+    QCOMPARE(LetterDocument::fromUtf8(sql::scalar(db(), "SELECT Letter FROM StandardLetters").toByteArray()).page.marginLeft, 1800);
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstWPEditor::footerWithoutRowAsksOnClose()
+{
+    TWPEditorForm form(nullptr, QLatin1Char('F'));
+    form.show();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Standard Letter Editor - Footer"));
+    QVERIFY(!form.gLetters->isVisible());
+    TQuery& q = *form.tblLetters();
+    QVERIFY(IsEditing(&q));
+    QCOMPARE(q.FieldByName(QStringLiteral("Desc")).AsString(), QStringLiteral("Footer"));
+    QCOMPARE(q.FieldByName(QStringLiteral("LetterMode")).AsInteger(), 16);
+    const LetterDocument doc = LetterDocument::fromUtf8(q.FieldByName(QStringLiteral("Letter")).AsBytes());
+    QCOMPARE((QList<int>{doc.page.marginTop, doc.page.marginBottom, doc.page.marginLeft, doc.page.marginRight}),
+             (QList<int>{0, 0, 0, 0}));
+    QVERIFY(!form.aDuplicate->isEnabled());
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("Cancel"));
+    runner.click(QStringLiteral("Save"));
+    form.reject();
+    QVERIFY(form.isVisible()); // Cancel keeps it open
+    QVERIFY(runner.seen().first().text.contains(QStringLiteral("Save changes?")));
+    QCOMPARE(descriptions(QLatin1Char('F')), QStringList());
+    form.WPRichText1->insertPlainText(QStringLiteral("Kind regards"));
+    form.reject();
+    QVERIFY(!form.isVisible());
+    QCOMPARE(descriptions(QLatin1Char('F')), QStringList{"Footer"});
+    QCOMPARE(runner.faults(), 0);
+}
+
+void TstWPEditor::postRefusesEmptyDescription()
+{
+    TWPEditorForm form(nullptr, QLatin1Char('B'));
+    form.show();
+    ScriptedDialogRunner runner;
+    runner.answer(QDialog::Rejected); // the page dialog: the margins stay as set
+    runner.answer(mrOk);
+    form.bar->aAdd->trigger();
+    form.bar->aSave->trigger();
+    QCOMPARE(runner.seen().size(), 2);
+    QVERIFY(runner.seen().at(1).text.contains(QStringLiteral("The letter must have a description entered")));
+    QVERIFY(IsEditing(form.tblLetters()));
+    QCOMPARE(descriptions(QLatin1Char('B')), QStringList());
+}
+
+void TstWPEditor::duplicateCopiesUnderNewDescription_data()
+{
+    QTest::addColumn<QString>("desc");
+    QTest::addColumn<QString>("copy");
+    const QString text = QStringLiteral("Offer accepted - vendor confirmation letter B2");
+    QTest::newRow("42") << text.left(42) << QStringLiteral("Copy of ") + text.left(42);
+    QTest::newRow("45") << text.left(45) << QStringLiteral("Copy of ") + text.left(39) + QStringLiteral("...");
+}
+
+void TstWPEditor::duplicateCopiesUnderNewDescription()
+{
+    QFETCH(QString, desc);
+    QFETCH(QString, copy);
+    const QString html = storedLetterHtml({QStringLiteral("Vendor Name - Full")});
+    addLetter(desc, QLatin1Char('V'), html);
+    addLetter(QStringLiteral("Other kind"), QLatin1Char('B'));
+    TWPEditorForm form(nullptr, QLatin1Char('V'));
+    form.show();
+    QVERIFY(form.aDuplicate->isEnabled());
+    test::HeardChanges heard;
+    form.aDuplicate->trigger();
+    bool announced = false;
+    for (const db::ChangeSet& c : heard.take())
+        announced = announced || c.touches(QStringLiteral("StandardLetters"));
+    QVERIFY(announced);
+    QCOMPARE(form.tblLetters()->FieldByName(QStringLiteral("Desc")).AsString(), copy);
+    const QSqlRecord row = sql::firstRow(db(), "SELECT CustomerType, Letter, LetterMode FROM StandardLetters WHERE \"Desc\" = ?", {copy});
+    QCOMPARE(row.value(0).toString(), QStringLiteral("V"));
+    QCOMPARE(row.value(1).toByteArray(), html.toUtf8());
+    QCOMPARE(row.value(2).toInt(), 16); // the column's default
+    QCOMPARE(descriptions(QLatin1Char('V')).size(), 2);
+    QCOMPARE(descriptions(QLatin1Char('B')), QStringList{"Other kind"});
+    // Not while a letter is being edited.
+    form.WPRichText1->insertPlainText(QStringLiteral("x"));
+    QVERIFY(!form.aDuplicate->isEnabled());
+    QVERIFY(!form.aExport->isEnabled());
+}
+
+void TstWPEditor::conflictingChangeIsReported()
+{
+    const QString guid = addLetter(QStringLiteral("Viewing"), QLatin1Char('B'));
+    TWPEditorForm form(nullptr, QLatin1Char('B'));
+    form.show();
+    form.WPRichText1->insertPlainText(QStringLiteral("Mine "));
+    QVERIFY(IsEditing(form.tblLetters()));
+    // Another user saves the same letter meanwhile.
+    const QString theirs = storedLetterHtml({}, QStringLiteral("Theirs"));
+    sql::exec(db(), "UPDATE StandardLetters SET Letter = ? WHERE \"GUID\" = ?", {theirs.toUtf8(), guid});
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    form.bar->aSave->trigger();
+    QCOMPARE(runner.seen().size(), 1);
+    QVERIFY(runner.seen().first().text.contains(QStringLiteral("Another user has updated the record")));
+    QCOMPARE(sql::scalar(db(), "SELECT Letter FROM StandardLetters WHERE \"GUID\" = ?", {guid}).toByteArray(), theirs.toUtf8());
+    QVERIFY(!IsEditing(form.tblLetters()));
+    // The other user's letter is what shows now.
+    QVERIFY(form.WPRichText1->toPlainText().contains(QStringLiteral("Theirs")));
+}
+
+void TstWPEditor::mergeFieldFromPicker()
+{
+    addLetter(QStringLiteral("Viewing"), QLatin1Char('V'), storedLetterHtml({}, QStringLiteral("Dear ")));
+    TWPEditorForm form(nullptr, QLatin1Char('V'));
+    form.show();
+    QTextCursor c = form.WPRichText1->textCursor();
+    c.movePosition(QTextCursor::End);
+    form.WPRichText1->setTextCursor(c);
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& dlg) {
+        auto& picker = dynamic_cast<TPickFields&>(dlg);
+        QTest::keyClicks(picker.gPicklist, QStringLiteral("Vendor Name - G"));
+        picker.aSelect->trigger();
+    });
+    form.aMergeField->trigger();
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(form.CurrentLetter().mergeFieldNames(), QStringList{"Vendor Name - Greeting"});
+    // Insert switches to overtyping and back.
+    QCOMPARE(form.lbInsert->text(), QStringLiteral("INS"));
+    QTest::keyClick(form.WPRichText1, Qt::Key_Insert);
+    QVERIFY(form.WPRichText1->overwriteMode());
+    QCOMPARE(form.lbInsert->text(), QStringLiteral("OVR"));
+    QTest::keyClick(form.WPRichText1, Qt::Key_Insert);
+    QCOMPARE(form.lbInsert->text(), QStringLiteral("INS"));
+    QVERIFY(IsEditing(form.tblLetters()));
+    // A picture and a table beside the fields, for the look of it.
+    QTextCursor end = form.WPRichText1->textCursor();
+    end.movePosition(QTextCursor::End);
+    end.insertBlock();
+    QTextTableFormat tf;
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    QTextTable* table = end.insertTable(2, 2, tf);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Asking price"));
+    QTextCursor cell = table->cellAt(0, 1).firstCursorPosition();
+    InsertMergeField(cell, QStringLiteral("Price - Asking"));
+    const QString picture = QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(test::Jpeg(QColor(40, 110, 60), 120, 80).toBase64());
+    QTextCursor after = form.WPRichText1->textCursor();
+    after.movePosition(QTextCursor::End);
+    after.insertBlock();
+    after.insertHtml(QStringLiteral("<img src=\"%1\" />").arg(picture));
+    SetDocumentHtml(*form.WPRichText1->document(), form.WPRichText1->toHtml()); // the picture shows as stored
+    QVERIFY(form.bar->SaveExecute());
+    const LetterDocument stored = LetterDocument::fromUtf8(
+        sql::scalar(db(), "SELECT Letter FROM StandardLetters WHERE \"Desc\" = ?", {QStringLiteral("Viewing")}).toByteArray());
+    QCOMPARE(stored.mergeFieldNames(), (QStringList{"Vendor Name - Greeting", "Price - Asking"}));
+    test::Shoot(form, QStringLiteral("wpeditor-vendor"));
+}
+
+void TstWPEditor::importAndExportThroughOffice()
+{
+    REQUIRE_OFFICE();
+    const QStringList fields{QStringLiteral("Vendor Name - Full"), QStringLiteral("Phrase - 50% off & more"),
+                             QStringLiteral("Property Address - String (Mixed Case)")};
+    addLetter(QStringLiteral("Offer"), QLatin1Char('V'), storedLetterHtml(fields));
+    TWPEditorForm form(nullptr, QLatin1Char('V'));
+    form.show();
+    const QString rtf = m_dir->filePath(QStringLiteral("Offer accepted.rtf"));
+    ScriptedFileChooser chooser;
+    chooser.answers << rtf << rtf;
+    ScriptedDialogRunner runner;
+    form.aExport->trigger();
+    QCOMPARE(runner.seen().size(), 0);
+    QVERIFY(QFile::exists(rtf));
+    QCOMPARE(chooser.offered.value(0), QStringLiteral("Letter.rtf"));
+    form.aImport->trigger();
+    QCOMPARE(runner.seen().size(), 0);
+    QCOMPARE(descriptions(QLatin1Char('V')), (QStringList{"Offer", "Offer accepted"}));
+    const LetterDocument imported = LetterDocument::fromUtf8(
+        sql::scalar(db(), "SELECT Letter FROM StandardLetters WHERE \"Desc\" = ?", {QStringLiteral("Offer accepted")}).toByteArray());
+    QCOMPARE(imported.mergeFieldNames(), fields);
+    QCOMPARE(sql::scalar(db(), "SELECT LetterMode FROM StandardLetters WHERE \"Desc\" = ?", {QStringLiteral("Offer accepted")}).toInt(), 16);
+}
+
+void TstWPEditor::headerAndFooterPrintPageNumbers()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    LetterDocument letter;
+    letter.headerHtml = QStringLiteral("<p>Hollowmere Estates</p>");
+    letter.footerHtml = QStringLiteral("<p>Page ") + PageNumberHtml() + QStringLiteral(" of ") + PageCountHtml() + QStringLiteral("</p>");
+    QString body;
+    for (int i = 0; i < 60; ++i)
+        body += QStringLiteral("<p>Line %1 of the letter.</p>").arg(i);
+    SetDocumentHtml(letter.body(), body);
+    const QString html = letter.toHtml();
+    addLetter(QStringLiteral("Long"), QLatin1Char('V'), html);
+    TWPEditorForm form(nullptr, QLatin1Char('V'));
+    QCOMPARE(form.CurrentLetter().footerHtml, letter.footerHtml);
+    // The footer is written again through "Header & Footer" with its "Page Group".
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& dlg) {
+        auto* footer = dlg.findChild<TLetterTextEdit*>(QStringLiteral("edFooter"));
+        footer->clear();
+        footer->setFocus();
+        footer->insertPlainText(QStringLiteral("Page "));
+        const auto buttons = dlg.findChildren<QPushButton*>();
+        for (QPushButton* b : buttons)
+            if (b->text() == QStringLiteral("Page Group"))
+                b->click();
+        dlg.accept();
+    });
+    QVERIFY(form.aEdHeader->isEnabled());
+    form.aEdHeader->trigger();
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(IsEditing(form.tblLetters()));
+    QVERIFY(form.bar->SaveExecute());
+    const LetterDocument shown = LetterDocument::fromUtf8(
+        sql::scalar(db(), "SELECT Letter FROM StandardLetters WHERE \"Desc\" = ?", {QStringLiteral("Long")}).toByteArray());
+    QVERIFY(shown.footerHtml.contains(QStringLiteral("pagefield:pages")));
+    QVERIFY(shown.headerHtml.contains(QStringLiteral("Hollowmere Estates")));
+    const QString pdf = m_dir->filePath(QStringLiteral("letter.pdf"));
+    QString error;
+    QVERIFY2(WriteLetterPDF(shown, pdf, &error), qPrintable(error));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Page 1 of 2")), qPrintable(text.right(300)));
+    QVERIFY(text.contains(QStringLiteral("Page 2 of 2")));
+    QVERIFY(!text.contains(QStringLiteral("of 3")));
+    QVERIFY(text.contains(QStringLiteral("Hollowmere Estates")));
+}
+
+void TstWPEditor::opensThroughTheRegistry()
+{
+    RegisterLettersModules();
+    QVERIFY(ModuleRegistry::instance().has<TStandardLettersRequest>());
+    addLetter(QStringLiteral("Viewing"), QLatin1Char('B'));
+    ScriptedDialogRunner runner;
+    QString caption;
+    int rows = -1;
+    runner.expect([&](QDialog& dlg) {
+        auto& form = dynamic_cast<TWPEditorForm&>(dlg);
+        caption = form.windowTitle();
+        rows = form.tblLetters()->RecordCount();
+        form.reject();
+    });
+    OpenModal(nullptr, TStandardLettersRequest{nullptr, QLatin1Char('B')});
+    QCOMPARE(caption, QStringLiteral("Standard Letter Editor - Applicant"));
+    QCOMPARE(rows, 1);
+    QCOMPARE(runner.faults(), 0);
+}
+
+QTEST_MAIN(TstWPEditor)
+#include "tst_wpeditor.moc"
