@@ -65,6 +65,7 @@ private:
                   QSqlDatabase* on = nullptr);
     TViewing viewing(const QDate& date, const QTime& time);
     int events(int type);
+    void syncDiary(const TViewing& v);
     test::OfferFixture f;
     QString house, prosp;
 };
@@ -99,6 +100,14 @@ TViewing TstViewingRules::viewing(const QDate& date, const QTime& time)
     v.Date = date;
     v.Time = time;
     return v;
+}
+
+void TstViewingRules::syncDiary(const TViewing& v)
+{
+    RowDiary diary;
+    db::Unit unit;
+    SyncViewingDiary(unit, &diary, f.dm(), v);
+    unit.commit();
 }
 
 int TstViewingRules::events(int type)
@@ -321,12 +330,7 @@ void TstViewingRules::movedInDiaryMeanwhile()
     v.Accompanied = true;
     v.ResourceID = f.dm().Session.LoginGUID;
     v = save(v, std::nullopt);
-    RowDiary diary;
-    {
-        db::Unit unit;
-        SyncViewingDiary(unit, &diary, f.dm(), v);
-        unit.commit();
-    }
+    syncDiary(v);
     const TViewing open = *ReadViewing(f.db(), v.GUID);
 
     TDBWithSession other;
@@ -365,7 +369,6 @@ void TstViewingRules::movedInDiaryMeanwhile()
 // as they were.
 void TstViewingRules::faultBeforeRowLeavesNothing()
 {
-    const bool postgres = f.testDb().engine() == Engine::PostgreSQL;
     TViewing v = save(viewing(Today.addDays(1), QTime(10, 0)), std::nullopt);
     const TViewing old = *ReadViewing(f.db(), v.GUID);
     v = old;
@@ -378,39 +381,18 @@ void TstViewingRules::faultBeforeRowLeavesNothing()
                            f.value("SELECT \"Date\" FROM Viewings").toString()};
     };
     const QStringList before = snapshot();
-    sql::execBatch(f.db(), postgres ? QStringList{"CREATE OR REPLACE FUNCTION hlm_test_fault() RETURNS trigger "
-                                                  "LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'injected fault'; END $$",
-                                                  "CREATE TRIGGER hlm_test_fault BEFORE UPDATE ON Viewings FOR EACH ROW "
-                                                  "EXECUTE FUNCTION hlm_test_fault()"}
-                                    : QStringList{"CREATE TRIGGER hlm_test_fault BEFORE UPDATE ON Viewings "
-                                                  "BEGIN SELECT RAISE(ABORT, 'injected fault'); END"});
-    bool failed = false;
-    try {
-        save(v, old);
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    sql::execBatch(f.db(), postgres ? QStringList{"DROP TRIGGER hlm_test_fault ON Viewings",
-                                                  "DROP FUNCTION hlm_test_fault()"}
-                                    : QStringList{"DROP TRIGGER hlm_test_fault"});
-    QVERIFY(failed);
+    QVERIFY(f.failsUnderFault(QStringLiteral("UPDATE"), QStringLiteral("Viewings"), [&] { save(v, old); }));
     QCOMPARE(snapshot(), before);
 }
 
 void TstViewingRules::diaryFollowsTheViewing()
 {
-    RowDiary diary;
-    const auto sync = [&](const TViewing& v) {
-        db::Unit unit;
-        SyncViewingDiary(unit, &diary, f.dm(), v);
-        unit.commit();
-    };
     TViewing v = viewing(Today.addDays(1), QTime(10, 0));
     v.Accompanied = true;
     v.WhereToMeet = QStringLiteral("At Office");
     v.ResourceID = f.dm().Session.LoginGUID;
     v = save(v, std::nullopt);
-    sync(v);
+    syncDiary(v);
     std::optional<TDiaryAppointment> a = DiaryRows::Find(f.db(), v.GUID, QStringLiteral("V"));
     QVERIFY(a);
     QCOMPARE(a->Start, QDateTime(Today.addDays(1), QTime(10, 0)));
@@ -426,7 +408,7 @@ void TstViewingRules::diaryFollowsTheViewing()
     v.Time = QTime(14, 0);
     v.ResourceID = other;
     v = save(v, old);
-    sync(v);
+    syncDiary(v);
     QCOMPARE(f.count("SELECT COUNT(*) FROM Diary WHERE ParentGUID = ?", {v.GUID}), 1);
     a = DiaryRows::Find(f.db(), v.GUID, QStringLiteral("V"));
     QCOMPARE(a->Start, QDateTime(Today.addDays(1), QTime(14, 0)));
@@ -436,7 +418,7 @@ void TstViewingRules::diaryFollowsTheViewing()
     old = *ReadViewing(f.db(), v.GUID);
     v = old;
     v.Cancelled = true;
-    sync(save(v, old));
+    syncDiary(save(v, old));
     QCOMPARE(f.count("SELECT COUNT(*) FROM Diary WHERE ParentGUID = ?", {v.GUID}), 0);
 }
 
@@ -446,12 +428,7 @@ void TstViewingRules::deleteTakesEverything()
     v.Accompanied = true;
     v.ResourceID = f.dm().Session.LoginGUID;
     v = save(v, std::nullopt);
-    RowDiary diary;
-    {
-        db::Unit unit;
-        SyncViewingDiary(unit, &diary, f.dm(), v);
-        unit.commit();
-    }
+    syncDiary(v);
     sql::exec(f.db(), "INSERT INTO AutomatedViewings (\"GUID\", ViewingGUID) VALUES (?, ?)",
               {QStringLiteral("{11111111-1111-1111-1111-111111111111}"), v.GUID});
     const TViewing keep = save(viewing(Today.addDays(-3), QTime(9, 0)), std::nullopt);
