@@ -119,6 +119,21 @@ void TViewingDetailsForm::buildLayout()
                       column(QStringLiteral("AppointConfirmed"), QStringLiteral("A Conf"), 55),
                       column(QStringLiteral("VendorInformed"), QStringLiteral("V Inf"), 55),
                       column(QStringLiteral("Cancelled"), QStringLiteral("Canc"), 55)});
+    TGridColumn saleType = column(QStringLiteral("SaleTypeInt"), QStringLiteral("Sale/Rent"), 60);
+    saleType.Visible = false;
+    TGridColumn hasError = column(QStringLiteral("HasError"), QStringLiteral("Has Error"), 60);
+    hasError.Visible = false;
+    QList<TGridColumn> columns = Grid->Columns();
+    columns << saleType << hasError;
+    Grid->SetColumns(columns);
+    Grid->OnStripColour = [](const TGridRow& row) {
+        return ViewingStatusColour(row.Value(QStringLiteral("ViewingStatus")).toInt());
+    };
+    // An automatic e-mail of the viewing failed.
+    Grid->OnCellStyle = [](const TGridRow& row, const TGridColumn&, TGridCellStyle& style) {
+        if (row.Value(QStringLiteral("HasError")).toInt() != 0)
+            style.Text = QColor(Qt::red);
+    };
     Grid->SetDataSet(qViewings.get());
 
     auto* details = new QWidget(split);
@@ -172,6 +187,13 @@ void TViewingDetailsForm::Reload()
     qViewings->SetSQL(q.text);
     qViewings->SetParams(q.params);
     qViewings->Open();
+    if (m_handOver.reviewFilter && !m_reviewFiltered) {
+        m_reviewFiltered = true;
+        const QVariantList kinds = m_handOver.defSaleType == 1 ? QVariantList{1} : QVariantList{2, 3, 4, 5};
+        Grid->SetFilter(FilterCriteria(FilterNode::group(
+            FilterNode::And, {FilterNode::condition(QStringLiteral("ViewingStatus"), FilterOp::InList, {0, 1, 2}),
+                              FilterNode::condition(QStringLiteral("SaleTypeInt"), FilterOp::InList, kinds)})));
+    }
     if (!keep.isEmpty())
         qViewings->Locate(QStringLiteral("GUID"), keep);
     m_lastGUID.clear();
@@ -399,6 +421,8 @@ void RegisterViewingWindows()
         ViewingsHandOver h;
         h.choice = TViewingsChoice::Open;
         h.order = TViewingsOrder::DateAscendingTimeDescending;
+        h.reviewFilter = true;
+        h.defSaleType = r.defSaleType;
         return new TViewingDetailsForm(r.owner, *HWDataModule, h);
     });
 }

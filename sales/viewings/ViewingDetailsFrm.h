@@ -69,6 +69,7 @@ private:
     QString m_lastGUID;
     bool m_editing = false;
     bool m_showing = false;
+    bool m_reviewFiltered = false;
     int m_count = -1;
 };
 

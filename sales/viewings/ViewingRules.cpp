@@ -105,6 +105,22 @@ int ViewingStatusOf(const TViewing& v)
     return vsProvisional;
 }
 
+QColor ViewingStatusColour(int status)
+{
+    switch (status) {
+    case vsCancelled:
+        return Qt::black;
+    case vsCompleted:
+        return Qt::red;
+    case vsConfirmed:
+        return QColor(0, 255, 0);
+    case vsTentative:
+        return Qt::yellow;
+    default:
+        return {};
+    }
+}
+
 std::optional<TViewing> ReadViewing(QSqlDatabase& db, const QString& guid)
 {
     const QSqlRecord r = sql::firstRow(

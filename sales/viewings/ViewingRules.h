@@ -2,6 +2,7 @@
 
 #include "platform/db/Unit.h"
 
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -64,6 +65,10 @@ struct TViewing {
 };
 
 int ViewingStatusOf(const TViewing& v);
+
+// The colour bar of a viewing in lists: black cancelled, red completed, lime
+// both confirmed, yellow one side confirmed; invalid (the list's own) otherwise.
+QColor ViewingStatusColour(int status);
 
 // The row as stored; none when there is no such row.
 std::optional<TViewing> ReadViewing(QSqlDatabase& db, const QString& guid);

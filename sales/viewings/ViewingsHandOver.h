@@ -31,6 +31,11 @@ struct ViewingsHandOver {
     bool showApplicant = true;
     bool showProperty = true;
     bool singleProperty = false;
+    // The open-viewings review: the list shows at first only the viewings not
+    // yet confirmed by both sides (nor cancelled) of the user's kind of
+    // property, 1 sales, else lettings; the user may lift that filter.
+    bool reviewFilter = false;
+    int defSaleType = 0;
 };
 
 // The rows of a viewings window in one statement, every value bound: each

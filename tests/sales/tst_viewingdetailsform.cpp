@@ -4,6 +4,7 @@
 #include "platform/db/SqlDataset.h"
 #include "platform/db/Unit.h"
 #include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
 #include "sales/api/SalesWindows.h"
 #include "sales/viewings/ViewingDetailsFrm.h"
@@ -35,6 +36,7 @@ private slots:
     void clashAskedAndDeclined();
     void otherUsersChangeIsNotLost();
     void deleteAsksFirst();
+    void reviewShowsOpenViewingsOfTheUsersKind();
     void registeredForItsRequests();
 
 private:
@@ -167,6 +169,34 @@ void TstViewingDetailsForm::deleteAsksFirst()
     QCOMPARE(f.count("SELECT COUNT(*) FROM Viewings"), 0);
     QCOMPARE(f.count("SELECT COUNT(*) FROM Events WHERE EventType = 1"), 0);
     QCOMPARE(w->ViewingsCount(), 0);
+}
+
+void TstViewingDetailsForm::reviewShowsOpenViewingsOfTheUsersKind()
+{
+    const QString let = f.addProperty(QStringLiteral("8 Let Lane"), {{"SaleTypeInt", 3}});
+    const QString archived = f.addProperty(QStringLiteral("9 Old Row"), {{"Archived", true}});
+    const auto add = [&](const QString& h, bool made, bool conf, bool inf, bool canc) {
+        test::InsertRow(f.db(), "Viewings", {{"HouseGUID", h}, {"ProspGUID", prosp}, {"Date", Today.addDays(1)},
+                                             {"Time", QTime(10, 0)}, {"AppointMade", made}, {"AppointConfirmed", conf},
+                                             {"VendorInformed", inf}, {"Cancelled", canc}});
+    };
+    add(house, false, false, false, false); // shown
+    add(house, true, true, false, false);   // shown
+    add(house, true, true, true, false);    // completed
+    add(house, false, false, false, true);  // cancelled
+    add(let, false, false, false, false);   // a letting
+    add(archived, false, false, false, false);
+    ViewingsHandOver h;
+    h.reviewFilter = true;
+    h.defSaleType = 1;
+    h.order = TViewingsOrder::DateAscendingTimeDescending;
+    TViewingDetailsForm w(nullptr, f.dm(), h);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    QCOMPARE(w.ViewingsCount(), 2);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Viewings (2)"));
+    // The user may lift the filter: the cancelled and the let one come back.
+    w.Grid->ClearFilter();
+    QCOMPARE(w.qViewings->RecordCount(), 4);
 }
 
 void TstViewingDetailsForm::registeredForItsRequests()
