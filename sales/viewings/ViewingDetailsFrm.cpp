@@ -113,7 +113,13 @@ void TViewingDetailsForm::buildLayout()
     applicant.Visible = m_handOver.showApplicant;
     TGridColumn property = column(QStringLiteral("AddressStringLower"), QStringLiteral("Property"), 220);
     property.Visible = m_handOver.showProperty;
-    Grid->SetColumns({date, time, applicant, property, column(QStringLiteral("WhereToMeet"), QStringLiteral("Meet"), 90),
+    TGridColumn strip;
+    strip.Name = QStringLiteral("ViewingsGridColourBar");
+    strip.Kind = TGridColumnKind::ColourStrip;
+    strip.Width = 8;
+    strip.Sortable = false;
+    strip.Choosable = false;
+    Grid->SetColumns({strip, date, time, applicant, property, column(QStringLiteral("WhereToMeet"), QStringLiteral("Meet"), 90),
                       column(QStringLiteral("Accompanied"), QStringLiteral("Accomp"), 55), status,
                       column(QStringLiteral("AppointMade"), QStringLiteral("V Conf"), 55),
                       column(QStringLiteral("AppointConfirmed"), QStringLiteral("A Conf"), 55),

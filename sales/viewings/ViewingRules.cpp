@@ -117,7 +117,7 @@ QColor ViewingStatusColour(int status)
     case vsTentative:
         return Qt::yellow;
     default:
-        return {};
+        return QColor(0xD6, 0xDB, 0xE9); // the lists' group colour
     }
 }
 

@@ -67,7 +67,7 @@ struct TViewing {
 int ViewingStatusOf(const TViewing& v);
 
 // The colour bar of a viewing in lists: black cancelled, red completed, lime
-// both confirmed, yellow one side confirmed; invalid (the list's own) otherwise.
+// both confirmed, yellow one side confirmed; the lists' group colour otherwise.
 QColor ViewingStatusColour(int status);
 
 // The row as stored; none when there is no such row.
