@@ -88,8 +88,10 @@ void TViewingDetailsForm::buildLayout()
             CancelEdit();
     });
     connect(aDelete, &QAction::triggered, this, [this] { Delete(); });
+    aForceDiary = new QAction(QStringLiteral("Force Update"), this);
     connect(aOffer, &QAction::triggered, this, [this] { NewOffer(); });
-    for (QAction* a : {aSave, aCancel, aDelete, aOffer})
+    connect(aForceDiary, &QAction::triggered, this, [this] { ForceDiary(); });
+    for (QAction* a : {aSave, aCancel, aDelete, aOffer, aForceDiary})
         bar->addWidget(button(a, this));
     bar->addStretch();
     layout->addLayout(bar);
@@ -288,6 +290,15 @@ void TViewingDetailsForm::updateActions()
     const bool offers = ModuleRegistry::instance().has<TOffersRequest>();
     aOffer->setEnabled(completed && !m_editing && offers);
     aOffer->setToolTip(offers ? QString() : QStringLiteral("Waits for the offers window"));
+    const bool remove = v && (!v->Accompanied || v->Cancelled);
+    aForceDiary->setText(remove ? QStringLiteral("Force Delete") : QStringLiteral("Force Update"));
+    const bool diary = GlobalDiaryAppointments() != nullptr;
+    aForceDiary->setEnabled(
+        v && !m_editing && diary
+        && (remove
+            || (v->Date.isValid() && v->Time.isValid() && !v->ResourceID.isEmpty() && v->BothConfirmed()
+                && !v->HouseGUID.isEmpty() && !v->ProspGUID.isEmpty())));
+    aForceDiary->setToolTip(diary ? QString() : QStringLiteral("Waits for the diary"));
 }
 
 bool TViewingDetailsForm::Save()
@@ -393,6 +404,32 @@ void TViewingDetailsForm::NewOffer()
     r.focusProspGUID = v->ProspGUID;
     r.addOffer = true;
     OpenDocument(this, r);
+}
+
+void TViewingDetailsForm::ForceDiary()
+{
+    const std::optional<TViewing> v = current();
+    IDiaryAppointments* diary = GlobalDiaryAppointments();
+    if (!v || !diary)
+        return;
+    const QString guid = NormaliseGuid(v->GUID);
+    const bool had = diary->FindSchedulerEvent(m_dm.dbHollowmere(), guid, QStringLiteral("V")).has_value();
+    try {
+        db::Unit unit(m_dm.dbHollowmere());
+        SyncViewingDiary(unit, diary, m_dm, *v);
+        unit.commit();
+    } catch (const std::exception& e) {
+        ShowMessageDlg(this, QStringLiteral("Error posting viewing to diary") + QStringLiteral(": ")
+                                 + QString::fromUtf8(e.what()),
+                       mtError, {mbOK});
+        return;
+    }
+    QString text;
+    if (!v->Accompanied || v->Cancelled)
+        text = had ? QStringLiteral("Deleted diary entry!") : QStringLiteral("Diary entry had already been deleted!");
+    else
+        text = had ? QStringLiteral("Diary entry updated!") : QStringLiteral("Diary entry added!");
+    ShowMessageDlg(this, text, mtInformation, {mbOK});
 }
 
 void TViewingDetailsForm::closeEvent(QCloseEvent* event)

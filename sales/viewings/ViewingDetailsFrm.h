@@ -41,7 +41,7 @@ public:
     QCheckBox *chkAccomp = nullptr, *chkVConf = nullptr, *chkAConf = nullptr, *chkVInf = nullptr,
               *chkCanc = nullptr;
     QPlainTextEdit* edComments = nullptr;
-    QAction *aSave = nullptr, *aCancel = nullptr, *aDelete = nullptr, *aOffer = nullptr;
+    QAction *aSave = nullptr, *aCancel = nullptr, *aDelete = nullptr, *aOffer = nullptr, *aForceDiary = nullptr;
 
     // The handlers, for the actions and for tests alike. Save: true when the
     // viewing was written (or nothing was pending).
@@ -49,6 +49,9 @@ public:
     void CancelEdit();
     void Delete();
     void NewOffer();
+    // "Force Update" puts the viewing's diary entry right again; "Force
+    // Delete" takes away the entry of a viewing not accompanied or cancelled.
+    void ForceDiary();
     void Reload();
     bool Editing() const { return m_editing; }
     int ViewingsCount() const { return m_count; }

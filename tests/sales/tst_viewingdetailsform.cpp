@@ -10,6 +10,8 @@
 #include "sales/viewings/ViewingDetailsFrm.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
+#include "shell/main/DiaryAppointments.h"
+#include <QComboBox>
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,7 +23,27 @@ using namespace hlm::viewings;
 
 namespace {
 const QDate Today(2026, 6, 15);
-}
+
+// The program's diary, keeping its entries as Diary rows.
+class RowDiary final : public QWidget, public IDiaryAppointments {
+public:
+    RowDiary() { SetGlobalDiaryWindow(this); }
+    ~RowDiary() override { SetGlobalDiaryWindow(nullptr); }
+    std::optional<TDiaryAppointment> FindSchedulerEvent(QSqlDatabase& db, const QString& parentGUID,
+                                                        const QString& appointType) override
+    {
+        return DiaryRows::Find(db, parentGUID, appointType);
+    }
+    void PostAppointment(db::Unit& unit, TDiaryAppointment& a) override
+    {
+        DiaryRows::Post(unit, a, QDateTime(Today, QTime(12, 0)));
+    }
+    void DeleteSchedulerEvents(db::Unit& unit, const QString& parentGUID, const QString& appointType) override
+    {
+        DiaryRows::Delete(unit, parentGUID, appointType);
+    }
+};
+} // namespace
 
 class TstViewingDetailsForm : public QObject {
     Q_OBJECT
@@ -37,6 +59,7 @@ private slots:
     void otherUsersChangeIsNotLost();
     void deleteAsksFirst();
     void reviewShowsOpenViewingsOfTheUsersKind();
+    void accompaniedGoesToTheDiaryAndForceButtons();
     void registeredForItsRequests();
 
 private:
@@ -197,6 +220,40 @@ void TstViewingDetailsForm::reviewShowsOpenViewingsOfTheUsersKind()
     // The user may lift the filter: the cancelled and the let one come back.
     w.Grid->ClearFilter();
     QCOMPARE(w.qViewings->RecordCount(), 4);
+}
+
+void TstViewingDetailsForm::accompaniedGoesToTheDiaryAndForceButtons()
+{
+    const QString g = addViewing(Today.addDays(2), QTime(10, 0), prosp);
+    {
+        auto w = open(TViewingsChoice::One, g);
+        QVERIFY(!w->aForceDiary->isEnabled());
+        QVERIFY(w->aForceDiary->toolTip().contains(QStringLiteral("diary")));
+    }
+    RowDiary diary;
+    auto w = open(TViewingsChoice::One, g);
+    QCOMPARE(w->aForceDiary->text(), QStringLiteral("Force Delete"));
+    w->chkAccomp->setChecked(true);
+    w->chkVConf->setChecked(true);
+    w->chkAConf->setChecked(true);
+    w->cbAccompBy->setCurrentIndex(1);
+    ScriptedDialogRunner runner;
+    QVERIFY(w->Save());
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Diary WHERE ParentGUID = ? AND AppointType = 'V'", {g}), 1);
+    QCOMPARE(w->aForceDiary->text(), QStringLiteral("Force Update"));
+    QVERIFY(w->aForceDiary->isEnabled());
+    // Gone from the diary by other means: Force Update puts it back.
+    sql::exec(f.db(), "DELETE FROM Diary");
+    runner.answer(mrOk);
+    w->aForceDiary->trigger();
+    QVERIFY(runner.seen().last().text.contains(QStringLiteral("Diary entry added!")));
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Diary WHERE ParentGUID = ?", {g}), 1);
+    // Cancelled: entry and viewing event go.
+    w->chkCanc->setChecked(true);
+    QVERIFY(w->Save());
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Diary"), 0);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Events WHERE EventType = 1"), 0);
+    QCOMPARE(w->aForceDiary->text(), QStringLiteral("Force Delete"));
 }
 
 void TstViewingDetailsForm::registeredForItsRequests()
