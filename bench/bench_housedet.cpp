@@ -6,7 +6,7 @@
 // server, libpq fetching it through a cursor), window/raw printed per engine;
 // then moving through 1,000 records, each move loading the property's pages,
 // beside the engine reading the same 1,000 rows of Houses and Vendors by key.
-#include "BenchDb.h"
+#include "WindowBench.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/Database.h"
 #include "property/record/HouseDet.h"
@@ -29,12 +29,10 @@ using bench::median;
 
 namespace {
 
-int Rows = 100000;
-constexpr int Moves = 1000;
 
 // The same rows on both engines, made by the engine itself: a client, a
 // property and its vendor row per number.
-const char* const FillSqlite[] = {
+const QStringList FillSqlite = {
     "WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i + 1 < ROWCOUNT) "
     "INSERT INTO Clients (\"GUID\", Surname, NameAndAddressString) SELECT printf('{%08X-0000-4000-8000-%012X}', i, i), "
     "'Vendor' || i, 'Mr Vendor' || i || ', ' || (i % 300 + 1) || ' Meadowbank Road' FROM g",
@@ -49,7 +47,7 @@ const char* const FillSqlite[] = {
     "INSERT INTO Vendors (\"GUID\", HouseGUID, ClientGUID) SELECT printf('{%08X-0000-4000-A000-%012X}', i, i), "
     "printf('{%08X-0000-4000-9000-%012X}', i, i), printf('{%08X-0000-4000-8000-%012X}', i, i) FROM g",
 };
-const char* const FillPostgres[] = {
+const QStringList FillPostgres = {
     "INSERT INTO Clients (\"GUID\", Surname, NameAndAddressString) SELECT '{' || upper(lpad(to_hex(g), 8, '0')) || "
     "'-0000-4000-8000-' || upper(lpad(to_hex(g), 12, '0')) || '}', 'Vendor' || g, 'Mr Vendor' || g || ', ' || "
     "(g % 300 + 1) || ' Meadowbank Road' FROM generate_series(0, LAST) g",
@@ -66,11 +64,6 @@ const char* const FillPostgres[] = {
     "'-0000-4000-8000-' || upper(lpad(to_hex(g), 12, '0')) || '}' FROM generate_series(0, LAST) g",
 };
 
-double seconds(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // The list's statement with the current mode written in, for the raw engine.
 QByteArray rawListSql(Engine engine)
 {
@@ -80,190 +73,30 @@ QByteArray rawListSql(Engine engine)
     return text.toUtf8();
 }
 
-struct Engine_ {
-    std::unique_ptr<ScratchDb> db;
-    std::unique_ptr<THWDataModule> dm;
-    std::string name;
-    Engine engine;
-};
-
-std::unique_ptr<Engine_> setUp(Engine engine, const std::string& name)
-{
-    auto e = std::make_unique<Engine_>();
-    e->engine = engine;
-    e->name = name;
-    QString why;
-    e->db = bench::freshDatabase(engine, &why);
-    if (!e->db)
-        return nullptr;
-    {
-        TDBWithSession s;
-        test::CreateFullDatabase(s.db());
-        test::ResetSettingsTables(s.db());
-        test::AddBranch(s.db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
-        sql::Transaction t(s.db());
-        for (const char* fill : engine == Engine::SQLite ? FillSqlite : FillPostgres) {
-            QString text = QString::fromLatin1(fill);
-            text.replace(QStringLiteral("ROWCOUNT"), QString::number(Rows));
-            text.replace(QStringLiteral("LAST"), QString::number(Rows - 1));
-            sql::exec(s.db(), text);
-        }
-        t.commit();
-        if (engine == Engine::PostgreSQL)
-            sql::execBatch(s.db(), {QStringLiteral("ANALYZE")});
-    }
-    test::WriteConnectionSettings(*e->db);
-    e->dm = std::make_unique<THWDataModule>();
-    e->dm->DataModuleCreate({QStringLiteral("HLM"), QStringLiteral("--data"), e->db->folder()});
-    if (!e->dm->DatabaseOpen())
-        qFatal("%s: the data module did not open the database", name.c_str());
-    e->dm->LoadBranches();
-    e->dm->LoadUserList();
-    e->dm->LoadAdminSettings();
-    e->dm->LoadClassifications();
-    return e;
-}
-
-// Opens the window and waits for its first property to be shown.
-double openWindow(std::unique_ptr<THouseDetailsForm>* keep = nullptr)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    auto w = std::make_unique<THouseDetailsForm>(nullptr, QString(), false);
-    w->resize(1280, 900);
-    w->show();
-    QCoreApplication::processEvents();
-    const double s = seconds(t0);
-    if (w->LastGUID.isEmpty())
-        qFatal("the window showed no property");
-    if (keep)
-        *keep = std::move(w);
-    return s;
-}
-
-double rawList(Engine_& e)
+double rawList(bench::WindowBenchEngine& e)
 {
     const QByteArray text = rawListSql(e.engine);
     const auto t0 = std::chrono::steady_clock::now();
     QSqlDatabase& db = e.dm->dbHollowmere();
     const int rows = e.engine == Engine::SQLite ? bench::stepSqlite(db, text.constData())
                                                 : bench::stepPostgres(db, text.constData());
-    const double s = seconds(t0);
+    const double s = bench::secondsSince(t0);
     benchmark::DoNotOptimize(rows);
     return s;
-}
-
-double moveThrough(THouseDetailsForm& w)
-{
-    w.memTblHouses().First();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < Moves; ++i)
-        w.memTblHouses().Next();
-    return seconds(t0);
-}
-
-// The engine reading the rows a move loads, by key, with nothing in between.
-double rawMoves(Engine_& e, THouseDetailsForm& w)
-{
-    QStringList guids;
-    TMemTable& list = w.memTblHouses();
-    for (int i = 1; i <= Moves && i < list.RecordCount(); ++i)
-        guids << list.VariantAt(i, list.FieldIndex(QStringLiteral("GUID"))).toString();
-    QSqlDatabase& db = e.dm->dbHollowmere();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (const QString& g : guids) {
-        QSqlQuery h = sql::exec(db, QStringLiteral("SELECT * FROM Houses WHERE \"GUID\" = ?"), {g});
-        while (h.next())
-            benchmark::DoNotOptimize(h.value(0));
-        QSqlQuery v = sql::exec(db, QStringLiteral("SELECT * FROM Vendors WHERE HouseGUID = ?"), {g});
-        while (v.next())
-            benchmark::DoNotOptimize(v.value(0));
-    }
-    return seconds(t0);
-}
-
-void report(Engine_& e)
-{
-    std::vector<double> win, raw, ratio;
-    for (int round = 0; round < 5; ++round) {
-        win.push_back(openWindow());
-        raw.push_back(rawList(e));
-        ratio.push_back(win.back() / raw.back());
-    }
-    std::unique_ptr<THouseDetailsForm> w;
-    openWindow(&w);
-    const int listed = w->memTblHouses().RecordCount();
-    std::vector<double> moves, rawM;
-    for (int round = 0; round < 3; ++round) {
-        moves.push_back(moveThrough(*w));
-        rawM.push_back(rawMoves(e, *w));
-    }
-    std::printf("\n%s, %d properties (%d listed as current), median (ms)   window      raw\n", e.name.c_str(), Rows,
-                listed);
-    std::printf("  open the window, first property shown      %8.1f %8.1f   window/raw %.2f\n", median(win) * 1000,
-                median(raw) * 1000, median(ratio));
-    std::printf("  move through %d records                 %8.1f %8.1f   per move %.2f ms\n", Moves,
-                median(moves) * 1000, median(rawM) * 1000, median(moves) * 1000 / Moves);
-}
-
-// One engine at a time: the program has one data module and one database. The
-// engine measured last is reported and dropped when the next one is wanted.
-std::unique_ptr<Engine_> current;
-
-void finishCurrent()
-{
-    if (!current)
-        return;
-    report(*current);
-    current->dm.reset();
-    // The pooled connections go before their database is dropped.
-    TDBWithSession::clearPool();
-    current.reset();
-}
-
-Engine_* ensure(Engine engine, const std::string& name)
-{
-    if (current && current->engine == engine)
-        return current.get();
-    finishCurrent();
-    current = setUp(engine, name);
-    if (!current)
-        qFatal("%s: the database could not be made", name.c_str());
-    HWDataModule = current->dm.get();
-    current->db->activate();
-    return current.get();
-}
-
-void openRuns(benchmark::State& state, Engine engine, const std::string& name)
-{
-    ensure(engine, name);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(openWindow());
-}
-
-void rawRuns(benchmark::State& state, Engine engine, const std::string& name)
-{
-    Engine_* e = ensure(engine, name);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawList(*e));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Rows = bench::startRun(&argc, argv, Rows, bench::Windows::Offscreen);
-    QApplication app(argc, argv);
-    for (const auto& [engine, name] : bench::engines()) {
-        benchmark::RegisterBenchmark(("BM_OpenWindow" + name).c_str(),
-                                     [engine = engine, name = name](benchmark::State& s) { openRuns(s, engine, name); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_RawList" + name).c_str(),
-                                     [engine = engine, name = name](benchmark::State& s) { rawRuns(s, engine, name); })
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    finishCurrent();
-    benchmark::Shutdown();
-    return 0;
+    bench::WindowBench b;
+    b.fillSqlite = FillSqlite;
+    b.fillPostgres = FillPostgres;
+    b.make = [] { return std::make_unique<THouseDetailsForm>(nullptr, QString(), false); };
+    b.raw = rawList;
+    b.rowReads = {QStringLiteral("SELECT * FROM Houses WHERE \"GUID\" = ?"),
+                  QStringLiteral("SELECT * FROM Vendors WHERE HouseGUID = ?")};
+    b.records = QStringLiteral("properties");
+    b.record = QStringLiteral("property");
+    return bench::RunWindowBench(argc, argv, std::move(b));
 }

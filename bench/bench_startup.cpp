@@ -1,11 +1,19 @@
 // Start-up of the main program to its enabled main window on an agency of
 // 100,000 properties (or --rows=N: 10000, 100000, 1000000), on SQLite and, when the run provides a server
 // (HLM_TEST_PG_HOST), on PostgreSQL, beside its yardstick in the same run: a bare
-// window shown and the same database opened and read once. Timed twice: as whole
-// processes (the HLM program launched until its main window is enabled, beside
-// bench_bare_window) and inside this process. Goal: start-up within twice the
-// yardstick; the medians and their ratios are printed at the end.
+// window shown and the same database opened and read once. Timed inside this
+// process, a user logging in at the login dialog: the time the dialog's answer
+// takes (the typing, and checking the password's hash, which is slow on purpose)
+// is left out, its showing is not. With --whole-process also as whole processes
+// (the HLM program launched until its main window is enabled, beside
+// bench_bare_window): the program launched alone stops at its login dialog,
+// which nothing answers there, so these rounds report that it never got ready.
+// Goal: start-up within twice the yardstick; the medians and their ratios are
+// printed at the end.
 #include "BenchDb.h"
+#include "ShellFixture.h"
+#include "platform/widgets/DialogRunner.h"
+#include "shell/data/LoginDlgFrm.h"
 #include "platform/system/DataFolder.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/Database.h"
@@ -19,6 +27,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,6 +44,9 @@ using namespace hlm;
 namespace {
 
 int kHouses = 100000;
+bool WholeProcess = false;
+const QString kUser = QStringLiteral("Bench");
+const QString kPassword = QStringLiteral("bench pass");
 
 // The settings rows the Update program leaves, a branch, and the properties,
 // inserted in one statement inside one transaction; then the capture triggers.
@@ -58,6 +70,7 @@ void fillAgency(QSqlDatabase& db, Engine e)
                       .arg(kHouses)
                       .arg(ref));
     tx.commit();
+    test::AddUser(db, kUser, QStringLiteral("HOL"), kPassword);
     // The capture triggers last, as Update leaves them: the program will not start
     // without them, and the agency's rows are not changes for the other branches.
     CreateRoutinesAndTriggers(db, false, 1, false, progress);
@@ -166,6 +179,18 @@ void BM_StartUp(benchmark::State& state, Engine e)
     const QStringList args{QStringLiteral("HLM"), QStringLiteral("--data"), tdb.folder()};
 
     for (auto _ : state) {
+        // The user at the login dialog, whose answer is not start-up's time.
+        qint64 answering = 0;
+        ScriptedDialogRunner login;
+        login.expect([&answering](QDialog& d) {
+            QElapsedTimer typing;
+            typing.start();
+            auto& dlg = static_cast<TLoginDlg&>(d);
+            dlg.UserName()->setText(kUser);
+            dlg.Password()->setText(kPassword);
+            dlg.CheckLogin();
+            answering = typing.nsecsElapsed();
+        });
         QElapsedTimer timer;
         timer.start();
         THollowmere main;
@@ -177,8 +202,8 @@ void BM_StartUp(benchmark::State& state, Engine e)
         startUp.FormShow();
         while (!startUp.Finished() && !startUp.Stopped())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (!main.ribbonEnabled() || !main.PropertiesExist()) {
+        const double seconds = (timer.nsecsElapsed() - answering) / 1e9;
+        if (!main.ribbonEnabled() || !main.PropertiesExist() || login.faults() || login.pending()) {
             state.SkipWithError("the main window did not become ready");
             return;
         }
@@ -189,7 +214,7 @@ void BM_StartUp(benchmark::State& state, Engine e)
     }
     Timings& t = g_timings[e == Engine::SQLite ? "SQLite" : "PostgreSQL"];
     // The same start-up as whole processes, the program and its yardstick in turns.
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; WholeProcess && round < 7; ++round) {
         const double program = processSeconds(QStringLiteral(HLM_PROGRAM), tdb.folder());
         const double bare = processSeconds(QStringLiteral(BARE_PROGRAM), tdb.folder());
         if (program < 0 || bare < 0) {
@@ -201,7 +226,8 @@ void BM_StartUp(benchmark::State& state, Engine e)
     }
     state.counters["bare_ms"] = median(t.bare) * 1000;
     state.counters["startup/bare"] = median(t.startUp) / median(t.bare);
-    state.counters["process/bare process"] = median(t.processStartUp) / median(t.processBare);
+    if (WholeProcess)
+        state.counters["process/bare process"] = median(t.processStartUp) / median(t.processBare);
 }
 
 } // namespace
@@ -211,6 +237,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     kHouses = bench::rowsArgument(&argc, argv, kHouses);
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--whole-process") == 0) {
+            WholeProcess = true;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (const auto& [engine, name] : bench::engines()) {
@@ -221,11 +255,12 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::printf("\nStart-up to the enabled main window beside a bare window opening the database (medians):\n");
     for (const auto& [engine, t] : g_timings) {
-        std::printf("  %-10s whole process: HLM %7.1f ms   bare program %7.1f ms   ratio %.2f (best %.1f / %.1f ms)\n",
-                    engine.c_str(), median(t.processStartUp) * 1000, median(t.processBare) * 1000,
-                    median(t.processStartUp) / median(t.processBare),
-                    *std::min_element(t.processStartUp.begin(), t.processStartUp.end()) * 1000,
-                    *std::min_element(t.processBare.begin(), t.processBare.end()) * 1000);
+        if (!t.processStartUp.empty() && !t.processBare.empty())
+            std::printf("  %-10s whole process: HLM %7.1f ms   bare program %7.1f ms   ratio %.2f (best %.1f / %.1f ms)\n",
+                        engine.c_str(), median(t.processStartUp) * 1000, median(t.processBare) * 1000,
+                        median(t.processStartUp) / median(t.processBare),
+                        *std::min_element(t.processStartUp.begin(), t.processStartUp.end()) * 1000,
+                        *std::min_element(t.processBare.begin(), t.processBare.end()) * 1000);
         std::printf("  %-10s in process:    start-up %7.1f ms   bare window %7.1f ms   ratio %.2f\n", engine.c_str(),
                     median(t.startUp) * 1000, median(t.bare) * 1000, median(t.startUp) / median(t.bare));
     }

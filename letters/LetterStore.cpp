@@ -1,4 +1,5 @@
 #include "letters/LetterStore.h"
+#include "letters/MailEditor.h"
 
 #include "platform/system/Clock.h"
 #include "shell/data/DataModule.h"
@@ -26,10 +27,11 @@ struct Attachment {
 
 // The files to store, read before anything is written: a file that is gone is
 // passed over, one that cannot be read stops the store.
-QList<Attachment> readAttachments(const QStringList& paths)
+QList<Attachment> readAttachments(const QStringList& paths, const QStringList& names)
 {
     QList<Attachment> files;
-    for (const QString& path : paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
         if (path.isEmpty() || !QFileInfo::exists(path))
             continue;
         QFile f(path);
@@ -37,7 +39,9 @@ QList<Attachment> readAttachments(const QStringList& paths)
             throw std::runtime_error(QStringLiteral("The attachment \"%1\" could not be read: %2")
                                          .arg(QFileInfo(path).fileName(), f.errorString())
                                          .toStdString());
-        files.append({QFileInfo(path).fileName(), f.readAll()});
+        // A name never carries a folder: it is only what the recipient saw.
+        const QString name = i < names.size() && !names[i].isEmpty() ? ShownAttachmentName(names[i]) : QString();
+        files.append({name.isEmpty() ? QFileInfo(path).fileName() : name, f.readAll()});
     }
     return files;
 }
@@ -78,7 +82,7 @@ QString StoreCustomerLetter(db::Unit& unit, const TCustomerLetter& item)
 {
     THWDataModule& dm = *HWDataModule;
     const QString recipient = item.ClientGUID.isEmpty() ? item.CustGUID : item.ClientGUID;
-    const QList<Attachment> files = readAttachments(item.Attachments);
+    const QList<Attachment> files = readAttachments(item.Attachments, item.AttachmentNames);
     const QByteArray letter = StoredLetterText(item);
     const QString guid = NewGuid();
     const QDate today = dm.ServerDate();

@@ -21,6 +21,7 @@ struct TCustomerLetter {
     int Method = 1;              // SendMethod: 1 letter, 2 e-mail, 3 text message
     QString Desc;
     QStringList Attachments;     // full paths of the files sent with it
+    QStringList AttachmentNames; // the names they are stored under, by position; the files' own names where missing
     int LetterMode = 0;          // the standard letter's LetterMode bits; 0 for none
     bool Draft = false;
     QString EmailAddress;        // the recipients of an e-mail, or the mobile number

@@ -2,16 +2,26 @@
 
 #include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
+#include "letters/HLMWordFrm.h"
+#include "letters/HLMWordRules.h"
 #include "letters/LabelFrm.h"
 #include "letters/LetterCodes.h"
 #include "letters/LetterStore.h"
+#include "letters/MailEditorFrm.h"
+#include "letters/CustLetterFrm.h"
+#include "letters/StandardToolbarFrm.h"
+#include "shell/data/HWFiles.h"
 #include "shell/common/ModuleRegistry.h"
+#include "letters/NewWordFrm.h"
+#include "letters/NewWordOpen.h"
 #include "letters/StoredDocsFrm.h"
 #include "letters/TMFrm.h"
 #include "letters/WPLabelFrm.h"
 #include "platform/text/LetterDocument.h"
 #include "shell/data/DataModule.h"
+#include "shell/data/TemplateEditing.h"
 #include "shell/common/TelClick.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -41,7 +51,68 @@ void RegisterLettersModules()
         return form;
     });
 
+    registry.add<TMailRequest>([](const TMailRequest& r) -> QWidget* {
+        auto* form = new letters::TMailEditorForm(r.owner, QString(), r.mailTo, r.houseGUID, QString(), QString(),
+                                                  QString(), r.subject, 0, false, false);
+        form->AssignText(r.text);
+        for (const QString& file : r.attachments)
+            form->AttList.append(file);
+        form->ResetAttachmentListView();
+        return form;
+    });
+    registry.add<TLetterHistoryRequest>([](const TLetterHistoryRequest& r) -> QWidget* {
+        auto* form = new letters::TCustLetterForm(r.owner, r.clientGUID, r.customerGUID, r.caption, r.archived,
+                                                  r.houseGUID, QString());
+        if (!r.focusGUID.isEmpty())
+            form->FocusLetter(r.focusGUID);
+        return form;
+    });
+    letters::InstallStandardToolbarEditor();
+    SetUnattendedEmailSender([](const TUnattendedEmail& email) {
+        letters::TMailEditorForm form(nullptr, QString(), email.Recipient, email.HouseGUID, email.ApplicantGUID,
+                                      email.ClientGUID, email.PassOnGUID, email.Subject, email.LetterMode, email.Flag,
+                                      false);
+        if (email.LetterHtml.isEmpty()) {
+            form.AssignText(QString());
+        } else {
+            const LetterDocument letter = LetterDocument::fromHtml(email.LetterHtml);
+            form.AssignLetter(&letter);
+        }
+        for (const QString& file : email.Attachments)
+            form.AttList.append(file);
+        form.ResetAttachmentListView();
+        form.aSendExecute();
+        if (!form.HasBeenSent && !form.FailedMessage.isEmpty())
+            ShowMessageDlg(nullptr, QStringLiteral("Failed to send email") + QLatin1Char('(') + form.FailedMessage + QLatin1Char(')'),
+                           mtError, {mbOK});
+        return form.HasBeenSent;
+    });
+    registry.add<TWordTemplateRequest>([](const TWordTemplateRequest& r) -> QWidget* {
+        const QString name = r.templateName.isEmpty() && r.houseGUID.isEmpty() ? QString::fromLatin1(letters::NewTemplateName)
+                                                                                : r.templateName;
+        auto* form = new letters::THLMWordForm(r.owner, r.houseGUID, name);
+        if (!r.caption.isEmpty())
+            form->setWindowTitle(r.caption);
+        return form;
+    });
+
+    registry.add<TNewWordRequest>(
+        [](const TNewWordRequest& r) -> QWidget* { return letters::MakeNewWordForm(r, HWDataModule->dbHollowmere()); });
+    SetParticularsTemplateHandler(
+        [](QWidget* owner, const QString& house, const QString& templateGUID, const QString&) -> std::optional<bool> {
+            return letters::GenerateWithBuiltInEditor(owner, house, templateGUID, HWDataModule->dbHollowmere());
+        });
+    SetStoredDocConverter([](const QByteArray& document, const QString& house, const QString& name) {
+        return letters::ConvertWithBuiltInEditor(document, house, name, HWDataModule->dbHollowmere());
+    });
+
     TTelClickLetters hooks = TelClickLetters();
+    hooks.ComposeEmail = [](QWidget* owner, const TTelClickAction& mail) {
+        letters::TMailEditorForm form(owner, QString(), mail.Text, mail.HouseGUID, mail.ProspGUID, mail.ClientGUID,
+                                      mail.PassGUID, QString(), 0, false, false);
+        form.AssignLetter(nullptr);
+        RunModal(form);
+    };
     hooks.SendTextMessage = [](QWidget* owner, const QString& number, QString* text) {
         letters::TTMForm form(owner, number);
         if (RunModal(form) != QDialog::Accepted)

@@ -23,31 +23,6 @@ const QString kRNs = QStringLiteral("http://schemas.openxmlformats.org/officeDoc
 const QString kWpNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
 constexpr qint64 EmuPerPixel = 9525; // at 96 pixels an inch
 
-XmlNode* topElement(XmlTree& tree)
-{
-    for (auto& c : tree.root().children)
-        if (c->kind == XmlNode::Kind::Element)
-            return c.get();
-    return nullptr;
-}
-
-// Every element below in document order.
-void walk(XmlNode& node, const std::function<void(XmlNode&)>& visit)
-{
-    for (auto& c : node.children) {
-        if (c->kind != XmlNode::Kind::Element)
-            continue;
-        visit(*c);
-        walk(*c, visit);
-    }
-}
-
-QString fldCharType(const XmlNode& run)
-{
-    const XmlNode* f = run.child(QStringLiteral("w:fldChar"));
-    return f ? f->attribute(QStringLiteral("w:fldCharType")) : QString();
-}
-
 // What a field's instruction asks: its keyword and its name.
 struct Instruction {
     QString keyword;
@@ -111,7 +86,7 @@ QList<Field> findFields(XmlNode& top)
     };
     QList<Open> stack;
     QList<Field> fields;
-    walk(top, [&](XmlNode& n) {
+    WalkElements(top, [&](XmlNode& n) {
         if (n.is(QStringLiteral("w:fldSimple"))) {
             if (stack.isEmpty())
                 fields.append({&n, nullptr, n.child(QStringLiteral("w:r")),
@@ -120,7 +95,7 @@ QList<Field> findFields(XmlNode& top)
         }
         if (!n.is(QStringLiteral("w:r")))
             return;
-        const QString type = fldCharType(n);
+        const QString type = FieldCharType(n);
         if (type == QLatin1String("begin")) {
             stack.append({&n, QString(), false, &n});
         } else if (type == QLatin1String("separate")) {
@@ -154,7 +129,7 @@ QList<XmlNode*> nodesBetween(XmlNode& top, XmlNode* begin, XmlNode* end)
 {
     QList<XmlNode*> runs;
     bool inside = false;
-    walk(top, [&](XmlNode& n) {
+    WalkElements(top, [&](XmlNode& n) {
         if (&n == begin)
             inside = true;
         if (inside && (n.is(QStringLiteral("w:r")) || n.is(QStringLiteral("w:fldSimple"))) && !runs.contains(n.parent))
@@ -269,32 +244,6 @@ std::optional<QSize> pictureSize(const QByteArray& bytes)
     return size;
 }
 
-std::unique_ptr<XmlNode> inlinePictureRun(const QString& relationshipId, const QByteArray& jpeg, const QString& name, int id)
-{
-    const QSize size = pictureSize(jpeg).value_or(QSize(1, 1));
-    const QString cx = QString::number(qMax(1, size.width()) * EmuPerPixel);
-    const QString cy = QString::number(qMax(1, size.height()) * EmuPerPixel);
-    const QString xml = QStringLiteral(
-        "<w:r xmlns:w=\"%1\" xmlns:r=\"%2\" xmlns:wp=\"%3\"><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
-        "<wp:extent cx=\"%4\" cy=\"%5\"/><wp:docPr id=\"%6\" name=\"%7\"/>"
-        "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
-        "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-        "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-        "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"%7\"/><pic:cNvPicPr/></pic:nvPicPr>"
-        "<pic:blipFill><a:blip r:embed=\"%8\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
-        "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%4\" cy=\"%5\"/></a:xfrm>"
-        "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
-        "</wp:inline></w:drawing></w:r>")
-                            .arg(kWNs, kRNs, kWpNs, cx, cy)
-                            .arg(id)
-                            .arg(name.toHtmlEscaped(), relationshipId);
-    std::optional<XmlTree> t = XmlTree::parse(xml.toUtf8());
-    std::unique_ptr<XmlNode> run = t->root().takeChild(0);
-    // The part declares these prefixes itself.
-    run->attributes.clear();
-    return run;
-}
-
 // Sets the document variables, all in one writing of the settings part.
 void setDocVariables(OoxmlPackage& package, const QList<QPair<QString, QString>>& variables)
 {
@@ -303,7 +252,7 @@ void setDocVariables(OoxmlPackage& package, const QList<QPair<QString, QString>>
     std::optional<XmlTree> settings = readPart(package, kSettingsPart);
     if (!settings)
         return;
-    XmlNode* top = topElement(*settings);
+    XmlNode* top = TopElement(*settings);
     if (!top)
         return;
     XmlNode* vars = top->child(QStringLiteral("w:docVars"));
@@ -345,7 +294,7 @@ struct Drawing {
 QList<Drawing> findDrawings(XmlNode& top, const OoxmlPackage& package, const QString& partName)
 {
     QList<Drawing> drawings;
-    walk(top, [&](XmlNode& n) {
+    WalkElements(top, [&](XmlNode& n) {
         if (!n.is(QStringLiteral("w:drawing")))
             return;
         Drawing d;
@@ -380,6 +329,37 @@ QString firstHeaderPart(XmlNode& body, const OoxmlPackage& package, const QStrin
 }
 
 } // namespace
+
+QString FieldCharType(const XmlNode& run)
+{
+    const XmlNode* f = run.child(QStringLiteral("w:fldChar"));
+    return f ? f->attribute(QStringLiteral("w:fldCharType")) : QString();
+}
+
+std::unique_ptr<XmlNode> InlinePictureRun(const QString& relationshipId, const QSize& size, const QString& name, int id)
+{
+    const QString cx = QString::number(qMax(1, size.width()) * EmuPerPixel);
+    const QString cy = QString::number(qMax(1, size.height()) * EmuPerPixel);
+    const QString xml = QStringLiteral(
+        "<w:r xmlns:w=\"%1\" xmlns:r=\"%2\" xmlns:wp=\"%3\"><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
+        "<wp:extent cx=\"%4\" cy=\"%5\"/><wp:docPr id=\"%6\" name=\"%7\"/>"
+        "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+        "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+        "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+        "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"%7\"/><pic:cNvPicPr/></pic:nvPicPr>"
+        "<pic:blipFill><a:blip r:embed=\"%8\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+        "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%4\" cy=\"%5\"/></a:xfrm>"
+        "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
+        "</wp:inline></w:drawing></w:r>")
+                            .arg(kWNs, kRNs, kWpNs, cx, cy)
+                            .arg(id)
+                            .arg(name.toHtmlEscaped(), relationshipId);
+    std::optional<XmlTree> t = XmlTree::parse(xml.toUtf8());
+    std::unique_ptr<XmlNode> run = t->root().takeChild(0);
+    // The part declares these prefixes itself.
+    run->attributes.clear();
+    return run;
+}
 
 bool IsPicturePlaceholderName(const QString& name)
 {
@@ -429,7 +409,7 @@ std::optional<WordTemplate> WordTemplate::fromBytes(const QByteArray& docx, QStr
     t.m_mainPart = QStringLiteral("word/document.xml");
     std::optional<XmlTree> rels = readPart(t.m_package, QStringLiteral("_rels/.rels"));
     if (rels) {
-        if (XmlNode* top = topElement(*rels))
+        if (XmlNode* top = TopElement(*rels))
             for (auto& r : top->children)
                 if (r->attribute(QStringLiteral("Type")).endsWith(QLatin1String("/officeDocument"))) {
                     QString target = r->attribute(QStringLiteral("Target"));
@@ -451,13 +431,13 @@ QList<TTemplatePlaceholder> WordTemplate::placeholders() const
     std::optional<XmlTree> main = readPart(m_package, m_mainPart);
     if (!main)
         return out;
-    XmlNode* top = topElement(*main);
+    XmlNode* top = TopElement(*main);
     const QString header = firstHeaderPart(*top, m_package, m_mainPart);
     auto collect = [&](const QString& partName, bool inHeader) {
         std::optional<XmlTree> tree = readPart(m_package, partName);
-        if (!tree || !topElement(*tree))
+        if (!tree || !TopElement(*tree))
             return;
-        XmlNode* root = topElement(*tree);
+        XmlNode* root = TopElement(*tree);
         for (const Field& f : findFields(*root))
             if (const auto kind = kindOf(f.instruction.keyword))
                 out.append({*kind, f.instruction.argument, inHeader});
@@ -474,9 +454,9 @@ QList<TTemplatePlaceholder> WordTemplate::placeholders() const
 std::optional<QString> WordTemplate::docVariable(const QString& name) const
 {
     std::optional<XmlTree> settings = readPart(m_package, kSettingsPart);
-    if (!settings || !topElement(*settings))
+    if (!settings || !TopElement(*settings))
         return std::nullopt;
-    if (XmlNode* vars = topElement(*settings)->child(QStringLiteral("w:docVars")))
+    if (XmlNode* vars = TopElement(*settings)->child(QStringLiteral("w:docVars")))
         for (auto& v : vars->children)
             if (v->is(QStringLiteral("w:docVar")) && v->attribute(QStringLiteral("w:name")) == name)
                 return v->attribute(QStringLiteral("w:val"));
@@ -486,17 +466,17 @@ std::optional<QString> WordTemplate::docVariable(const QString& name) const
 int WordTemplate::merge(const TTemplateValues& values)
 {
     std::optional<XmlTree> main = readPart(m_package, m_mainPart);
-    if (!main || !topElement(*main))
+    if (!main || !TopElement(*main))
         return 0;
-    const QString header = firstHeaderPart(*topElement(*main), m_package, m_mainPart);
+    const QString header = firstHeaderPart(*TopElement(*main), m_package, m_mainPart);
     int replaced = 0;
     int pictureCount = 0;
     QList<QPair<QString, QString>> variables;
     auto mergePart = [&](const QString& partName) {
         std::optional<XmlTree> tree = partName == m_mainPart ? std::move(main) : readPart(m_package, partName);
-        if (!tree || !topElement(*tree))
+        if (!tree || !TopElement(*tree))
             return;
-        XmlNode* top = topElement(*tree);
+        XmlNode* top = TopElement(*tree);
         ensureNamespace(*top, QStringLiteral("w"), kWNs);
         ensureNamespace(*top, QStringLiteral("r"), kRNs);
         ensureNamespace(*top, QStringLiteral("wp"), kWpNs);
@@ -548,7 +528,7 @@ int WordTemplate::merge(const TTemplateValues& values)
                     continue;
                 const QString id = addPicture(m_package, partName, jpeg);
                 place.parent->insert(place.index,
-                                     inlinePictureRun(id, jpeg, QStringLiteral("Picture %1").arg(9000 + replaced), 9000 + replaced));
+                                     InlinePictureRun(id, pictureSize(jpeg).value_or(QSize(1, 1)), QStringLiteral("Picture %1").arg(9000 + replaced), 9000 + replaced));
             }
         }
         for (const Drawing& d : findDrawings(*top, m_package, partName)) {

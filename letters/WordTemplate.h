@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/office/OoxmlPackage.h"
+#include "platform/office/XmlTree.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace hlm::letters {
@@ -45,6 +48,13 @@ struct TTemplateValues {
 bool IsPicturePlaceholderName(const QString& name);
 // The placeholder name a JPEG carries in its comment segment, if any.
 QString PlaceholderNameInJpeg(const QByteArray& jpeg);
+
+// The fldCharType of a field character run (begin, separate, end); empty for any other.
+QString FieldCharType(const XmlNode& run);
+
+// A run holding an inline picture of the part's relationship, shown at the
+// size given in pixels (96 an inch) and named as given.
+std::unique_ptr<XmlNode> InlinePictureRun(const QString& relationshipId, const QSize& sizePx, const QString& name, int id);
 
 class WordTemplate {
 public:

@@ -102,17 +102,6 @@ const QString Space = QStringLiteral(" ");
 const QStringList RichTextColumns = {QStringLiteral("Accommodation"), QStringLiteral("WCBullets"),
                                      QStringLiteral("RoomDesc"), QStringLiteral("Overview")};
 
-// Stored formatted text (HTML, or older plain text) as plain text.
-QString plainTextOf(const QVariant& stored)
-{
-    const QString text = stored.typeId() == QMetaType::QByteArray ? QString::fromUtf8(stored.toByteArray()) : stored.toString();
-    if (!Qt::mightBeRichText(text))
-        return text;
-    QTextDocument doc;
-    doc.setHtml(text);
-    return DocumentText(doc);
-}
-
 // A column of Houses or Branches that a template may name: in the catalogue,
 // and no secret, login, alarm code or stored file.
 const ColumnDef* allowedColumn(const QString& table, const QString& column)
@@ -279,14 +268,15 @@ QString fieldValue(QSqlDatabase& db, const TWordTemplateContext& context, const 
     if (column == QLatin1String("RoomDescText") || column == QLatin1String("WCBulletsText")
         || column == QLatin1String("ValuerDirections")) {
         const QString source = column == QLatin1String("ValuerDirections") ? column : column.chopped(4);
-        return plainTextOf(houseValue(db, house, source));
+        return StoredTextAsPlain(houseValue(db, house, source));
     }
     if (column == QLatin1String("Negotiator"))
-        return plainTextOf(sql::scalar(db,
+        return StoredTextAsPlain(sql::scalar(db,
                                        QStringLiteral("SELECT u.Initials FROM Houses h JOIN Users u ON u.\"GUID\" = "
                                                       "h.NegotiatorGUID WHERE h.\"GUID\" = ?"),
                                        {house}));
-    if (table == QLatin1String("Branches")) {
+    // The built-in editor names the branch's items "Branch."; one template serves both editors.
+    if (table == QLatin1String("Branches") || table == QLatin1String("Branch")) {
         const QString read = column == QLatin1String("BranchAddressString") ? QStringLiteral("BranchAddress") : column;
         const ColumnDef* c = allowedColumn(QStringLiteral("Branches"), read);
         if (!c)
@@ -311,6 +301,16 @@ QString fieldValue(QSqlDatabase& db, const TWordTemplateContext& context, const 
 }
 
 } // namespace
+
+QString StoredTextAsPlain(const QVariant& stored)
+{
+    const QString text = stored.typeId() == QMetaType::QByteArray ? QString::fromUtf8(stored.toByteArray()) : stored.toString();
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument doc;
+    doc.setHtml(text);
+    return DocumentText(doc);
+}
 
 QString GetFieldValue(QSqlDatabase& db, const TWordTemplateContext& context, const QString& table, const QString& column)
 {
@@ -357,7 +357,7 @@ std::optional<QStringList> GetRichText(QSqlDatabase& db, const TWordTemplateCont
         const QVariant v = houseValue(db, context.HouseGUID, name);
         if (v.isNull())
             return std::nullopt;
-        QString text = plainTextOf(v);
+        QString text = StoredTextAsPlain(v);
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         return text.split(QLatin1Char('\n'));
     } catch (const std::exception&) {

@@ -49,6 +49,9 @@ QByteArray GetPicture(QSqlDatabase& db, const TWordTemplateContext& context, con
 // included file: "roomdesc" for RoomDesc); nothing for any other name.
 std::optional<QStringList> GetRichText(QSqlDatabase& db, const TWordTemplateContext& context, const QString& column);
 
+// Stored formatted text (HTML, or older plain text) as plain text.
+QString StoredTextAsPlain(const QVariant& stored);
+
 // The three together, for WordTemplate::merge.
 TTemplateValues PropertyTemplateValues(QSqlDatabase& db, const TWordTemplateContext& context);
 

@@ -2,6 +2,9 @@
 // footer (RTF in and out through LibreOffice) and the property templates,
 // which are files edited in the office suite and stored back when saved.
 #include "options/PreferencesFrm.h"
+#include "letters/api/LetterWindows.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/system/Desktop.h"
@@ -15,6 +18,9 @@
 #include "platform/db/Sql.h"
 #include "platform/widgets/WaitCursor.h"
 #include "shell/data/HWFiles.h"
+#include "shell/data/TemplateEditing.h"
+#include "shell/common/ModuleRegistry.h"
+#include "letters/api/LetterWindows.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -164,8 +170,10 @@ void TPreferencesForm::buildLettersParts()
     auto* templatesLayout = qobject_cast<QVBoxLayout*>(templates->layout());
     templatesLayout->insertWidget(templatesLayout->count() - 1, word);
     auto updateTemplateButtons = [this, add, change, remove] {
-        // Templates are files of the office suite; without it they can only be listed.
-        const bool office = !LibreOfficeProgram().isEmpty();
+        // Templates are edited in the office suite or in the built-in editor; with
+        // neither they can only be listed.
+        const bool office = !LibreOfficeProgram().isEmpty()
+                            || (UseBuiltInTemplateEditor() && ModuleRegistry::instance().has<TNewWordRequest>());
         const bool chosen = !cbTemplates->currentData().toString().isEmpty();
         add->setEnabled(office);
         change->setEnabled(chosen && office);
@@ -197,8 +205,16 @@ void TPreferencesForm::buildLettersParts()
         cbTemplates->addItem(FileNameWithoutExt(path), guid);
         cbTemplates->setCurrentIndex(cbTemplates->count() - 1);
     });
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, updateTemplateButtons);
     LoadTemplates();
     updateTemplateButtons();
+    // The template designer saves on its own, also after this window's command has ended.
+    TChangeHub::instance().subscribe(this, [this, updateTemplateButtons](const db::ChangeSet& changes) {
+        if (changes.touches(QStringLiteral("WordTemp"))) {
+            LoadTemplates();
+            updateTemplateButtons();
+        }
+    });
 }
 
 void TPreferencesForm::UpdateHeaderFooterButtons()
@@ -227,9 +243,24 @@ void TPreferencesForm::LoadTemplates()
 
 void TPreferencesForm::EditWordTemplate()
 {
+    // The template designer takes the template into the office suite's word processor beside its field toolbar.
+    if (HWDataModule->AdminSettings.UseWordForTemplates && Registered<TWordTemplateRequest>()
+        && !LibreOfficeProgram().isEmpty()) {
+        const QString name = cbTemplates->currentData().toString().isEmpty() ? QString() : cbTemplates->currentText();
+        if (QWidget* w = ModuleRegistry::instance().open(TWordTemplateRequest{.owner = this, .houseGUID = {},
+                                                                               .templateName = name, .caption = {}}))
+            w->show();
+        return;
+    }
     QSqlDatabase& db = HWDataModule->dbHollowmere();
     QString guid = cbTemplates->currentData().toString();
     QString name = cbTemplates->currentText();
+    if (UseBuiltInTemplateEditor() && ModuleRegistry::instance().has<TNewWordRequest>()) {
+        // The built-in editor names a new template when it is first saved.
+        OpenModal(this, TNewWordRequest{.owner = this, .isDesign = true, .templateGUID = guid});
+        LoadTemplates();
+        return;
+    }
     if (guid.isEmpty()) {
         // A new template starts as an empty document of the suite, named by the user.
         if (!InputQueryDlg(this, QStringLiteral("New Template"), QStringLiteral("Template name"), name)

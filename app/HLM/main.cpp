@@ -1,4 +1,5 @@
 #include "admin/api/AdminModules.h"
+#include "applicants/api/ApplicantsModules.h"
 #include "contacts/api/ContactsModules.h"
 #include "letters/api/LettersModules.h"
 #include "options/api/OptionsModule.h"
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
     hlm::RegisterContactsModules();
     // The text-message window and the letter store of contact clicks.
     hlm::RegisterLettersModules();
+    // The applicant record window and what it opens.
+    hlm::RegisterApplicantsModules();
     // Offers, viewings and the diary.
     hlm::RegisterSalesModules();
     // The branch-exchange upload.

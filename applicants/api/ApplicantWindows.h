@@ -23,6 +23,17 @@ struct TApplicantsRequest {
     // (its defaults from the client) and starts on it; empty: opens on
     // applicantGUID as usual.
     QString clientGUIDToInsert;
+    // A new applicant registered at once (its client chosen or made in the
+    // client window) with these requirements, and outline viewings of these
+    // properties written with it (the portfolio's registration).
+    bool registerNew = false;
+    int maxPrice = 0; // whole pounds
+    int numBeds = 0;
+    int numBaths = 0;
+    int numRecept = 0;
+    int numGarage = 0;
+    int saleType = 1;
+    QStringList viewingHouseGUIDs;
 };
 
 // The review of open matches (TMatchesReviewForm): all of them, or those of
@@ -33,6 +44,7 @@ struct TMatchesReviewRequest {
     QWidget* houseForm = nullptr; // the property window that opens it, or none
     QString houseGUID;            // empty for every property
     QString caption;              // empty keeps the window's own
+    QString prospGUID;            // only this applicant's matches; empty for every applicant
 };
 
 // The matching options dialog (TProspTypeForm, modal, an IMatchOptionsDialog).

@@ -97,4 +97,37 @@ struct TLetterLabelRequest {
     QString selectionHtml;
 };
 
+// The Word template designer (THLMWordForm) on a WordTemp row, shown without
+// waiting; it frees itself when closed. Merge mode: the template of that name
+// filled for the property and stored as a PDF among its documents. Design
+// mode (houseGUID empty): the template edited in the office suite's word
+// processor beside the field toolbar; an empty templateName starts a new one.
+// The callers use it while UseWordForTemplates is on.
+struct TWordTemplateRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString houseGUID;
+    QString templateName;
+    QString caption; // empty keeps the window's own
+};
+
+} // namespace hlm
+
+namespace hlm {
+
+// The template editor without a word processor (TNewWordForm, modal). Design:
+// the template to edit (empty for a new one). Generate: the template and the
+// property, closing with OK once the property's PDF was stored. Test: the
+// template on a sample property, read-only. Convert: the property's stored
+// document to replace by its PDF (the window is not shown).
+struct TNewWordRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    bool isDesign = false;
+    QString templateGUID;
+    QString houseGUID;
+    QString docToConvert;
+    bool isTestMode = false;
+};
+
 } // namespace hlm

@@ -66,6 +66,9 @@ public:
     // The calendar date of a date-time expression, as a DATE value (SQLite keeps
     // dates as text, where CAST(x AS DATE) would give a number).
     virtual QString dateOnlyExpr(const QString& expr) const = 0;
+    // The date expression moved back by a number of days (an integer expression);
+    // null when either is null.
+    virtual QString dateMinusDaysExpr(const QString& dateExpr, const QString& daysExpr) const = 0;
 
     // A text column in upper case (as upperExpr), compared character code by
     // character code: the key of an UPPER index and the expression a look-up writes

@@ -176,20 +176,29 @@ std::unique_ptr<PgCursor> PgCursor::open(QSqlDatabase& caller, const QString& sq
 // with it the cursor; a session that is not pooled closes.
 PgCursor::~PgCursor() = default;
 
-QSqlQuery PgCursor::fetch()
+void PgCursor::ResultDeleter::operator()(pg_result* r) const
+{
+    PQclear(r);
+}
+
+PgCursor::Result PgCursor::fetch()
 {
     QSqlDatabase& db = m_session.db();
-    QSqlQuery q(db);
-    // Not forward-only: the driver then holds the page it got, and nothing else
-    // runs on this session to disturb it.
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    PGconn* conn = postgresHandle(db);
     // The first page as large as the caller shows at once, the rest in full pages.
     const int rows = std::exchange(m_firstRows, PageRows);
-    const QString statement = QStringLiteral("FETCH %1 FROM hlm_list").arg(rows);
-    if (!q.exec(statement))
-        throw sql::queryError(q, db, statement);
-    m_more = q.size() == rows;
-    return q;
+    const QByteArray statement = "FETCH " + QByteArray::number(rows) + " FROM hlm_list";
+    Result r(conn ? PQexec(conn, statement.constData()) : nullptr);
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+        const QString text = QString::fromUtf8(r ? PQresultErrorMessage(r.get()) : conn ? PQerrorMessage(conn) : "").trimmed();
+        const QString code = QString::fromLatin1(r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr);
+        if (!conn || PQstatus(conn) != CONNECTION_OK)
+            throw DbError(QStringLiteral("The connection to the database has been lost."), QString::fromLatin1(statement),
+                          DbError::ConnectionLost);
+        throw DbError(text, QString::fromLatin1(statement), ClassifyDbFailure(text, code));
+    }
+    m_more = PQntuples(r.get()) == rows;
+    return r;
 }
 
 } // namespace hlm

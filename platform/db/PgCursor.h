@@ -7,7 +7,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <optional>
+
+struct pg_result;
 
 namespace hlm {
 
@@ -39,9 +42,14 @@ public:
     PgCursor(const PgCursor&) = delete;
     PgCursor& operator=(const PgCursor&) = delete;
 
-    // The next page of rows (up to PageRows; the first one up to firstRows), positioned before its first row;
-    // its record describes the columns even when no row is left. Throws DbError.
-    QSqlQuery fetch();
+    struct ResultDeleter {
+        void operator()(pg_result* r) const;
+    };
+    using Result = std::unique_ptr<pg_result, ResultDeleter>;
+    // The next page of rows (up to PageRows; the first one up to firstRows) as
+    // libpq gives them, in the server's text form: it describes the columns even
+    // when no row is left. Throws DbError.
+    Result fetch();
     // False once a page came back short: the rows are all read.
     bool more() const { return m_more; }
 

@@ -178,6 +178,11 @@ QString PostgresDialect::dateOnlyExpr(const QString& expr) const
     return QStringLiteral("CAST(%1 AS DATE)").arg(expr);
 }
 
+QString PostgresDialect::dateMinusDaysExpr(const QString& dateExpr, const QString& daysExpr) const
+{
+    return QStringLiteral("(CAST(%1 AS DATE) - CAST(%2 AS INTEGER))").arg(dateExpr, daysExpr);
+}
+
 QString PostgresDialect::recRvColumnType() const
 {
     return QStringLiteral("INTEGER NOT NULL DEFAULT 0");

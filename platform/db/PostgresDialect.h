@@ -20,6 +20,7 @@ public:
     QString localNowExpr() const override;
     QString localDateExpr() const override;
     QString dateOnlyExpr(const QString& expr) const override;
+    QString dateMinusDaysExpr(const QString& dateExpr, const QString& daysExpr) const override;
     QString upperKey(const QString& column) const override;
     QString recRvColumnType() const override;
     QStringList recRvTriggerSql(const QString& table) const override;

@@ -10,11 +10,13 @@
 #include "platform/db/SqliteReader.h"
 #include "platform/db/Unit.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace hlm {
@@ -56,9 +58,16 @@ TFieldType typeFromDeclaration(const QByteArray& declared, int* size)
     return ftUnknown;
 }
 
-TFieldType typeFromQt(const QSqlField& f)
+// A column as the QtSql driver describes it: its Qt type, length and precision.
+struct DriverColumn {
+    int typeId = QMetaType::QString;
+    int length = -1;
+    int precision = -1;
+};
+
+TFieldType typeFromDriver(const DriverColumn& c, int* size)
 {
-    switch (f.metaType().id()) {
+    switch (c.typeId) {
     case QMetaType::Bool:
         return ftBoolean;
     case QMetaType::Int:
@@ -71,7 +80,7 @@ TFieldType typeFromQt(const QSqlField& f)
         return ftLargeint;
     case QMetaType::Double:
         // The money columns are NUMERIC(19,4).
-        return f.precision() == 4 && f.length() == 19 ? ftMoney : ftFloat;
+        return c.precision == 4 && c.length == 19 ? ftMoney : ftFloat;
     case QMetaType::QDate:
         return ftDate;
     case QMetaType::QTime:
@@ -81,6 +90,8 @@ TFieldType typeFromQt(const QSqlField& f)
     case QMetaType::QByteArray:
         return ftBlob;
     default:
+        if (c.length > 0)
+            *size = c.length;
         return ftString;
     }
 }
@@ -236,6 +247,210 @@ void packValue(TPackedPage& page, const QVariant& v)
     }
 }
 
+// PostgreSQL's own numbers for the types it names in a result.
+namespace pgtype {
+constexpr Oid Bool = 16, Bytea = 17, Int8 = 20, Int2 = 21, RegProc = 24, Int4 = 23, Oid_ = 26, Xid = 28, Cid = 29,
+              Float4 = 700, Float8 = 701, AbsTime = 702, RelTime = 703, Date = 1082, Time = 1083, Timestamp = 1114,
+              TimestampTz = 1184, TimeTz = 1266, Numeric = 1700;
+}
+
+// How a column of a PostgreSQL page is packed. The QtSql driver's reading of
+// each type, which the rows that reach a list through it keep (the kept
+// statements), is followed here value for value.
+enum class PgPack : char { Text, Bool, Int, Real, Numeric, Date, Time, DateTime, Bytea };
+
+// A column of a PostgreSQL result as the driver describes it, and how its
+// values are packed.
+DriverColumn describePg(Oid type, int fixedSize, int modifier, PgPack* pack)
+{
+    constexpr int header = 4; // the modifier's own header, as the server counts it
+    DriverColumn c;
+    c.length = fixedSize;
+    c.precision = modifier;
+    switch (type) {
+    case pgtype::Bool:
+        c.typeId = QMetaType::Bool;
+        *pack = PgPack::Bool;
+        break;
+    case pgtype::Int8:
+        c.typeId = QMetaType::LongLong;
+        *pack = PgPack::Int;
+        break;
+    case pgtype::Int2:
+    case pgtype::Int4:
+    case pgtype::Oid_:
+    case pgtype::RegProc:
+    case pgtype::Xid:
+    case pgtype::Cid:
+        c.typeId = QMetaType::Int;
+        *pack = PgPack::Int;
+        break;
+    case pgtype::Numeric:
+        c.typeId = QMetaType::Double;
+        *pack = PgPack::Numeric;
+        break;
+    case pgtype::Float4:
+    case pgtype::Float8:
+        c.typeId = QMetaType::Double;
+        *pack = PgPack::Real;
+        break;
+    case pgtype::AbsTime:
+    case pgtype::RelTime:
+    case pgtype::Date:
+        c.typeId = QMetaType::QDate;
+        *pack = PgPack::Date;
+        break;
+    case pgtype::Time:
+    case pgtype::TimeTz:
+        c.typeId = QMetaType::QTime;
+        *pack = PgPack::Time;
+        break;
+    case pgtype::Timestamp:
+    case pgtype::TimestampTz:
+        c.typeId = QMetaType::QDateTime;
+        *pack = PgPack::DateTime;
+        break;
+    case pgtype::Bytea:
+        c.typeId = QMetaType::QByteArray;
+        *pack = PgPack::Bytea;
+        break;
+    default:
+        *pack = PgPack::Text;
+        break;
+    }
+    // Length and precision from the size and the modifier, as the driver reads them.
+    if (type == pgtype::Timestamp || type == pgtype::TimestampTz) {
+        c.precision = 3;
+    } else if (type == pgtype::Numeric) {
+        if (modifier != -1) {
+            c.length = modifier >> 16;
+            c.precision = (modifier - header) & 0xffff;
+        }
+    } else if (c.length == -1 && modifier >= header) {
+        c.length = modifier - header;
+        c.precision = -1;
+    }
+    return c;
+}
+
+// "YYYY-MM-DD" as a date; invalid for any other text.
+QDate plainDate(const char* t, int length)
+{
+    const auto digits = [t](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return -1;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    if (length != 10 || t[4] != '-' || t[7] != '-')
+        return {};
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+// "HH:MM:SS" of a time that every day has.
+bool plainTime(const char* t)
+{
+    const auto two = [t](int at, int below) {
+        return t[at] >= '0' && t[at] <= '9' && t[at + 1] >= '0' && t[at + 1] <= '9'
+               && (t[at] - '0') * 10 + (t[at + 1] - '0') < below;
+    };
+    return t[2] == ':' && t[5] == ':' && two(0, 24) && two(3, 60) && two(6, 60);
+}
+
+// Whether the local clocks go forward or back during the day; kept per day.
+bool clocksChangeOn(const QDate& d)
+{
+    thread_local QHash<qint64, bool> known;
+    const auto it = known.constFind(d.toJulianDay());
+    if (it != known.constEnd())
+        return *it;
+    const bool change = d.startOfDay().offsetFromUtc() != d.addDays(1).startOfDay().offsetFromUtc();
+    if (known.size() > 4096)
+        known.clear();
+    known.insert(d.toJulianDay(), change);
+    return change;
+}
+
+// One value of a PostgreSQL page (the server's text form) into the page, as
+// packValue would pack what the driver makes of it.
+void packPgValue(TPackedPage& page, PgPack pack, const char* text, int length)
+{
+    switch (pack) {
+    case PgPack::Text:
+    case PgPack::Numeric: // kept as its exact decimal text
+        page.addText(text, length);
+        break;
+    case PgPack::Bool:
+        page.addInt(text[0] == 't' ? 1 : 0);
+        break;
+    case PgPack::Int:
+        page.addInt(QByteArray::fromRawData(text, length).toLongLong());
+        break;
+    case PgPack::Real: {
+        bool ok = false;
+        double d = QByteArray::fromRawData(text, length).toDouble(&ok);
+        if (!ok) {
+            if (qstricmp(text, "NaN") == 0)
+                d = qQNaN();
+            else if (qstricmp(text, "Infinity") == 0)
+                d = qInf();
+            else if (qstricmp(text, "-Infinity") == 0)
+                d = -qInf();
+            else {
+                page.addNull();
+                break;
+            }
+        }
+        page.addReal(d);
+        break;
+    }
+    case PgPack::Date: {
+        const QDate d = plainDate(text, length);
+        packValue(page, d.isValid() ? d : QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
+        break;
+    }
+    case PgPack::Time:
+        if (length == 8 && plainTime(text))
+            page.addText(text, length); // what the driver's time gives back as text
+        else
+            packValue(page, QTime::fromString(QString::fromLatin1(text, length), Qt::ISODate));
+        break;
+    case PgPack::DateTime: {
+        // A whole second of a day on which the clocks do not change is a local
+        // time that exists once: the driver's reading gives it back as it stands.
+        if (length == 19 && text[10] == ' ' && plainTime(text + 11)) {
+            const QDate d = plainDate(text, 10);
+            if (d.isValid() && !clocksChangeOn(d)) {
+                page.addText(text, length);
+                break;
+            }
+        }
+        QString value = QString::fromLatin1(text, length);
+        if (value.size() < 10) {
+            packValue(page, QDateTime());
+            break;
+        }
+        // An offset of whole hours, as the server writes it, in the form ISO reads.
+        const QChar sign = value.at(value.size() - 3);
+        if (sign == QLatin1Char('-') || sign == QLatin1Char('+'))
+            value += QStringLiteral(":00");
+        packValue(page, QDateTime::fromString(value, Qt::ISODate).toLocalTime());
+        break;
+    }
+    case PgPack::Bytea: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        page.addBlob(reinterpret_cast<const char*>(bytes), int(size));
+        PQfreemem(bytes);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 // --- TSqlDataSet -----------------------------------------------------------------------
@@ -252,7 +467,8 @@ TSqlDataSet::TSqlDataSet(QSqlDatabase& db) : m_db(db) {}
 TSqlDataSet::~TSqlDataSet()
 {
     m_stmt.reset();
-    m_query.reset();
+    finishQuery();
+    m_result.reset();
     m_cursor.reset();
     closeReader();
 }
@@ -477,25 +693,35 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
             autoIncFound(lookup.answer);
         autoInc = autoIncColumns();
         if (m_cursor) {
-            m_query = std::make_unique<QSqlQuery>(m_cursor->fetch());
-        } else {
-            m_query = std::make_unique<QSqlQuery>(m_db);
-            m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-            if (!m_query->prepare(sql))
-                throw DbError(m_query->lastError().text(), sql);
-            for (const QVariant& p : params)
-                m_query->addBindValue(sql::bindable(p));
-            if (!m_query->exec())
-                throw DbError(m_query->lastError().text(), sql);
+            // The cursor's pages go from libpq's result straight into pages of rows.
+            m_result = m_cursor->fetch();
+            m_resultRow = 0;
+            pg_result* r = m_result.get();
+            m_columns = PQnfields(r);
+            m_pgPack.assign(size_t(m_columns), char(PgPack::Text));
+            for (int i = 0; i < m_columns; ++i) {
+                ColumnDef c;
+                c.name = QString::fromUtf8(PQfname(r, i));
+                PgPack pack = PgPack::Text;
+                c.type = typeFromDriver(describePg(PQftype(r, i), PQfsize(r, i), PQfmod(r, i), &pack), &c.size);
+                m_pgPack[size_t(i)] = char(pack);
+                settle(c);
+                cols << c;
+            }
+            m_write.reset();
+            return cols;
         }
+        // Kept prepared on the connection: a detail list opened again for every
+        // record costs one round trip, not a prepare, a run and a deallocation.
+        // finishQuery() frees it for the next opening.
+        m_query = std::make_unique<QSqlQuery>(sql::keptSelect(m_db, sql, params, QSql::HighPrecision));
         const QSqlRecord rec = m_query->record();
         m_columns = rec.count();
         for (int i = 0; i < rec.count(); ++i) {
             ColumnDef c;
             c.name = rec.fieldName(i);
-            c.type = typeFromQt(rec.field(i));
-            if (c.type == ftString && rec.field(i).length() > 0)
-                c.size = rec.field(i).length();
+            const QSqlField f = rec.field(i);
+            c.type = typeFromDriver({f.metaType().id(), int(f.length()), int(f.precision())}, &c.size);
             settle(c);
             cols << c;
         }
@@ -504,11 +730,19 @@ QList<TDataSet::ColumnDef> TSqlDataSet::openData()
     return cols;
 }
 
+void TSqlDataSet::finishQuery()
+{
+    if (m_query)
+        m_query->finish();
+    m_query.reset();
+}
+
 void TSqlDataSet::closeData()
 {
     m_page.reset();
     m_stmt.reset();
-    m_query.reset();
+    finishQuery();
+    m_result.reset();
     m_cursor.reset();
     m_pending.clear();
     closeReader();
@@ -571,19 +805,41 @@ bool TSqlDataSet::readRow(TRow& row)
         row = TRow(m_page, offset);
         return true;
     }
+    if (m_result) {
+        // The next page of the cursor once this one is read.
+        while (m_resultRow >= PQntuples(m_result.get())) {
+            if (!m_cursor || !m_cursor->more()) {
+                m_result.reset();
+                m_cursor.reset();
+                return false;
+            }
+            m_result = m_cursor->fetch();
+            m_resultRow = 0;
+        }
+        pg_result* r = m_result.get();
+        const int at = m_resultRow++;
+        ++m_rowsRead;
+        if (!m_page || m_page->bytes() > 64 * 1024)
+            m_page = std::make_shared<TPackedPage>(m_columns);
+        TPackedPage& page = *m_page;
+        const int offset = page.beginRow();
+        for (int i = 0; i < m_columns; ++i) {
+            if (PQgetisnull(r, at, i))
+                page.addNull();
+            else
+                packPgValue(page, PgPack(m_pgPack[size_t(i)]), PQgetvalue(r, at, i), PQgetlength(r, at, i));
+        }
+        row = TRow(m_page, offset);
+        return true;
+    }
     if (!m_query)
         return false;
-    // The next page of the cursor once this one is read.
-    while (!m_query->next()) {
+    if (!m_query->next()) {
         const QSqlError err = m_query->lastError();
-        if (err.isValid() || !m_cursor || !m_cursor->more()) {
-            m_query.reset();
-            m_cursor.reset();
-            if (err.isValid())
-                throw DbError(err.text(), m_selectSql);
-            return false;
-        }
-        *m_query = m_cursor->fetch();
+        finishQuery();
+        if (err.isValid())
+            throw DbError(err.text(), m_selectSql);
+        return false;
     }
     QSqlQuery& q = *m_query;
     ++m_rowsRead;
@@ -615,7 +871,7 @@ bool TSqlDataSet::fetchRows(int max, QList<TRow>& out)
     }
     if (m_stmt && m_onCaller)
         leaveCallerConnection();
-    return m_stmt || m_query || !m_pending.isEmpty();
+    return m_stmt || m_query || m_result || !m_pending.isEmpty();
 }
 
 // Called with the caller's SQLite statement still open after a page: ends it.
@@ -652,7 +908,7 @@ std::unique_ptr<SqliteStatement> TSqlDataSet::openOnReader()
     try {
         m_reader = SqliteReader::takeIdle(m_db);
         if (m_reader)
-            return std::make_unique<SqliteStatement>(m_reader->handle(), m_selectSql, m_selectParams);
+            return m_reader->statement(m_selectSql, m_selectParams);
     } catch (const DbError&) {
         closeReader();
     }
@@ -666,7 +922,7 @@ bool TSqlDataSet::continueOnReader(int consumed)
     try {
         if (!m_reader)
             m_reader = SqliteReader::take(m_db);
-        auto stmt = std::make_unique<SqliteStatement>(m_reader->handle(), m_selectSql, m_selectParams);
+        auto stmt = m_reader->statement(m_selectSql, m_selectParams);
         for (int i = 0; i < consumed; ++i)
             if (!stmt->step())
                 break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Dataset.h"
+#include "platform/db/PgCursor.h"
 
 #include <QHash>
 #include <QSet>
@@ -130,6 +131,7 @@ private:
     std::unique_ptr<SqliteStatement> openOnReader();
     bool continueOnReader(int consumed);
     void closeReader();
+    void finishQuery();
     QVariantList keyValues(const TRow& row) const;
     QString keyWhere() const;
     // The condition that finds one row by its key, or (key not unique) by all
@@ -146,7 +148,10 @@ private:
     QSqlDatabase m_db;
     std::unique_ptr<SqliteStatement> m_stmt; // SQLite: the rows being read
     std::unique_ptr<PgCursor> m_cursor;      // PostgreSQL: the cursor pages come from
-    std::unique_ptr<QSqlQuery> m_query;      // PostgreSQL: the page or the result held by the driver
+    std::unique_ptr<QSqlQuery> m_query;      // PostgreSQL: the result held by the driver (no cursor)
+    PgCursor::Result m_result;               // PostgreSQL: the cursor's page being read
+    int m_resultRow = 0;                     // the next row of m_result
+    std::vector<char> m_pgPack;              // PostgreSQL: per column, how its values are packed
     std::shared_ptr<TPackedPage> m_page;     // SQLite: the page rows are packed into
     bool m_onCaller = false;  // m_stmt runs on the caller's connection
     bool m_wholeResult = false;

@@ -179,6 +179,11 @@ QString SqliteDialect::dateOnlyExpr(const QString& expr) const
     return QStringLiteral("date(%1)").arg(expr);
 }
 
+QString SqliteDialect::dateMinusDaysExpr(const QString& dateExpr, const QString& daysExpr) const
+{
+    return QStringLiteral("date(%1, printf('%+d days', -(%2)))").arg(dateExpr, daysExpr);
+}
+
 QString SqliteDialect::recRvColumnType() const
 {
     return QStringLiteral("INTEGER NOT NULL DEFAULT 0");

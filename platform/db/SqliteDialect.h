@@ -21,6 +21,7 @@ public:
     QString localNowExpr() const override;
     QString localDateExpr() const override;
     QString dateOnlyExpr(const QString& expr) const override;
+    QString dateMinusDaysExpr(const QString& dateExpr, const QString& daysExpr) const override;
     QString upperKey(const QString& column) const override;
     QString quickCheck(QSqlDatabase& db) const override;
     QString upperKeyMatch(const QString& column, const QString& text, bool prefix, QVariantList& params) const override;

@@ -2,8 +2,10 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SqliteStatement.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -24,6 +26,56 @@ QList<Idle>& pool()
 {
     static QList<Idle> p;
     return p;
+}
+
+constexpr int MaxKept = 16;
+
+// The statements kept prepared on one reader connection, idle between leases.
+struct Kept {
+    QHash<QString, sqlite3_stmt*> idle;
+    sqlite3_stmt* schemaVersion = nullptr; // PRAGMA schema_version, kept too
+    int version = -1;                      // the schema the idle ones were made on
+
+    void finalizeIdle()
+    {
+        for (sqlite3_stmt* st : std::as_const(idle))
+            sqlite3_finalize(st);
+        idle.clear();
+    }
+};
+
+// By connection name; a connection is used only by the thread that opened it.
+QHash<QString, Kept>& kept()
+{
+    thread_local QHash<QString, Kept> k;
+    return k;
+}
+
+// Closes a reader connection, its kept statements first.
+void closeReader(const QString& name)
+{
+    const auto it = kept().find(name);
+    if (it != kept().end()) {
+        it->finalizeIdle();
+        sqlite3_finalize(it->schemaVersion);
+        kept().erase(it);
+    }
+    Database::closeConnection(name);
+}
+
+// The schema's version as the connection sees it now: any connection's schema
+// change raises it. -1 when it cannot be read.
+int schemaVersion(sqlite3* handle, Kept& k)
+{
+    if (!k.schemaVersion && sqlite3_prepare_v3(handle, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                               &k.schemaVersion, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(k.schemaVersion);
+        k.schemaVersion = nullptr;
+        return -1;
+    }
+    const int version = sqlite3_step(k.schemaVersion) == SQLITE_ROW ? sqlite3_column_int(k.schemaVersion, 0) : -1;
+    sqlite3_reset(k.schemaVersion);
+    return version;
 }
 
 // The file as the disk knows it: a file made again under the same name is
@@ -58,7 +110,7 @@ std::unique_ptr<SqliteReader> SqliteReader::takeIdle(QSqlDatabase& like)
         if (sqlite3* handle = reader.isOpen() ? sqliteHandle(reader) : nullptr)
             return std::unique_ptr<SqliteReader>(new SqliteReader(name, key, handle, generation));
         reader = QSqlDatabase();
-        Database::closeConnection(name);
+        closeReader(name);
         break;
     }
     return nullptr;
@@ -76,7 +128,7 @@ std::unique_ptr<SqliteReader> SqliteReader::take(QSqlDatabase& like)
         dialectFor(Engine::SQLite).prepareConnection(reader);
     } catch (...) {
         reader = QSqlDatabase();
-        Database::closeConnection(name);
+        closeReader(name);
         throw;
     }
     return std::unique_ptr<SqliteReader>(
@@ -92,11 +144,46 @@ SqliteReader::~SqliteReader()
     if (reusable && Database::poolsConnections() && !m_key.isEmpty() && m_generation == Database::generation()) {
         auto& idle = pool();
         if (idle.size() >= MaxPooled)
-            Database::closeConnection(idle.takeFirst().name);
+            closeReader(idle.takeFirst().name);
         idle.append({m_name, m_key, m_generation});
         return;
     }
-    Database::closeConnection(m_name);
+    closeReader(m_name);
+}
+
+std::unique_ptr<SqliteStatement> SqliteReader::statement(const QString& sql, const QVariantList& params)
+{
+    Kept& k = kept()[m_name];
+    // A statement prepared before a schema change would describe the old
+    // columns until its first step: those made on another schema go. The
+    // connection compiles against the schema it last read, which it reads again
+    // only once a running statement meets the change: one is run first.
+    const int version = schemaVersion(m_handle, k);
+    if (version < 0 || version != k.version) {
+        k.finalizeIdle();
+        k.version = version;
+        sqlite3_exec(m_handle, "SELECT 1 FROM sqlite_master LIMIT 0", nullptr, nullptr, nullptr);
+    }
+    sqlite3_stmt* st = k.idle.take(sql);
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(m_handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr)
+                != SQLITE_OK
+            || !st) {
+            const QString err = QString::fromUtf8(sqlite3_errmsg(m_handle));
+            sqlite3_finalize(st);
+            throw DbError(err, sql);
+        }
+    }
+    const QString name = m_name;
+    return std::make_unique<SqliteStatement>(m_handle, st, sql, params, [name, sql, version](sqlite3_stmt* back) {
+        const auto it = kept().find(name);
+        if (it == kept().end() || it->version != version || it->idle.contains(sql) || it->idle.size() >= MaxKept) {
+            sqlite3_finalize(back);
+            return;
+        }
+        it->idle.insert(sql, back);
+    });
 }
 
 void SqliteReader::clearPool()
@@ -104,7 +191,7 @@ void SqliteReader::clearPool()
     if (!Database::poolsConnections())
         return;
     for (const Idle& r : std::as_const(pool()))
-        Database::closeConnection(r.name);
+        closeReader(r.name);
     pool().clear();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/office/OoxmlParts.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -19,14 +20,6 @@ QString localName(const QString& name)
 {
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
     return colon < 0 ? name : name.mid(colon + 1);
-}
-
-XmlNode* topElement(XmlTree& tree)
-{
-    for (auto& c : tree.root().children)
-        if (c->kind == XmlNode::Kind::Element)
-            return c.get();
-    return nullptr;
 }
 
 XmlTree newTree(const QString& rootName, QList<QPair<QString, QString>> attributes)
@@ -66,7 +59,7 @@ QString relationshipTarget(const OoxmlPackage& package, const QString& partName,
     std::optional<XmlTree> rels = readPart(package, relationshipsPartOf(partName));
     if (!rels)
         return {};
-    XmlNode* top = topElement(*rels);
+    XmlNode* top = TopElement(*rels);
     if (!top)
         return {};
     for (auto& r : top->children) {
@@ -90,7 +83,7 @@ QString addRelationship(OoxmlPackage& package, const QString& partName, const QS
     std::optional<XmlTree> rels = readPart(package, relsName);
     if (!rels)
         rels = newTree(QStringLiteral("Relationships"), {{QStringLiteral("xmlns"), kRelsNs}});
-    XmlNode* top = topElement(*rels);
+    XmlNode* top = TopElement(*rels);
     QStringList ids;
     for (auto& r : top->children)
         if (r->kind == XmlNode::Kind::Element)
@@ -119,7 +112,7 @@ void ensureDefaultContentType(OoxmlPackage& package, const QString& extension, c
     std::optional<XmlTree> types = readPart(package, kContentTypes);
     if (!types)
         return;
-    XmlNode* top = topElement(*types);
+    XmlNode* top = TopElement(*types);
     for (auto& d : top->children)
         if (d->kind == XmlNode::Kind::Element && localName(d->name) == QLatin1String("Default")
             && d->attribute(QStringLiteral("Extension")).compare(extension, Qt::CaseInsensitive) == 0)
@@ -134,7 +127,7 @@ std::optional<QVariant> customProperty(const OoxmlPackage& package, const QStrin
     std::optional<XmlTree> custom = readPart(package, kCustomPart);
     if (!custom)
         return std::nullopt;
-    XmlNode* top = topElement(*custom);
+    XmlNode* top = TopElement(*custom);
     if (!top)
         return std::nullopt;
     for (auto& p : top->children) {
@@ -154,6 +147,12 @@ std::optional<QVariant> customProperty(const OoxmlPackage& package, const QStrin
                 const double d = text.toDouble(&ok);
                 if (ok)
                     return QVariant(d);
+            } else if (type == QLatin1String("bool")) {
+                return QVariant(text == QLatin1String("true") || text == QLatin1String("1"));
+            } else if (type == QLatin1String("filetime")) {
+                const QDateTime when = QDateTime::fromString(text, Qt::ISODate);
+                if (when.isValid())
+                    return QVariant(when.toLocalTime());
             }
             return QVariant(text);
         }
@@ -167,7 +166,7 @@ void removeCustomProperty(OoxmlPackage& package, const QString& name)
     std::optional<XmlTree> custom = readPart(package, kCustomPart);
     if (!custom)
         return;
-    XmlNode* top = topElement(*custom);
+    XmlNode* top = TopElement(*custom);
     if (!top)
         return;
     for (int i = int(top->children.size()) - 1; i >= 0; --i)
@@ -179,6 +178,11 @@ void removeCustomProperty(OoxmlPackage& package, const QString& name)
 
 void setCustomNumberProperty(OoxmlPackage& package, const QString& name, double value)
 {
+    setCustomProperty(package, name, QVariant(value));
+}
+
+void setCustomProperty(OoxmlPackage& package, const QString& name, const QVariant& value)
+{
     removeCustomProperty(package, name);
     std::optional<XmlTree> custom = readPart(package, kCustomPart);
     if (!custom) {
@@ -188,7 +192,7 @@ void setCustomNumberProperty(OoxmlPackage& package, const QString& name, double 
         // The package names its custom properties part by relationship and content type.
         std::optional<XmlTree> types = readPart(package, kContentTypes);
         if (types) {
-            XmlNode* top = topElement(*types);
+            XmlNode* top = TopElement(*types);
             top->append(XmlNode::element(
                 QStringLiteral("Override"),
                 {{QStringLiteral("PartName"), QLatin1Char('/') + kCustomPart},
@@ -197,7 +201,7 @@ void setCustomNumberProperty(OoxmlPackage& package, const QString& name, double 
         }
         std::optional<XmlTree> rootRels = readPart(package, QStringLiteral("_rels/.rels"));
         if (rootRels) {
-            XmlNode* top = topElement(*rootRels);
+            XmlNode* top = TopElement(*rootRels);
             top->append(XmlNode::element(QStringLiteral("Relationship"),
                                          {{QStringLiteral("Id"), QStringLiteral("rIdHlmCustom")},
                                           {QStringLiteral("Type"), QLatin1String(RelCustomProperties)},
@@ -205,7 +209,7 @@ void setCustomNumberProperty(OoxmlPackage& package, const QString& name, double 
             writePart(package, QStringLiteral("_rels/.rels"), *rootRels);
         }
     }
-    XmlNode* top = topElement(*custom);
+    XmlNode* top = TopElement(*custom);
     int pid = 1;
     QString vtPrefix = QStringLiteral("vt");
     for (const auto& a : top->attributes)
@@ -218,9 +222,33 @@ void setCustomNumberProperty(OoxmlPackage& package, const QString& name, double 
                                                  {{QStringLiteral("fmtid"), kPropertyFormat},
                                                   {QStringLiteral("pid"), QString::number(pid + 1)},
                                                   {QStringLiteral("name"), name}}));
-    const bool whole = value == double(qint64(value));
-    XmlNode* v = prop->append(XmlNode::element(vtPrefix + (whole ? QStringLiteral(":i4") : QStringLiteral(":r8"))));
-    v->append(XmlNode::textNode(whole ? QString::number(qint64(value)) : QString::number(value, 'g', 15)));
+    QString type = QStringLiteral(":lpwstr");
+    QString text = value.toString();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        type = QStringLiteral(":bool");
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        break;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        type = QStringLiteral(":filetime");
+        text = value.toDateTime().toUTC().toString(Qt::ISODate);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        const bool whole = d == double(qint64(d)) && qAbs(d) < 2147483648.0;
+        type = whole ? QStringLiteral(":i4") : QStringLiteral(":r8");
+        text = whole ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
+        break;
+    }
+    default:
+        break;
+    }
+    XmlNode* v = prop->append(XmlNode::element(vtPrefix + type));
+    v->append(XmlNode::textNode(text));
     writePart(package, kCustomPart, *custom);
 }
 

@@ -25,9 +25,11 @@ QString addRelationship(OoxmlPackage& package, const QString& partName, const QS
 void ensureDefaultContentType(OoxmlPackage& package, const QString& extension, const QString& contentType);
 
 // The document's custom properties (docProps/custom.xml): numbers typed
-// vt:i4, vt:i8 or vt:r8, text vt:lpwstr.
+// vt:i4, vt:i8 or vt:r8, text vt:lpwstr, vt:bool, dates vt:filetime.
 std::optional<QVariant> customProperty(const OoxmlPackage& package, const QString& name);
 void setCustomNumberProperty(OoxmlPackage& package, const QString& name, double value);
+// Any value: a number as above, a bool vt:bool, a date vt:filetime, else text.
+void setCustomProperty(OoxmlPackage& package, const QString& name, const QVariant& value);
 void removeCustomProperty(OoxmlPackage& package, const QString& name);
 
 // Reads a part as a tree; nothing when it is missing or not well-formed.

@@ -226,4 +226,22 @@ QByteArray XmlTree::toBytes() const
     return out;
 }
 
+XmlNode* TopElement(XmlTree& tree)
+{
+    for (auto& c : tree.root().children)
+        if (c->kind == XmlNode::Kind::Element)
+            return c.get();
+    return nullptr;
+}
+
+void WalkElements(XmlNode& node, const std::function<void(XmlNode&)>& visit)
+{
+    for (auto& c : node.children) {
+        if (c->kind != XmlNode::Kind::Element)
+            continue;
+        visit(*c);
+        WalkElements(*c, visit);
+    }
+}
+
 } // namespace hlm

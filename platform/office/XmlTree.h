@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,5 +62,10 @@ private:
     bool m_standalone = false;
     bool m_declared = false;
 };
+
+// The document's root element (the first element at the top level); null when there is none.
+XmlNode* TopElement(XmlTree& tree);
+// Every element below the node, in document order.
+void WalkElements(XmlNode& node, const std::function<void(XmlNode&)>& visit);
 
 } // namespace hlm

@@ -1,5 +1,7 @@
 #include "property/map/PortfolioFrm.h"
 
+#include "applicants/api/ApplicantWindows.h"
+
 #include "property/map/BookmarkedFrm.h"
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
@@ -66,9 +68,8 @@ void TPortfolioForm::buildLayout()
     aLast = action(QStringLiteral("Last"), "aLast", [this] { MoveTo(int(m_houses.size()) - 1); });
     aMap = action(QStringLiteral("Map"), "aMap", [this] { MapExecute(); });
     aList = action(QStringLiteral("List"), "aList", [this] { ListExecute(); });
-    // Registering needs the applicant record, which takes the criteria and the
-    // outline viewings; the action waits for it.
-    aRegister = action(QStringLiteral("Register Applicant"), "aRegister", [] {});
+    // Registering hands the criteria and the outline viewings to the applicant record.
+    aRegister = action(QStringLiteral("Register Applicant"), "aRegister", [this] { RegisterExecute(); });
     aSearch = action(QStringLiteral("Search"), "aSearch", [this] { SearchExecute(); });
     aViewing = action(QStringLiteral("Viewing"), "aViewing", [this] { ViewingExecute(); });
     aBookmark = action(QStringLiteral("Bookmark"), "aBookmark", [this] { BookmarkExecute(); });
@@ -289,11 +290,41 @@ void TPortfolioForm::updateActions()
     aViewing->setEnabled(rows);
     aDetails->setEnabled(rows && ModuleRegistry::instance().has<TPropertyWindowRequest>());
     aList->setEnabled(rows && !Marks.Bookmarks.isEmpty());
-    // Registering hands the criteria and viewings to the applicant record, which is not built yet.
-    aRegister->setEnabled(false);
+    const bool applicants = ModuleRegistry::instance().has<TApplicantsRequest>();
+    EnableAction(aRegister, applicants && CanRegister && !Marks.Viewings.isEmpty(),
+                 applicants ? QStringLiteral("Waits for an outline viewing") : QStringLiteral("Waits for the applicant window"));
     aMap->setEnabled(h && h->Longtitude != 0 && h->Latitude != 0);
     aBookmark->setChecked(Bookmarked);
     aViewing->setChecked(Viewed);
+}
+
+void TPortfolioForm::RegisterExecute()
+{
+    if (!aRegister->isEnabled())
+        return;
+    if (ShowMessageDlg(this,
+                       QStringLiteral("A new applicant, and outline viewings, will be added to Hollowmere. Do you wish "
+                                      "to continue?"),
+                       mtConfirmation, {mbYes, mbNo}, 0,
+                       {QStringLiteral("Continue"), QStringLiteral("Don't Continue")}) != mrYes)
+        return;
+    OpenDocument(this, TApplicantsRequest{.owner = this,
+                                          .registerNew = true,
+                                          .maxPrice = Criteria.ActiveMax,
+                                          .numBeds = Criteria.ActiveNumBeds,
+                                          .numBaths = Criteria.ActiveNumBaths,
+                                          .numRecept = Criteria.ActiveNumRecept,
+                                          .numGarage = Criteria.ActiveNumGarage,
+                                          .saleType = Criteria.ActiveSale ? 1 : 3,
+                                          .viewingHouseGUIDs = Marks.Viewings});
+    // The marks went to the applicant: the portfolio starts again from a search.
+    Marks.Clear();
+    Marks.SecondSearch = false;
+    m_houses.clear();
+    m_row = -1;
+    Bookmarked = Viewed = false;
+    setWindowTitle(kCaption);
+    updateActions();
 }
 
 bool TPortfolioForm::askClearMarks()

@@ -54,6 +54,8 @@ public:
     void ListExecute();
     void MapExecute();
     void DetailsExecute();
+    // A new applicant with the search's criteria and the outline viewings.
+    void RegisterExecute();
 
     Ribbon* ribbon = nullptr;
     QAction *aFirst = nullptr, *aPrior = nullptr, *aNext = nullptr, *aLast = nullptr;

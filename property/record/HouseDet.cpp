@@ -9,6 +9,8 @@
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/record/FieldLinks.h"
+#include "shell/record/SearchAreas.h"
+#include "shell/record/WarningFrm.h"
 #include "platform/net/Geocode.h"
 #include "platform/widgets/Grid.h"
 #include "platform/db/Guid.h"
@@ -64,23 +66,6 @@ IFrame* mainWindow(QWidget* owner)
     return AsFrame(owner);
 }
 
-// The modal note shown when the user moves to a property that carries one.
-int ShowWarningForm(QWidget* owner, const QString& note)
-{
-    QDialog dlg(owner);
-    dlg.setObjectName(QStringLiteral("TWarningForm"));
-    dlg.setWindowTitle(QStringLiteral("Warning"));
-    auto* layout = new QVBoxLayout(&dlg);
-    auto* memo = new QPlainTextEdit(note, &dlg);
-    memo->setObjectName(QStringLiteral("WarningMemo"));
-    memo->setReadOnly(true);
-    layout->addWidget(memo);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    layout->addWidget(buttons);
-    return RunModal(dlg);
-}
-
 } // namespace
 
 THouseDetailsForm::THouseDetailsForm(QWidget* owner, const QString& HGUID, bool UseArch)
@@ -103,6 +88,10 @@ THouseDetailsForm::THouseDetailsForm(QWidget* owner, const QString& HGUID, bool 
     m_tblHouses->SetName(QStringLiteral("tblHouses"));
     m_tblVendors = std::make_unique<TTable>(db, QStringLiteral("Vendors"));
     m_tblVendors->SetName(QStringLiteral("tblVendors"));
+    // One property's rows, read again on every move: they come whole with the
+    // statement on the window's connection, with no cursor session of their own.
+    m_tblHouses->SetWholeResult(true);
+    m_tblVendors->SetWholeResult(true);
     m_houseLinks = std::make_unique<TFieldLinks>(*m_tblHouses);
     m_vendorLinks = std::make_unique<TFieldLinks>(*m_tblVendors);
 
@@ -356,15 +345,8 @@ void THouseDetailsForm::SaleTypeLayout()
         const int kind = IsSale ? 1 : 2;
         m_loadingSearch = true;
         if (kind != LastSaleType) {
-            SearchCheckList->clear();
-            const TPickList& list = m_dm.PickList(IsSale ? QStringLiteral("SalesSearchCombo")
-                                                        : QStringLiteral("LettingsSearchCombo"));
-            for (const TPickItem& item : list.Items()) {
-                auto* it = new QListWidgetItem(item.Description, SearchCheckList);
-                it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-                it->setData(Qt::UserRole, item.Value);
-                it->setCheckState(Qt::Unchecked);
-            }
+            FillSearchAreaList(SearchCheckList, m_dm.PickList(IsSale ? QStringLiteral("SalesSearchCombo")
+                                                                     : QStringLiteral("LettingsSearchCombo")));
             LastSaleType = kind;
         }
         QList<int> ids;
@@ -375,10 +357,7 @@ void THouseDetailsForm::SaleTypeLayout()
             while (q.next())
                 ids << q.value(0).toInt();
         }
-        for (int i = 0; i < SearchCheckList->count(); ++i) {
-            QListWidgetItem* it = SearchCheckList->item(i);
-            it->setCheckState(ids.contains(it->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
-        }
+        TickSearchAreas(SearchCheckList, ids);
         AdvancedSearchChanged = false;
         m_loadingSearch = false;
     }
@@ -448,9 +427,7 @@ bool THouseDetailsForm::IsEditing() const
 
 void THouseDetailsForm::markYellow(QWidget* editor, bool yellow)
 {
-    if (!editor)
-        return;
-    editor->setStyleSheet(yellow ? QStringLiteral("background-color: yellow;") : QString());
+    HighlightEditor(editor, yellow);
 }
 
 bool THouseDetailsForm::ValidateBeforeSave()
@@ -465,7 +442,7 @@ bool THouseDetailsForm::ValidateBeforeSave()
         markYellow(w, false);
     if (m_dm.AdminSettings.ValidateMtgReqd && fsVisible && m_tblVendors->RecNo() > 0) {
         const TDataSet& v = *m_tblVendors;
-        TVendorFSValues fs;
+        TFSValues fs;
         auto nullable = [&v](const char* name) {
             const TField& f = v.FieldByName(QString::fromLatin1(name));
             return f.IsNull() ? QVariant() : QVariant(f.AsBoolean());
@@ -568,10 +545,7 @@ bool THouseDetailsForm::SaveRecord()
         }
         c.advancedVisible = m_dm.AdminSettings.UseAdditionalMatching;
         c.advancedChanged = AdvancedSearchChanged;
-        for (int i = 0; i < SearchCheckList->count(); ++i) {
-            if (SearchCheckList->item(i)->checkState() == Qt::Checked)
-                c.searchTicks << SearchCheckList->item(i)->data(Qt::UserRole).toInt();
-        }
+        c.searchTicks = TickedSearchAreas(SearchCheckList);
         // Geocoding may wait on the network: it runs before the transaction begins.
         plan = PrepareHousePost(*m_tblHouses, db, c);
     }

@@ -282,7 +282,6 @@ private:
     std::unique_ptr<TFieldLinks> m_vendorLinks;
     bool m_shown = false;
     bool m_loadingSearch = false;
-    int m_listKey = 0;
 };
 
 // Makes the advertising, advert log and particulars windows the modules the

@@ -139,30 +139,8 @@ void THouseDetailsForm::buildListColumns()
     };
 
     // The keying tabs sit above the list.
-    auto* panel = new QWidget(Splitter());
-    panel->setObjectName(QStringLiteral("ListPanelArea"));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    cxTabControl1 = new QTabBar(panel);
-    cxTabControl1->setObjectName(QStringLiteral("cxTabControl1"));
-    cxTabControl1->addTab(QStringLiteral("Address"));
-    cxTabControl1->addTab(QStringLiteral("Vendor"));
-    cxTabControl1->addTab(QStringLiteral("Reference"));
-    cxTabControl1->setExpanding(false);
-    layout->addWidget(cxTabControl1);
-    Splitter()->insertWidget(0, panel);
-    layout->addWidget(grid, 1);
-    connect(cxTabControl1, &QTabBar::currentChanged, this, [this](int index) {
-        // Re-sorting moves rows: a property being edited is checked and saved first.
-        if (!CanLeaveRecord()) {
-            const QSignalBlocker block(cxTabControl1);
-            cxTabControl1->setCurrentIndex(m_listKey);
-            return;
-        }
-        SetListKeying(THouseListKey(index));
-        ListGrid()->View()->setFocus();
-    });
+    cxTabControl1 = AddListKeyTabs({QStringLiteral("Address"), QStringLiteral("Vendor"), QStringLiteral("Reference")},
+                                   [this](int index) { SetListKeying(THouseListKey(index)); });
     SetListKeying(THouseListKey::Address);
 
     const QString listGroup = QStringLiteral("List");
@@ -180,43 +158,17 @@ void THouseDetailsForm::buildListColumns()
 
 void THouseDetailsForm::SetListKeying(THouseListKey key)
 {
-    TGrid* grid = ListGrid();
     const THouseListKeying keying = HouseListKeying(key);
-    m_listKey = int(key);
-    const QString keep = currentGUID();
-    grid->BeginUpdate();
-    grid->ClearSorting();
-    grid->SetColumnVisible(keying.shown, true);
-    for (const QString& name : keying.hidden)
-        grid->SetColumnVisible(name, false);
-    grid->SetSearchColumn(keying.search);
-    SearchIndex = 0;
-    for (int i = 0; i < grid->Columns().size(); ++i)
-        if (grid->Columns()[i].Name == keying.search)
-            SearchIndex = i;
-    grid->SortBy(keying.sort);
-    // The focused property stays focused in its new place.
-    if (!keep.isEmpty() && currentGUID() != keep)
-        m_memTblHouses->Locate(QStringLiteral("GUID"), keep);
-    grid->EndUpdate();
+    SearchIndex = ApplyListKeying({keying.shown}, keying.hidden, keying.search, keying.sort);
 }
 
 bool THouseDetailsForm::RemoveIfArchivedElsewhere()
 {
-    if (UseArchive || Archiving || !m_tblHouses->Active() || m_tblHouses->RecNo() <= 0 ||
-        m_memTblHouses->State() != dsBrowse || !m_tblHouses->FieldByName(QStringLiteral("Archived")).AsBoolean())
+    if (UseArchive || Archiving ||
+        !RemoveArchivedRow(*m_memTblHouses, *m_tblHouses,
+                           QStringLiteral("This property has been archived by another user and will now be removed!")))
         return false;
-    const bool was = Starting;
-    Starting = true;
-    m_memTblHouses->Edit();
-    m_memTblHouses->FieldByName(QStringLiteral("Archived")).SetValue(true);
-    m_memTblHouses->Post();
-    ShowMessageDlg(this, QStringLiteral("This property has been archived by another user and will now be removed!"),
-                   mtWarning, {mbOK});
     m_tblVendors->Close();
-    m_tblHouses->Close();
-    m_memTblHouses->Delete();
-    Starting = was;
     LastGUID.clear();
     tblHousesAfterScroll();
     return true;

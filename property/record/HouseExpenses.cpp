@@ -19,6 +19,8 @@ TMarketingExpensesPanel::TMarketingExpensesPanel(QSqlDatabase& db, QWidget* pare
           db, QStringLiteral("SELECT * FROM MarketingExpenses WHERE HouseGUID = ? ORDER BY \"Date\"")))
 {
     m_table->SetName(QStringLiteral("tblMarketingExpenses"));
+    // One property's few rows, read again on every move of the window.
+    m_table->SetWholeResult(true);
     m_table->SetUpdateTable(QStringLiteral("MarketingExpenses"));
     m_table->OnNewRecord = [this](TDataSet& ds) {
         ds.FieldByName(QStringLiteral("HouseGUID")).SetAsString(m_house);

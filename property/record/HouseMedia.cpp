@@ -29,12 +29,13 @@ QList<TStripImage> ReadImageStrip(QSqlDatabase& db, const QString& houseGUID)
     QList<TStripImage> images;
     if (houseGUID.isEmpty())
         return images;
-    QSqlQuery q = sql::exec(db,
-                            QStringLiteral("SELECT \"GUID\", SmallImage, Caption FROM NewImages WHERE HouseGUID=? AND "
-                                           "SmallImage IS NOT NULL AND ImageType<=1 ORDER BY ImageType, \"Order\""),
-                            {houseGUID});
+    QSqlQuery q = sql::keptSelect(db,
+                                  QStringLiteral("SELECT \"GUID\", SmallImage, Caption FROM NewImages WHERE HouseGUID=? "
+                                                 "AND SmallImage IS NOT NULL AND ImageType<=1 ORDER BY ImageType, \"Order\""),
+                                  {houseGUID});
     while (q.next())
         images.append({q.value(0).toString(), q.value(1).toByteArray(), q.value(2).toString()});
+    q.finish();
     return images;
 }
 
@@ -147,11 +148,12 @@ void TPropertyImageStrip::updateActions()
 QList<TPropertyDocument> ReadPropertyDocuments(QSqlDatabase& db, const QString& houseGUID)
 {
     QList<TPropertyDocument> docs;
-    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT FileName, \"GUID\" FROM CustomerLettersAtt WHERE LetterGUID=?"),
-                            {houseGUID});
+    QSqlQuery q = sql::keptSelect(
+        db, QStringLiteral("SELECT FileName, \"GUID\" FROM CustomerLettersAtt WHERE LetterGUID=?"), {houseGUID});
     while (q.next())
         if (!q.value(0).toString().isEmpty())
             docs.append({q.value(1).toString(), q.value(0).toString()});
+    q.finish();
     return docs;
 }
 

@@ -49,6 +49,8 @@ TDatedNotesPanel::TDatedNotesPanel(THWDataModule& dm, QWidget* parent)
 {
     setObjectName(QStringLiteral("layHousesGroupDatedNotes"));
     m_q->SetName(QStringLiteral("qCSVNotes"));
+    // One property's notes, read again on every move of the window.
+    m_q->SetWholeResult(true);
     m_q->SetUpdateTable(QStringLiteral("CSVNotes"));
     m_q->AddCalcField(QStringLiteral("HasPRef"), ftBoolean);
     m_q->OnCalcFields = [](TDataSet& ds) {

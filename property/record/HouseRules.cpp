@@ -133,27 +133,6 @@ QString MissingClassificationText(const QString& className)
     return QStringLiteral("Property Classification ") + quoted(className) + QStringLiteral(" must be set");
 }
 
-std::optional<TFSProblem> CheckFinancialServices(const TVendorFSValues& v)
-{
-    if (v.mortgageReqd.isNull() || !v.mortgageReqd.isValid())
-        return TFSProblem{QStringLiteral("Mortgage Required must be set"), TFSEditor::MortgageReqd, true};
-    if (v.mtgRefMade.isNull() || !v.mtgRefMade.isValid())
-        return TFSProblem{QStringLiteral("Referral Made must be set!"), TFSEditor::MtgRefMade, true};
-    const bool referred = v.mtgRefMade.toBool();
-    if (v.nonReferralVisible && v.nonReferral == 0 && !referred)
-        return TFSProblem{QStringLiteral("When the Referral Made checkbox is unchecked a Reason for Non-Referral "
-                                         "must be given"),
-                          TFSEditor::NonReferral, false};
-    if (v.cancelled && v.cancellation == 0)
-        return TFSProblem{QStringLiteral("A reason for the cancellation must be given"), TFSEditor::Cancellation,
-                          false};
-    if (referred && v.referrerGUID.isEmpty())
-        return TFSProblem{QStringLiteral("When the Referral Made checkbox is checked the Referrers Initials must be "
-                                         "entered"),
-                          TFSEditor::Referrer, true};
-    return std::nullopt;
-}
-
 void ApplyNewHouseDefaults(TDataSet& h, const TNewHouseContext& c)
 {
     const QDate today = c.now.date();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/record/FinancialServices.h"
+
 #include "shell/data/LogParams.h"
 #include "platform/core/Money.h"
 #include "shell/data/ReviewDates.h"
@@ -61,23 +63,7 @@ int FirstMissingClassification(const QList<TClassItem>& items, int saleStatus, b
 // "Property Classification "<name>" must be set".
 QString MissingClassificationText(const QString& className);
 
-// The financial-services referral values of the vendor row.
-enum class TFSEditor { MortgageReqd, MtgRefMade, NonReferral, Cancellation, Referrer };
-struct TVendorFSValues {
-    QVariant mortgageReqd; // null when not set
-    QVariant mtgRefMade;
-    bool nonReferralVisible = true;
-    int nonReferral = 0;
-    bool cancelled = false;
-    int cancellation = 0;
-    QString referrerGUID;
-};
-struct TFSProblem {
-    QString message;
-    TFSEditor editor = TFSEditor::MortgageReqd;
-    bool yellow = false; // the editor is marked until the next check
-};
-std::optional<TFSProblem> CheckFinancialServices(const TVendorFSValues& v);
+
 
 // --- a new property -----------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "property/record/HouseVendors.h"
+#include "shell/record/FinancialServices.h"
 
 #include "applicants/api/ApplicantWindows.h"
 #include "letters/api/LetterWindows.h"
@@ -62,25 +63,6 @@ namespace {
 const QString kCaption = QStringLiteral("Vendor");
 
 // A combo of a shared pick list bound to a vendor field.
-QComboBox* linkedCombo(TFieldLinks& links, const TPickList& list, QWidget* parent, const QString& name,
-                       const QString& field, bool blank = true)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    TFieldLinks::FillCombo(c, list, blank);
-    links.Link(c, field);
-    return c;
-}
-
-QCheckBox* linkedCheck(TFieldLinks& links, QWidget* parent, const QString& caption, const QString& name,
-                       const QString& field)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(name);
-    links.Link(c, field);
-    return c;
-}
-
 QPlainTextEdit* linkedMemo(TFieldLinks& links, QWidget* parent, const QString& name, const QString& field,
                            int maxHeight = 0)
 {
@@ -137,6 +119,8 @@ THouseVendorPage::THouseVendorPage(THouseDetailsForm& form, THWDataModule& dm)
     setObjectName(QStringLiteral("VendorPage"));
     m_addVendors = std::make_unique<TTable>(dm.dbHollowmere(), QStringLiteral("AddVendors"));
     m_addVendors->SetName(QStringLiteral("qAddVendors"));
+    // One property's few rows, read again on every move of the window.
+    m_addVendors->SetWholeResult(true);
     m_addVendors->SetIndexFieldNames(QStringLiteral("AmendDateTime;\"GUID\""));
     m_addVendors->OnNewRecord = [this](TDataSet& ds) {
         ds.FieldByName(QStringLiteral("HouseGUID")).SetValue(m_house);
@@ -354,16 +338,16 @@ QWidget* THouseVendorPage::buildGeneralTab()
     CurrencyThousandsFilter::install(amount);
     L.Link(amount, QStringLiteral("CommissionAmount"));
     tf->addRow(QStringLiteral("Commission £"), amount);
-    tf->addRow(QString(), linkedCheck(L, terms, QStringLiteral("Fixed Commission"), QStringLiteral("cbFixedComm"),
+    tf->addRow(QString(), NewLinkedCheck(L, terms, QStringLiteral("Fixed Commission"), QStringLiteral("cbFixedComm"),
                                       QStringLiteral("FixedComm")));
-    tf->addRow(QString(), linkedCheck(L, terms, QStringLiteral("Signed Agency Agreement"),
+    tf->addRow(QString(), NewLinkedCheck(L, terms, QStringLiteral("Signed Agency Agreement"),
                                       QStringLiteral("cbReceivedSignedAgencyAgreement"),
                                       QStringLiteral("ReceivedSignedAgencyAgreement")));
     QWidget* agreed = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), terms);
     agreed->setObjectName(QStringLiteral("edAgencyAgreementDate"));
     L.LinkUser(agreed, QStringLiteral("AgencyAgreementDate"));
     tf->addRow(QStringLiteral("Agreement Date"), agreed);
-    tf->addRow(QString(), linkedCheck(L, terms, QStringLiteral("Misdescriptions Questionnaire"),
+    tf->addRow(QString(), NewLinkedCheck(L, terms, QStringLiteral("Misdescriptions Questionnaire"),
                                       QStringLiteral("cbReceivedMisDescriptionsQuestion"),
                                       QStringLiteral("ReceivedMisDescriptionsQuestion")));
     QWidget* misdescribed = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), terms);
@@ -495,66 +479,18 @@ QWidget* THouseVendorPage::buildFinancialTab()
     m_form.tabFS = tab;
     tab->setObjectName(QStringLiteral("tabFS"));
     auto* ff = new QFormLayout(tab);
-    TFieldLinks& L = m_form.VendorLinks();
-    const TPickLists& lists = m_dm.PickLists();
-    m_form.cbMortgageReqd = linkedCheck(L, tab, QStringLiteral("Mortgage Required"), QStringLiteral("cbMortgageReqd"),
-                                        QStringLiteral("MortgageReqd"));
-    m_form.cbMortgageReqd->setTristate(true);
-    ff->addRow(QString(), m_form.cbMortgageReqd);
-    ff->addRow(QString(), linkedCheck(L, tab, QStringLiteral("Spoken to Mortgage Advisor"),
-                                      QStringLiteral("cbSpokenToMortgageAdvisor"),
-                                      QStringLiteral("SpokenToMortgageAdvisor")));
-    m_form.cbMtgRefMade = linkedCheck(L, tab, QStringLiteral("Referred"), QStringLiteral("cbMtgRefMade"),
-                                      QStringLiteral("MtgRefMade"));
-    m_form.cbMtgRefMade->setTristate(true);
-    ff->addRow(QString(), m_form.cbMtgRefMade);
-    QWidget* referred = m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), tab);
-    referred->setObjectName(QStringLiteral("edMtgRefDate"));
-    L.LinkUser(referred, QStringLiteral("MtgRefDate"));
-    ff->addRow(QStringLiteral("Referral Date"), referred);
-    auto combo = [&L, &lists, tab](const QString& name, const QString& list, const QString& field) {
-        return linkedCombo(L, lists[list], tab, name, field);
-    };
-    m_form.cbFSNonReferral = combo(QStringLiteral("cbFSNonReferralInt"), QStringLiteral("ReasonForNonReferral"),
-                                   QStringLiteral("FSNonReferralInt"));
-    ff->addRow(QStringLiteral("Why not Referred"), m_form.cbFSNonReferral);
-    m_form.cbFSCancelled = linkedCheck(L, tab, QStringLiteral("Cancelled"), QStringLiteral("cbFSCancelled"),
-                                       QStringLiteral("FSCancelled"));
-    ff->addRow(QString(), m_form.cbFSCancelled);
-    m_form.cbFSCancellation = combo(QStringLiteral("cbFSCancellationInt"), QStringLiteral("ReasonForCancellation"),
-                                    QStringLiteral("FSCancellationInt"));
-    ff->addRow(QStringLiteral("Why Cancelled"), m_form.cbFSCancellation);
-    m_form.cbFSReferrer = combo(QStringLiteral("cbFSReferrerGUID"), QStringLiteral("NegotiatorCombo"),
-                                QStringLiteral("FSReferrerGUID"));
-    ff->addRow(QStringLiteral("Referrer"), m_form.cbFSReferrer);
-    ff->addRow(QStringLiteral("Feedback"),
-               combo(QStringLiteral("layMortgageItemFSFeedback"), QStringLiteral("FSFeedback"), QStringLiteral("FSFeedBack")));
-    ff->addRow(QStringLiteral("Outcome"),
-               combo(QStringLiteral("layMortgageItemFSOutcome"), QStringLiteral("FSOutcome"), QStringLiteral("FSOutcome")));
-    auto* where = new QComboBox(tab);
-    where->setObjectName(QStringLiteral("cbFSAppointWhere"));
-    where->addItem(QString(), 0);
-    where->addItem(QStringLiteral("Office"), 1);
-    where->addItem(QStringLiteral("Home"), 2);
-    where->addItem(QStringLiteral("Call"), 3);
-    L.Link(where, QStringLiteral("FSAppointWhere"));
-    ff->addRow(QStringLiteral("Where"), where);
-    ff->addRow(QStringLiteral("Notes"), linkedMemo(L, tab, QStringLiteral("edFSNotes"), QStringLiteral("FSNotes"), 80));
-    // The automatic referral e-mail: when it went, and sending it again.
-    auto* sent = new QLineEdit(tab);
-    sent->setObjectName(QStringLiteral("edMtgRefAutoSent"));
-    sent->setReadOnly(true);
-    L.Link(sent, QStringLiteral("MtgRefAutoSent"));
-    auto* sentLabel = new QLabel(QStringLiteral("Referral Email Sent"), tab);
-    sentLabel->setObjectName(QStringLiteral("layMortgageItemEmailSentLabel"));
-    ff->addRow(sentLabel, sent);
-    layMortgageItemEmailSent = sent;
-    layMortgageReSendReferral = new QPushButton(QStringLiteral("Re-send Referral"), tab);
-    layMortgageReSendReferral->setObjectName(QStringLiteral("layMortgageReSendReferral"));
-    ff->addRow(QString(), layMortgageReSendReferral);
-    const bool emailItems = m_dm.AdminSettings.FSNonReferredEmail.contains(QLatin1Char('@'));
-    SetLayoutItemVisible(sent, emailItems);
-    layMortgageReSendReferral->setVisible(emailItems);
+    const TFSPage page = BuildFinancialServicesPage(
+        ff, tab, m_form.VendorLinks(), m_dm.PickLists(), TFSFields{QStringLiteral("MortgageReqd")},
+        [this](QWidget* parent) { return m_dm.CreateSharedEditor(QStringLiteral("DatedNotesDate"), parent); },
+        m_dm.AdminSettings.FSNonReferredEmail.contains(QLatin1Char('@')));
+    m_form.cbMortgageReqd = page.MortgageReqd;
+    m_form.cbMtgRefMade = page.MtgRefMade;
+    m_form.cbFSNonReferral = page.NonReferral;
+    m_form.cbFSCancelled = page.Cancelled;
+    m_form.cbFSCancellation = page.Cancellation;
+    m_form.cbFSReferrer = page.Referrer;
+    layMortgageItemEmailSent = page.AutoSent;
+    layMortgageReSendReferral = page.ResendReferral;
     return tab;
 }
 
@@ -649,6 +585,7 @@ void THouseVendorPage::openTelephones(std::unique_ptr<TQuery>& query, const QLis
                                         : BuildContactNumbersSQL({}, {}, client, false);
     auto q = std::make_unique<TQuery>(m_dm.dbHollowmere(), f.text);
     q->SetParams(f.params);
+    q->SetWholeResult(true); // one client's numbers, read again on every move
     try {
         q->Open();
     } catch (const std::exception&) {

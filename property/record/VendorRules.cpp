@@ -239,12 +239,13 @@ std::optional<TCopiedVendor> AddVendorFromPrimary(db::Unit& unit, const QString&
 QHash<QString, QString> AdditionalVendorNames(QSqlDatabase& db, const QString& houseGUID)
 {
     QHash<QString, QString> names;
-    QSqlQuery q = sql::exec(db,
-                            QStringLiteral("SELECT C.\"GUID\", C.NameAndAddressString FROM AddVendors A "
-                                           "JOIN Clients C ON C.\"GUID\" = A.ClientGUID WHERE A.HouseGUID = ?"),
-                            {houseGUID});
+    QSqlQuery q = sql::keptSelect(db,
+                                  QStringLiteral("SELECT C.\"GUID\", C.NameAndAddressString FROM AddVendors A "
+                                                 "JOIN Clients C ON C.\"GUID\" = A.ClientGUID WHERE A.HouseGUID = ?"),
+                                  {houseGUID});
     while (q.next())
         names.insert(q.value(0).toString().toUpper(), q.value(1).toString());
+    q.finish();
     return names;
 }
 

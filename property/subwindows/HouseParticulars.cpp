@@ -1,6 +1,7 @@
 #include "property/subwindows/HouseParticulars.h"
 
 #include "letters/api/LetterWindows.h"
+#include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
 #include "platform/widgets/DialogRunner.h"
 #include "shell/data/DocConvert.h"
@@ -9,6 +10,7 @@
 #include "shell/common/HWRichEdit.h"
 #include "platform/text/HWText.h"
 #include "platform/db/MemTable.h"
+#include "shell/common/InstalledSoftware.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/PDFViewerInternalFrm.h"
 #include "property/subwindows/PropertyTextEdit.h"
@@ -75,6 +77,11 @@ void THouseParticularsForm::FormCreate()
         edRoomDesc->document()->setDefaultFont(QFont(settings.DefaultFontName, 10));
     BuildWordTemplatesMenu();
     UpdateStoredDocs();
+    // Documents stored meanwhile (the template designer stores its PDFs) show at once.
+    TChangeHub::instance().subscribe(this, [this](const db::ChangeSet& changes) {
+        if (changes.touches(QStringLiteral("StoredDocs")))
+            UpdateStoredDocs();
+    });
     HousesChanged = false;
     m_loading = false;
     updateActions();
@@ -186,9 +193,17 @@ void THouseParticularsForm::WordTemplateChosen(QAction* item)
     const QString guid = item->toolTip();
     if (!SaveChanges())
         return;
-    if (const ParticularsTemplateHandler& handler = CurrentParticularsTemplateHandler()) {
-        handler(this, ThisHouseGUID, guid, name);
-        UpdateStoredDocs();
+    if (const ParticularsTemplateHandler& handler = CurrentParticularsTemplateHandler())
+        if (handler(this, ThisHouseGUID, guid, name).has_value()) { // taken, whether stored or not
+            UpdateStoredDocs();
+            return;
+        }
+    // Templates made in the office suite are filled there; the window stores the PDF itself.
+    if (dm().AdminSettings.UseWordForTemplates && Registered<TWordTemplateRequest>()
+        && !LibreOfficeProgram().isEmpty()) {
+        if (QWidget* w = ModuleRegistry::instance().open(TWordTemplateRequest{.owner = this, .houseGUID = ThisHouseGUID,
+                                                                               .templateName = name, .caption = {}}))
+            w->show();
         return;
     }
     const QString stored = storedNameFor(name);

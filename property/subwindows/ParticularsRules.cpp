@@ -212,24 +212,4 @@ QByteArray MakeParticularsPDF(const TParticularsContent& content, QString* error
     return file.readAll();
 }
 
-namespace {
-ParticularsTemplateHandler& templateHandler()
-{
-    static ParticularsTemplateHandler handler;
-    return handler;
-}
-} // namespace
-
-ParticularsTemplateHandler SetParticularsTemplateHandler(ParticularsTemplateHandler handler)
-{
-    ParticularsTemplateHandler previous = std::move(templateHandler());
-    templateHandler() = std::move(handler);
-    return previous;
-}
-
-const ParticularsTemplateHandler& CurrentParticularsTemplateHandler()
-{
-    return templateHandler();
-}
-
 } // namespace hlm

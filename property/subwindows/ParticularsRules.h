@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/Money.h"
+#include "shell/data/TemplateEditing.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -85,14 +86,5 @@ void BuildParticularsDocument(const TParticularsContent& content, QTextDocument&
 // reason in *error when it cannot be made.
 QByteArray MakeParticularsPDF(const TParticularsContent& content, QString* error);
 
-// The Word template step of the letters side: given the window, the property,
-// the template's GUID and name, it produces the property's document and stores
-// it among the property's documents; false when nothing was stored. Until one
-// is installed the particulars document is made from the property's own text.
-using ParticularsTemplateHandler =
-    std::function<bool(QWidget* owner, const QString& houseGUID, const QString& templateGUID, const QString& name)>;
-// Installs the handler (empty: the built-in document again); returns the one it replaces.
-ParticularsTemplateHandler SetParticularsTemplateHandler(ParticularsTemplateHandler handler);
-const ParticularsTemplateHandler& CurrentParticularsTemplateHandler();
 
 } // namespace hlm

@@ -119,7 +119,7 @@ void InsertSymbolOrPhrase(const QString& name, QTextEdit* editor, const PhraseLo
     editor->setTextCursor(cursor);
 }
 
-QString ExtractEmailSubject(QTextDocument& letter, const MergeHandler& merge, const QString& companyName)
+QString ExtractEmailSubject(QTextDocument& letter, const LetterMergeStep& merge, const QString& companyName)
 {
     if (merge)
         merge(letter);
@@ -166,6 +166,25 @@ void EditRichTextField(QWidget* owner, QTextEdit* field, const QString& caption,
                                       mtConfirmation, {mbYes, mbNo}, 0, {QObject::tr("Save"), QObject::tr("Don't Save")});
     if (answer == mrYes)
         replaceDocument(*field->document(), edited->toHtml());
+}
+
+bool EditRichTextCopy(QWidget* owner, QTextEdit* editor, const QString& caption)
+{
+    if (!editor)
+        return false;
+    const RichTextEditorFactory& factory = editorFactory();
+    RichTextEditorWindow window = factory ? factory(owner, false, nullptr) : plainEditorWindow(owner, false, nullptr);
+    if (!window.dialog || !window.editor)
+        return false;
+    window.dialog->setWindowTitle(caption);
+    QTextDocument* edited = window.editor->document();
+    edited->setHtml(editor->document()->toHtml());
+    edited->setModified(false);
+    RunModal(*window.dialog);
+    if (!edited->isModified())
+        return false;
+    replaceDocument(*editor->document(), edited->toHtml());
+    return true;
 }
 
 } // namespace hlm

@@ -23,14 +23,14 @@ using PhraseLookup = std::function<std::optional<QString>(const QString& phraseN
 void InsertSymbolOrPhrase(const QString& name, QTextEdit* editor, const PhraseLookup& lookup = LookupPhrase);
 
 // The letter's own merge step: fills every merge field of the document.
-using MergeHandler = std::function<void(QTextDocument& letter)>;
+using LetterMergeStep = std::function<void(QTextDocument& letter)>;
 
 // Merges the letter, then takes the e-mail subject from the first paragraph
 // holding "{EmailSubject:" (else "{EMAILSUBJECT:"): the text after it up to the
 // next "}" (empty without one), looking at most 255 characters ahead. That
 // paragraph is removed from the letter. Without such a paragraph the subject
 // is "Letter from" and the company name.
-QString ExtractEmailSubject(QTextDocument& letter, const MergeHandler& merge, const QString& companyName);
+QString ExtractEmailSubject(QTextDocument& letter, const LetterMergeStep& merge, const QString& companyName);
 
 // The pop-up window in which a formatted field is edited. The letters side
 // provides its full editor window; until then a plain one serves.
@@ -46,5 +46,10 @@ RichTextEditorFactory SetRichTextEditorFactory(RichTextEditorFactory factory);
 // was changed, asks whether to save; on "Save" the field gets the edited text
 // as one change.
 void EditRichTextField(QWidget* owner, QTextEdit* field, const QString& caption, bool readOnly);
+
+// Edits a copy of the editor's text in the pop-up editor (no bound field, so no
+// Save of its own); when the copy was changed, the editor's text is replaced by
+// it as one change. True when it was replaced.
+bool EditRichTextCopy(QWidget* owner, QTextEdit* editor, const QString& caption);
 
 } // namespace hlm

@@ -169,19 +169,19 @@ QString GetClientAddressBlock(const QString& clientGUID, bool includeAddress, bo
                               bool includeCompany, bool initialsOnly)
 {
     TDBWithSession s;
-    QSqlQuery q = sql::exec(s.db(),
-                            QStringLiteral("SELECT Salutation, Initials, FirstNames, Surname, Company, \"Address\" "
-                                           "FROM Clients WHERE \"GUID\" = ?"),
-                            {clientGUID});
-    if (!q.next())
+    const QSqlRecord r = sql::firstRow(s.db(),
+                                       QStringLiteral("SELECT Salutation, Initials, FirstNames, Surname, Company, "
+                                                      "\"Address\" FROM Clients WHERE \"GUID\" = ?"),
+                                       {clientGUID});
+    if (r.isEmpty())
         return {};
-    QString block = nameLine(q.value(0).toString(), q.value(1).toString(), q.value(3).toString(),
-                             q.value(2).toString(), surnameFirst, initialsOnly);
-    const QString company = q.value(4).toString();
+    QString block = nameLine(r.value(0).toString(), r.value(1).toString(), r.value(3).toString(),
+                             r.value(2).toString(), surnameFirst, initialsOnly);
+    const QString company = r.value(4).toString();
     if (includeCompany && !company.isEmpty())
         block = trimLow(block).isEmpty() ? company : block + CRLF + company;
     if (includeAddress) {
-        const QString address = q.value(5).toString();
+        const QString address = r.value(5).toString();
         block = trimLow(block).isEmpty() ? address : block + CRLF + address;
     }
     return block;

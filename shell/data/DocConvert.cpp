@@ -1,6 +1,7 @@
 #include "shell/data/DocConvert.h"
 
 #include "shell/data/HWFiles.h"
+#include "shell/data/TemplateEditing.h"
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/InstalledSoftware.h"
 #include "platform/system/OfficeConverter.h"
@@ -61,6 +62,9 @@ void ConvertRTFFileToPDF(const QString& rtfFile, const QString& pdfFile)
 
 bool ConvertStoredDocToPDF(const QByteArray& document, const QString& houseGUID, const QString& storedName)
 {
+    if (const StoredDocConverter& converter = CurrentStoredDocConverter())
+        if (const std::optional<bool> done = converter(document, houseGUID, storedName))
+            return *done;
     int platform = 0;
     if (!DetectWordInstalled(platform))
         return false;

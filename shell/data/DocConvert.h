@@ -22,7 +22,8 @@ bool ConvertDocumentToHTML(const QString& inputFile, const QString& htmlFile, QS
 // included) reach the caller as std::runtime_error with their reason.
 void ConvertRTFFileToPDF(const QString& rtfFile, const QString& pdfFile);
 
-// Converts a stored Word document of the property (StoredDocs, by house and
+// Converts a stored Word document of the property (the letters side's
+// converter first, when one is installed and takes it) (StoredDocs, by house and
 // stored name) to PDF and stores the PDF in its place (IsPDF on), showing the
 // wait window meanwhile. Without the office suite it returns false at once
 // and shows nothing; a failed conversion is shown and gives false.

@@ -269,8 +269,23 @@ MailMessage UnattendedEmailMessage(const TUnattendedEmail& email, const TBranchS
     return message;
 }
 
+namespace {
+UnattendedEmailSender& unattendedSender()
+{
+    static UnattendedEmailSender sender;
+    return sender;
+}
+} // namespace
+
+void SetUnattendedEmailSender(UnattendedEmailSender sender)
+{
+    unattendedSender() = std::move(sender);
+}
+
 bool SendEmailUnattended(const TUnattendedEmail& email)
 {
+    if (unattendedSender())
+        return unattendedSender()(email);
     if (!HWDataModule)
         return false;
     QString failure;

@@ -88,5 +88,9 @@ struct TBranchSettings;
 MailMessage UnattendedEmailMessage(const TUnattendedEmail& email, const TBranchSettings& branch);
 
 bool SendEmailUnattended(const TUnattendedEmail& email);
+// The letters side installs the e-mail editor here, so that an unattended
+// e-mail is sent and filed like any other (empty: the plain send above).
+using UnattendedEmailSender = std::function<bool(const TUnattendedEmail& email)>;
+void SetUnattendedEmailSender(UnattendedEmailSender sender);
 
 } // namespace hlm

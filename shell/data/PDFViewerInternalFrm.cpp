@@ -45,7 +45,8 @@ constexpr int PDFViewerHelpContext = 2143;
 bool ownerForbidsEmail(const QWidget* owner)
 {
     for (const QWidget* w = owner; w; w = w->parentWidget())
-        if (w->inherits("hlm::TMailEditorForm") || w->inherits("hlm::TClientForm"))
+        if (w->inherits("hlm::TMailEditorForm") || w->inherits("hlm::letters::TMailEditorForm")
+            || w->inherits("hlm::TClientForm"))
             return true;
     return false;
 }

@@ -12,6 +12,8 @@ class QWidget;
 
 namespace hlm {
 
+struct TMailSentAlert;
+
 // What a window may ask of the main window it sits in. Windows reach the main
 // window only through this; the main window implements it.
 class IFrame {
@@ -26,10 +28,14 @@ public:
     virtual void removeRecentRecord(const QString& kind, const QString& guid) = 0;
     // The record the Properties action opens on next.
     virtual void setLastProperty(const QString& guid) = 0;
+    // The applicant the Applicants action opens on next (a frame that opens no
+    // applicants keeps none).
+    virtual void setLastApplicant(const QString& guid) { (void)guid; }
 
     // Whether any property or applicant exists; actions that need them follow.
     virtual void setPropertiesExist(bool exist) = 0;
     virtual bool applicantsExist() const = 0;
+    virtual void setApplicantsExist(bool exist) { (void)exist; }
 
     // While set, a window made into a document keeps its ribbon tab to itself
     // instead of merging it into the main window's ribbon.
@@ -37,6 +43,9 @@ public:
 
     // The hidden global diary window; null when there is none.
     virtual QWidget* diaryWindow() const = 0;
+
+    // The "Email Sent" alert for a mail just sent.
+    virtual void showMailSentAlert(const TMailSentAlert& alert) { (void)alert; }
 
     // Whether a viewings window is open, and whether a property window shows
     // the property: the diary leaves their appointments alone meanwhile.

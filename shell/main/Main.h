@@ -88,7 +88,7 @@ public:
     bool PropertiesExist() const { return m_propertiesExist; }
     bool ApplicantsExist() const { return m_applicantsExist; }
     void setPropertiesExist(bool exist) override;
-    void setApplicantsExist(bool exist);
+    void setApplicantsExist(bool exist) override;
     int UnSentEmailCount() const { return m_unsentEmails; }
     void setUnSentEmailCount(int count);
 
@@ -151,9 +151,11 @@ public:
     void addRecentRecord(const QString& kind, const QString& guid) override;
     void removeRecentRecord(const QString& kind, const QString& guid) override;
     void setLastProperty(const QString& guid) override;
+    void setLastApplicant(const QString& guid) override;
     bool applicantsExist() const override;
     void setDontMerge(bool dontMerge) override;
     QWidget* diaryWindow() const override;
+    void showMailSentAlert(const TMailSentAlert& alert) override { ShowMailSentAlert(alert); }
     bool viewingsWindowOpen() const override { return IsViewingsFormOpen(); }
     bool propertyWindowOpen(const QString& houseGUID) const override { return IsHousesFormOpen(houseGUID); }
 

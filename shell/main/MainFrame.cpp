@@ -24,6 +24,11 @@ void THollowmere::setLastProperty(const QString& guid)
     LastPropGUID = guid;
 }
 
+void THollowmere::setLastApplicant(const QString& guid)
+{
+    LastAppGUID = guid;
+}
+
 bool THollowmere::applicantsExist() const
 {
     return ApplicantsExist();

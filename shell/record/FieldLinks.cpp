@@ -428,4 +428,23 @@ void TFieldLinks::dataSetChanged(TDataSet&, Change change, int, int)
     }
 }
 
+QComboBox* NewLinkedCombo(TFieldLinks& links, const TPickList& list, QWidget* parent, const QString& name,
+                          const QString& field, bool blank)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    TFieldLinks::FillCombo(c, list, blank);
+    links.Link(c, field);
+    return c;
+}
+
+QCheckBox* NewLinkedCheck(TFieldLinks& links, QWidget* parent, const QString& caption, const QString& name,
+                          const QString& field)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    links.Link(c, field);
+    return c;
+}
+
 } // namespace hlm

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -101,5 +102,12 @@ private:
     bool m_showing = false;
     bool m_readOnly = false;
 };
+
+// Editors made and bound to a field in one step: a combo of a shared pick list
+// (with a blank first item when asked), and a check box with its caption.
+QComboBox* NewLinkedCombo(TFieldLinks& links, const TPickList& list, QWidget* parent, const QString& name,
+                          const QString& field, bool blank = true);
+QCheckBox* NewLinkedCheck(TFieldLinks& links, QWidget* parent, const QString& caption, const QString& name,
+                          const QString& field);
 
 } // namespace hlm

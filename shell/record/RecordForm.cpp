@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QSplitter>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace hlm {
@@ -29,6 +30,12 @@ void SetLayoutItemVisible(QWidget* editor, bool visible)
         }
     }
     editor->setVisible(visible);
+}
+
+void HighlightEditor(QWidget* editor, bool on)
+{
+    if (editor)
+        editor->setStyleSheet(on ? QStringLiteral("background-color: yellow;") : QString());
 }
 
 TRecordForm::TRecordForm(bool useArchive, const QString& ribbonCaption, QWidget* parent)
@@ -126,6 +133,80 @@ void TRecordForm::closeEvent(QCloseEvent* event)
     Starting = true;
     FormClose();
     event->accept();
+}
+
+QTabBar* TRecordForm::AddListKeyTabs(const QStringList& captions, const std::function<void(int)>& onKey)
+{
+    auto* panel = new QWidget(m_splitter);
+    panel->setObjectName(QStringLiteral("ListPanelArea"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* tabs = new QTabBar(panel);
+    tabs->setObjectName(QStringLiteral("cxTabControl1"));
+    for (const QString& caption : captions)
+        tabs->addTab(caption);
+    tabs->setExpanding(false);
+    layout->addWidget(tabs);
+    m_splitter->insertWidget(0, panel);
+    layout->addWidget(m_grid, 1);
+    auto shown = std::make_shared<int>(0);
+    connect(tabs, &QTabBar::currentChanged, this, [this, tabs, shown, onKey](int index) {
+        // Re-sorting moves rows: a record being edited is checked and saved first.
+        if (!CanLeaveRecord()) {
+            const QSignalBlocker block(tabs);
+            tabs->setCurrentIndex(*shown);
+            return;
+        }
+        *shown = index;
+        onKey(index);
+        m_grid->View()->setFocus();
+    });
+    return tabs;
+}
+
+int TRecordForm::ApplyListKeying(const QStringList& shown, const QStringList& hidden, const QString& search,
+                                 const QString& sort)
+{
+    TDataSet* list = m_grid->DataSet();
+    const auto focused = [list]() -> QString {
+        return list && list->Active() && list->RecNo() > 0 ? list->FieldByName(QStringLiteral("GUID")).AsString()
+                                                           : QString();
+    };
+    const QString keep = focused();
+    m_grid->BeginUpdate();
+    m_grid->ClearSorting();
+    for (const QString& name : shown)
+        m_grid->SetColumnVisible(name, true);
+    for (const QString& name : hidden)
+        m_grid->SetColumnVisible(name, false);
+    m_grid->SetSearchColumn(search);
+    int index = 0;
+    for (int i = 0; i < m_grid->Columns().size(); ++i)
+        if (m_grid->Columns()[i].Name == search)
+            index = i;
+    m_grid->SortBy(sort);
+    if (list && !keep.isEmpty() && focused() != keep)
+        list->Locate(QStringLiteral("GUID"), keep);
+    m_grid->EndUpdate();
+    return index;
+}
+
+bool TRecordForm::RemoveArchivedRow(TDataSet& list, TDataSet& record, const QString& message)
+{
+    if (!record.Active() || record.RecNo() <= 0 || list.State() != dsBrowse ||
+        !record.FieldByName(QStringLiteral("Archived")).AsBoolean())
+        return false;
+    const bool was = Starting;
+    Starting = true;
+    list.Edit();
+    list.FieldByName(QStringLiteral("Archived")).SetValue(true);
+    list.Post();
+    ShowMessageDlg(this, message, mtWarning, {mbOK});
+    record.Close();
+    list.Delete();
+    Starting = was;
+    return true;
 }
 
 RibbonGroup* TRecordForm::ribbonGroup(const QString& caption)

@@ -6,11 +6,13 @@
 
 class QAction;
 class QSplitter;
+class QTabBar;
 class QVBoxLayout;
 
 namespace hlm {
 
 class Ribbon;
+class TDataSet;
 class RibbonGroup;
 class RibbonTab;
 class TGrid;
@@ -25,6 +27,10 @@ class TGrid;
 // Shows or hides an editor with its caption: the whole row when the editor
 // sits in a form layout, the editor alone otherwise.
 void SetLayoutItemVisible(QWidget* editor, bool visible);
+
+// The mark of an editor that failed the pre-save check (yellow), or its
+// ordinary colours again.
+void HighlightEditor(QWidget* editor, bool on);
 
 // The one question before a window with changes closes: "Save changes?" ("Save",
 // "Don't Save", Cancel). True when the window may close: saved (save() true), or
@@ -71,6 +77,22 @@ public:
     // "Save changes?" when the record is being edited: Save (check and save),
     // Don't Save (discard) or Cancel. True when the window may close.
     bool CloseQuery();
+
+    // The tabs above the list that choose how it is keyed ("Address", "Ref"...).
+    // A switch first checks and saves a record being edited (a refusal keeps the
+    // tab), then runs onKey with the tab's index and puts the focus on the list.
+    QTabBar* AddListKeyTabs(const QStringList& captions, const std::function<void(int)>& onKey);
+
+    // Shows the key columns of a keying and hides the others, makes search the
+    // column incremental search runs on and sorts by sort (";"-separated), the
+    // focused row (by GUID) staying focused. The search column's index.
+    int ApplyListKeying(const QStringList& shown, const QStringList& hidden, const QString& search,
+                        const QString& sort);
+    // When the record's row says it was archived meanwhile by another user while
+    // the list still shows it: marks the list row archived, tells the user the
+    // message, closes the record and removes the row; true then. The caller
+    // reads the row focused now.
+    bool RemoveArchivedRow(TDataSet& list, TDataSet& record, const QString& message);
 
     // Action enabling: run on every change of state the actions read.
     virtual void updateActions() {}

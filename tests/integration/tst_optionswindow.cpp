@@ -19,6 +19,7 @@
 #include "shell/common/ModuleRegistry.h"
 #include "OffscreenScreen.h"
 #include "options/api/OptionsModule.h"
+#include "letters/api/LetterWindows.h"
 #include "contacts/api/ContactsModules.h"
 #include "reports/api/ReportWindows.h"
 #include "options/OptionsRules.h"
@@ -132,6 +133,7 @@ private slots:
     void headerImportAndExportThroughOffice();
     void templateListAndImport();
     void templateEditedInTheOfficeSuiteComesBack();
+    void templateEditedInTheBuiltInEditor();
     void screenshot();
 
 private:
@@ -728,6 +730,35 @@ void TstOptionsWindow::templateListAndImport()
     QCOMPARE(shown(runner.seen().value(0)), QStringLiteral("Delete template?"));
     // A template imported under the floor plan's name is never listed.
     QCOMPARE(WordTemplateList(db()).size(), 1);
+}
+
+void TstOptionsWindow::templateEditedInTheBuiltInEditor()
+{
+    const QString guid = InsertRow(db(), "WordTemp", {{"Name", "Brochure"}, {"Type", 2}, {"Doc", QByteArray("PK")}});
+    m_dm->AdminSettings.UseWordForTemplates = false;
+    QList<TNewWordRequest> asked;
+    ModuleRegistry::instance().add<TNewWordRequest>([&](const TNewWordRequest& r) -> QWidget* {
+        asked.append(r);
+        return new QDialog(r.owner);
+    });
+    const auto unregister = qScopeGuard([] { ModuleRegistry::instance().remove<TNewWordRequest>(); });
+    ScriptedDialogRunner runner;
+    runner.answer(QDialog::Accepted);
+    runner.answer(QDialog::Accepted);
+    auto w = openWindow();
+    w->cbTemplates->setCurrentIndex(w->cbTemplates->findData(guid));
+    QVERIFY(w->buttons.value("Edit Template")->isEnabled());
+    w->buttons.value("Edit Template")->click();
+    // A new template is named when the editor first saves it.
+    QVERIFY(w->buttons.value("New")->isEnabled());
+    w->buttons.value("New")->click();
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked.at(0).isDesign);
+    QCOMPARE(asked.at(0).templateGUID, guid);
+    QVERIFY(asked.at(1).isDesign);
+    QVERIFY(asked.at(1).templateGUID.isEmpty());
+    QCOMPARE(count(db(), "SELECT COUNT(*) FROM WordTemp"), 1);
 }
 
 void TstOptionsWindow::templateEditedInTheOfficeSuiteComesBack()

@@ -18,22 +18,9 @@ using namespace hlm::letters;
 
 namespace {
 
-#define REQUIRE_OFFICE()                                                   \
-    if (LibreOfficeProgram().isEmpty()) {                                  \
-        if (test::OfficeRequired())                                              \
-            QFAIL("LibreOffice is needed for this test");                  \
-        QSKIP("LibreOffice is not installed");                             \
-    }
-
-QByteArray fixture(const QTemporaryDir& dir)
+QByteArray fixture(const QTemporaryDir&)
 {
-    const QString file = dir.filePath(QStringLiteral("template.docx"));
-    QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral(HLM_TEST_FIXTURES "/docx_fixture.py"), QStringLiteral("make"), file});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return test::DocxFixture(QStringLiteral(HLM_TEST_FIXTURES "/docx_fixture.py"));
 }
 
 // The template with its page properties set as given (a count below 0: none).
@@ -160,7 +147,7 @@ void TstWordTemplateMerge::fittingByRule()
 
 void TstWordTemplateMerge::paddedToThePageCount()
 {
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     QTemporaryDir dir;
     const TTemplateMergeResult r = MergeTemplate(withPages(fixture(dir), 3, false), values(2), OfficePageCounter());
     QVERIFY2(!r.docx.isEmpty(), qPrintable(r.error));
@@ -175,7 +162,7 @@ void TstWordTemplateMerge::paddedToThePageCount()
 
 void TstWordTemplateMerge::fixedTemplateCutBack()
 {
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     QTemporaryDir dir;
     const TTemplateMergeResult r = MergeTemplate(withPages(fixture(dir), 1, true), values(200), OfficePageCounter());
     QVERIFY2(!r.docx.isEmpty(), qPrintable(r.error));
@@ -186,7 +173,7 @@ void TstWordTemplateMerge::fixedTemplateCutBack()
 
 void TstWordTemplateMerge::libreOfficeKeepsThePlaceholders()
 {
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.docx"));
     QFile f(source);
@@ -215,7 +202,7 @@ void TstWordTemplateMerge::libreOfficeKeepsThePlaceholders()
 
 void TstWordTemplateMerge::rtfTemplateConverted()
 {
-    REQUIRE_OFFICE();
+    HLM_REQUIRE_OFFICE();
     QString error;
     const QByteArray docx = TemplateAsDocx("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Particulars of the property.\\par}", 0, &error);
     QVERIFY2(!docx.isEmpty(), qPrintable(error));

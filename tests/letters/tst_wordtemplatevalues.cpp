@@ -126,6 +126,8 @@ void TstWordTemplateValues::fieldValues_data()
     QTest::newRow("caption without a number") << "NewImages" << "ImageCaption" << false << " ";
     QTest::newRow("branch address keeps its lines") << "Branches" << "BranchAddress" << false << "1 Market Place\r\nHollowmere\r\nHM1 1AA";
     QTest::newRow("branch address on one line") << "Branches" << "BranchAddressString" << false << "1 Market Place, Hollowmere, HM1 1AA";
+    QTest::newRow("built-in editor's branch prefix") << "Branch" << "BranchAddressString" << false << "1 Market Place, Hollowmere, HM1 1AA";
+    QTest::newRow("built-in editor's branch prefix, no secrets") << "Branch" << "ValidatedEmailPassword" << false << "Invalid Field";
     QTest::newRow("print id") << "Admin" << "PrintID" << false << "HOL-PRINT";
     QTest::newRow("no such column") << "Houses" << "NoSuchColumn" << false << "Invalid Field";
     QTest::newRow("case matters") << "Houses" << "town" << false << "Invalid Field";

@@ -132,6 +132,7 @@ private slots:
     void datesAndMoneyRoundTrip();
     void pagedQueryLeavesConnectionWritable();
     void listsReuseTheirReader();
+    void pagedRowsAsWholeRows();
     void modelPagesAndPosts();
 };
 
@@ -868,10 +869,12 @@ void TestDataset::listsReuseTheirReader()
     TDBWithSession mine;
     makeTables(mine.db());
     addManyHouses(mine.db(), 300);
+    int columns = 0;
     const auto readAll = [&](int pageSize) {
         TTable list(mine.db(), QStringLiteral("Houses"));
         list.SetPageSize(pageSize);
         list.Open();
+        columns = list.FieldCount();
         int rows = 0;
         for (list.First(); !list.Eof(); list.Next())
             ++rows;
@@ -889,7 +892,68 @@ void TestDataset::listsReuseTheirReader()
     sql::execBatch(mine.db(), {QStringLiteral("DROP TABLE Houses")});
     sql::execBatch(mine.db(), {QStringLiteral("CREATE TABLE Houses (\"GUID\" VARCHAR(38), HouseRef VARCHAR(10))"),
                                QStringLiteral("INSERT INTO Houses VALUES ('{A}', 'ONE')")});
-    QCOMPARE(readAll(100), 1);
+    // Read twice: from the start on a kept reader, whose statement was made on the old table.
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(readAll(100), 1);
+        QCOMPARE(columns, 2);
+    }
+}
+
+// A list read a page at a time (on PostgreSQL from the server's own rows) has the
+// same columns, types and values as the same list read whole through the driver:
+// every kind of column, empty values, fractions of seconds, bytes and text.
+void TestDataset::pagedRowsAsWholeRows()
+{
+    HLM_REQUIRE_TESTDB(tdb);
+    TDBWithSession s;
+    QSqlDatabase& db = s.db();
+    makeTables(db);
+    const Dialect& d = Database::dialect();
+    sql::execBatch(db, {QStringLiteral("CREATE TABLE Extras (Id INTEGER, Big %1, Ratio %2, Photo %3, Stamp %4, "
+                                       "StartTime TIME, Note TEXT, Code CHAR(3), Flag BOOLEAN)")
+                            .arg(d.engine() == Engine::PostgreSQL ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"),
+                                 d.realType(), d.blobType(), d.dateTimeType())});
+    addFourHouses(db);
+    sql::exec(db, QStringLiteral("UPDATE Houses SET StartTime = ?, AmendDateTime = ? WHERE HouseRef = ?"),
+              {QTime(9, 30), QStringLiteral("2024-03-31 01:30:15"), QStringLiteral("HLM0000001")});
+    sql::exec(db, QStringLiteral("UPDATE Houses SET StartTime = ?, AmendDateTime = ? WHERE HouseRef = ?"),
+              {QTime(17, 5, 9), QDateTime(QDate(2023, 12, 1), QTime(23, 59, 59)), QStringLiteral("HLM0000002")});
+    const QByteArray bytes("\x00\x01'\"\\\xff end", 10);
+    sql::exec(db, QStringLiteral("INSERT INTO Extras VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {1, qint64(9007199254740993LL), 0.1, bytes, QStringLiteral("2024-10-27 01:30:00.250"),
+               QStringLiteral("23:59:59.5"), QStringLiteral("Zoë \u2014 ' \" \\"), QStringLiteral("AB"), true});
+    sql::exec(db, QStringLiteral("INSERT INTO Extras (Id, Ratio, Flag) VALUES (?, ?, ?)"), {2, -2.5e-300, false});
+    sql::exec(db, QStringLiteral("INSERT INTO Extras (Id) VALUES (?)"), {3});
+
+    for (const QString& statement : {QStringLiteral("SELECT * FROM Houses ORDER BY HouseRef"),
+                                     QStringLiteral("SELECT *, Id * 2 AS Twice, Note || '!' AS Shout FROM Extras ORDER BY Id")}) {
+        TQuery paged(db, statement);
+        TQuery whole(db, statement);
+        paged.SetPageSize(2);
+        whole.SetWholeResult(true);
+        paged.Open();
+        whole.Open();
+        QCOMPARE(paged.FieldCount(), whole.FieldCount());
+        for (int i = 0; i < whole.FieldCount(); ++i) {
+            QCOMPARE(paged.Fields(i).FieldName(), whole.Fields(i).FieldName());
+            QCOMPARE(int(paged.Fields(i).DataType()), int(whole.Fields(i).DataType()));
+            QCOMPARE(paged.Fields(i).Size(), whole.Fields(i).Size());
+        }
+        int rows = 0;
+        for (paged.First(), whole.First(); !whole.Eof(); paged.Next(), whole.Next(), ++rows) {
+            QVERIFY(!paged.Eof());
+            for (int i = 0; i < whole.FieldCount(); ++i) {
+                const QVariant a = paged.Fields(i).AsVariant(), b = whole.Fields(i).AsVariant();
+                QVERIFY2(a == b && a.isNull() == b.isNull() && a.typeId() == b.typeId(),
+                         qPrintable(QStringLiteral("%1 of row %2: %3 / %4")
+                                        .arg(whole.Fields(i).FieldName())
+                                        .arg(rows)
+                                        .arg(a.toString(), b.toString())));
+            }
+        }
+        QVERIFY(paged.Eof());
+        QVERIFY(rows > 2);
+    }
 }
 
 void TestDataset::modelPagesAndPosts()

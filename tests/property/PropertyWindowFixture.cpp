@@ -3,61 +3,10 @@
 #include "shell/clients/ClientRules.h"
 #include "property/record/HouseRules.h"
 #include "platform/db/Sql.h"
-#include "platform/net/Geocode.h"
 
 #include <QCoreApplication>
 
 namespace hlm::test {
-
-bool PropertyWindowFixture::start()
-{
-    m_tdb = std::make_unique<TestDb>();
-    if (!m_tdb->available())
-        return false;
-    m_tdb->activate();
-    m_session = std::make_unique<TDBWithSession>();
-    CreateFullDatabase(m_session->db());
-    WriteConnectionSettings(*m_tdb);
-    // The client window locates postcodes; here it finds none.
-    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
-    return true;
-}
-
-void PropertyWindowFixture::stop()
-{
-    m_session.reset();
-    m_tdb.reset();
-}
-
-bool PropertyWindowFixture::begin(const QStringList& emptied)
-{
-    for (const QString& t : emptied)
-        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(sql::ident(t)));
-    for (const char* t : {"MaxRefs", "Branches", "Users"})
-        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    ResetSettingsTables(db());
-    AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
-    const QString user = AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), {});
-    m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
-    m_dm = LoggedInDataModule(*m_tdb, user, QStringLiteral("JQP"));
-    if (!m_dm)
-        return false;
-    m_main = std::make_unique<QWidget>();
-    m_main->resize(1280, 900);
-    return true;
-}
-
-void PropertyWindowFixture::end()
-{
-    m_main.reset();
-    m_dm.reset();
-    m_clock.reset();
-}
-
-int PropertyWindowFixture::count(const QString& sql, const QVariantList& params)
-{
-    return sql::scalar(db(), sql, params).toInt();
-}
 
 QString AddTestClient(QSqlDatabase& db, const QString& surname, const QString& address)
 {

@@ -22,23 +22,9 @@ QString AddTestProperty(QSqlDatabase& db, const QString& address, const QVariant
 // A property window over the main window, shown with its first positioning done.
 std::unique_ptr<THouseDetailsForm> OpenPropertyWindow(QWidget* main, const QString& guid = {}, bool archive = false);
 
-// A full database with one branch (HOL) and a logged-in user, the data module
-// loaded from it, and a stand-in main window for the property windows.
-class PropertyWindowFixture {
+// The shared window fixture with the property's own helpers.
+class PropertyWindowFixture : public WindowFixture {
 public:
-    // In initTestCase / cleanupTestCase.
-    bool start();
-    void stop();
-    // In init: empties the tables named, then settings, branch, user and module.
-    bool begin(const QStringList& emptied);
-    // In cleanup.
-    void end();
-
-    QSqlDatabase& db() { return m_session->db(); }
-    THWDataModule& dm() { return *m_dm; }
-    QWidget* mainWindow() { return m_main.get(); }
-    int count(const QString& sql, const QVariantList& params = {});
-
     QString addClient(const QString& surname, const QString& address) { return AddTestClient(db(), surname, address); }
     QString addProperty(const QString& address, const QVariantMap& extra = {}, const QVariantMap& vendor = {},
                         const QString& client = {})
@@ -47,15 +33,8 @@ public:
     }
     std::unique_ptr<THouseDetailsForm> openWindow(const QString& guid = {}, bool archive = false)
     {
-        return OpenPropertyWindow(m_main.get(), guid, archive);
+        return OpenPropertyWindow(mainWindow(), guid, archive);
     }
-
-private:
-    std::unique_ptr<TestDb> m_tdb;
-    std::unique_ptr<TDBWithSession> m_session;
-    std::unique_ptr<THWDataModule> m_dm;
-    std::unique_ptr<FixedClock> m_clock;
-    std::unique_ptr<QWidget> m_main;
 };
 
 } // namespace hlm::test

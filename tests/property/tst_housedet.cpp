@@ -78,22 +78,6 @@ test::TNewClient newVendor(const QString& surname, const QString& address)
 
 const QString AddBanner = QStringLiteral("Either choose an existing client as the vendor or enter the new details");
 
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    emit edit->editingFinished();
-}
-
-void choose(QComboBox* combo, const QVariant& value)
-{
-    const int i = combo->findData(value);
-    QVERIFY2(i >= 0, qPrintable(combo->objectName()));
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);
-}
-
 } // namespace
 
 class TstHouseDet : public QObject {
@@ -262,10 +246,10 @@ void TstHouseDet::newUserAddsPropertyAndFindsItAgain()
         typedAddress = w->edHouseAddress->toPlainText();
         QVERIFY(typedAddress.contains(QStringLiteral("O'Brien's Cottage")));
         QVERIFY(typedAddress.contains(QStringLiteral("2 Mill Lane")));
-        typeInto(w->edAskPrice, QStringLiteral("325K"));
+        test::TypeInto(w->edAskPrice, QStringLiteral("325K"));
         w->findChild<QPlainTextEdit*>(QStringLiteral("edPropertyNotes"))
             ->setPlainText(QStringLiteral("Garden of £5,000 value; owner's \"notes\""));
-        choose(w->cbSaleStatus, 1);
+        test::Choose(w->cbSaleStatus, 1);
         w->findChild<QSpinBox*>(QStringLiteral("edNumBeds"))->setValue(3);
         w->aTBSave->trigger();
         QVERIFY(!w->IsEditing());
@@ -306,7 +290,7 @@ void TstHouseDet::priceChangeAsksAndLogs()
     {
         ScriptedDialogRunner runner;
         runner.click(QStringLiteral("Not Confirmed"));
-        typeInto(w->edAskPrice, QStringLiteral("240000"));
+        test::TypeInto(w->edAskPrice, QStringLiteral("240000"));
         w->aTBSave->trigger();
         QCOMPARE(runner.seen().size(), 1);
         QVERIFY(runner.seen()[0].text.contains(QStringLiteral(
@@ -335,7 +319,7 @@ void TstHouseDet::notReleasedPromotionWritesTwoEvents()
     const QString guid = addProperty(QStringLiteral("2 Mill Lane"), {{"SaleStatusInt", 5}},
                                      {{"ReceivedSignedAgencyAgreement", true}, {"AgencyAgreementDate", QDate(2024, 3, 1)}});
     auto w = openWindow(guid);
-    choose(w->cbSaleStatus, 8);
+    test::Choose(w->cbSaleStatus, 8);
     w->aTBSave->trigger();
     QVERIFY(!w->IsEditing());
     const QSqlRecord h = sql::firstRow(db(), QStringLiteral("SELECT SaleStatusInt, InstructionDate FROM Houses "
@@ -389,7 +373,7 @@ void TstHouseDet::classificationStopsTheSave()
     QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Property Classification \"Style\" must be set")));
     QVERIFY(w->IsEditing());
     QCOMPARE(count(QStringLiteral("SELECT NumBeds FROM Houses WHERE \"GUID\" = ?"), {available}), 0);
-    choose(w->cbClassVal[1], 1);
+    test::Choose(w->cbClassVal[1], 1);
     w->aTBSave->trigger();
     QVERIFY(!w->IsEditing());
     QCOMPARE(count(QStringLiteral("SELECT ClassVal02 FROM Houses WHERE \"GUID\" = ?"), {available}), 1);
@@ -452,7 +436,7 @@ void TstHouseDet::leavingARowChecksFirst()
     const QString a = addProperty(QStringLiteral("A Road"), {{"SaleStatusInt", 1}, {"AskPrice", Money::fromPounds(100000).toVariant()}});
     addProperty(QStringLiteral("B Road"), {{"SaleStatusInt", 1}});
     auto w = openWindow(a);
-    typeInto(w->edAskPrice, QStringLiteral("90000"));
+    test::TypeInto(w->edAskPrice, QStringLiteral("90000"));
     {
         ScriptedDialogRunner runner;
         runner.click(QStringLiteral("Not Confirmed"));
@@ -476,7 +460,7 @@ void TstHouseDet::warningNoteShownOnce()
     auto w = openWindow(noted);
     QTRY_COMPARE(runner.seen().size(), 1);
     QCOMPARE(runner.seen()[0].text.contains(QStringLiteral("Dog bites")) ||
-                 runner.seen()[0].className.contains(QStringLiteral("QDialog")),
+                 runner.seen()[0].className.contains(QStringLiteral("TWarningForm")),
              true);
     // Loading the same property again shows nothing more.
     w->tblHousesAfterScroll();
@@ -865,14 +849,14 @@ void TstHouseDet::keysSaveAndRefuseWhatIsNoNumber()
     QVERIFY2(w->aGoogleMaps->toolTip().contains(QStringLiteral("no position yet")), qPrintable(w->aGoogleMaps->toolTip()));
 
     ScriptedDialogRunner runner;
-    typeInto(w->edAskPrice, QStringLiteral("325k abc"));
+    test::TypeInto(w->edAskPrice, QStringLiteral("325k abc"));
     QCOMPARE(runner.seen().size(), 1);
     QVERIFY2(runner.seen().at(0).text.contains(QStringLiteral("abc' is not a valid amount.")),
              qPrintable(runner.seen().at(0).text));
     QCOMPARE(w->focusWidget(), w->edAskPrice); // the user stays in the edit
     QVERIFY(w->IsEditing());
 
-    typeInto(w->edAskPrice, QStringLiteral("325k"));
+    test::TypeInto(w->edAskPrice, QStringLiteral("325k"));
     QCOMPARE(runner.seen().size(), 1);
     QCOMPARE(w->edAskPrice->text(), QStringLiteral("£325,000"));
     runner.click(QStringLiteral("Confirmed")); // should the price change be confirmed
@@ -1043,7 +1027,7 @@ void TstHouseDet::portalClassMakesItUploadable()
     QVERIFY(w->cbRMLU->count() > 1); // the delivered portal types
     const int house = w->cbRMLU->findText(QStringLiteral("Type - House"));
     QVERIFY(house > 0);
-    choose(w->cbRMLU, w->cbRMLU->itemData(house));
+    test::Choose(w->cbRMLU, w->cbRMLU->itemData(house));
     QVERIFY(w->IsEditing());
     QCOMPARE(w->DiagnosticsState, int(usReady));
     w->aTBSave->trigger();
@@ -1065,8 +1049,8 @@ void TstHouseDet::pageEditorsStoreTheirColumns()
     };
     setDate("edLetAvailableFrom", QDate(2026, 7, 1));
     setDate("edHouseNextReviewDate", QDate(2026, 9, 15));
-    choose(w->cbSalesNegotiatorGUID, m_user);
-    choose(w->cbPropMgrGUID, m_user);
+    test::Choose(w->cbSalesNegotiatorGUID, m_user);
+    test::Choose(w->cbPropMgrGUID, m_user);
     QVERIFY(w->cbLettingClasses->isDropDown());
     QCOMPARE(w->cbLettingClasses->dropButton()->text(), QStringLiteral("Not Specified"));
     w->cbLettingClasses->box(0)->click(); // DHSS

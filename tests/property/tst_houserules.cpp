@@ -261,7 +261,7 @@ void TstHouseRules::financialServices()
     QFETCH(QString, referrer);
     QFETCH(QString, message);
     QFETCH(bool, yellow);
-    TVendorFSValues v;
+    TFSValues v;
     v.mortgageReqd = required;
     v.mtgRefMade = referred;
     v.nonReferral = nonReferral;

@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include "platform/net/Geocode.h"
+
 #include "schema/Catalogue.h"
 #include "schema/CreateDB.h"
 #include "platform/system/DataFolder.h"
@@ -13,6 +15,8 @@
 #include "schema/UpdateProgress.h"
 #include "shell/data/ChangeHub.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTest>
 
@@ -119,6 +123,72 @@ QList<db::ChangeSet> HeardChanges::take()
 {
     TChangeHub::deliverPending();
     return std::exchange(m_notices, {});
+}
+
+bool WindowFixture::start()
+{
+    m_tdb = std::make_unique<TestDb>();
+    if (!m_tdb->available())
+        return false;
+    m_tdb->activate();
+    m_session = std::make_unique<TDBWithSession>();
+    CreateFullDatabase(m_session->db());
+    WriteConnectionSettings(*m_tdb);
+    // The client window locates postcodes; here it finds none.
+    PostcodeLocator() = [](const QString&, const QString&, QString& lat, QString& lng) { lat = lng = "0"; };
+    return true;
+}
+
+void WindowFixture::stop()
+{
+    m_session.reset();
+    m_tdb.reset();
+}
+
+bool WindowFixture::begin(const QStringList& emptied)
+{
+    for (const QString& t : emptied)
+        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(sql::ident(t)));
+    for (const char* t : {"MaxRefs", "Branches", "Users"})
+        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    ResetSettingsTables(db());
+    AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
+    const QString user = AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), {});
+    m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 6, 15), QTime(11, 0)));
+    m_dm = LoggedInDataModule(*m_tdb, user, QStringLiteral("JQP"));
+    if (!m_dm)
+        return false;
+    m_main = std::make_unique<QWidget>();
+    m_main->resize(1280, 900);
+    return true;
+}
+
+void WindowFixture::end()
+{
+    m_main.reset();
+    m_dm.reset();
+    m_clock.reset();
+}
+
+int WindowFixture::count(const QString& sql, const QVariantList& params)
+{
+    return sql::scalar(db(), sql, params).toInt();
+}
+
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    emit edit->editingFinished();
+}
+
+void Choose(QComboBox* combo, const QVariant& value)
+{
+    const int i = combo->findData(value);
+    QVERIFY2(i >= 0, qPrintable(combo->objectName()));
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
 }
 
 } // namespace hlm::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/TDBWithSession.h"
+#include "platform/system/Clock.h"
 #include "platform/db/ChangeSet.h"
 #include "TestDb.h"
 
@@ -9,7 +10,11 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
+#include <QWidget>
 #include <memory>
+
+class QComboBox;
+class QLineEdit;
 
 namespace hlm {
 class THWDataModule;
@@ -44,6 +49,36 @@ void WriteConnectionSettings(const ScratchDb& tdb);
 // loaded. Null (with the test failed) when the database does not open.
 std::unique_ptr<THWDataModule> LoggedInDataModule(const ScratchDb& tdb, const QString& userGUID,
                                                   const QString& initials = {});
+
+// A full database with one branch (HOL) and a logged-in user, the data module
+// loaded from it, and a stand-in main window for record windows.
+class WindowFixture {
+public:
+    // In initTestCase / cleanupTestCase.
+    bool start();
+    void stop();
+    // In init: empties the tables named, then settings, branch, user and module.
+    bool begin(const QStringList& emptied);
+    // In cleanup.
+    void end();
+
+    QSqlDatabase& db() { return m_session->db(); }
+    THWDataModule& dm() { return *m_dm; }
+    QWidget* mainWindow() { return m_main.get(); }
+    int count(const QString& sql, const QVariantList& params = {});
+
+private:
+    std::unique_ptr<TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+    std::unique_ptr<THWDataModule> m_dm;
+    std::unique_ptr<FixedClock> m_clock;
+    std::unique_ptr<QWidget> m_main;
+};
+
+// Types into a line edit as a user would (its text replaced), then leaves it.
+void TypeInto(QLineEdit* edit, const QString& text);
+// Chooses the item of the combo that holds the value, as a user would.
+void Choose(QComboBox* combo, const QVariant& value);
 
 // Every change notice the hub hands out while it lives.
 class HeardChanges {

@@ -32,7 +32,7 @@ void typeOver(QTextEdit* editor, const QString& text)
 }
 
 // Replaces every «Name» in the document by its value, as the letter's merge does.
-MergeHandler fakeMerge(QMap<QString, QString> values)
+LetterMergeStep fakeMerge(QMap<QString, QString> values)
 {
     return [values](QTextDocument& doc) {
         for (auto it = values.begin(); it != values.end(); ++it) {

@@ -6,7 +6,14 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "shell/common/InstalledSoftware.h"
 
 namespace hlm::test {
 
@@ -19,6 +26,29 @@ inline bool OfficeRequired()
         return asked != "0" && asked.toLower() != "false";
     const QByteArray ci = qgetenv("CI");
     return !ci.isEmpty() && ci != "0" && ci.toLower() != "false";
+}
+
+// Skips a test that needs LibreOffice where it is missing, and fails it
+// where the run asks for the whole suite.
+#define HLM_REQUIRE_OFFICE()                                        \
+    if (hlm::LibreOfficeProgram().isEmpty()) {                      \
+        if (hlm::test::OfficeRequired())                            \
+            QFAIL("LibreOffice is needed for this test");           \
+        QSKIP("LibreOffice is not installed");                      \
+    }
+
+// The Word template tests/fixtures/docx_fixture.py makes (its "make"), given
+// the script's path; empty when it cannot be made.
+inline QByteArray DocxFixture(const QString& script)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("template.docx"));
+    QProcess p;
+    p.start(QStringLiteral("python3"), {script, QStringLiteral("make"), file});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A JPEG of one colour.

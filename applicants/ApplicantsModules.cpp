@@ -1,0 +1,23 @@
+#include "applicants/api/ApplicantsModules.h"
+
+#include "applicants/api/ApplicantWindows.h"
+#include "applicants/record/ProspectDet.h"
+#include "shell/common/ModuleRegistry.h"
+
+namespace hlm {
+
+void RegisterApplicantsModules()
+{
+    // The applicant record window: on an applicant (or the first), in the
+    // archive view when asked, or starting on a new applicant of a client.
+    ModuleRegistry::instance().add<TApplicantsRequest>([](const TApplicantsRequest& r) -> QWidget* {
+        auto* form = new TProspPurchaserForm(r.owner, r.applicantGUID, r.archived);
+        if (!r.clientGUIDToInsert.isEmpty())
+            form->RegisterClient(r.clientGUIDToInsert);
+        else if (r.registerNew)
+            form->RegisterWithRequirements(r);
+        return form;
+    });
+}
+
+} // namespace hlm

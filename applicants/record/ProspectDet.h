@@ -1,0 +1,266 @@
+#pragma once
+
+#include "applicants/api/ApplicantWindows.h"
+#include "applicants/record/ApplicantRules.h"
+#include "contacts/api/ClientWindow.h"
+#include "shell/record/RecordForm.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QSpinBox;
+class QTabBar;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace hlm {
+
+namespace db {
+class ChangeSet;
+}
+class TFieldLinks;
+class THWDataModule;
+class TMemTable;
+class TQuery;
+class TTable;
+
+// The applicant record window: the agency's applicants (current ones, or in
+// the archive view every one) in the list on the left, the focused applicant's
+// pages on the right: the client and what the applicant wants, its financial
+// services, the wanted property classifications and search areas, and its
+// warning note. Several may be open at once.
+class TProspPurchaserForm : public TRecordForm, public TClientFormOwner {
+    Q_OBJECT
+public:
+    // owner: the main window; PGUID: the applicant to show first (empty: the
+    // first in the list); UseArch: the archive view.
+    TProspPurchaserForm(QWidget* owner, const QString& PGUID, bool UseArch);
+    ~TProspPurchaserForm() override;
+
+    // --- state of the window -----------------------------------------------------------
+    bool UseArchive = false;
+    bool Archiving = false;
+    bool Loading = false;
+    bool IsMyProspect = false;
+    bool SearchCriteriaChanged = false;
+    bool AdvancedSearchChanged = false;
+    bool CanShowWarningNote = false;
+    bool WarningNoteNeedsShowing = false;
+    QString StartProspGUID;
+    QString LastGUID;
+    QString LastProspectGUID;
+    QString PClientGUIDToInsert;
+    QString ClientBranchToInsert;
+    int LastSaleType = 0;
+    int SellingThruUsCount = 0;
+    int BuyingThruUsCount = 0;
+    QString BuyingAddress; // the first property bought or rented through the agency
+    int SearchIndex = 0;
+
+    // --- datasets ----------------------------------------------------------------------
+    TMemTable& memTblProspects() { return *m_memTblProspects; }
+    TTable& tblProspects() { return *m_tblProspects; }
+    TFieldLinks& Links() const { return *m_links; }
+
+    // --- the record -------------------------------------------------------------------
+    bool IsEditing() const override;
+    bool ValidateBeforeSave() override { return ValidateApplicant(); }
+    bool SaveRecord() override;
+    void DiscardRecord() override;
+    // The pre-save check; tells the user and shows the editor at fault.
+    bool ValidateApplicant();
+    // What the check reads from the window.
+    TApplicantCheck CheckInput() const;
+    // Reads the focused applicant's pages (once per applicant).
+    void tblProspectsAfterScroll();
+    // Starts on a new applicant of the client once the window is shown (the
+    // property window's "Register as Applicant").
+    void RegisterClient(const QString& clientGUID) { StartClientGUID = clientGUID; }
+    QString StartClientGUID;
+    // Starts on a new applicant made through "Add" with the requirements and
+    // outline viewings of the request (the portfolio's registration).
+    void RegisterWithRequirements(const TApplicantsRequest& r) { m_registration = r; }
+    // The outline viewings written with the new applicant when it is saved.
+    QStringList PendingViewings;
+    // The list loaded again, keeping the focused applicant.
+    void LoadApplicantList();
+    // The client's names and address into the list row being edited or inserted.
+    void PopulateMemRecord(const QString& clientGUID);
+    // The wanted classifications into the tree (setMemTbl false, with the search
+    // areas) or into the list row's ClassVal fields (true).
+    void LoadClasses(bool setMemTbl);
+    // The search areas of the kind of applicant "Purchase/Rent" shows.
+    void LoadSearchAreaList();
+    void updateActions() override;
+    TClientOwnerKind ClientOwnerKind() const override { return TClientOwnerKind::Applicant; }
+    QString currentGUID() const;
+
+    // --- commands ----------------------------------------------------------------------
+    QAction* aTBAdd = nullptr;
+    QAction* aTBSave = nullptr;
+    QAction* aTBCancel = nullptr;
+    QAction* aRefresh = nullptr;
+    QAction* aTBInfo = nullptr;
+    QAction* aTBFilter = nullptr;
+    QAction* aTBDelete = nullptr;
+    QAction* aDisableValidation = nullptr;
+    QAction* aResendReferral = nullptr;
+    void aTBAddExecute();
+    void aTBSaveExecute();
+    void aTBCancelExecute();
+    void aRefreshExecute();
+    void aTBInfoExecute();
+    void aTBDeleteExecute();
+    void aResendReferralExecute();
+    // The applicant's letters and its risk assessment (ProspectDetLinks.cpp).
+    QAction* aGenerateLetter = nullptr;
+    QAction* aSentLetters = nullptr;
+    QAction* aAMLRisk = nullptr;
+    // The matches recorded for the applicant.
+    QAction* aOpenMatches = nullptr;
+    // The property the applicant buys or rents through the agency.
+    QAction* aBuying = nullptr;
+    // The property the applicant's client sells or lets through the agency.
+    QAction* aSellingThruUs = nullptr;
+    // The client record of the solicitor of the applicant's client, captioned
+    // with the firm ("&" doubled), else "Solicitor".
+    QAction* aSolicitor = nullptr;
+    QString SolicitorClientGUID;
+    QString SolicitorCaption = QStringLiteral("Solicitor");
+    // Before a window opens for the applicant: a new one must be saved first,
+    // changes are checked (this branch's applicant) and saved.
+    bool readyForLinkedWindow();
+    QString applicantClient() const;
+    void EditApplicantClient();
+    void NewSolicitor();
+    // Archives the focused applicant (an event, the Archived flag) in one unit.
+    bool MarkApplicantAsDeleted();
+
+    // --- pages and editors (named as users and tests know them) --------------------------
+    QTabBar* cxTabControl1 = nullptr;
+    QTabWidget* MainPageControl = nullptr;
+    QWidget* tabPrimary = nullptr;
+    QWidget* tabAdvanced = nullptr;
+    QWidget* tabFS = nullptr;
+    QWidget* tabCriteria = nullptr;
+    QWidget* tabDocuments = nullptr;
+    QPlainTextEdit* edClient = nullptr;
+    QToolButton* btnClient = nullptr;
+    QComboBox* cbOwnStatus = nullptr;
+    QComboBox* cbSolicitor = nullptr;
+    QToolButton* btnNewSolicitor = nullptr;
+    QComboBox* cbSaleType = nullptr;
+    QComboBox* cbNegotiator = nullptr;
+    QComboBox* cbBranch = nullptr;
+    QDateEdit* edNextReview = nullptr;
+    QComboBox* cbReviewFreq = nullptr;
+    QLineEdit* edMaxPrice = nullptr;
+    QLineEdit* edMinPrice = nullptr;
+    QComboBox* cbProspVal[5] = {};
+    QLabel* lblProspVal[5] = {};
+    QWidget* gContacts = nullptr;
+    QCheckBox* cbMortgageRequired = nullptr;
+    QCheckBox* cbMtgRefMade = nullptr;
+    QComboBox* cbFSNonReferral = nullptr;
+    QComboBox* cbFSCancellation = nullptr;
+    QComboBox* cbFSReferrer = nullptr;
+    QLineEdit* edMtgRefAutoSent = nullptr;
+    QTreeWidget* tvCriteria = nullptr;
+    QToolButton* btnTickAll = nullptr;
+    QToolButton* btnUntickAll = nullptr;
+    QListWidget* SearchCheckList = nullptr;
+    QPlainTextEdit* edWarningNote = nullptr;
+    QListWidget* lstDocuments = nullptr;
+
+    // The tree's classes: ID, node, and each value's SubID and node.
+    struct TClassType {
+        int classID = 0;
+        QTreeWidgetItem* node = nullptr;
+        QList<QPair<int, QTreeWidgetItem*>> values;
+    };
+    QList<TClassType> ClassTypes;
+    // The wanted classifications and areas as ticked now.
+    TApplicantCriteria Criteria() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void FormClose() override;
+
+private:
+    // ProspectDetPages.cpp
+    void buildRibbon();
+    void buildPages();
+    QWidget* buildPrimaryPage();
+    QWidget* buildFSPage();
+    QWidget* buildCriteriaPage();
+    QWidget* buildDocumentsPage();
+    // ProspectDetLinks.cpp
+    void buildLinkActions();
+    void updateLinkActions();
+    // ProspectDetList.cpp
+    void buildListColumns();
+    void SetListKeying(int key);
+    bool RemoveIfArchivedElsewhere();
+    // ProspectDetCriteria.cpp
+    void buildCriteriaTree();
+    void criteriaItemChanged(QTreeWidgetItem* item);
+    void tickAll(bool on);
+    void searchTicksChanged();
+    void markSearchChanged();
+    // ProspectDet.cpp
+    void FormCreate();
+    void FirstPositioning();
+    void openDetail(const QString& guid);
+    void AddNewApplicant();
+    void tblProspectsBeforeEdit();
+    void tblProspectsAfterPost();
+    void restoreTyped(const QVariantMap& typed, bool inserting);
+    void showRecordPages();
+    void loadClientBlock();
+    void loadContacts();
+    void loadCounts();
+    void loadDocuments();
+    void ShowWarningNote();
+    void idleUpdate();
+    void clearHighlights();
+    void showProblem(const TApplicantProblem& problem);
+    void reviewDateEdited();
+    void reviewFreqEdited();
+    void refreshListReviewDate();
+    void refreshListClient();
+    void onChanges(const db::ChangeSet& changes);
+    bool rowChangedElsewhere();
+    void removeListRow();
+    void locateApplicant(const QString& field, const QString& value);
+    bool fsAsked() const;
+
+    THWDataModule& m_dm;
+    QPointer<QWidget> m_owner;
+    std::unique_ptr<TMemTable> m_memTblProspects;
+    std::unique_ptr<TTable> m_tblProspects;
+    std::unique_ptr<TFieldLinks> m_links;
+    std::unique_ptr<TQuery> m_qTelephones;
+    std::optional<TApplicantsRequest> m_registration;
+    QVariant m_oldNegotiator;
+    QDate m_oldRegistration;
+    bool m_shown = false;
+    bool m_showingClient = false;
+    int m_listKey = 0;
+};
+
+} // namespace hlm
