@@ -1,4 +1,5 @@
 #include "OfferFixture.h"
+#include "RowDiary.h"
 #include "Shots.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
@@ -23,26 +24,6 @@ using namespace hlm::viewings;
 
 namespace {
 const QDate Today(2026, 6, 15);
-
-// The program's diary, keeping its entries as Diary rows.
-class RowDiary final : public QWidget, public IDiaryAppointments {
-public:
-    RowDiary() { SetGlobalDiaryWindow(this); }
-    ~RowDiary() override { SetGlobalDiaryWindow(nullptr); }
-    std::optional<TDiaryAppointment> FindSchedulerEvent(QSqlDatabase& db, const QString& parentGUID,
-                                                        const QString& appointType) override
-    {
-        return DiaryRows::Find(db, parentGUID, appointType);
-    }
-    void PostAppointment(db::Unit& unit, TDiaryAppointment& a) override
-    {
-        DiaryRows::Post(unit, a, QDateTime(Today, QTime(12, 0)));
-    }
-    void DeleteSchedulerEvents(db::Unit& unit, const QString& parentGUID, const QString& appointType) override
-    {
-        DiaryRows::Delete(unit, parentGUID, appointType);
-    }
-};
 } // namespace
 
 class TstViewingDetailsForm : public QObject {
@@ -230,7 +211,7 @@ void TstViewingDetailsForm::accompaniedGoesToTheDiaryAndForceButtons()
         QVERIFY(!w->aForceDiary->isEnabled());
         QVERIFY(w->aForceDiary->toolTip().contains(QStringLiteral("diary")));
     }
-    RowDiary diary;
+    test::RowDiary diary(QDateTime(Today, QTime(12, 0)));
     auto w = open(TViewingsChoice::One, g);
     QCOMPARE(w->aForceDiary->text(), QStringLiteral("Force Delete"));
     w->chkAccomp->setChecked(true);

@@ -1,4 +1,5 @@
 #include "OfferFixture.h"
+#include "RowDiary.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Unit.h"
@@ -15,24 +16,6 @@ using namespace hlm::viewings;
 namespace {
 
 const QDate Today(2026, 6, 15);
-
-// The diary as the viewings see it: its rows in the database.
-class RowDiary final : public IDiaryAppointments {
-public:
-    std::optional<TDiaryAppointment> FindSchedulerEvent(QSqlDatabase& db, const QString& parentGUID,
-                                                        const QString& appointType) override
-    {
-        return DiaryRows::Find(db, parentGUID, appointType);
-    }
-    void PostAppointment(db::Unit& unit, TDiaryAppointment& a) override
-    {
-        DiaryRows::Post(unit, a, QDateTime(Today, QTime(12, 0)));
-    }
-    void DeleteSchedulerEvents(db::Unit& unit, const QString& parentGUID, const QString& appointType) override
-    {
-        DiaryRows::Delete(unit, parentGUID, appointType);
-    }
-};
 
 } // namespace
 
@@ -104,7 +87,7 @@ TViewing TstViewingRules::viewing(const QDate& date, const QTime& time)
 
 void TstViewingRules::syncDiary(const TViewing& v)
 {
-    RowDiary diary;
+    test::RowDiary diary(QDateTime(Today, QTime(12, 0)));
     db::Unit unit;
     SyncViewingDiary(unit, &diary, f.dm(), v);
     unit.commit();
@@ -444,5 +427,5 @@ void TstViewingRules::deleteTakesEverything()
     QVERIFY(ReadViewing(f.db(), keep.GUID));
 }
 
-QTEST_GUILESS_MAIN(TstViewingRules)
+QTEST_MAIN(TstViewingRules)
 #include "tst_viewingrules.moc"
