@@ -1,4 +1,6 @@
 #include "letters/api/LettersModules.h"
+#include "letters/api/MergeFields.h"
+#include "platform/db/TDBWithSession.h"
 
 #include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
@@ -87,6 +89,16 @@ void RegisterLettersModules()
                            mtError, {mbOK});
         return form.HasBeenSent;
     });
+    registry.add<letters::TMergeLetterRequest>([](const letters::TMergeLetterRequest& r) {
+        if (!r.letter || !HWDataModule)
+            return 0;
+        TDBWithSession session;
+        letters::TMergeResolver resolver(
+            session.db(), letters::TMergeUser{HWDataModule->Session.LoginGUID, HWDataModule->Session.LoginUserName},
+            HWDataModule->Branch.ThisVATRate);
+        return MergeLetter(*r.letter, resolver.handler(r.context));
+    });
+
     registry.add<TWordTemplateRequest>([](const TWordTemplateRequest& r) -> QWidget* {
         const QString name = r.templateName.isEmpty() && r.houseGUID.isEmpty() ? QString::fromLatin1(letters::NewTemplateName)
                                                                                 : r.templateName;

@@ -10,6 +10,8 @@
 #include "options/SettingsPages.h"
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/WaitCursor.h"
+#include "sales/api/DiaryWindow.h"
+#include "shell/common/ModuleRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,7 +91,10 @@ void TPreferencesForm::addPageExtras()
     before->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     before->setCalendarPopup(true);
     historicRow->addWidget(before);
-    addPageButton(historicRow, historic, QStringLiteral("Delete"))->setEnabled(false);
+    QPushButton* deleteOld = addPageButton(historicRow, historic, QStringLiteral("Delete"));
+    deleteOld->setObjectName(QStringLiteral("btnDeleteDiary"));
+    EnableWhileRegistered(deleteOld, &Registered<THistoricDiaryDeletionRequest>);
+    connect(deleteOld, &QPushButton::clicked, this, [this, before] { btnDeleteDiaryClick(before->date()); });
     historicRow->addStretch();
     addToPage(diary, historic);
 
@@ -178,6 +183,21 @@ void TPreferencesForm::addPageExtras()
             // The main window shows a changed banner again from this time.
             m_admin->FieldByName(QStringLiteral("BannerAmendDT")).SetAsDateTime(HWDataModule->ServerNow());
     };
+}
+
+void TPreferencesForm::btnDeleteDiaryClick(const QDate& before)
+{
+    if (ShowMessageDlg(this,
+                       QStringLiteral("This will delete all non-recurring diary entries before ") + before.toString(QStringLiteral("dd/MM/yyyy")),
+                       mtWarning, {mbYes, mbNo}, 0, {QStringLiteral("Delete"), QStringLiteral("Don't Delete")})
+        != mrYes)
+        return;
+    int count = 0;
+    {
+        TWaitCursor wait;
+        count = ModuleRegistry::instance().open(THistoricDiaryDeletionRequest{before});
+    }
+    ShowMessageDlg(this, QStringLiteral("%1 Diary entries deleted").arg(count), mtInformation, {mbOK});
 }
 
 void TPreferencesForm::btnClearGDPRClick()

@@ -87,6 +87,7 @@ public:
     void btnTestClick();
     void aResyncExecute();
     void btnClearGDPRClick();
+    void btnDeleteDiaryClick(const QDate& before);
     void LoadTemplates();
     // Opens the chosen template (a new one when none is chosen) in the office suite.
     void EditWordTemplate();

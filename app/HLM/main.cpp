@@ -1,5 +1,6 @@
 #include "admin/api/AdminModules.h"
 #include "applicants/api/ApplicantsModules.h"
+#include "applicants/api/MatchingModules.h"
 #include "contacts/api/ContactsModules.h"
 #include "letters/api/LettersModules.h"
 #include "options/api/OptionsModule.h"
@@ -34,6 +35,8 @@ int main(int argc, char* argv[])
     hlm::RegisterPropertyWindows();
     // The shop-window display and its designer.
     hlm::RegisterCarouselWindow();
+    // Matching applicants and properties, and its options.
+    hlm::RegisterMatchingWindows();
     const int result = hlm::HLMProgramMain(argc, argv);
     hlm::UnregisterReportForms();
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,7 @@ struct MatchChoices {
     QStringList branches; // the ticked branches' texts
     bool newMatches = false;
     bool previouslyMatched = false;
+    QList<int> excludedOwnStatuses; // the applicant statuses left unticked
 };
 
 class IMatchOptionsDialog {

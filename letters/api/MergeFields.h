@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class QTextDocument;
+
 namespace hlm::letters {
 
 // One row of the matching window's result list, as the merge reads it.
@@ -38,6 +40,15 @@ struct TMergeContext {
     QString ApplicantClientGUID;
     QString OfferGUID;
     QString ViewingGUID;
+};
+
+// Another subsystem's window merges a letter it shows through the module
+// registry: the letter's merge fields filled for the context by the logged-in
+// user's resolver. Gives the number of fields filled.
+struct TMergeLetterRequest {
+    using Result = int;
+    QTextDocument* letter = nullptr;
+    TMergeContext context;
 };
 
 // Who merges: the User fields read this user's row; under the automatic

@@ -46,6 +46,10 @@ public:
 
     // "CREATE TEMP TABLE name (...)": private to the connection, gone when it closes.
     virtual QString createTempTable(const QString& name, const QString& columns) const;
+    // After a temporary table was filled: lets the planner know its rows, so
+    // that a statement joining it is planned for what it holds (a server
+    // plans an unknown table as a large one). The table is named as written in SQL.
+    virtual void tempTableFilled(QSqlDatabase& db, const QString& table) const { (void)db; (void)table; }
     virtual bool tableExists(QSqlDatabase& db, const QString& table) const = 0;
     // Every table tableExists would find (the connection's temporary ones too), in
     // lower case, in one look-up: for a run that asks about many tables.

@@ -429,4 +429,9 @@ std::unique_ptr<DatabaseLock> PostgresDialect::tryLock(const ConnectionSettings&
     return lock;
 }
 
+void PostgresDialect::tempTableFilled(QSqlDatabase& db, const QString& table) const
+{
+    sql::execBatch(db, {QStringLiteral("ANALYZE %1").arg(table)});
+}
+
 } // namespace hlm

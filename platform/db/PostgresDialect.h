@@ -17,6 +17,7 @@ public:
     qint64 tableSizeBytes(QSqlDatabase& db, const QString& table) const override;
     QStringList columnNames(QSqlDatabase& db, const QString& table) const override;
     void lockTableForWrite(QSqlDatabase& db, const QString& table) const override;
+    void tempTableFilled(QSqlDatabase& db, const QString& table) const override;
     QString localNowExpr() const override;
     QString localDateExpr() const override;
     QString dateOnlyExpr(const QString& expr) const override;

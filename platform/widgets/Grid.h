@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include "platform/widgets/FilterBar.h"
 #include "platform/db/FilterCriteria.h"
 #include "platform/widgets/GridExport.h"
@@ -279,5 +281,9 @@ private:
     QString m_storeUser;
     QString m_storeGrid;
 };
+
+// The keys of the rows a grid shows, in the order shown (rows inside groups
+// too), after its filter, search and sort.
+QStringList GridKeysShown(TGrid& grid);
 
 } // namespace hlm

@@ -2,7 +2,9 @@
 
 #include "platform/core/WindowRequest.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -58,9 +60,29 @@ struct THouseMarketingRequest {
 using THouseAdvertisingRequest = THouseMarketingRequest<struct THouseAdvertisingTag>;
 using THouseParticularsRequest = THouseMarketingRequest<struct THouseParticularsTag>;
 
+// The property look-up ("Property List", modal) for choosing properties for
+// another record: the properties not archived whose sale status is one of
+// statuses (empty: any), by address, several at once. Gives the chosen
+// properties' GUIDs in the order chosen; none when cancelled.
+struct TPropertyPickRequest {
+    using Result = QStringList;
+    QWidget* owner = nullptr;
+    QList<int> statuses;
+};
+
+// The property map (TGoogleMapsForm) opened by another window: a marker for
+// each property, the first the main one, and the applicant's home when given.
+struct TPropertyMapRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* callerForm = nullptr; // the window that opens it
+    QStringList houseGUIDs;
+    QString applicantGUID;
+};
+
 // Adds the property window (the Properties and Archived Properties actions),
-// the portfolio, the portal listings and the advertising windows to the
-// module registry.
+// the portfolio, the portal listings, the advertising windows, the property
+// look-up and the map to the module registry.
 void RegisterPropertyWindows();
 // Adds the shop-window display.
 void RegisterCarouselWindow();

@@ -3,7 +3,6 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/GridModel.h"
-#include "property/record/GridRows.h"
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/HWMisc.h"
 #include "reports/api/ReportWindows.h"

@@ -1,4 +1,6 @@
 #include "property/record/HouseDet.h"
+#include "property/record/HouseLookupFrm.h"
+#include "property/map/GoogleMapsFrm.h"
 
 #include "property/api/PropertyLookup.h"
 #include "property/api/PropertyWindows.h"
@@ -971,6 +973,27 @@ void RegisterPropertyWindows()
     });
     RegisterPortalListings();
     RegisterAdvertWindows();
+    ModuleRegistry::instance().add<TPropertyPickRequest>([](const TPropertyPickRequest& r) -> QStringList {
+        THouseLookupForm lookup(r.owner);
+        THouseLookupRequest request;
+        auto& conditions = request.criteria.root().children;
+        conditions.push_back(FilterNode::condition(QStringLiteral("Archived"), FilterOp::Equal, {false}));
+        if (!r.statuses.isEmpty()) {
+            QVariantList statuses;
+            for (int s : r.statuses)
+                statuses << s;
+            conditions.push_back(FilterNode::condition(QStringLiteral("SaleStatusInt"), FilterOp::InList, statuses));
+        }
+        lookup.Open(request);
+        if (RunModal(lookup) != QDialog::Accepted || !lookup.HouseList)
+            return {};
+        return *lookup.HouseList;
+    });
+    ModuleRegistry::instance().add<TPropertyMapRequest>([](const TPropertyMapRequest& r) -> QWidget* {
+        if (!HWDataModule || r.houseGUIDs.isEmpty())
+            return nullptr;
+        return new TGoogleMapsForm(r.owner, r.callerForm, r.houseGUIDs, r.applicantGUID, *HWDataModule);
+    });
 }
 
 } // namespace hlm

@@ -1,6 +1,6 @@
 // The property window's map commands.
 #include "property/map/GoogleMapsFrm.h"
-#include "property/record/GridRows.h"
+#include "platform/widgets/Grid.h"
 #include "property/record/HouseDet.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/SqlDataset.h"

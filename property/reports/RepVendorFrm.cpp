@@ -64,12 +64,6 @@ QString joinParts(const QStringList& parts)
 }
 } // namespace
 
-QString VendorFullName(const QString& salutation, const QString& firstNames, const QString& initials,
-                       const QString& surname)
-{
-    return joinParts({salutation, firstNames.trimmed().isEmpty() ? initials : firstNames, surname});
-}
-
 QString SolicitorNameAndCompany(const QString& salutation, const QString& initials, const QString& surname,
                                 const QString& company)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/data/ClientNames.h"
+
 #include "property/reports/repPriceChangeFrm.h"
 
 #include <QString>
@@ -16,10 +18,6 @@ QString AgencyTypeText(int agencyType);      // 1 "Sole" .. 4 "Multiple", else e
 QString SaleBoardName(int saleBoardType);    // 0 "For Sale" .. 5 "None", else empty
 // A review frequency in days in words: "5 Days", "2 Weeks", "12 Months", "Unknown".
 QString ReviewFreqText(int days);
-// Salutation, first names (or the initials when there are none) and surname,
-// joined by single spaces, empty parts left out.
-QString VendorFullName(const QString& salutation, const QString& firstNames, const QString& initials,
-                       const QString& surname);
 // "Mr J Smith, Smith & Co": salutation, initials and surname, then the company.
 QString SolicitorNameAndCompany(const QString& salutation, const QString& initials, const QString& surname,
                                 const QString& company);

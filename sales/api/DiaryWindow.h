@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+
 namespace hlm {
 
 // What start-up asks of the hidden global diary window it makes through the
@@ -10,6 +12,14 @@ public:
     virtual ~IDiaryWindow() = default;
     virtual void ReLoadDiary() = 0;
     virtual void FilterToDoTable() = 0;
+};
+
+// Deletes every plain (non-recurring) diary entry starting before the day, in
+// one transaction, whatever period the diary shows; series stay. Gives the
+// number deleted. Options' "Historic Diary Deletion" waits for it.
+struct THistoricDiaryDeletionRequest {
+    QDate before;
+    using Result = int;
 };
 
 } // namespace hlm

@@ -14,6 +14,16 @@
 #include "shell/common/HWColour.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
+#include "sales/diary/ToDoStore.h"
+#include "platform/db/Dataset.h"
+#include "platform/widgets/HWMisc.h"
+
+#include "sales/diary/BankHolidays.h"
+
+#include <QSignalBlocker>
+#include <QTextCharFormat>
+#include <QTimer>
+#include <QTreeWidget>
 #include "shell/data/DataModule.h"
 #include "shell/main/Frame.h"
 
@@ -154,7 +164,11 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
     auto* body = new QHBoxLayout;
     auto* side = new QVBoxLayout;
     side->addWidget(m_navigator);
-    side->addStretch(1);
+    m_toDo = new QTreeWidget(this);
+    m_toDo->setObjectName(QStringLiteral("gToDoDBTableView1"));
+    m_toDo->setHeaderLabels({QStringLiteral("Tasks")});
+    m_toDo->setMaximumWidth(260);
+    side->addWidget(m_toDo, 1);
     body->addLayout(side);
     body->addWidget(m_scheduler, 1);
     auto* layout = new QVBoxLayout(this);
@@ -177,6 +191,8 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
         views.at(int(kind))->setChecked(true);
         cxDateNavigator1PeriodChanged(first, last);
     });
+    connect(m_navigator, &QCalendarWidget::currentPageChanged, this, [this] { markHolidays(); });
+    connect(m_toDo, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { toDoTicked(row); });
     connect(m_scheduler, &TSchedulerView::itemMoved, this, &TDiaryForm::MoveItem);
     connect(m_scheduler, &TSchedulerView::itemActivated, this, &TDiaryForm::EditItem);
     connect(m_scheduler, &TSchedulerView::dayActivated, this, [this](const QDate& day) {
@@ -230,9 +246,14 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
         }
         if (changes.touches(QStringLiteral("Diary")) || ForceRefresh)
             ReLoadDiary();
+        if (changes.touches(QStringLiteral("Admin")))
+            markHolidays();
+        if (changes.touches(QStringLiteral("ToDo")))
+            FilterToDoTable();
     });
     m_scheduler->setAnchorDate(AnchorDate);
     m_navigator->setSelectedDate(AnchorDate);
+    markHolidays();
     loadUsers();
     updateActions();
 }
@@ -320,7 +341,67 @@ void TDiaryForm::ReLoadDiary()
 
 void TDiaryForm::FilterToDoTable()
 {
-    // The to-do list lives beside the diary once it is built; nothing to filter yet.
+    if (!HWDataModule || !m_toDo)
+        return;
+    m_toDoTasks = LoadToDoList(database(), LastStartDate, currentUser());
+    const QHash<QString, QString> addresses = TaskAddresses(database(), m_toDoTasks);
+    const QSignalBlocker quiet(m_toDo);
+    m_toDo->clear();
+    QHash<QString, QTreeWidgetItem*> groups;
+    for (int i = 0; i < m_toDoTasks.size(); ++i) {
+        const TToDoTask& task = m_toDoTasks.at(i);
+        QTreeWidgetItem*& group = groups[task.HouseGUID];
+        if (!group) {
+            group = new QTreeWidgetItem(m_toDo, {TaskGroupCaption(task, addresses)});
+            group->setFlags(Qt::ItemIsEnabled);
+        }
+        auto* row = new QTreeWidgetItem(group, {task.ToDo});
+        row->setData(0, Qt::UserRole, i);
+        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        row->setCheckState(0, task.Complete ? Qt::Checked : Qt::Unchecked);
+        QFont font = row->font(0);
+        font.setStrikeOut(task.Complete); // done tasks struck through
+        row->setFont(0, font);
+    }
+    if (m_toDoTasks.isEmpty())
+        new QTreeWidgetItem(m_toDo, {QStringLiteral("There are no items to show in this view")});
+    m_toDo->expandAll();
+}
+
+// Bank holidays coloured in the navigator, for the months it shows.
+void TDiaryForm::markHolidays()
+{
+    if (!HWDataModule || !m_navigator)
+        return;
+    const QDate month(m_navigator->yearShown(), m_navigator->monthShown(), 1);
+    m_holidays = HolidaysBetween(month.addMonths(-1), month.addMonths(2).addDays(-1), LoadHolidayOverrides(database()));
+    m_navigator->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat marked;
+    marked.setForeground(QColor(0xC0, 0x00, 0x00));
+    marked.setFontWeight(QFont::Bold);
+    for (const THoliday& h : m_holidays) {
+        marked.setToolTip(h.Name);
+        m_navigator->setDateTextFormat(h.Date, marked);
+    }
+}
+
+// Ticking a task posts it at once; a task changed by someone else meanwhile is
+// refused and the list shows what is stored.
+void TDiaryForm::toDoTicked(QTreeWidgetItem* row)
+{
+    const QVariant index = row->data(0, Qt::UserRole);
+    if (!index.isValid() || index.toInt() >= m_toDoTasks.size())
+        return;
+    TToDoTask task = m_toDoTasks.at(index.toInt());
+    task.Complete = row->checkState(0) == Qt::Checked;
+    try {
+        db::Unit unit(database());
+        UpdateTask(unit, task);
+        unit.commit();
+    } catch (const EDataSetError& e) {
+        ShowMessageDlg(this, QString::fromUtf8(e.what()), mtWarning, {mbOK});
+    }
+    QTimer::singleShot(0, this, [this] { FilterToDoTable(); });
 }
 
 void TDiaryForm::cxDateNavigator1PeriodChanged(const QDate& first, const QDate& last)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "sales/diary/BankHolidays.h"
+#include "sales/diary/ToDoStore.h"
+
 #include "platform/widgets/SchedulerView.h"
 #include "sales/api/DiaryWindow.h"
 #include "sales/diary/DiaryStore.h"
@@ -11,6 +14,8 @@
 class QAction;
 class QActionGroup;
 class QCalendarWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QLabel;
 class QMenu;
 
@@ -52,6 +57,9 @@ public:
     const QList<TDiaryEntry>& Entries() const { return m_entries; }
     const QList<TOccurrence>& Shown() const { return m_shown; }
     int LoadCount() const { return m_loads; }
+    const QList<TToDoTask>& ToDoTasks() const { return m_toDoTasks; }
+    QTreeWidget* ToDoList() const { return m_toDo; }
+    const QList<THoliday>& MarkedHolidays() const { return m_holidays; }
 
     // Opens the entry dialog on a new entry prepared by another window; saved
     // when the user confirms. The dialog's result.
@@ -112,6 +120,11 @@ private:
 
     TSchedulerView* m_scheduler = nullptr;
     QCalendarWidget* m_navigator = nullptr;
+    QTreeWidget* m_toDo = nullptr;
+    QList<TToDoTask> m_toDoTasks;
+    void toDoTicked(QTreeWidgetItem* row);
+    QList<THoliday> m_holidays; // those the navigator marks
+    void markHolidays();
     QList<TSchedulerResource> m_users;   // those the diary may show
     QStringList m_hiddenUsers;           // of those, the ones put away
     bool ResourceViewChanged = false;

@@ -1,6 +1,8 @@
 #include "sales/diary/DiaryModules.h"
 
+#include "sales/api/DiaryWindow.h"
 #include "sales/api/SalesWindows.h"
+#include "sales/diary/HistoricDeletion.h"
 #include "sales/diary/DiaryEventDlg.h"
 #include "sales/diary/DiaryFrm.h"
 #include "shell/common/ModuleRegistry.h"
@@ -45,6 +47,12 @@ void RegisterDiaryModules()
         auto* dlg = new TDiaryEventDlg(r.owner, preparedEntry(r), diary->Users(), false);
         dlg->setOnAccept([diary](TDiaryEntry& e) { return diary->SaveNewEntry(e); });
         return dlg;
+    });
+    registry.add<THistoricDiaryDeletionRequest>([](const THistoricDiaryDeletionRequest& r) {
+        db::Unit unit;
+        const int deleted = DeleteHistoricEntries(unit, r.before);
+        unit.commit();
+        return deleted;
     });
 }
 

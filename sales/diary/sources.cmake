@@ -21,3 +21,13 @@ list(APPEND SALES_SOURCES
   diary/RecurrencePattern.cpp
   diary/RecurrencePattern.h
 )
+list(APPEND SALES_SOURCES
+  diary/BankHolidays.cpp
+  diary/BankHolidays.h
+  diary/HistoricDeletion.cpp
+  diary/HistoricDeletion.h
+)
+list(APPEND SALES_SOURCES
+  diary/ToDoStore.cpp
+  diary/ToDoStore.h
+)

@@ -251,6 +251,16 @@ QString GetPartyNameAndAddress(const QString& partyKind, const QString& recordGU
         .toString();
 }
 
+QString VendorFullName(const QString& salutation, const QString& firstNames, const QString& initials,
+                       const QString& surname)
+{
+    QStringList kept;
+    for (const QString& p : {salutation, firstNames.trimmed().isEmpty() ? initials : firstNames, surname})
+        if (!p.trimmed().isEmpty())
+            kept.append(p.trimmed());
+    return kept.join(QLatin1Char(' '));
+}
+
 QString GetPartyClientGUID(QSqlDatabase& db, bool applicant, const QString& recordGUID)
 {
     return primaryClientGUID(db, applicant, recordGUID);

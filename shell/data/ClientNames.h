@@ -22,6 +22,11 @@ QString BuildClientName(const QString& salutation, const QString& initials, cons
                         const QString& firstNames, const QString& suffix = {}, const QString& clientGUID = {},
                         bool surnameFirst = false);
 
+// A vendor's full name: salutation, first names (or the initials when there
+// are none) and surname, joined by single spaces, empty parts left out.
+QString VendorFullName(const QString& salutation, const QString& firstNames, const QString& initials,
+                       const QString& surname);
+
 // The name line of a client (initials instead of first names when initialsOnly, or
 // when there are no first names; not in the surname-first order), then with
 // includeCompany the company on a line of its own, then with includeAddress the

@@ -75,21 +75,28 @@ void THWDataModule::SQLStoreEvent(db::Unit& unit, const TEventParams& p)
         sql::exec(db, del, params);
     }
 
-    // A property and an applicant are recorded as matched once a day.
+    // A property and an applicant are recorded as matched once a day. The pair's
+    // rows are found by the applicant (the other columns compared as
+    // expressions): a property matched with thousands of applicants in one run
+    // would otherwise have all its events or matches of the day read again for
+    // each one.
     const bool match = p.EventType == etMatch && !house.isNull() && !prosp.isNull();
     if (match) {
-        const QVariantList pairToday{house, prosp, today};
+        const QVariantList pairToday{prosp, house, today};
         if (sql::scalar(db,
-                        QStringLiteral("SELECT 1 FROM Events WHERE EventType = 8 AND HouseGUID = ? AND ProspGUID = ? "
-                                       "AND \"Date\" = ? LIMIT 1"),
+                        QStringLiteral("SELECT 1 FROM Events WHERE ProspGUID = ? AND +EventType = 8 "
+                                       "AND COALESCE(HouseGUID, HouseGUID) = ? AND COALESCE(\"Date\", \"Date\") = ? "
+                                       "LIMIT 1"),
                         pairToday)
                 .isValid())
             return;
         sql::exec(db,
-                  QStringLiteral("DELETE FROM Events WHERE EventType = 8 AND HouseGUID = ? AND ProspGUID = ? "
-                                 "AND \"Date\" = ?"),
+                  QStringLiteral("DELETE FROM Events WHERE ProspGUID = ? AND +EventType = 8 "
+                                 "AND COALESCE(HouseGUID, HouseGUID) = ? AND COALESCE(\"Date\", \"Date\") = ?"),
                   pairToday);
-        sql::exec(db, QStringLiteral("DELETE FROM Matches WHERE HouseGUID = ? AND ProspGUID = ? AND MatchDate = ?"),
+        sql::exec(db,
+                  QStringLiteral("DELETE FROM Matches WHERE ProspGUID = ? AND COALESCE(HouseGUID, HouseGUID) = ? "
+                                 "AND COALESCE(MatchDate, MatchDate) = ?"),
                   pairToday);
     }
 

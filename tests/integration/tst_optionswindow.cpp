@@ -17,6 +17,7 @@
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/InstalledSoftware.h"
 #include "shell/common/ModuleRegistry.h"
+#include "sales/api/DiaryWindow.h"
 #include "OffscreenScreen.h"
 #include "options/api/OptionsModule.h"
 #include "letters/api/LetterWindows.h"
@@ -36,6 +37,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -128,6 +130,7 @@ private slots:
     void homePortalFollowsTheId();
     void resyncQueuesBranchRecords();
     void gdprClearingIsAskedFirst();
+    void historicDiaryDeletionIsAskedFirst();
     void addressListsKeepOneDefault();
     void addressRowsAlikeAreEditedOneAtATime();
     void headerImportAndExportThroughOffice();
@@ -612,6 +615,36 @@ void TstOptionsWindow::gdprClearingIsAskedFirst()
              1);
     QCOMPARE(count(db(), "SELECT COUNT(*) FROM Clients WHERE DPA = ? AND \"GUID\" = ?", {true, other}), 1);
     QCOMPARE(runner.faults(), 0);
+}
+
+void TstOptionsWindow::historicDiaryDeletionIsAskedFirst()
+{
+    ModuleRegistry::instance().remove<THistoricDiaryDeletionRequest>();
+    ScriptedDialogRunner runner;
+    auto w = openWindow();
+    QVERIFY(w->ChooseItem("General", "Diary"));
+    auto* button = w->findChild<QPushButton*>("btnDeleteDiary");
+    QVERIFY(button);
+    QVERIFY(!button->isEnabled());
+
+    QList<QDate> asked;
+    ModuleRegistry::instance().add<THistoricDiaryDeletionRequest>([&](const THistoricDiaryDeletionRequest& r) {
+        asked << r.before;
+        return 3;
+    });
+    QVERIFY(button->isEnabled());
+    w->findChild<QDateEdit*>("edBeforeDate")->setDate(QDate(2026, 1, 31));
+    runner.click("Don't Delete");
+    button->click();
+    QCOMPARE(shown(runner.seen().value(0)), "This will delete all non-recurring diary entries before 31/01/2026");
+    QVERIFY(asked.isEmpty());
+    runner.click("Delete");
+    runner.answer(mrOk);
+    button->click();
+    QCOMPARE(asked, QList<QDate>{QDate(2026, 1, 31)});
+    QCOMPARE(shown(runner.seen().value(2)), "3 Diary entries deleted");
+    QCOMPARE(runner.faults(), 0);
+    ModuleRegistry::instance().remove<THistoricDiaryDeletionRequest>();
 }
 
 void TstOptionsWindow::addressListsKeepOneDefault()

@@ -18,6 +18,8 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCalendarWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace hlm;
@@ -40,6 +42,8 @@ private slots:
     void newEntryFromTheDialog();
     void agendaAndYear();
     void visibleUsers();
+    void toDoListOfTheSelectedDay();
+    void holidaysInTheNavigator();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -91,7 +95,7 @@ void TstDiaryForm::cleanupTestCase()
 
 void TstDiaryForm::init()
 {
-    for (const char* t : {"Diary", "Viewings", "Houses", "Users", "Branches"})
+    for (const char* t : {"Diary", "ToDo", "Viewings", "Houses", "Users", "Branches"})
         sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     test::ResetSettingsTables(db());
     test::AddBranch(db(), "Hollowmere Central", "HOL", true);
@@ -333,6 +337,67 @@ void TstDiaryForm::visibleUsers()
     QCOMPARE(runner.faults(), 0);
     QCOMPARE(form->Scheduler()->resources().size(), 1);
     QCOMPARE(form->Scheduler()->resources().first().Id, m_jane);
+}
+
+// The list follows the day clicked in the navigator; a tick posts at once and
+// strikes the task through.
+void TstDiaryForm::toDoListOfTheSelectedDay()
+{
+    sql::exec(db(), "UPDATE Houses SET AddressStringLower = ? WHERE \"GUID\" = ?", {"1 high street", m_house});
+    auto task = [&](const QString& text, const QDate& date, const QString& user, const QString& house = {}) {
+        TToDoTask t{.CreateDate = date, .ToDo = text, .ResourceID = user, .HouseGUID = house};
+        db::InOwnUnit([&](db::Unit& u) { InsertTask(u, t); });
+    };
+    task("call the vendor", QDate(2026, 3, 2), m_jane, m_house);
+    task("order stationery", QDate(2026, 2, 20), QString());
+    task("bob's task", QDate(2026, 3, 1), m_bob);
+    task("next week", QDate(2026, 3, 9), m_jane);
+    TChangeHub::deliverPending();
+
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 3, 2));
+    QTreeWidget* list = form->ToDoList();
+    auto shown = [&] {
+        QStringList out;
+        for (int g = 0; g < list->topLevelItemCount(); ++g)
+            for (int r = 0; r < list->topLevelItem(g)->childCount(); ++r)
+                out << list->topLevelItem(g)->text(0) + ": " + list->topLevelItem(g)->child(r)->text(0);
+        out.sort();
+        return out.join(", ");
+    };
+    form->FilterToDoTable();
+    QCOMPARE(shown(), "1 high street: call the vendor, Unassigned: order stationery");
+
+    emit form->Navigator()->clicked(QDate(2026, 2, 25));
+    QCOMPARE(shown(), "Unassigned: order stationery");
+
+    QTreeWidgetItem* row = list->topLevelItem(0)->child(0);
+    row->setCheckState(0, Qt::Checked);
+    QTRY_VERIFY(sql::scalar(db(), "SELECT Complete FROM ToDo WHERE ToDo = ?", {"order stationery"}).toBool());
+    // Completed, dated the 20th: not on the 25th any more.
+    QTRY_COMPARE(shown(), "");
+    emit form->Navigator()->clicked(QDate(2026, 2, 20));
+    QCOMPARE(shown(), "Unassigned: order stationery");
+    QVERIFY(list->topLevelItem(0)->child(0)->font(0).strikeOut());
+}
+
+// The navigator marks the bank holidays of the months it shows, the agency's
+// own days taken out and added.
+void TstDiaryForm::holidaysInTheNavigator()
+{
+    THolidayOverrides own;
+    own.Removed << THoliday{kHolidayLocation, QDate(2026, 12, 28), {}};
+    own.Added << THoliday{kHolidayLocation, QDate(2026, 12, 24), "Office closed"};
+    db::InOwnUnit([&](db::Unit& u) { SaveHolidayOverrides(u, own); });
+    TChangeHub::deliverPending();
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 12, 1));
+    form->Navigator()->setCurrentPage(2026, 12);
+    QStringList marked;
+    for (const THoliday& h : form->MarkedHolidays())
+        if (h.Date.month() == 12)
+            marked << h.Date.toString("dd ") + h.Name;
+    QCOMPARE(marked.join(", "), "24 Office closed, 25 Christmas Day, 26 Boxing Day");
+    QCOMPARE(form->Navigator()->dateTextFormat(QDate(2026, 12, 25)).toolTip(), "Christmas Day");
+    QVERIFY(form->Navigator()->dateTextFormat(QDate(2026, 12, 28)).toolTip().isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -1,0 +1,526 @@
+#include "applicants/matching/ApplicantMatchFrm.h"
+
+#include "applicants/api/ApplicantWindows.h"
+#include "applicants/matching/MatchTables.h"
+#include "letters/api/LetterWindows.h"
+#include "platform/widgets/GridModel.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/text/LetterDocument.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridView.h"
+#include "platform/widgets/Ribbon.h"
+#include "platform/widgets/WaitCursor.h"
+#include "platform/db/Sql.h"
+#include "shell/common/HWRichEdit.h"
+#include "shell/data/DataModule.h"
+#include "property/api/PropertyWindows.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/data/ClientNames.h"
+#include "shell/main/Frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace hlm {
+
+namespace {
+
+// What the actions of windows not in the program yet wait for.
+const QString WaitsForMailOut = QStringLiteral("Waits for the match mail-out (letters printed, e-mailed or texted)");
+const QString WaitsForReport = QStringLiteral("Waits for the matching report");
+const QString WaitsForLabels = QStringLiteral("Waits for the address labels");
+const QString WaitsForInclusions = QStringLiteral("Waits for the inclusions dialog");
+const QString WaitsForApplicantLookup = QStringLiteral("Waits for the applicant look-up");
+const QString WaitsForPropertyLookup = QStringLiteral("Waits for the property look-up");
+const QString WaitsForViewings = QStringLiteral("Waits for the viewings window for an applicant");
+const QString WaitsForMap = QStringLiteral("Waits for the property map");
+
+QAction* waitingAction(QObject* owner, const char* name, const QString& caption, const QString& waitsFor)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QLatin1String(name));
+    a->setEnabled(false);
+    a->setToolTip(waitsFor);
+    return a;
+}
+
+TGridColumn tickColumn(const QString& name, const QString& field, const QString& caption, int width, bool editable)
+{
+    TGridColumn c = TGridColumn::Field(name, field, caption);
+    c.Width = width;
+    c.ReadOnly = !editable;
+    c.Sortable = false;
+    // A ticked flag sums as -1: shown without its sign it counts the ticks.
+    c.Footer = TGridSummary{TAggregateKind::Sum, QStringLiteral("0"), true};
+    return c;
+}
+
+} // namespace
+
+TApplicantMatchForm::TApplicantMatchForm(QWidget* owner, const TMatchArgs& args, const TMatchSettings& settings)
+    : QWidget(owner), m_args(args), m_settings(settings)
+{
+    setObjectName(QStringLiteral("ApplicantMatchForm"));
+    setWindowTitle(QStringLiteral("Applicant/Property Match"));
+    const TWaitCursor wait;
+    m_found = RunMatching(args, settings);
+    m_list.setStoring(storing(), args.fromScreen);
+    buildActions();
+    buildLayout();
+    showList();
+    loadLetters();
+    updateActions();
+}
+
+TApplicantMatchForm::~TApplicantMatchForm()
+{
+    qTelephones.reset();
+}
+
+bool TApplicantMatchForm::storing() const
+{
+    return m_args.storeMatches && !m_settings.newMatchingMethod;
+}
+
+void TApplicantMatchForm::buildActions()
+{
+    aAddApplicant = waitingAction(this, "aAddApplicant", QStringLiteral("Applicant"), WaitsForApplicantLookup);
+    aAddProperty = waitingAction(this, "aAddProperty", QStringLiteral("Property"), WaitsForPropertyLookup);
+    connect(aAddProperty, &QAction::triggered, this, &TApplicantMatchForm::AddPropertiesClick);
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &TApplicantMatchForm::updateActions);
+    aAddViewing = waitingAction(this, "aAddViewing", QStringLiteral("Add Viewing"), WaitsForViewings);
+    aQuickTick = waitingAction(this, "aQuickTick", QStringLiteral("Quick Tick"), WaitsForInclusions);
+    aEmailApplicant = waitingAction(this, "aEmailApplicant", QStringLiteral("Selected"), WaitsForMailOut);
+    aEmailAllApplicants = waitingAction(this, "aEmailAllApplicants", QStringLiteral("All"), WaitsForMailOut);
+    aTextApplicant = waitingAction(this, "aTextApplicant", QStringLiteral("Selected"), WaitsForMailOut);
+    aTextAllApplicants = waitingAction(this, "aTextAllApplicants", QStringLiteral("All"), WaitsForMailOut);
+    aPrintLetter = waitingAction(this, "aPrintLetter", QStringLiteral("Selected"), WaitsForMailOut);
+    aPrintAll = waitingAction(this, "aPrintAll", QStringLiteral("All"), WaitsForMailOut);
+    aAppList = waitingAction(this, "aAppList", QStringLiteral("List"), WaitsForReport);
+    aAddressLabels = waitingAction(this, "aAddressLabels", QStringLiteral("Labels"), WaitsForLabels);
+    connect(aAddressLabels, &QAction::triggered, this, &TApplicantMatchForm::AddressLabelsClick);
+    aGoogleMap = waitingAction(this, "aGoogleMap", QStringLiteral("Map"), WaitsForMap);
+    connect(aGoogleMap, &QAction::triggered, this, &TApplicantMatchForm::MapClick);
+
+    ribbon = new Ribbon(this);
+    RibbonTab* tab = ribbon->addTab(QStringLiteral("Matching"));
+    RibbonGroup* add = tab->addGroup(QStringLiteral("Add"));
+    add->addLargeButton(aAddApplicant);
+    add->addLargeButton(aAddProperty);
+    add->addLargeButton(aAddViewing);
+    add->addLargeButton(aQuickTick);
+    tab->addGroup(QStringLiteral("Files"))->addLargeButton(aGoogleMap);
+    RibbonGroup* email = tab->addGroup(QStringLiteral("Email"));
+    email->addLargeButton(aEmailApplicant);
+    email->addLargeButton(aEmailAllApplicants);
+    RibbonGroup* print = tab->addGroup(QStringLiteral("Print"));
+    print->addLargeButton(aPrintLetter);
+    print->addLargeButton(aPrintAll);
+    print->addLargeButton(aAppList);
+    print->addLargeButton(aAddressLabels);
+    RibbonGroup* text = tab->addGroup(QStringLiteral("Text"));
+    text->addLargeButton(aTextApplicant);
+    text->addLargeButton(aTextAllApplicants);
+}
+
+void TApplicantMatchForm::buildLayout()
+{
+    gSearch = new TGrid(this);
+    gSearch->setObjectName(QStringLiteral("gSearch"));
+    gSearch->SetSwallowInsertDelete(true);
+    gSearch->SetColumnsMovable(false);
+    QList<TGridColumn> cols;
+    cols << tickColumn(QStringLiteral("Include"), QStringLiteral("Include"), QStringLiteral("Inc"), 64, true);
+    cols << tickColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), QStringLiteral("Sent"), 36, false);
+    TGridColumn prop = TGridColumn::Field(QStringLiteral("HouseGUID"), QStringLiteral("Property"), QStringLiteral("Property"));
+    prop.Width = 260;
+    prop.ReadOnly = true;
+    prop.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Properties")};
+    TGridColumn app = TGridColumn::Field(QStringLiteral("ProspGUID"), QStringLiteral("Applicant"), QStringLiteral("Applicant"));
+    app.Width = 260;
+    app.ReadOnly = true;
+    app.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Applicants")};
+    TGridColumn vendors = TGridColumn::Field(QStringLiteral("ClientGUID"), QStringLiteral("ClientGUID"), QStringLiteral("Vendors"));
+    vendors.Visible = false;
+    vendors.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Vendors")};
+    TGridColumn ask = TGridColumn::Field(QStringLiteral("PropAskPrice"), QStringLiteral("PropAskPrice"), QStringLiteral("Ask Price"));
+    ask.DisplayFormat = QStringLiteral("£,0");
+    ask.ReadOnly = true;
+    TGridColumn max = TGridColumn::Field(QStringLiteral("AppMaxPrice"), QStringLiteral("AppMaxPrice"), QStringLiteral("Max Price"));
+    max.DisplayFormat = QStringLiteral("£,0");
+    max.ReadOnly = true;
+    cols << prop << app << ask << max << vendors;
+    gSearch->SetColumns(cols);
+    gSearch->SetKeyField(QStringLiteral("RecIndex"));
+    gSearch->SetDataSet(&m_list.table());
+    gSearch->SetIncrementalSearch(true);
+    gSearch->SetSearchColumn(QStringLiteral("HouseGUID"));
+    connect(gSearch, &TGrid::FocusedRowChanged, this, &TApplicantMatchForm::focusedRowChanged);
+    connect(gSearch->View(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const int row = gSearch->Model()->sourceRow(index);
+        if (row >= 0)
+            OpenRecord(row);
+    });
+    connect(gSearch->View()->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (gSearch->Model()->columnIndex(QStringLiteral("Include")) == section)
+            IncHeaderClick();
+    });
+
+    gTels = new TGrid(this);
+    gTels->setObjectName(QStringLiteral("gTels"));
+    gTels->SetReadOnly(true);
+    gTels->SetSwallowInsertDelete(true);
+    TGridColumn whom = TGridColumn::Field(QStringLiteral("Whom"), QStringLiteral("Whom"), QStringLiteral("Whom"));
+    TGridColumn number = TGridColumn::Field(QStringLiteral("Address"), QStringLiteral("Address"), QStringLiteral("Number/Email"));
+    number.Width = 220;
+    TGridColumn detail = TGridColumn::Field(QStringLiteral("Detail"), QStringLiteral("Detail"), QStringLiteral("Detail"));
+    gTels->SetColumns({whom, number, detail});
+
+    cbFindLetter = new QComboBox(this);
+    cbFindLetter->setObjectName(QStringLiteral("cbFindLetter"));
+    cbFindLetter->setMinimumWidth(240);
+    lblMergeNote = new QLabel(QStringLiteral("The letter is shown as written: its merge fields are filled in once "
+                                             "letters can be merged."),
+                              this);
+    lblMergeNote->setObjectName(QStringLiteral("lblMergeNote"));
+    lblMergeNote->setWordWrap(true);
+    StandardLetter = new QTextEdit(this);
+    StandardLetter->setObjectName(QStringLiteral("StandardLetter"));
+    PhraseMenu = new QMenu(this);
+    QStringList items{QStringLiteral("¼"), QStringLiteral("½"), QStringLiteral("¾"), QStringLiteral("Bullet")};
+    items << sql::firstColumn(m_session.db(), QStringLiteral("SELECT PhraseName FROM Phrases ORDER BY PhraseName"));
+    for (const QString& item : items) {
+        if (!item.isEmpty())
+            PhraseMenu->addAction(item, this, [this, item] { InsertSymbolOrPhrase(item, StandardLetter); });
+    }
+    StandardLetter->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StandardLetter, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PhraseMenu->popup(StandardLetter->mapToGlobal(at)); });
+
+    auto* left = new QSplitter(Qt::Vertical, this);
+    left->addWidget(gSearch);
+    left->addWidget(gTels);
+    left->setStretchFactor(0, 3);
+    left->setStretchFactor(1, 1);
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    auto* letterBar = new QHBoxLayout;
+    auto* letterCaption = new QLabel(QStringLiteral("Letter"), right);
+    letterCaption->setBuddy(cbFindLetter);
+    letterBar->addWidget(letterCaption);
+    letterBar->addWidget(cbFindLetter, 1);
+    rightLayout->addLayout(letterBar);
+    rightLayout->addWidget(lblMergeNote);
+    rightLayout->addWidget(StandardLetter, 1);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ribbon);
+    layout->addWidget(split, 1);
+}
+
+void TApplicantMatchForm::showList()
+{
+    m_updating = true;
+    gSearch->BeginUpdate();
+    m_list.append(m_found.rows);
+    gSearch->SetColumnVisible(QStringLiteral("PropAskPrice"), m_found.showAskPrice);
+    gSearch->SetColumnVisible(QStringLiteral("AppMaxPrice"), !m_found.showAskPrice);
+    if (m_found.grouping == TMatchGrouping::ByApplicant) {
+        gSearch->GroupBy(QStringLiteral("ProspGUID"));
+        gSearch->SetColumnVisible(QStringLiteral("ProspGUID"), false);
+        // One applicant: the runs over every applicant have nothing to run over.
+        HideAddApplicant();
+        for (QAction* a : {aEmailAllApplicants, aTextAllApplicants, aPrintAll})
+            a->setVisible(false);
+    } else if (m_found.grouping == TMatchGrouping::ByProperty) {
+        gSearch->GroupBy(QStringLiteral("HouseGUID"));
+        gSearch->SetColumnVisible(QStringLiteral("HouseGUID"), false);
+    }
+    gSearch->EndUpdate();
+    gSearch->ExpandAll();
+    m_updating = false;
+    if (m_list.count() > 0)
+        gSearch->FocusRow(0);
+}
+
+void TApplicantMatchForm::loadLetters()
+{
+    m_letters = LoadMatchLetters(m_session.db());
+    const QSignalBlocker block(cbFindLetter);
+    for (const TMatchLetter& l : m_letters)
+        cbFindLetter->addItem(l.desc);
+    connect(cbFindLetter, &QComboBox::currentTextChanged, this, &TApplicantMatchForm::ChooseLetter);
+    if (!m_letters.isEmpty()) {
+        m_letter = 0;
+        cbFindLetter->setCurrentIndex(0);
+        SetDocumentHtml(*StandardLetter->document(), LetterDocument::fromUtf8(m_letters.at(0).letter).body().toHtml());
+        MergeLetterFor(gSearch->FocusedRow());
+    }
+}
+
+void TApplicantMatchForm::ChooseLetter(const QString& desc)
+{
+    for (int i = 0; i < m_letters.size(); ++i) {
+        if (m_letters.at(i).desc != desc)
+            continue;
+        if (i != m_letter) {
+            // Nothing has gone with this letter yet.
+            m_updating = true;
+            m_list.clearSent();
+            m_updating = false;
+        }
+        m_letter = i;
+        SetDocumentHtml(*StandardLetter->document(), LetterDocument::fromUtf8(m_letters.at(i).letter).body().toHtml());
+        m_letterSubject.clear();
+        MergeLetterFor(gSearch->FocusedRow());
+        StandardLetter->moveCursor(QTextCursor::Start);
+        break;
+    }
+    updateActions();
+}
+
+void TApplicantMatchForm::SetInclude(int row, bool include)
+{
+    m_updating = true;
+    m_list.setIncluded({row}, include, storing(), m_args.fromScreen);
+    m_updating = false;
+    gSearch->Model()->refreshFooters();
+    updateActions();
+}
+
+void TApplicantMatchForm::IncHeaderClick()
+{
+    m_updating = true;
+    gSearch->BeginUpdate();
+    m_list.toggleAll(storing(), m_args.fromScreen);
+    gSearch->EndUpdate();
+    gSearch->ExpandAll();
+    m_updating = false;
+    updateActions();
+}
+
+void TApplicantMatchForm::focusedRowChanged(int sourceRow)
+{
+    if (m_updating || sourceRow < 0)
+        return;
+    reloadContacts(m_list.row(sourceRow));
+    MergeLetterFor(sourceRow);
+    updateActions();
+}
+
+void TApplicantMatchForm::reloadContacts(const TMatchRow& row)
+{
+    // The contact list is a help beside the list: a failure to read it leaves it empty.
+    try {
+        const QString vendor = GetPartyClientGUID(m_session.db(), false, row.houseGUID);
+        const QString applicant = GetPartyClientGUID(m_session.db(), true, row.prospGUID);
+        const SqlFragment sql = BuildContactNumbersSQL(vendor, applicant, {}, false);
+        gTels->SetDataSet(nullptr);
+        qTelephones = std::make_unique<TQuery>(m_session.db(), sql.text);
+        qTelephones->SetParams(sql.params);
+        qTelephones->Open();
+        gTels->SetDataSet(qTelephones.get());
+    } catch (const std::exception&) {
+        gTels->SetDataSet(nullptr);
+    }
+}
+
+void TApplicantMatchForm::OpenRecord(int row)
+{
+    const TMatchRow r = m_list.row(row);
+    const TWaitCursor wait;
+    if (m_args.houseListIsProps) {
+        if (!r.prospGUID.isEmpty())
+            OpenDocument(this, TApplicantsRequest{.owner = this, .applicantGUID = r.prospGUID});
+    } else if (!r.houseGUID.isEmpty()) {
+        OpenDocument(this, TPropertyWindowRequest{.owner = this, .houseGUID = r.houseGUID});
+    }
+}
+
+void TApplicantMatchForm::HideAddApplicant()
+{
+    m_hideAddApplicant = true;
+    aAddApplicant->setVisible(false);
+}
+
+void TApplicantMatchForm::HideAddProperty()
+{
+    aAddProperty->setVisible(false);
+}
+
+void TApplicantMatchForm::DisableAddViewing()
+{
+    m_disableAddViewing = true;
+    updateActions();
+}
+
+void TApplicantMatchForm::DisableAddApplicant()
+{
+    m_disableAddApplicant = true;
+    updateActions();
+}
+
+void TApplicantMatchForm::AddPropertiesClick()
+{
+    if (m_args.houseListIsProps || !Registered<TPropertyPickRequest>())
+        return;
+    const QStringList chosen =
+        ModuleRegistry::instance().open(TPropertyPickRequest{.owner = this, .statuses = {1, 4, 7, 10}});
+    if (chosen.isEmpty())
+        return;
+    const int focused = gSearch->FocusedRow();
+    const QString applicant = focused >= 0 ? m_list.row(focused).prospGUID : m_args.houseList.value(0);
+    const QList<TMatchApplicant> who = LoadMatchApplicants(m_session.db(), {applicant}, m_settings, false);
+    if (who.isEmpty())
+        return;
+    QList<TMatchRow> rows;
+    for (const TMatchProperty& h : LoadMatchProperties(m_session.db(), chosen, {1, 4, 7, 10}, m_settings, false)) {
+        TMatchRow row;
+        row.houseGUID = h.guid;
+        who.first().fill(row);
+        h.fill(row);
+        rows << row;
+    }
+    if (storing())
+        RecordMatches(rows, stPropManuallyAdded);
+    m_updating = true;
+    gSearch->BeginUpdate();
+    m_list.append(rows);
+    gSearch->SetColumnVisible(QStringLiteral("HouseGUID"), true);
+    gSearch->GroupBy(QStringLiteral("ProspGUID"));
+    gSearch->SetColumnVisible(QStringLiteral("ProspGUID"), false);
+    gSearch->EndUpdate();
+    gSearch->ExpandAll();
+    m_updating = false;
+    gSearch->FocusRow(m_list.count() - 1);
+    updateActions();
+}
+
+void TApplicantMatchForm::MapClick()
+{
+    const int focused = gSearch->FocusedRow();
+    if (focused < 0 || !Registered<TPropertyMapRequest>())
+        return;
+    const TMatchRow first = m_list.row(focused);
+    QStringList houses{first.houseGUID};
+    for (const QString& key : GridKeysShown(*gSearch)) {
+        const TMatchRow r = m_list.row(key.toInt());
+        if (r.include && !houses.contains(r.houseGUID))
+            houses << r.houseGUID;
+    }
+    OpenDocument(this, TPropertyMapRequest{.owner = this,
+                                           .callerForm = this,
+                                           .houseGUIDs = houses,
+                                           .applicantGUID = m_found.singleApplicant ? first.prospGUID : QString()});
+}
+
+QList<int> TApplicantMatchForm::RowsShown() const
+{
+    QList<int> rows;
+    TGridModel* model = gSearch->Model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex top = model->index(r, 0);
+        const int children = model->rowCount(top);
+        if (children == 0 && model->sourceRow(top) >= 0)
+            rows << model->sourceRow(top);
+        if (children > 0 && !gSearch->View()->isExpanded(top))
+            continue;
+        for (int c = 0; c < children; ++c)
+            if (const int row = model->sourceRow(model->index(c, 0, top)); row >= 0)
+                rows << row;
+    }
+    return rows;
+}
+
+void TApplicantMatchForm::AddressLabelsClick()
+{
+    QStringList applicants;
+    for (int row : RowsShown()) {
+        const TMatchRow r = m_list.row(row);
+        if (r.include && !r.prospGUID.isEmpty())
+            applicants << r.prospGUID;
+    }
+    if (applicants.isEmpty() || !Registered<TAddressLabelsRequest>())
+        return;
+    ModuleRegistry::instance().open(TAddressLabelsRequest{.owner = this, .guids = applicants, .kind = QStringLiteral("P")});
+}
+
+QList<letters::TMatchRow> TApplicantMatchForm::matchRows() const
+{
+    QList<letters::TMatchRow> rows;
+    for (int i = 0; i < m_list.count(); ++i) {
+        const TMatchRow r = m_list.row(i);
+        rows.append({r.prospGUID, r.houseGUID, r.include});
+    }
+    return rows;
+}
+
+void TApplicantMatchForm::MergeLetterFor(int row)
+{
+    const bool merges = Registered<letters::TMergeLetterRequest>();
+    lblMergeNote->setVisible(!merges);
+    if (m_letter < 0)
+        return;
+    const QString company = HWDataModule ? HWDataModule->AdminSettings.CompanyName : QString();
+    letters::TMergeContext context;
+    if (row >= 0) {
+        const TMatchRow r = m_list.row(row);
+        context.HouseGUID = r.houseGUID;
+        context.ProspGUID = r.prospGUID;
+        context.BranchMnem = m_settings.thisBranchRef;
+        context.CallerRows = this;
+    }
+    // A letter that cannot be merged for this row stays as it was: the list goes on.
+    try {
+        if (row >= 0) {
+            context.VendorClientGUID = GetPartyClientGUID(m_session.db(), false, context.HouseGUID);
+            context.ApplicantClientGUID = GetPartyClientGUID(m_session.db(), true, context.ProspGUID);
+        }
+        const QString subject = ExtractEmailSubject(
+            *StandardLetter->document(),
+            [&](QTextDocument& letter) {
+                if (merges && row >= 0)
+                    ModuleRegistry::instance().open(letters::TMergeLetterRequest{.letter = &letter, .context = context});
+            },
+            company);
+        // The subject paragraph goes with the first merge; the loaded letter keeps its subject.
+        if (m_letterSubject.isEmpty() && subject != QStringLiteral("Letter from ") + company)
+            m_letterSubject = subject;
+        EmailSubject = m_letterSubject.isEmpty() ? subject : m_letterSubject;
+    } catch (const std::exception&) {
+    }
+}
+
+void TApplicantMatchForm::updateActions()
+{
+    // Adding properties needs the property look-up and an applicant to add them for.
+    aAddProperty->setEnabled(!m_args.houseListIsProps && Registered<TPropertyPickRequest>());
+    aAddProperty->setToolTip(aAddProperty->isEnabled() ? QString() : WaitsForPropertyLookup);
+    const int focused = gSearch->FocusedRow();
+    const TMatchRow row = focused >= 0 ? m_list.row(focused) : TMatchRow();
+    aGoogleMap->setEnabled(Registered<TPropertyMapRequest>() && row.latitude != 0 && row.longtitude != 0);
+    aGoogleMap->setToolTip(Registered<TPropertyMapRequest>() ? QString() : WaitsForMap);
+    aAddressLabels->setEnabled(Registered<TAddressLabelsRequest>() && m_list.count() > 0 && NumIncludes() > 0);
+    aAddressLabels->setToolTip(Registered<TAddressLabelsRequest>() ? QString() : WaitsForLabels);
+    // The other actions open windows not yet in the program: each says what it
+    // waits for and stays off.
+    for (QAction* a : {aAddApplicant, aAddViewing, aQuickTick, aEmailApplicant, aEmailAllApplicants,
+                       aTextApplicant, aTextAllApplicants, aPrintLetter, aPrintAll, aAppList})
+        a->setEnabled(false);
+}
+
+} // namespace hlm
