@@ -2,6 +2,7 @@
 
 #include "sales/diary/DiaryModules.h"
 #include "sales/offers/OfferFrm.h"
+#include "sales/viewings/ViewingDetailsFrm.h"
 
 namespace hlm {
 
@@ -9,6 +10,7 @@ void RegisterSalesModules()
 {
     RegisterOfferWindows();
     diary::RegisterDiaryModules();
+    viewings::RegisterViewingWindows();
 }
 
 } // namespace hlm

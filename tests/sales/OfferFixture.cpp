@@ -118,4 +118,31 @@ QVariant OfferFixture::value(const QString& sql, const QVariantList& params)
     return sql::scalar(db(), sql, params);
 }
 
+bool OfferFixture::failsUnderFault(const QString& event, const QString& table, const std::function<void()>& run)
+{
+    if (m_tdb->engine() == Engine::PostgreSQL)
+        sql::execBatch(db(), {QStringLiteral("CREATE OR REPLACE FUNCTION hlm_test_fault() RETURNS trigger LANGUAGE plpgsql "
+                                             "AS $$ BEGIN RAISE EXCEPTION 'injected fault'; END $$"),
+                              QStringLiteral("CREATE TRIGGER hlm_test_fault BEFORE %1 ON %2 FOR EACH ROW "
+                                             "EXECUTE FUNCTION hlm_test_fault()")
+                                  .arg(event, table)});
+    else
+        sql::execBatch(db(), {QStringLiteral("CREATE TRIGGER hlm_test_fault BEFORE %1 ON %2 "
+                                             "BEGIN SELECT RAISE(ABORT, 'injected fault'); END")
+                                  .arg(event, table)});
+
+    bool failed = false;
+    try {
+        run();
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (m_tdb->engine() == Engine::PostgreSQL)
+        sql::execBatch(db(), {QStringLiteral("DROP TRIGGER hlm_test_fault ON %1").arg(table),
+                              QStringLiteral("DROP FUNCTION hlm_test_fault()")});
+    else
+        sql::execBatch(db(), {QStringLiteral("DROP TRIGGER hlm_test_fault")});
+    return failed;
+}
+
 } // namespace hlm::test

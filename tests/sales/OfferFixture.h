@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace hlm::test {
@@ -40,6 +41,10 @@ public:
     QString addOffer(const QString& house, const QString& prosp, const QVariantMap& extra = {});
     QString addEntry(const QString& house, const QString& prosp, qint64 pounds, int status, const QDate& date,
                      const QTime& time = QTime(10, 0));
+
+    // Runs run while every INSERT or UPDATE (event) on the table fails with
+    // "injected fault", on either engine; true when run threw.
+    bool failsUnderFault(const QString& event, const QString& table, const std::function<void()>& run);
 
     int count(const QString& sql, const QVariantList& params = {});
     QVariant value(const QString& sql, const QVariantList& params = {});

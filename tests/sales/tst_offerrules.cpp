@@ -385,14 +385,6 @@ void TstOfferRules::twoUsers()
 // A database refusal after the property's update: none of the save stays.
 void TstOfferRules::faultLeavesEverythingAsItWas()
 {
-    const bool postgres = f.testDb().engine() == Engine::PostgreSQL;
-    const QStringList fault =
-        postgres ? QStringList{"CREATE OR REPLACE FUNCTION hlm_test_fault() RETURNS trigger LANGUAGE plpgsql AS "
-                               "$$ BEGIN RAISE EXCEPTION 'injected fault'; END $$",
-                               "CREATE TRIGGER hlm_test_fault BEFORE INSERT ON PropStat2 FOR EACH ROW "
-                               "EXECUTE FUNCTION hlm_test_fault()"}
-                 : QStringList{"CREATE TRIGGER hlm_test_fault BEFORE INSERT ON PropStat2 "
-                               "BEGIN SELECT RAISE(ABORT, 'injected fault'); END"};
     const QString a = f.addApplicant(QStringLiteral("Able"));
     const QString house = f.addProperty(QStringLiteral("2 Fault Close"), {{"SaleStatusInt", 10}});
     f.addOffer(house, a, {{"ProspName", "before"}});
@@ -412,17 +404,7 @@ void TstOfferRules::faultLeavesEverythingAsItWas()
             f.value("SELECT ProspName FROM Offers").toString()};
     };
     const QStringList before = snapshot();
-    sql::execBatch(f.db(), fault);
-    bool failed = false;
-    try {
-        save(e, old, TFallThroughAnswer::NotAsked);
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    sql::execBatch(f.db(), postgres ? QStringList{"DROP TRIGGER hlm_test_fault ON PropStat2",
-                                                  "DROP FUNCTION hlm_test_fault()"}
-                                    : QStringList{"DROP TRIGGER hlm_test_fault"});
-    QVERIFY(failed);
+    QVERIFY(f.failsUnderFault(QStringLiteral("INSERT"), QStringLiteral("PropStat2"), [&] { save(e, old, TFallThroughAnswer::NotAsked); }));
     QCOMPARE(snapshot(), before);
 }
 

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "sales/viewings/ViewingRules.h"
+#include "sales/viewings/ViewingsHandOver.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QPlainTextEdit;
+class QTimeEdit;
+
+namespace hlm {
+
+class TGrid;
+class TQuery;
+class THWDataModule;
+
+namespace viewings {
+
+// "Viewings": the viewings a hand-over chooses, in a list beside the details of
+// the focused one, where they are confirmed, moved, cancelled and deleted.
+// Saving runs the viewing rules in one transaction, then keeps the diary; the
+// list refreshes itself on change notices.
+class TViewingDetailsForm : public QWidget {
+    Q_OBJECT
+public:
+    TViewingDetailsForm(QWidget* owner, THWDataModule& dm, const ViewingsHandOver& handOver);
+    ~TViewingDetailsForm() override;
+
+    std::unique_ptr<TQuery> qViewings;
+    TGrid* Grid = nullptr;
+    QDateEdit* edDate = nullptr;
+    QTimeEdit* edTime = nullptr;
+    QComboBox* cbMeet = nullptr;
+    QComboBox* cbAccompBy = nullptr;
+    QCheckBox *chkAccomp = nullptr, *chkVConf = nullptr, *chkAConf = nullptr, *chkVInf = nullptr,
+              *chkCanc = nullptr;
+    QPlainTextEdit* edComments = nullptr;
+    QAction *aSave = nullptr, *aCancel = nullptr, *aDelete = nullptr, *aOffer = nullptr, *aForceDiary = nullptr;
+
+    // The handlers, for the actions and for tests alike. Save: true when the
+    // viewing was written (or nothing was pending).
+    bool Save();
+    void CancelEdit();
+    void Delete();
+    void NewOffer();
+    // "Force Update" puts the viewing's diary entry right again; "Force
+    // Delete" takes away the entry of a viewing not accompanied or cancelled.
+    void ForceDiary();
+    void Reload();
+    bool Editing() const { return m_editing; }
+    int ViewingsCount() const { return m_count; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    void showCurrent();
+    void edited();
+    void updateActions();
+    std::optional<TViewing> current() const;
+
+    THWDataModule& m_dm;
+    ViewingsHandOver m_handOver;
+    QString m_origCaption;
+    QString m_lastGUID;
+    bool m_editing = false;
+    bool m_showing = false;
+    bool m_reviewFiltered = false;
+    int m_count = -1;
+};
+
+void RegisterViewingWindows();
+
+} // namespace viewings
+} // namespace hlm
