@@ -1,4 +1,5 @@
 #include "applicants/record/ProspectDet.h"
+#include "applicants/record/ProspectDetHelpers.h"
 
 #include "applicants/record/ApplicantList.h"
 
@@ -44,25 +45,7 @@ namespace hlm {
 
 namespace {
 
-QString field(const TDataSet& ds, const char* name)
-{
-    return ds.FieldByName(QString::fromLatin1(name)).AsString();
-}
-
-bool editing(const TDataSet& ds)
-{
-    return ds.Active() && (ds.State() == dsEdit || ds.State() == dsInsert);
-}
-
-// Runs body with Starting set, restoring it afterwards.
-template <class F>
-void quietly(bool& starting, F&& body)
-{
-    const bool was = starting;
-    starting = true;
-    body();
-    starting = was;
-}
+using namespace prospectdet;
 
 } // namespace
 

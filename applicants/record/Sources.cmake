@@ -7,6 +7,7 @@ list(APPEND APPLICANTS_SOURCES
   record/ProspectDet.cpp
   record/ProspectDet.h
   record/ProspectDetCriteria.cpp
+  record/ProspectDetHelpers.h
   record/ProspectDetLinks.cpp
   record/ProspectDetList.cpp
   record/ProspectDetPages.cpp
