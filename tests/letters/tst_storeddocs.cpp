@@ -42,7 +42,7 @@ private slots:
     void opensThroughTheRegistry();
 
 private:
-    QSqlDatabase& db() { return m_session->db(); }
+    QSqlDatabase& db() { return m_fx.db(); }
     QStringList storedNames(bool pdf = true)
     {
         return sql::firstColumn(db(), "SELECT StoredName FROM StoredDocs WHERE HouseGUID = ? AND IsPDF = ? ORDER BY StoredName",
@@ -64,33 +64,24 @@ private:
         f.write(bytes);
         return f.fileName();
     }
-    std::unique_ptr<test::TestDb> m_tdb;
-    std::unique_ptr<TDBWithSession> m_session;
-    std::unique_ptr<THWDataModule> m_dm;
+    test::WindowFixture m_fx;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_house;
 };
 
 void TstStoredDocs::initTestCase()
 {
-    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
-    test::WriteConnectionSettings(*m_tdb);
+    QVERIFY(m_fx.start());
 }
 
 void TstStoredDocs::cleanupTestCase()
 {
-    m_session.reset();
-    m_tdb.reset();
+    m_fx.stop();
 }
 
 void TstStoredDocs::init()
 {
-    for (const char* t : {"StoredDocs", "Houses"})
-        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    test::ResetSettingsTables(db());
-    test::AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
-    m_dm = test::LoggedInDataModule(*m_tdb, test::AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), QString()));
-    QVERIFY(m_dm);
+    QVERIFY(m_fx.begin({QStringLiteral("StoredDocs"), QStringLiteral("Houses")}));
     m_dir = std::make_unique<QTemporaryDir>();
     m_house = InsertRow(db(), "Houses", {{"HouseRef", "HOL0000001"}});
     const QString other = InsertRow(db(), "Houses", {{"HouseRef", "HOL0000002"}});
@@ -105,7 +96,7 @@ void TstStoredDocs::init()
 void TstStoredDocs::cleanup()
 {
     m_dir.reset();
-    m_dm.reset();
+    m_fx.end();
 }
 
 void TstStoredDocs::namesForFiles_data()

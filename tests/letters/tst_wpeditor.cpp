@@ -28,6 +28,7 @@
 #include "TestHelpers.h"
 
 #include <QAction>
+#include <QDir>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -121,7 +122,7 @@ private slots:
     void opensThroughTheRegistry();
 
 private:
-    QSqlDatabase& db() { return m_session->db(); }
+    QSqlDatabase& db() { return m_fx.db(); }
     QString addLetter(const QString& desc, QChar kind, const QString& html = storedLetterHtml({}))
     {
         return InsertRow(db(), "StandardLetters",
@@ -132,40 +133,31 @@ private:
         return sql::firstColumn(db(), "SELECT \"Desc\" FROM StandardLetters WHERE CustomerType = ? ORDER BY \"Desc\"",
                                 {QString(kind)});
     }
-    std::unique_ptr<test::TestDb> m_tdb;
-    std::unique_ptr<TDBWithSession> m_session;
-    std::unique_ptr<THWDataModule> m_dm;
+    test::WindowFixture m_fx;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TstWPEditor::initTestCase()
 {
-    HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
-    test::WriteConnectionSettings(*m_tdb);
+    QVERIFY(m_fx.start());
 }
 
 void TstWPEditor::cleanupTestCase()
 {
-    m_session.reset();
-    m_tdb.reset();
+    m_fx.stop();
 }
 
 void TstWPEditor::init()
 {
-    for (const char* t : {"StandardLetters", "Phrases"})
-        sql::exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    test::ResetSettingsTables(db());
-    test::AddBranch(db(), QStringLiteral("Hollowmere Central"), QStringLiteral("HOL"), true);
-    m_dm = test::LoggedInDataModule(*m_tdb, test::AddUser(db(), QStringLiteral("JANE"), QStringLiteral("HOL"), QString()));
-    QVERIFY(m_dm);
-    m_dm->AdminSettings.DoSpellChecking = false;
+    QVERIFY(m_fx.begin({QStringLiteral("StandardLetters"), QStringLiteral("Phrases")}));
+    m_fx.dm().AdminSettings.DoSpellChecking = false;
     m_dir = std::make_unique<QTemporaryDir>();
 }
 
 void TstWPEditor::cleanup()
 {
     m_dir.reset();
-    m_dm.reset();
+    m_fx.end();
 }
 
 void TstWPEditor::rules_data()
@@ -186,7 +178,7 @@ void TstWPEditor::rules()
     QFETCH(QString, copy);
     QCOMPARE(DuplicateDescription(desc), copy);
     QVERIFY(DuplicateDescription(desc).size() <= 50);
-    QCOMPARE(ImportDescription(QStringLiteral("/tmp/x/Offer accepted.rtf")), QStringLiteral("Offer accepted"));
+    QCOMPARE(ImportDescription(QDir(QDir::tempPath()).filePath(QStringLiteral("x/Offer accepted.rtf"))), QStringLiteral("Offer accepted"));
     QCOMPARE(ImportDescription(QStringLiteral("A").repeated(60) + QStringLiteral(".rtf")), QStringLiteral("A").repeated(50));
     QCOMPARE(LetterModeText(0), QString());
     QCOMPARE(LetterModeText(16), QStringLiteral("Img"));
@@ -263,10 +255,10 @@ void TstWPEditor::pickerPerKind()
     QFETCH(QStringList, offered);
     QFETCH(QStringList, notOffered);
     InsertRow(db(), "Phrases", {{"PhraseName", "Greeting"}, {"Phrase", "Hello"}});
-    m_dm->Classifications.memTblClasses.clear();
+    m_fx.dm().Classifications.memTblClasses.clear();
     for (int id : {1, 2, 3, 4, 5, -21, -22})
-        m_dm->Classifications.memTblClasses.append({id, QStringLiteral("Class %1").arg(id)});
-    m_dm->Classifications.memTblClasses.append({6, QString()}); // not in use
+        m_fx.dm().Classifications.memTblClasses.append({id, QStringLiteral("Class %1").arg(id)});
+    m_fx.dm().Classifications.memTblClasses.append({6, QString()}); // not in use
     TWPEditorForm form(nullptr, kind);
     TPickFields* picker = form.FieldsDlg();
     QStringList listed;
@@ -585,10 +577,10 @@ void TstWPEditor::replaceAllWithoutMatchChangesNothing()
 
 void TstWPEditor::newLetterTakesMarginsAndMode()
 {
-    m_dm->AdminSettings.LetterTop = 2;
-    m_dm->AdminSettings.LetterBottom = 1;
-    m_dm->AdminSettings.LetterLeft = 1;
-    m_dm->AdminSettings.LetterRight = 1;
+    m_fx.dm().AdminSettings.LetterTop = 2;
+    m_fx.dm().AdminSettings.LetterBottom = 1;
+    m_fx.dm().AdminSettings.LetterLeft = 1;
+    m_fx.dm().AdminSettings.LetterRight = 1;
     TWPEditorForm form(nullptr, QLatin1Char('V'));
     form.show();
     QVERIFY(form.bar->aAdd->isEnabled());
