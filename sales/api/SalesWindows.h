@@ -114,7 +114,8 @@ struct TDiaryEventRequest {
 };
 
 // The add-a-task dialog (TAddTaskForm, modal, an ITaskDialog): its starting
-// values; what it gives back on OK is read through ITaskDialog.
+// values; what it gives back on OK is read through ITaskDialog. With editing
+// set it edits a task: the completion check shows, filled from complete.
 struct TAddTaskRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
@@ -122,6 +123,9 @@ struct TAddTaskRequest {
     QString userGUID;
     QString text;
     bool hasChanged = false;
+    QString houseGUID; // the property chosen at the start; empty for none
+    bool editing = false;
+    bool complete = false;
 };
 
 class ITaskDialog {
@@ -130,6 +134,10 @@ public:
     virtual QDate TaskDate() const = 0;
     virtual QString TaskUserGUID() const = 0;
     virtual QString TaskText() const = 0;
+    // The property chosen (empty for none) and the completion, where the
+    // dialog offers them.
+    virtual QString TaskHouseGUID() const { return {}; }
+    virtual bool TaskComplete() const { return false; }
 };
 
 } // namespace hlm

@@ -23,7 +23,6 @@
 #include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTimer>
-#include <QTreeWidget>
 #include "shell/data/DataModule.h"
 #include "shell/main/Frame.h"
 
@@ -164,9 +163,7 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
     auto* body = new QHBoxLayout;
     auto* side = new QVBoxLayout;
     side->addWidget(m_navigator);
-    m_toDo = new QTreeWidget(this);
-    m_toDo->setObjectName(QStringLiteral("gToDoDBTableView1"));
-    m_toDo->setHeaderLabels({QStringLiteral("Tasks")});
+    m_toDo = new TToDoPanel(this);
     m_toDo->setMaximumWidth(260);
     side->addWidget(m_toDo, 1);
     body->addLayout(side);
@@ -192,7 +189,6 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
         cxDateNavigator1PeriodChanged(first, last);
     });
     connect(m_navigator, &QCalendarWidget::currentPageChanged, this, [this] { markHolidays(); });
-    connect(m_toDo, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { toDoTicked(row); });
     connect(m_scheduler, &TSchedulerView::itemMoved, this, &TDiaryForm::MoveItem);
     connect(m_scheduler, &TSchedulerView::itemActivated, this, &TDiaryForm::EditItem);
     connect(m_scheduler, &TSchedulerView::dayActivated, this, [this](const QDate& day) {
@@ -341,31 +337,8 @@ void TDiaryForm::ReLoadDiary()
 
 void TDiaryForm::FilterToDoTable()
 {
-    if (!HWDataModule || !m_toDo)
-        return;
-    m_toDoTasks = LoadToDoList(database(), LastStartDate, currentUser());
-    const QHash<QString, QString> addresses = TaskAddresses(database(), m_toDoTasks);
-    const QSignalBlocker quiet(m_toDo);
-    m_toDo->clear();
-    QHash<QString, QTreeWidgetItem*> groups;
-    for (int i = 0; i < m_toDoTasks.size(); ++i) {
-        const TToDoTask& task = m_toDoTasks.at(i);
-        QTreeWidgetItem*& group = groups[task.HouseGUID];
-        if (!group) {
-            group = new QTreeWidgetItem(m_toDo, {TaskGroupCaption(task, addresses)});
-            group->setFlags(Qt::ItemIsEnabled);
-        }
-        auto* row = new QTreeWidgetItem(group, {task.ToDo});
-        row->setData(0, Qt::UserRole, i);
-        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        row->setCheckState(0, task.Complete ? Qt::Checked : Qt::Unchecked);
-        QFont font = row->font(0);
-        font.setStrikeOut(task.Complete); // done tasks struck through
-        row->setFont(0, font);
-    }
-    if (m_toDoTasks.isEmpty())
-        new QTreeWidgetItem(m_toDo, {QStringLiteral("There are no items to show in this view")});
-    m_toDo->expandAll();
+    if (HWDataModule && m_toDo)
+        m_toDo->Filter(LastStartDate, currentUser());
 }
 
 // Bank holidays coloured in the navigator, for the months it shows.
@@ -383,25 +356,6 @@ void TDiaryForm::markHolidays()
         marked.setToolTip(h.Name);
         m_navigator->setDateTextFormat(h.Date, marked);
     }
-}
-
-// Ticking a task posts it at once; a task changed by someone else meanwhile is
-// refused and the list shows what is stored.
-void TDiaryForm::toDoTicked(QTreeWidgetItem* row)
-{
-    const QVariant index = row->data(0, Qt::UserRole);
-    if (!index.isValid() || index.toInt() >= m_toDoTasks.size())
-        return;
-    TToDoTask task = m_toDoTasks.at(index.toInt());
-    task.Complete = row->checkState(0) == Qt::Checked;
-    try {
-        db::Unit unit(database());
-        UpdateTask(unit, task);
-        unit.commit();
-    } catch (const EDataSetError& e) {
-        ShowMessageDlg(this, QString::fromUtf8(e.what()), mtWarning, {mbOK});
-    }
-    QTimer::singleShot(0, this, [this] { FilterToDoTable(); });
 }
 
 void TDiaryForm::cxDateNavigator1PeriodChanged(const QDate& first, const QDate& last)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sales/diary/BankHolidays.h"
-#include "sales/diary/ToDoStore.h"
+#include "sales/diary/ToDoPanel.h"
 
 #include "platform/widgets/SchedulerView.h"
 #include "sales/api/DiaryWindow.h"
@@ -14,8 +14,6 @@
 class QAction;
 class QActionGroup;
 class QCalendarWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QLabel;
 class QMenu;
 
@@ -57,8 +55,8 @@ public:
     const QList<TDiaryEntry>& Entries() const { return m_entries; }
     const QList<TOccurrence>& Shown() const { return m_shown; }
     int LoadCount() const { return m_loads; }
-    const QList<TToDoTask>& ToDoTasks() const { return m_toDoTasks; }
-    QTreeWidget* ToDoList() const { return m_toDo; }
+    const QList<TToDoTask>& ToDoTasks() const { return m_toDo->Tasks(); }
+    TToDoPanel* ToDoList() const { return m_toDo; }
     const QList<THoliday>& MarkedHolidays() const { return m_holidays; }
 
     // Opens the entry dialog on a new entry prepared by another window; saved
@@ -120,9 +118,7 @@ private:
 
     TSchedulerView* m_scheduler = nullptr;
     QCalendarWidget* m_navigator = nullptr;
-    QTreeWidget* m_toDo = nullptr;
-    QList<TToDoTask> m_toDoTasks;
-    void toDoTicked(QTreeWidgetItem* row);
+    TToDoPanel* m_toDo = nullptr;
     QList<THoliday> m_holidays; // those the navigator marks
     void markHolidays();
     QList<TSchedulerResource> m_users;   // those the diary may show

@@ -26,8 +26,14 @@ list(APPEND SALES_SOURCES
   diary/BankHolidays.h
   diary/HistoricDeletion.cpp
   diary/HistoricDeletion.h
+  diary/HolidayEditorDlg.cpp
+  diary/HolidayEditorDlg.h
 )
 list(APPEND SALES_SOURCES
+  diary/AddTaskFrm.cpp
+  diary/AddTaskFrm.h
+  diary/ToDoPanel.cpp
+  diary/ToDoPanel.h
   diary/ToDoStore.cpp
   diary/ToDoStore.h
 )

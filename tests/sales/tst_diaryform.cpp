@@ -12,6 +12,7 @@
 #include "platform/system/Clock.h"
 #include "platform/text/UKFormat.h"
 #include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/Grid.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
@@ -355,29 +356,30 @@ void TstDiaryForm::toDoListOfTheSelectedDay()
     TChangeHub::deliverPending();
 
     auto form = open(TSchedulerViewKind::Day, QDate(2026, 3, 2));
-    QTreeWidget* list = form->ToDoList();
+    QAbstractItemModel* list = form->ToDoList()->Grid()->Model();
+    // Group captions and the tasks under them, as the grid shows them.
+    auto taskAt = [&](int group, int row) { return list->index(row, 1, list->index(group, 0)); };
     auto shown = [&] {
         QStringList out;
-        for (int g = 0; g < list->topLevelItemCount(); ++g)
-            for (int r = 0; r < list->topLevelItem(g)->childCount(); ++r)
-                out << list->topLevelItem(g)->text(0) + ": " + list->topLevelItem(g)->child(r)->text(0);
+        for (int g = 0; g < list->rowCount(); ++g)
+            for (int r = 0; r < list->rowCount(list->index(g, 0)); ++r)
+                out << list->index(g, 0).data().toString() + ": " + taskAt(g, r).data().toString();
         out.sort();
         return out.join(", ");
     };
     form->FilterToDoTable();
-    QCOMPARE(shown(), "1 high street: call the vendor, Unassigned: order stationery");
+    QCOMPARE(shown(), "Property: 1 high street: call the vendor, Property: Unassigned: order stationery");
 
     emit form->Navigator()->clicked(QDate(2026, 2, 25));
-    QCOMPARE(shown(), "Unassigned: order stationery");
+    QCOMPARE(shown(), "Property: Unassigned: order stationery");
 
-    QTreeWidgetItem* row = list->topLevelItem(0)->child(0);
-    row->setCheckState(0, Qt::Checked);
+    QVERIFY(list->setData(list->index(0, 0, list->index(0, 0)), Qt::Checked, Qt::CheckStateRole));
     QTRY_VERIFY(sql::scalar(db(), "SELECT Complete FROM ToDo WHERE ToDo = ?", {"order stationery"}).toBool());
     // Completed, dated the 20th: not on the 25th any more.
     QTRY_COMPARE(shown(), "");
     emit form->Navigator()->clicked(QDate(2026, 2, 20));
-    QCOMPARE(shown(), "Unassigned: order stationery");
-    QVERIFY(list->topLevelItem(0)->child(0)->font(0).strikeOut());
+    QCOMPARE(shown(), "Property: Unassigned: order stationery");
+    QVERIFY(taskAt(0, 0).data(Qt::FontRole).value<QFont>().strikeOut());
 }
 
 // The navigator marks the bank holidays of the months it shows, the agency's
