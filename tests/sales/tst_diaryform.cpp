@@ -1,9 +1,11 @@
 #include "sales/api/DiaryWindow.h"
 #include "sales/api/SalesModules.h"
 #include "sales/api/SalesWindows.h"
+#include "sales/diary/AddTaskFrm.h"
 #include "sales/diary/DiaryEventDlg.h"
 #include "sales/diary/DiaryFrm.h"
 #include "sales/diary/DiaryStore.h"
+#include "sales/diary/HolidayEditorDlg.h"
 
 #include "OffscreenScreen.h"
 #include "ShellFixture.h"
@@ -17,7 +19,14 @@
 #include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QDateEdit>
+#include <QSpinBox>
 #include <QListWidget>
 #include <QCalendarWidget>
 #include <QTreeWidget>
@@ -44,7 +53,9 @@ private slots:
     void agendaAndYear();
     void visibleUsers();
     void toDoListOfTheSelectedDay();
+    void toDoAddEditDelete();
     void holidaysInTheNavigator();
+    void holidayEditorStoresOnSave();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -382,6 +393,101 @@ void TstDiaryForm::toDoListOfTheSelectedDay()
     QVERIFY(taskAt(0, 0).data(Qt::FontRole).value<QFont>().strikeOut());
 }
 
+// Tasks are added by "Add" and by typing into the new-item row (which keeps no
+// property), edited (a cleared property stays) and deleted after asking.
+void TstDiaryForm::toDoAddEditDelete()
+{
+    sql::exec(db(), "UPDATE Houses SET AddressStringLower = ?, Archived = ? WHERE \"GUID\" = ?",
+              {"1 high street", false, m_house});
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 3, 2));
+    form->FilterToDoTable();
+    TToDoPanel* panel = form->ToDoList();
+    QVERIFY(panel->aAdd->isEnabled());
+    QVERIFY(!panel->aEdit->isEnabled());
+    QCOMPARE(panel->NewItemRow()->placeholderText(), "Type a new task");
+    QCOMPARE(panel->Grid()->NoRowsText(), "There are no items to show in this view");
+
+    auto fill = [&](const QString& text, bool withHouse, bool blankFirst = false) {
+        return [=, this](QDialog& d) {
+            auto& dlg = dynamic_cast<TAddTaskForm&>(d);
+            QCOMPARE(dlg.windowTitle(), "Add Task");
+            QCOMPARE(dlg.TaskDate(), QDate(2026, 3, 2));
+            QCOMPARE(dlg.TaskUserGUID(), m_jane);
+            QVERIFY(!dlg.btnSave->isEnabled()); // nothing changed yet
+            QVERIFY(!dlg.layTaskItemComplete->isVisible());
+            if (blankFirst) {
+                dlg.edTask->setPlainText("   ");
+                QVERIFY(!dlg.btnSave->isEnabled());
+            }
+            dlg.edTask->setPlainText(text);
+            if (withHouse)
+                dlg.cbHouse->setCurrentIndex(dlg.cbHouse->findData(m_house));
+            QVERIFY(dlg.btnSave->isEnabled());
+            dlg.btnSave->click();
+        };
+    };
+    auto houseOf = [&](const char* text) {
+        return sql::scalar(db(), "SELECT HouseGUID FROM ToDo WHERE ToDo = ?", {text}).toString();
+    };
+    {
+        ScriptedDialogRunner runner;
+        runner.expect(fill("measure up", true, true));
+        panel->aAdd->trigger();
+        QCOMPARE(runner.faults(), 0);
+    }
+    QCOMPARE(houseOf("measure up"), m_house);
+    {
+        ScriptedDialogRunner runner;
+        runner.expect(fill("book photographer", true));
+        panel->NewItemRow()->setFocus();
+        QTest::keyClick(panel->NewItemRow(), Qt::Key_B);
+        QTRY_COMPARE(runner.seen().size(), 1);
+        QCOMPARE(runner.faults(), 0);
+        QVERIFY(panel->NewItemRow()->text().isEmpty()); // refused in place
+    }
+    QVERIFY(houseOf("book photographer").isEmpty());
+    QCOMPARE(panel->Tasks().size(), 2);
+
+    // Edit the task of the property: clearing the property keeps it.
+    auto focus = [&](const QString& text) {
+        const QList<TToDoTask>& tasks = panel->Tasks();
+        for (int i = 0; i < tasks.size(); ++i)
+            if (tasks.at(i).ToDo == text)
+                panel->Grid()->FocusRow(i);
+    };
+    focus("measure up");
+    QVERIFY(panel->aEdit->isEnabled());
+    {
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            auto& dlg = dynamic_cast<TAddTaskForm&>(d);
+            QVERIFY(dlg.layTaskItemComplete->isVisible());
+            QCOMPARE(dlg.TaskText(), "measure up");
+            dlg.cbHouse->setCurrentIndex(0);
+            dlg.cbComplete->setChecked(true);
+            dlg.btnSave->click();
+        });
+        panel->aEdit->trigger();
+        QCOMPARE(runner.faults(), 0);
+    }
+    QCOMPARE(houseOf("measure up"), m_house);
+    QVERIFY(sql::scalar(db(), "SELECT Complete FROM ToDo WHERE ToDo = ?", {"measure up"}).toBool());
+
+    // Delete asks; only "Delete" deletes.
+    focus("book photographer");
+    {
+        ScriptedDialogRunner runner;
+        runner.click("Don't Delete");
+        runner.click("Delete");
+        panel->aDelete->trigger();
+        QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM ToDo").toInt(), 2);
+        panel->aDelete->trigger();
+        QCOMPARE(runner.faults(), 0);
+        QVERIFY(runner.seen().at(0).text.contains("Do you wish to delete this entry?"));
+    }
+    QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM ToDo").toInt(), 1);
+}
+
 // The navigator marks the bank holidays of the months it shows, the agency's
 // own days taken out and added.
 void TstDiaryForm::holidaysInTheNavigator()
@@ -400,6 +506,54 @@ void TstDiaryForm::holidaysInTheNavigator()
     QCOMPARE(marked.join(", "), "24 Office closed, 25 Christmas Day, 26 Boxing Day");
     QCOMPARE(form->Navigator()->dateTextFormat(QDate(2026, 12, 25)).toolTip(), "Christmas Day");
     QVERIFY(form->Navigator()->dateTextFormat(QDate(2026, 12, 28)).toolTip().isEmpty());
+}
+
+// The editor changes a year's days in memory; Save stores them at once and
+// the diary's navigator follows, Cancel writes nothing.
+void TstDiaryForm::holidayEditorStoresOnSave()
+{
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 12, 1));
+    form->Navigator()->setCurrentPage(2026, 12);
+    ModuleRegistry::instance().clear();
+    RegisterSalesModules();
+    auto edit = [&](const std::function<void(THolidayEditorDlg&)>& change, const QString& button) {
+        ScriptedDialogRunner runner;
+        runner.expect([&](QDialog& d) {
+            auto& dlg = dynamic_cast<THolidayEditorDlg&>(d);
+            QCOMPARE(dlg.spYear->value(), 2026); // the clock's year
+            change(dlg);
+            if (button == "Save")
+                dlg.btnSave->click();
+            else
+                dlg.reject();
+        });
+        OpenModal(form.get(), THolidayEditorRequest{.owner = form.get()});
+        QCOMPARE(runner.faults(), 0);
+        TChangeHub::deliverPending();
+    };
+    auto takeOutBoxingDay = [](THolidayEditorDlg& dlg) {
+        const QList<THolidayLine> lines = HolidayLines(2026, dlg.Overrides());
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines.at(i).Day.Date == QDate(2026, 12, 26))
+                dlg.gDays->FocusRow(i);
+        dlg.btnRemove->click();
+        dlg.edDate->setDate(QDate(2026, 12, 24));
+        dlg.edName->setText("Office closed");
+        dlg.btnAdd->click();
+    };
+    edit(takeOutBoxingDay, "Cancel");
+    QVERIFY(sql::scalar(db(), "SELECT Holidays FROM Admin").isNull());
+    edit(takeOutBoxingDay, "Save");
+    THolidayOverrides want;
+    want.Added << THoliday{kHolidayLocation, QDate(2026, 12, 24), "Office closed"};
+    want.Removed << THoliday{kHolidayLocation, QDate(2026, 12, 26), {}};
+    QCOMPARE(LoadHolidayOverrides(db()), want);
+    QStringList marked;
+    for (const THoliday& h : form->MarkedHolidays())
+        if (h.Date.month() == 12)
+            marked << h.Date.toString("dd ") + h.Name;
+    QCOMPARE(marked.join(", "), "24 Office closed, 25 Christmas Day, 28 Boxing Day Bank Holiday");
+    ModuleRegistry::instance().clear();
 }
 
 int main(int argc, char** argv)
