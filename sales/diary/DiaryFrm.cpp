@@ -11,6 +11,7 @@
 #include "property/api/PropertyWindows.h"
 #include "sales/diary/DiaryEventDlg.h"
 #include "sales/diary/DiaryRules.h"
+#include "sales/diary/ReminderFrm.h"
 #include "shell/common/HWColour.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
@@ -252,6 +253,74 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
     markHolidays();
     loadUsers();
     updateActions();
+
+    // The reminders: a look once a minute.
+    m_reminderTimer = new QTimer(this);
+    m_reminderTimer->setInterval(60 * 1000);
+    connect(m_reminderTimer, &QTimer::timeout, this, &TDiaryForm::ShowDueReminders);
+    if (HWDataModule)
+        m_reminderTimer->start();
+}
+
+void TDiaryForm::ShowDueReminders()
+{
+    if (!HWDataModule)
+        return;
+    const QDateTime now = ServerNow();
+    TReminderCheck check = CheckReminders(database(), currentUser(), now);
+    if (!check.MoveOn.isEmpty()) {
+        reminderWrite([&](db::Unit& unit) {
+            for (const TDiaryEntry& e : check.MoveOn)
+                DismissReminder(unit, e, now);
+        });
+        return; // looked at again after the write
+    }
+    if (check.Due.isEmpty()) {
+        if (m_reminders)
+            m_reminders->hide();
+        return;
+    }
+    if (!m_reminders) {
+        m_reminders = new TReminderForm(this);
+        m_reminders->setWindowFlag(Qt::Window);
+        m_reminders->OnOpen = [this](const TDueReminder& r) { OpenEntryAt(r.Entry.GUID, r.Start); };
+        m_reminders->OnDismiss = [this](const QList<TDueReminder>& chosen) {
+            reminderWrite([&](db::Unit& unit) {
+                for (const TDueReminder& r : chosen)
+                    DismissReminder(unit, r.Entry, ServerNow());
+            });
+        };
+        m_reminders->OnSnooze = [this](const QList<TDueReminder>& chosen, int minutes) {
+            reminderWrite([&](db::Unit& unit) {
+                for (const TDueReminder& r : chosen)
+                    SnoozeReminder(unit, r.Entry, ServerNow().addSecs(60LL * minutes));
+            });
+        };
+    }
+    m_reminders->SetReminders(check.Due, now);
+    m_reminders->show();
+    m_reminders->raise();
+}
+
+void TDiaryForm::reminderWrite(const std::function<void(db::Unit&)>& work)
+{
+    write(work);
+    ShowDueReminders();
+}
+
+void TDiaryForm::OpenEntryAt(const QString& guid, const QDateTime& start)
+{
+    LastStartDate = LastFinishDate = start.date();
+    m_scheduler->setAnchorDate(start.date());
+    ReLoadDiary();
+    for (int i = 0; i < m_shown.size(); ++i) {
+        const TOccurrence& o = m_shown.at(i);
+        if (o.Start == start && m_entries.at(o.Row).GUID.compare(guid, Qt::CaseInsensitive) == 0) {
+            EditItem(i);
+            return;
+        }
+    }
+    QApplication::beep();
 }
 
 void TDiaryForm::loadUsers()

@@ -16,6 +16,7 @@ class QActionGroup;
 class QCalendarWidget;
 class QLabel;
 class QMenu;
+class QTimer;
 
 namespace hlm::diary {
 
@@ -96,6 +97,14 @@ public:
     QAction* aDelete = nullptr;
     QAction* aVisibleUsers = nullptr;
 
+    // Looks for the logged-in user's reminders due now (the diary's timer does
+    // every minute) and shows them in the reminder window; none due closes it.
+    void ShowDueReminders();
+    class TReminderForm* ReminderWindow() const { return m_reminders; }
+    // Opens the entry dialog on an entry shown at that start (the diary moves
+    // to its day first).
+    void OpenEntryAt(const QString& guid, const QDateTime& start);
+
     // The users' columns shown, picked from those the diary may show (the
     // logged-in user's always); true when the choice changed.
     bool ChooseVisibleUsers();
@@ -119,6 +128,11 @@ private:
     TSchedulerView* m_scheduler = nullptr;
     QCalendarWidget* m_navigator = nullptr;
     TToDoPanel* m_toDo = nullptr;
+    class TReminderForm* m_reminders = nullptr;
+    QTimer* m_reminderTimer = nullptr;
+    // Runs a reminder write in one unit; a refusal is told and the reminders
+    // are looked at again.
+    void reminderWrite(const std::function<void(db::Unit&)>& work);
     QList<THoliday> m_holidays; // those the navigator marks
     void markHolidays();
     QList<TSchedulerResource> m_users;   // those the diary may show

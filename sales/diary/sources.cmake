@@ -20,6 +20,10 @@ list(APPEND SALES_SOURCES
   diary/RecurrenceDlg.h
   diary/RecurrencePattern.cpp
   diary/RecurrencePattern.h
+  diary/ReminderFrm.cpp
+  diary/ReminderFrm.h
+  diary/Reminders.cpp
+  diary/Reminders.h
 )
 list(APPEND SALES_SOURCES
   diary/BankHolidays.cpp

@@ -6,6 +6,7 @@
 #include "sales/diary/DiaryFrm.h"
 #include "sales/diary/DiaryStore.h"
 #include "sales/diary/HolidayEditorDlg.h"
+#include "sales/diary/ReminderFrm.h"
 
 #include "OffscreenScreen.h"
 #include "ShellFixture.h"
@@ -56,6 +57,7 @@ private slots:
     void toDoAddEditDelete();
     void holidaysInTheNavigator();
     void holidayEditorStoresOnSave();
+    void reminderWindow();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -554,6 +556,50 @@ void TstDiaryForm::holidayEditorStoresOnSave()
             marked << h.Date.toString("dd ") + h.Name;
     QCOMPARE(marked.join(", "), "24 Office closed, 25 Christmas Day, 28 Boxing Day Bank Holiday");
     ModuleRegistry::instance().clear();
+}
+
+// A due reminder of Jane's opens the reminder window: opened, snoozed and
+// dismissed from it; Bob's reminder never shows here.
+void TstDiaryForm::reminderWindow()
+{
+    TDiaryEntry mine = entry("valuation prep", "2026-03-02 08:10", "2026-03-02 09:00", {m_jane});
+    mine.Options |= OptionReminder;
+    mine.ReminderMinutesBefore = 10;
+    add(mine);
+    TDiaryEntry bobs = entry("bob's call", "2026-03-02 08:05", "2026-03-02 08:30", {m_bob});
+    bobs.Options |= OptionReminder;
+    bobs.ReminderMinutesBefore = 5;
+    add(bobs);
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 3, 2));
+    form->ShowDueReminders();
+    TReminderForm* w = form->ReminderWindow();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->lstReminders->topLevelItemCount(), 1);
+    QCOMPARE(w->lstReminders->topLevelItem(0)->text(0), "valuation prep");
+    QCOMPARE(w->lstReminders->topLevelItem(0)->text(2), "In 10 minutes");
+    test::Shoot(*w, "diary/reminder");
+    {
+        ScriptedDialogRunner runner;
+        runner.expect([](QDialog& d) {
+            QCOMPARE(dynamic_cast<TDiaryEventDlg&>(d).edSubject->text(), "valuation prep");
+            d.reject();
+        });
+        w->btnOpen->click();
+        QCOMPARE(runner.faults(), 0);
+    }
+    w->cbSnooze->setCurrentIndex(w->cbSnooze->findData(5));
+    w->btnSnooze->click();
+    QVERIFY(!w->isVisible());
+    m_clock->advance(5 * 60);
+    form->ShowDueReminders();
+    QVERIFY(w->isVisible());
+    w->btnDismiss->click();
+    QVERIFY(!w->isVisible());
+    m_clock->advance(60 * 60);
+    form->ShowDueReminders();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(sql::scalar(db(), "SELECT Options FROM Diary WHERE Subject = ?", {"bob's call"}).toInt() & OptionReminder,
+             int(OptionReminder));
 }
 
 int main(int argc, char** argv)
