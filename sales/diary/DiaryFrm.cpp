@@ -10,7 +10,9 @@
 #include "platform/widgets/WaitCursor.h"
 #include "property/api/PropertyWindows.h"
 #include "sales/diary/DiaryEventDlg.h"
+#include "sales/diary/CalendarFile.h"
 #include "sales/diary/DiaryRules.h"
+#include "platform/widgets/FileChooser.h"
 #include "sales/diary/ReminderFrm.h"
 #include "shell/common/HWColour.h"
 #include "shell/common/ModuleRegistry.h"
@@ -29,6 +31,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QFile>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -150,6 +153,13 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
     aDelete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     for (QAction* a : {aNewEntry, aToday, aProperty, aApplicant})
         bar->addAction(a);
+    bar->addSeparator();
+    aExportCalendar = bar->addAction(QStringLiteral("Export to Calendar File"));
+    aExportCalendar->setObjectName(QStringLiteral("aExportCalendar"));
+    connect(aExportCalendar, &QAction::triggered, this, &TDiaryForm::ExportToCalendarFile);
+    aImportCalendar = bar->addAction(QStringLiteral("Import from Calendar File"));
+    aImportCalendar->setObjectName(QStringLiteral("aImportCalendar"));
+    connect(aImportCalendar, &QAction::triggered, this, &TDiaryForm::ImportFromCalendarFile);
 
     m_navigator = new QCalendarWidget(this);
     m_navigator->setObjectName(QStringLiteral("cxDateNavigator1"));
@@ -306,6 +316,77 @@ void TDiaryForm::reminderWrite(const std::function<void(db::Unit&)>& work)
 {
     write(work);
     ShowDueReminders();
+}
+
+void TDiaryForm::ExportToCalendarFile()
+{
+    if (!HWDataModule)
+        return;
+    const QString path = ChooseSaveFileName(frameWindow(), QStringLiteral("Export to Calendar File"),
+                                            QStringLiteral("Diary.ics"), QStringLiteral("Calendar Files (*.ics)"),
+                                            QStringLiteral("ics"));
+    if (path.isEmpty())
+        return;
+    int events = 0;
+    try {
+        TWaitCursor wait;
+        db::Unit unit(database());
+        events = ExportCalendarFile(unit, currentUser(), path, ServerNow());
+        unit.commit();
+    } catch (const ECalendarFile& e) {
+        ShowMessageDlg(frameWindow(), e.message(), mtError, {mbOK});
+        return;
+    } catch (const DbError& e) {
+        ShowMessageDlg(frameWindow(), e.message(), mtError, {mbOK});
+        return;
+    }
+    ShowMessageDlg(frameWindow(), QStringLiteral("%1 appointments exported to %2").arg(events).arg(path), mtInformation,
+                   {mbOK});
+}
+
+void TDiaryForm::ImportFromCalendarFile()
+{
+    if (!HWDataModule)
+        return;
+    const QString path = ChooseOpenFileName(frameWindow(), QStringLiteral("Import from Calendar File"), QString(),
+                                            QStringLiteral("Calendar Files (*.ics);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMessageDlg(frameWindow(), QStringLiteral("The calendar file could not be read: ") + file.errorString(),
+                       mtError, {mbOK});
+        return;
+    }
+    const QByteArray text = file.readAll();
+    const IFrame* frame = FrameOf(this);
+    // Entries of a record open elsewhere keep their place, as a drag would.
+    const TImportGuard guard = [frame](const TDiaryEntry& e) {
+        return EditRefusal(e, frame && frame->viewingsWindowOpen(), frame && frame->propertyWindowOpen(e.HouseGUID));
+    };
+    TCalendarImport done;
+    LoadingFromOutlook = true;
+    try {
+        TWaitCursor wait;
+        db::Unit unit(database());
+        done = ImportCalendarText(unit, text, currentUser(), ServerNow(), guard);
+        unit.commit();
+    } catch (const ECalendarFile& e) {
+        LoadingFromOutlook = false;
+        ShowMessageDlg(frameWindow(), e.message(), mtError, {mbOK});
+        return;
+    } catch (const std::exception& e) {
+        LoadingFromOutlook = false;
+        ShowMessageDlg(frameWindow(), QString::fromUtf8(e.what()), mtError, {mbOK});
+        return;
+    }
+    LoadingFromOutlook = false;
+    TChangeHub::deliverPending();
+    ReLoadDiary();
+    QString told = QStringLiteral("%1 appointments added, %2 updated").arg(done.Added).arg(done.Updated);
+    if (!done.Refused.isEmpty())
+        told += QStringLiteral("\n\nNot changed:\n") + done.Refused.join(QLatin1Char('\n'));
+    ShowMessageDlg(frameWindow(), told, done.Refused.isEmpty() ? mtInformation : mtWarning, {mbOK});
 }
 
 void TDiaryForm::OpenEntryAt(const QString& guid, const QDateTime& start)

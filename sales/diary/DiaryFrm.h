@@ -96,6 +96,14 @@ public:
     QAction* aApplicant = nullptr;
     QAction* aDelete = nullptr;
     QAction* aVisibleUsers = nullptr;
+    QAction* aExportCalendar = nullptr;
+    QAction* aImportCalendar = nullptr;
+    bool LoadingFromOutlook = false; // a calendar file is being imported
+
+    // The logged-in user's entries written to a calendar file the user
+    // chooses, and a calendar file read into the diary.
+    void ExportToCalendarFile();
+    void ImportFromCalendarFile();
 
     // Looks for the logged-in user's reminders due now (the diary's timer does
     // every minute) and shows them in the reminder window; none due closes it.

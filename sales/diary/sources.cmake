@@ -28,6 +28,8 @@ list(APPEND SALES_SOURCES
 list(APPEND SALES_SOURCES
   diary/BankHolidays.cpp
   diary/BankHolidays.h
+  diary/CalendarFile.cpp
+  diary/CalendarFile.h
   diary/HistoricDeletion.cpp
   diary/HistoricDeletion.h
   diary/HolidayEditorDlg.cpp

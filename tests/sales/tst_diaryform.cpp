@@ -16,6 +16,8 @@
 #include "platform/text/UKFormat.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
+#include "platform/widgets/FileChooser.h"
+#include "platform/widgets/HWMisc.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
@@ -31,6 +33,7 @@
 #include <QListWidget>
 #include <QCalendarWidget>
 #include <QTreeWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace hlm;
@@ -58,6 +61,7 @@ private slots:
     void holidaysInTheNavigator();
     void holidayEditorStoresOnSave();
     void reminderWindow();
+    void calendarFileActions();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -600,6 +604,33 @@ void TstDiaryForm::reminderWindow()
     QVERIFY(!w->isVisible());
     QCOMPARE(sql::scalar(db(), "SELECT Options FROM Diary WHERE Subject = ?", {"bob's call"}).toInt() & OptionReminder,
              int(OptionReminder));
+}
+
+// "Export to Calendar File" writes the user's entries where the user says;
+// "Import from Calendar File" reads another program's file into the diary.
+void TstDiaryForm::calendarFileActions()
+{
+    add(entry("Jane's valuation", "2026-03-02 10:00", "2026-03-02 11:00", {m_jane}));
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 3, 2));
+    QCOMPARE(form->aExportCalendar->text(), "Export to Calendar File");
+    QCOMPARE(form->aImportCalendar->text(), "Import from Calendar File");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("jane.ics");
+    ScriptedFileChooser files;
+    files.answers << path << QFINDTESTDATA("../fixtures/ics/other-programs.ics");
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    runner.answer(mrOk);
+    form->aExportCalendar->trigger();
+    QVERIFY(QFile::exists(path));
+    QVERIFY(runner.seen().value(0).text.contains("1 appointments exported"));
+    form->aImportCalendar->trigger();
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY2(runner.seen().value(1).text.contains("6 appointments added, 0 updated"), qPrintable(runner.seen().value(1).text));
+    // Imported entries are Jane's and show in her diary.
+    emit form->Navigator()->clicked(QDate(2026, 3, 9));
+    form->Scheduler()->setAnchorDate(QDate(2026, 3, 9));
+    QTRY_VERIFY(shownItems(*form).join(",").contains("Team meeting"));
 }
 
 int main(int argc, char** argv)
