@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace hlm::diary {
@@ -154,12 +155,36 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
     for (QAction* a : {aNewEntry, aToday, aProperty, aApplicant})
         bar->addAction(a);
     bar->addSeparator();
-    aExportCalendar = bar->addAction(QStringLiteral("Export to Calendar File"));
+    auto* printMenu = new QMenu(QStringLiteral("Print"), this);
+    auto print = [&](const QString& name, const QString& caption, std::function<void()> run) {
+        QAction* a = printMenu->addAction(caption);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, std::move(run));
+        return a;
+    };
+    aPrintDay = print(QStringLiteral("aPrintDay"), QStringLiteral("Day"), [this] { PrintDiary(TDiaryPrintStyle::Day); });
+    aPrintWorkWeek = print(QStringLiteral("aPrintWorkWeek"), QStringLiteral("Working Week"),
+                           [this] { PrintDiary(TDiaryPrintStyle::WorkingWeek); });
+    aPrintWeek = print(QStringLiteral("aPrintWeek"), QStringLiteral("Week"), [this] { PrintDiary(TDiaryPrintStyle::Week); });
+    aPrintMonth = print(QStringLiteral("aPrintMonth"), QStringLiteral("Month"), [this] { PrintDiary(TDiaryPrintStyle::Month); });
+    aPrintToDo = print(QStringLiteral("aPrintToDo"), QStringLiteral("To Do List"), [this] { PrintToDo(); });
+    QAction* printBy = bar->addAction(QStringLiteral("Print"));
+    printBy->setObjectName(QStringLiteral("aPrint"));
+    printBy->setMenu(printMenu);
+    auto* calendarMenu = new QMenu(QStringLiteral("Calendar File"), this);
+    aExportCalendar = calendarMenu->addAction(QStringLiteral("Export to Calendar File"));
     aExportCalendar->setObjectName(QStringLiteral("aExportCalendar"));
     connect(aExportCalendar, &QAction::triggered, this, &TDiaryForm::ExportToCalendarFile);
-    aImportCalendar = bar->addAction(QStringLiteral("Import from Calendar File"));
+    aImportCalendar = calendarMenu->addAction(QStringLiteral("Import from Calendar File"));
     aImportCalendar->setObjectName(QStringLiteral("aImportCalendar"));
     connect(aImportCalendar, &QAction::triggered, this, &TDiaryForm::ImportFromCalendarFile);
+    QAction* calendarFile = bar->addAction(QStringLiteral("Calendar File"));
+    calendarFile->setObjectName(QStringLiteral("aCalendarFile"));
+    calendarFile->setMenu(calendarMenu);
+    // The menu buttons open their menu at a click.
+    for (QAction* a : {groupBy, printBy, calendarFile})
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            button->setPopupMode(QToolButton::InstantPopup);
 
     m_navigator = new QCalendarWidget(this);
     m_navigator->setObjectName(QStringLiteral("cxDateNavigator1"));
@@ -316,6 +341,41 @@ void TDiaryForm::reminderWrite(const std::function<void(db::Unit&)>& work)
 {
     write(work);
     ShowDueReminders();
+}
+
+report::TGridPrintout TDiaryForm::DiaryPrintoutOf(TDiaryPrintStyle style)
+{
+    const auto [first, last] = PrintPeriod(style, LastStartDate);
+    QList<TSchedulerResource> shown;
+    for (const TSchedulerResource& u : m_users)
+        if (!m_hiddenUsers.contains(u.Id))
+            shown << u;
+    if (!HWDataModule)
+        return DiaryPrintout(style, first, last, {}, shown, {});
+    const QList<TDiaryEntry> rows = LoadPeriod(database(), QDateTime(first, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0)));
+    return DiaryPrintout(style, first, last, rows, shown, HolidaysBetween(first, last, LoadHolidayOverrides(database())));
+}
+
+report::TGridPrintout TDiaryForm::ToDoPrintout()
+{
+    report::TGridPrintout out = report::GridPrintout(*m_toDo->Grid(), QStringLiteral("To Do List"));
+    out.style.documentName = QStringLiteral("To Do List");
+    out.style.headerLine = QStringLiteral("TO DO");
+    return out;
+}
+
+void TDiaryForm::PrintDiary(TDiaryPrintStyle style)
+{
+    TWaitCursor wait;
+    report::TGridReport printed(DiaryPrintoutOf(style));
+    printed.Report().Print(frameWindow());
+}
+
+void TDiaryForm::PrintToDo()
+{
+    TWaitCursor wait;
+    report::TGridReport printed(ToDoPrintout());
+    printed.Report().Print(frameWindow());
 }
 
 void TDiaryForm::ExportToCalendarFile()

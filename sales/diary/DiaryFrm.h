@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sales/diary/BankHolidays.h"
+#include "sales/diary/DiaryPrint.h"
 #include "sales/diary/ToDoPanel.h"
 
 #include "platform/widgets/SchedulerView.h"
@@ -96,6 +97,18 @@ public:
     QAction* aApplicant = nullptr;
     QAction* aDelete = nullptr;
     QAction* aVisibleUsers = nullptr;
+    QAction* aPrintDay = nullptr;
+    QAction* aPrintWorkWeek = nullptr;
+    QAction* aPrintWeek = nullptr;
+    QAction* aPrintMonth = nullptr;
+    QAction* aPrintToDo = nullptr;
+    // What a print style prints around the day selected, of the users shown;
+    // and the to-do list as shown.
+    report::TGridPrintout DiaryPrintoutOf(TDiaryPrintStyle style);
+    report::TGridPrintout ToDoPrintout();
+    // To the preview (the printer when the program has none).
+    void PrintDiary(TDiaryPrintStyle style);
+    void PrintToDo();
     QAction* aExportCalendar = nullptr;
     QAction* aImportCalendar = nullptr;
     bool LoadingFromOutlook = false; // a calendar file is being imported

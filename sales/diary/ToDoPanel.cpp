@@ -46,11 +46,15 @@ TToDoPanel::TToDoPanel(QWidget* parent) : QWidget(parent)
     groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(2);
 
+    // Two rows, so that every button shows in the narrow panel.
     m_bar = new QToolBar(m_group);
     m_bar->setObjectName(QStringLiteral("ToDoBar"));
     m_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto action = [this](const QString& name, const QString& caption, std::function<void()> run) {
-        QAction* a = m_bar->addAction(caption);
+    auto* edits = new QToolBar(m_group);
+    edits->setObjectName(QStringLiteral("ToDoEditBar"));
+    edits->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto action = [this, edits](const QString& name, const QString& caption, std::function<void()> run) {
+        QAction* a = (m_bar->actions().size() < 3 ? m_bar : edits)->addAction(caption);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, std::move(run));
         return a;
@@ -62,6 +66,7 @@ TToDoPanel::TToDoPanel(QWidget* parent) : QWidget(parent)
     aCancel = action(QStringLiteral("aToDoCancel"), QStringLiteral("Cancel"), [this] { CancelTask(); });
     aZoom = action(QStringLiteral("aToDoZoom"), QStringLiteral("Zoom"), [this] { Zoom(); });
     groupLayout->addWidget(m_bar);
+    groupLayout->addWidget(edits);
 
     // The new-item row: typing into it is refused in place and opens the dialog.
     edNewItem = new QLineEdit(m_group);
@@ -73,7 +78,7 @@ TToDoPanel::TToDoPanel(QWidget* parent) : QWidget(parent)
     gToDo = new TGrid(m_group);
     gToDo->setObjectName(QStringLiteral("gToDoDBTableView1"));
     auto complete = TGridColumn::Field(QStringLiteral("Complete"), QStringLiteral("Complete"));
-    complete.Width = 24;
+    complete.Width = 66; // room for the group's indent and the box
     complete.Sortable = false;
     auto text = TGridColumn::Field(QStringLiteral("ToDo"), QStringLiteral("ToDo"), QStringLiteral("Tasks"));
     text.ReadOnly = true;

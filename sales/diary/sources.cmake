@@ -2,6 +2,8 @@
 list(APPEND SALES_SOURCES
   diary/DiaryModules.cpp
   diary/DiaryModules.h
+  diary/DiaryPrint.cpp
+  diary/DiaryPrint.h
 )
 list(APPEND SALES_SOURCES
   diary/DiaryStore.cpp

@@ -11,6 +11,8 @@
 #include "OffscreenScreen.h"
 #include "ShellFixture.h"
 #include "Shots.h"
+#include "TestHelpers.h"
+#include "platform/report/ReportOutput.h"
 #include "platform/db/Sql.h"
 #include "platform/system/Clock.h"
 #include "platform/text/UKFormat.h"
@@ -62,6 +64,8 @@ private slots:
     void holidayEditorStoresOnSave();
     void reminderWindow();
     void calendarFileActions();
+    void printsReadBack();
+    void shotWithTasksAndAHoliday();
 
 private:
     QSqlDatabase& db() { return m_session->db(); }
@@ -631,6 +635,76 @@ void TstDiaryForm::calendarFileActions()
     emit form->Navigator()->clicked(QDate(2026, 3, 9));
     form->Scheduler()->setAnchorDate(QDate(2026, 3, 9));
     QTRY_VERIFY(shownItems(*form).join(",").contains("Team meeting"));
+}
+
+// The day print groups by user, the month print by day with its bank
+// holidays; the to-do list prints under "TO DO". Read back from the PDF.
+void TstDiaryForm::printsReadBack()
+{
+    add(entry("Valuation at 1 High Street", "2026-03-02 09:00", "2026-03-02 10:00", {m_jane}));
+    add(entry("Viewing at Mill Lane", "2026-03-02 11:30", "2026-03-02 12:00", {m_bob}));
+    add(entry("Early call", "2026-03-02 07:15", "2026-03-02 07:30", {m_jane}));
+    TDiaryEntry weekly = entry("Branch meeting", "2026-12-02 09:00", "2026-12-02 10:00", {m_jane});
+    weekly.EventType = int(TEventType::Pattern);
+    weekly.RecurrenceInfo = "FREQ=WEEKLY;COUNT=3";
+    add(weekly);
+    TToDoTask task{.CreateDate = QDate(2026, 3, 2), .ToDo = "Chase the survey", .ResourceID = m_jane};
+    db::InOwnUnit([&](db::Unit& u) { InsertTask(u, task); });
+    auto form = open(TSchedulerViewKind::Day, QDate(2026, 3, 2));
+    form->FilterToDoTable();
+    QTemporaryDir dir;
+    auto pdfOf = [&](report::TGridPrintout printout, const QString& name) {
+        report::TGridReport printed(std::move(printout));
+        const QString file = dir.filePath(name + ".pdf");
+        return report::WritePdf(printed.Report(), file) ? test::PdfText(file) : QString();
+    };
+    const QString day = pdfOf(form->DiaryPrintoutOf(TDiaryPrintStyle::Day), "day");
+    QVERIFY2(day.contains("Diary: Monday 2 March 2026"), qPrintable(day));
+    for (const char* shown : {"BOB", "JANE", "09:00 - 10:00", "Valuation at 1 High Street", "11:30 - 12:00",
+                              "Viewing at Mill Lane", "07:15 - 07:30"})
+        QVERIFY2(day.contains(shown), shown);
+    QVERIFY(day.indexOf("BOB") < day.indexOf("Viewing at Mill Lane"));
+    QVERIFY(!day.contains("Branch meeting"));
+
+    emit form->Navigator()->clicked(QDate(2026, 12, 10));
+    const QString month = pdfOf(form->DiaryPrintoutOf(TDiaryPrintStyle::Month), "month");
+    QVERIFY2(month.contains("Diary: December 2026"), qPrintable(month));
+    for (const char* shown : {"Wednesday 2 December 2026", "Wednesday 9 December 2026", "Wednesday 16 December 2026",
+                              "Friday 25 December 2026 - Christmas Day", "Monday 28 December 2026 - Boxing Day Bank Holiday"})
+        QVERIFY2(month.contains(shown), shown);
+    QVERIFY(!month.contains("Wednesday 23 December 2026"));
+    QCOMPARE(month.count("Branch meeting"), 3);
+
+    emit form->Navigator()->clicked(QDate(2026, 3, 2));
+    const QString toDo = pdfOf(form->ToDoPrintout(), "todo");
+    QVERIFY2(toDo.contains("TO DO") && toDo.contains("Chase the survey") && toDo.contains("Unassigned"), qPrintable(toDo));
+}
+
+// The diary as a user sees it at 1024 x 768 in the week of Christmas: the
+// appointments, the navigator's bank holidays and the day's tasks.
+void TstDiaryForm::shotWithTasksAndAHoliday()
+{
+    sql::exec(db(), "UPDATE Houses SET AddressStringLower = ? WHERE \"GUID\" = ?", {"1 high street, hollowmere", m_house});
+    m_clock->set(at("2026-12-24 08:00"));
+    add(entry("Valuation at 1 High Street", "2026-12-24 09:00", "2026-12-24 10:00", {m_jane}));
+    add(entry("Viewing at Mill Lane", "2026-12-24 11:30", "2026-12-24 12:00", {m_bob}));
+    TDiaryEntry off = entry("Office closed", "2026-12-25 00:00", "2026-12-27 00:00", {m_jane});
+    off.Options |= OptionAllDay;
+    add(off);
+    for (const auto& [text, house, done] : {std::tuple{"Send the memorandum of sale", m_house, false},
+                                           std::tuple{"Order the for-sale board", m_house, true},
+                                           std::tuple{"Renew the key safe code", QString(), false}}) {
+        TToDoTask t{.Complete = done, .CreateDate = QDate(2026, 12, 24), .ToDo = text, .ResourceID = m_jane, .HouseGUID = house};
+        db::InOwnUnit([&](db::Unit& u) { InsertTask(u, t); });
+    }
+    auto form = open(TSchedulerViewKind::WorkWeek, QDate(2026, 12, 24));
+    form->resize(1024, 768);
+    emit form->Navigator()->clicked(QDate(2026, 12, 24));
+    form->Navigator()->setCurrentPage(2026, 12);
+    QCOMPARE(form->ToDoTasks().size(), 3);
+    QCOMPARE(form->Navigator()->dateTextFormat(QDate(2026, 12, 25)).toolTip(), "Christmas Day");
+    QVERIFY(shownItems(*form).join(",").contains("Office closed"));
+    test::Shoot(*form, "diary/tasks-and-holiday");
 }
 
 int main(int argc, char** argv)
