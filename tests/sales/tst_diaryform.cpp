@@ -496,6 +496,35 @@ void TstDiaryForm::toDoAddEditDelete()
         QVERIFY(runner.seen().at(0).text.contains("Do you wish to delete this entry?"));
     }
     QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM ToDo").toInt(), 1);
+
+    // Other windows (the property's "To Do") open the same dialog through the
+    // registry with their text filled in, and read it back as an ITaskDialog.
+    ModuleRegistry::instance().clear();
+    RegisterSalesModules();
+    QVERIFY(ModuleRegistry::instance().has<TAddTaskRequest>());
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& d) {
+        auto& dlg = dynamic_cast<TAddTaskForm&>(d);
+        QVERIFY(dlg.btnSave->isEnabled()); // the caller's text counts as a change
+        dlg.btnSave->click();
+    });
+    QString text, user;
+    QDate date;
+    const int result = OpenModal(form.get(),
+                                 TAddTaskRequest{.owner = form.get(), .date = QDate(2026, 3, 5), .userGUID = m_bob,
+                                                 .text = "Second viewing wanted Vendor: Owner", .hasChanged = true},
+                                 [&](QWidget& w) {
+                                     auto* task = dynamic_cast<ITaskDialog*>(&w);
+                                     QVERIFY(task);
+                                     text = task->TaskText();
+                                     user = task->TaskUserGUID();
+                                     date = task->TaskDate();
+                                 });
+    QCOMPARE(result, mrOk);
+    QCOMPARE(text, "Second viewing wanted Vendor: Owner");
+    QCOMPARE(user, m_bob);
+    QCOMPARE(date, QDate(2026, 3, 5));
+    ModuleRegistry::instance().clear();
 }
 
 // The navigator marks the bank holidays of the months it shows, the agency's
