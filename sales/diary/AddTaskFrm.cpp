@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -39,7 +40,9 @@ TAddTaskForm::TAddTaskForm(const TAddTaskRequest& request, const QList<QPair<QSt
     dateRow->addWidget(cbDate);
     dateRow->addWidget(btnToday);
     dateRow->addStretch();
-    form->addRow(QStringLiteral("&Date"), dateRow);
+    auto* dateLabel = new QLabel(QStringLiteral("&Date"), this);
+    dateLabel->setBuddy(cbDate);
+    form->addRow(dateLabel, dateRow);
 
     cbUser = new QComboBox(this);
     cbUser->setObjectName(QStringLiteral("cbUser"));

@@ -47,7 +47,10 @@ TReminderForm::TReminderForm(QWidget* parent) : QDialog(parent)
     lstReminders->setHeaderLabels({QStringLiteral("Subject"), QStringLiteral("Start"), QStringLiteral("Due in")});
     lstReminders->setRootIsDecorated(false);
     lstReminders->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstReminders->header()->setStretchLastSection(false);
     lstReminders->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lstReminders->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    lstReminders->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     btnDismissAll = new QPushButton(QStringLiteral("Dismiss &All"), this);
     btnOpen = new QPushButton(QStringLiteral("&Open Item"), this);
     btnDismiss = new QPushButton(QStringLiteral("&Dismiss"), this);

@@ -2,6 +2,7 @@
 #include "sales/api/SalesModules.h"
 #include "sales/api/SalesWindows.h"
 #include "sales/diary/AddTaskFrm.h"
+#include "shell/main/HLMGenericFrm.h"
 #include "sales/diary/DiaryEventDlg.h"
 #include "sales/diary/DiaryFrm.h"
 #include "sales/diary/DiaryStore.h"
@@ -433,6 +434,8 @@ void TstDiaryForm::toDoAddEditDelete()
             if (withHouse)
                 dlg.cbHouse->setCurrentIndex(dlg.cbHouse->findData(m_house));
             QVERIFY(dlg.btnSave->isEnabled());
+            if (blankFirst)
+                test::Shoot(dlg, "diary/add-task");
             dlg.btnSave->click();
         };
     };
@@ -496,6 +499,23 @@ void TstDiaryForm::toDoAddEditDelete()
         QVERIFY(runner.seen().at(0).text.contains("Do you wish to delete this entry?"));
     }
     QCOMPARE(sql::scalar(db(), "SELECT COUNT(*) FROM ToDo").toInt(), 1);
+
+    // "Zoom" shows the list enlarged, its button disabled meanwhile; the list
+    // comes back afterwards.
+    {
+        ScriptedDialogRunner runner;
+        runner.expect([&](QDialog& d) {
+            QVERIFY(dynamic_cast<THLMGenericForm*>(&d));
+            QCOMPARE(d.size(), QSize(500, 700));
+            QVERIFY(d.isAncestorOf(panel->Grid()));
+            QVERIFY(!panel->aZoom->isEnabled());
+            d.reject();
+        });
+        panel->aZoom->trigger();
+        QCOMPARE(runner.faults(), 0);
+    }
+    QVERIFY(panel->isAncestorOf(panel->Grid()));
+    QVERIFY(panel->aZoom->isEnabled());
 
     // Other windows (the property's "To Do") open the same dialog through the
     // registry with their text filled in, and read it back as an ITaskDialog.
@@ -579,6 +599,7 @@ void TstDiaryForm::holidayEditorStoresOnSave()
         dlg.edDate->setDate(QDate(2026, 12, 24));
         dlg.edName->setText("Office closed");
         dlg.btnAdd->click();
+        test::Shoot(dlg, "diary/holiday-editor");
     };
     edit(takeOutBoxingDay, "Cancel");
     QVERIFY(sql::scalar(db(), "SELECT Holidays FROM Admin").isNull());
@@ -706,6 +727,15 @@ void TstDiaryForm::printsReadBack()
 
     emit form->Navigator()->clicked(QDate(2026, 3, 2));
     const QString toDo = pdfOf(form->ToDoPrintout(), "todo");
+    // The print actions go to the preview.
+    QStringList previewed;
+    report::RegisterPreviewer([&](report::TReport& r, QWidget*) { previewed << report::ReportText(r); });
+    form->aPrintWorkWeek->trigger();
+    form->aPrintToDo->trigger();
+    report::UnregisterPreviewer();
+    QCOMPARE(previewed.size(), 2);
+    QVERIFY(previewed.at(0).contains("Diary: 2 March to 6 March 2026") && previewed.at(0).contains("Monday 2 March 2026"));
+    QVERIFY(previewed.at(1).contains("Chase the survey"));
     QVERIFY2(toDo.contains("TO DO") && toDo.contains("Chase the survey") && toDo.contains("Unassigned"), qPrintable(toDo));
 }
 
