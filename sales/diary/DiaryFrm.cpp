@@ -10,10 +10,7 @@
 #include "platform/widgets/WaitCursor.h"
 #include "property/api/PropertyWindows.h"
 #include "sales/diary/DiaryEventDlg.h"
-#include "sales/diary/CalendarFile.h"
 #include "sales/diary/DiaryRules.h"
-#include "platform/widgets/FileChooser.h"
-#include "sales/diary/ReminderFrm.h"
 #include "shell/common/HWColour.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
@@ -31,7 +28,6 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QFile>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -47,22 +43,24 @@ namespace hlm::diary {
 
 namespace {
 
-QString currentUser()
-{
-    return HWDataModule ? HWDataModule->Session.UserGUID : QString();
-}
 
 bool showAllUsers()
 {
     return HWDataModule && HWDataModule->Session.ShowAllDiaryUsers;
 }
 
-QSqlDatabase& database()
+
+} // namespace
+
+QString DiaryUserGUID()
+{
+    return HWDataModule ? HWDataModule->Session.UserGUID : QString();
+}
+
+QSqlDatabase& DiaryDatabase()
 {
     return HWDataModule->dbHollowmere();
 }
-
-} // namespace
 
 QList<QPixmap> DiaryImages()
 {
@@ -257,9 +255,9 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
                 menu.exec(pos);
             });
     auto slotOrNow = [this] { return QDateTime(m_scheduler->anchorDate(), QTime(9, 0)); };
-    connect(aNewEntry, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), currentUser(), false, false); });
-    connect(aNewAllDay, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), currentUser(), true, false); });
-    connect(aNewRecurring, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), currentUser(), false, true); });
+    connect(aNewEntry, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), DiaryUserGUID(), false, false); });
+    connect(aNewAllDay, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), DiaryUserGUID(), true, false); });
+    connect(aNewRecurring, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), DiaryUserGUID(), false, true); });
     connect(aToday, &QAction::triggered, this, [this] {
         m_scheduler->setAnchorDate(ServerNow().date());
         m_navigator->setSelectedDate(ServerNow().date());
@@ -297,180 +295,13 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
         m_reminderTimer->start();
 }
 
-void TDiaryForm::ShowDueReminders()
-{
-    if (!HWDataModule)
-        return;
-    const QDateTime now = ServerNow();
-    TReminderCheck check = CheckReminders(database(), currentUser(), now);
-    if (!check.MoveOn.isEmpty()) {
-        reminderWrite([&](db::Unit& unit) {
-            for (const TDiaryEntry& e : check.MoveOn)
-                DismissReminder(unit, e, now);
-        });
-        return; // looked at again after the write
-    }
-    if (check.Due.isEmpty()) {
-        if (m_reminders)
-            m_reminders->hide();
-        return;
-    }
-    if (!m_reminders) {
-        m_reminders = new TReminderForm(this);
-        m_reminders->setWindowFlag(Qt::Window);
-        m_reminders->OnOpen = [this](const TDueReminder& r) { OpenEntryAt(r.Entry.GUID, r.Start); };
-        m_reminders->OnDismiss = [this](const QList<TDueReminder>& chosen) {
-            reminderWrite([&](db::Unit& unit) {
-                for (const TDueReminder& r : chosen)
-                    DismissReminder(unit, r.Entry, ServerNow());
-            });
-        };
-        m_reminders->OnSnooze = [this](const QList<TDueReminder>& chosen, int minutes) {
-            reminderWrite([&](db::Unit& unit) {
-                for (const TDueReminder& r : chosen)
-                    SnoozeReminder(unit, r.Entry, ServerNow().addSecs(60LL * minutes));
-            });
-        };
-    }
-    m_reminders->SetReminders(check.Due, now);
-    m_reminders->show();
-    m_reminders->raise();
-}
-
-void TDiaryForm::reminderWrite(const std::function<void(db::Unit&)>& work)
-{
-    write(work);
-    ShowDueReminders();
-}
-
-report::TGridPrintout TDiaryForm::DiaryPrintoutOf(TDiaryPrintStyle style)
-{
-    const auto [first, last] = PrintPeriod(style, LastStartDate);
-    QList<TSchedulerResource> shown;
-    for (const TSchedulerResource& u : m_users)
-        if (!m_hiddenUsers.contains(u.Id))
-            shown << u;
-    if (!HWDataModule)
-        return DiaryPrintout(style, first, last, {}, shown, {});
-    const QList<TDiaryEntry> rows = LoadPeriod(database(), QDateTime(first, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0)));
-    return DiaryPrintout(style, first, last, rows, shown, HolidaysBetween(first, last, LoadHolidayOverrides(database())));
-}
-
-report::TGridPrintout TDiaryForm::ToDoPrintout()
-{
-    report::TGridPrintout out = report::GridPrintout(*m_toDo->Grid(), QStringLiteral("To Do List"));
-    out.style.documentName = QStringLiteral("To Do List");
-    out.style.headerLine = QStringLiteral("TO DO");
-    return out;
-}
-
-void TDiaryForm::PrintDiary(TDiaryPrintStyle style)
-{
-    TWaitCursor wait;
-    report::TGridReport printed(DiaryPrintoutOf(style));
-    printed.Report().Print(frameWindow());
-}
-
-void TDiaryForm::PrintToDo()
-{
-    TWaitCursor wait;
-    report::TGridReport printed(ToDoPrintout());
-    printed.Report().Print(frameWindow());
-}
-
-void TDiaryForm::ExportToCalendarFile()
-{
-    if (!HWDataModule)
-        return;
-    const QString path = ChooseSaveFileName(frameWindow(), QStringLiteral("Export to Calendar File"),
-                                            QStringLiteral("Diary.ics"), QStringLiteral("Calendar Files (*.ics)"),
-                                            QStringLiteral("ics"));
-    if (path.isEmpty())
-        return;
-    int events = 0;
-    try {
-        TWaitCursor wait;
-        db::Unit unit(database());
-        events = ExportCalendarFile(unit, currentUser(), path, ServerNow());
-        unit.commit();
-    } catch (const ECalendarFile& e) {
-        ShowMessageDlg(frameWindow(), e.message(), mtError, {mbOK});
-        return;
-    } catch (const DbError& e) {
-        ShowMessageDlg(frameWindow(), e.message(), mtError, {mbOK});
-        return;
-    }
-    ShowMessageDlg(frameWindow(), QStringLiteral("%1 appointments exported to %2").arg(events).arg(path), mtInformation,
-                   {mbOK});
-}
-
-void TDiaryForm::ImportFromCalendarFile()
-{
-    if (!HWDataModule)
-        return;
-    const QString path = ChooseOpenFileName(frameWindow(), QStringLiteral("Import from Calendar File"), QString(),
-                                            QStringLiteral("Calendar Files (*.ics);;All Files (*)"));
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowMessageDlg(frameWindow(), QStringLiteral("The calendar file could not be read: ") + file.errorString(),
-                       mtError, {mbOK});
-        return;
-    }
-    const QByteArray text = file.readAll();
-    const IFrame* frame = FrameOf(this);
-    // Entries of a record open elsewhere keep their place, as a drag would.
-    const TImportGuard guard = [frame](const TDiaryEntry& e) {
-        return EditRefusal(e, frame && frame->viewingsWindowOpen(), frame && frame->propertyWindowOpen(e.HouseGUID));
-    };
-    TCalendarImport done;
-    LoadingFromOutlook = true;
-    try {
-        TWaitCursor wait;
-        db::Unit unit(database());
-        done = ImportCalendarText(unit, text, currentUser(), ServerNow(), guard);
-        unit.commit();
-    } catch (const ECalendarFile& e) {
-        LoadingFromOutlook = false;
-        ShowMessageDlg(frameWindow(), e.message(), mtError, {mbOK});
-        return;
-    } catch (const std::exception& e) {
-        LoadingFromOutlook = false;
-        ShowMessageDlg(frameWindow(), QString::fromUtf8(e.what()), mtError, {mbOK});
-        return;
-    }
-    LoadingFromOutlook = false;
-    TChangeHub::deliverPending();
-    ReLoadDiary();
-    QString told = QStringLiteral("%1 appointments added, %2 updated").arg(done.Added).arg(done.Updated);
-    if (!done.Refused.isEmpty())
-        told += QStringLiteral("\n\nNot changed:\n") + done.Refused.join(QLatin1Char('\n'));
-    ShowMessageDlg(frameWindow(), told, done.Refused.isEmpty() ? mtInformation : mtWarning, {mbOK});
-}
-
-void TDiaryForm::OpenEntryAt(const QString& guid, const QDateTime& start)
-{
-    LastStartDate = LastFinishDate = start.date();
-    m_scheduler->setAnchorDate(start.date());
-    ReLoadDiary();
-    for (int i = 0; i < m_shown.size(); ++i) {
-        const TOccurrence& o = m_shown.at(i);
-        if (o.Start == start && m_entries.at(o.Row).GUID.compare(guid, Qt::CaseInsensitive) == 0) {
-            EditItem(i);
-            return;
-        }
-    }
-    QApplication::beep();
-}
-
 void TDiaryForm::loadUsers()
 {
     m_users.clear();
     if (!HWDataModule)
         return;
-    const QString me = currentUser();
-    QSqlQuery q = sql::exec(database(), QStringLiteral("SELECT \"GUID\", UserName, DiaryColor, WorkStart, WorkFinish, Workdays "
+    const QString me = DiaryUserGUID();
+    QSqlQuery q = sql::exec(DiaryDatabase(), QStringLiteral("SELECT \"GUID\", UserName, DiaryColor, WorkStart, WorkFinish, Workdays "
                                                        "FROM Users WHERE ShowInDiary = ? ORDER BY UserName"),
                             {true});
     while (q.next()) {
@@ -509,7 +340,7 @@ bool TDiaryForm::ChooseVisibleUsers()
     auto* layout = new QVBoxLayout(&dlg);
     auto* list = new QListWidget(&dlg);
     list->setObjectName(QStringLiteral("lstVisibleUsers"));
-    const QString me = currentUser();
+    const QString me = DiaryUserGUID();
     for (const TSchedulerResource& r : m_users) {
         auto* item = new QListWidgetItem(r.Name, list);
         item->setData(Qt::UserRole, r.Id);
@@ -548,7 +379,7 @@ void TDiaryForm::ReLoadDiary()
 void TDiaryForm::FilterToDoTable()
 {
     if (HWDataModule && m_toDo)
-        m_toDo->Filter(LastStartDate, currentUser());
+        m_toDo->Filter(LastStartDate, DiaryUserGUID());
 }
 
 // Bank holidays coloured in the navigator, for the months it shows.
@@ -557,7 +388,7 @@ void TDiaryForm::markHolidays()
     if (!HWDataModule || !m_navigator)
         return;
     const QDate month(m_navigator->yearShown(), m_navigator->monthShown(), 1);
-    m_holidays = HolidaysBetween(month.addMonths(-1), month.addMonths(2).addDays(-1), LoadHolidayOverrides(database()));
+    m_holidays = HolidaysBetween(month.addMonths(-1), month.addMonths(2).addDays(-1), LoadHolidayOverrides(DiaryDatabase()));
     m_navigator->setDateTextFormat(QDate(), QTextCharFormat());
     QTextCharFormat marked;
     marked.setForeground(QColor(0xC0, 0x00, 0x00));
@@ -574,7 +405,7 @@ void TDiaryForm::cxDateNavigator1PeriodChanged(const QDate& first, const QDate& 
         return;
     if (!HWDataModule)
         return;
-    m_entries = LoadPeriod(database(), QDateTime(first, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0)));
+    m_entries = LoadPeriod(DiaryDatabase(), QDateTime(first, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0)));
     m_loadedFirst = first;
     m_loadedLast = last;
     m_loaded = true;
@@ -683,7 +514,7 @@ void TDiaryForm::newEntry(const QDateTime& at, const QString& resource, bool all
     e.End = allDay ? e.Start.addDays(1) : at.addSecs(30 * 60);
     if (allDay)
         e.Options |= OptionAllDay;
-    const QString user = resource.isEmpty() ? currentUser() : resource;
+    const QString user = resource.isEmpty() ? DiaryUserGUID() : resource;
     if (!user.isEmpty())
         e.Resources = {user};
     if (recurring) {
@@ -796,7 +627,7 @@ TDiaryForm::TWriteOutcome TDiaryForm::write(const std::function<void(db::Unit&)>
 {
     TWriteOutcome outcome = TWriteOutcome::Saved;
     try {
-        db::Unit unit(database());
+        db::Unit unit(DiaryDatabase());
         work(unit);
         unit.commit();
     } catch (const ERecordChanged&) {
@@ -823,7 +654,7 @@ void TDiaryForm::openRecord(bool property)
     const TDiaryEntry& e = m_entries.at(m_shown.at(item).Row);
     const QString guid = property ? e.HouseGUID : e.ProspGUID;
     const QVariant archived = sql::scalar(
-        database(),
+        DiaryDatabase(),
         property ? QStringLiteral("SELECT Archived FROM Houses WHERE \"GUID\" = ?")
                  : QStringLiteral("SELECT Archived FROM Prospects WHERE \"GUID\" = ?"),
         {guid});

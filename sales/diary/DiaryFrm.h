@@ -21,6 +21,10 @@ class QTimer;
 
 namespace hlm::diary {
 
+// The logged-in user and the program's database, as the diary uses them.
+QString DiaryUserGUID();
+QSqlDatabase& DiaryDatabase();
+
 // The kind pictures of diary entries: viewing, valuation, survey, completion,
 // plain appointment.
 QList<QPixmap> DiaryImages();

@@ -17,6 +17,7 @@ list(APPEND SALES_SOURCES
   diary/DiaryEventDlg.cpp
   diary/DiaryEventDlg.h
   diary/DiaryFrm.cpp
+  diary/DiaryFrmCommands.cpp
   diary/DiaryFrm.h
   diary/RecurrenceDlg.cpp
   diary/RecurrenceDlg.h
