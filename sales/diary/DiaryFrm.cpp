@@ -514,6 +514,11 @@ void TDiaryForm::newEntry(const QDateTime& at, const QString& resource, bool all
     e.End = allDay ? e.Start.addDays(1) : at.addSecs(30 * 60);
     if (allDay)
         e.Options |= OptionAllDay;
+    // The agency's default reminder for new entries.
+    if (HWDataModule && HWDataModule->AdminSettings.DefAlarmActive) {
+        e.Options |= OptionReminder;
+        e.ReminderMinutesBefore = HWDataModule->AdminSettings.DefAlarmBefore;
+    }
     const QString user = resource.isEmpty() ? DiaryUserGUID() : resource;
     if (!user.isEmpty())
         e.Resources = {user};

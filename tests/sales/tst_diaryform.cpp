@@ -306,6 +306,19 @@ void TstDiaryForm::newEntryFromTheDialog()
     QCOMPARE(shownItems(*form), QStringList{"Office meeting Wed 16:00"});
     // A series without end: its last day stays empty.
     QVERIFY(sql::scalar(db(), "SELECT LastOccurrenceDate FROM Diary").isNull());
+
+    // A new entry takes the agency's default reminder.
+    m_dm->AdminSettings.DefAlarmActive = true;
+    m_dm->AdminSettings.DefAlarmBefore = 30;
+    ScriptedDialogRunner reminded;
+    reminded.expect([](QDialog& dlg) {
+        auto& event = static_cast<TDiaryEventDlg&>(dlg);
+        QVERIFY(event.cbReminder->isChecked());
+        QCOMPARE(event.spReminder->value(), 30);
+        event.reject();
+    });
+    form->aNewEntry->trigger();
+    QCOMPARE(reminded.faults(), 0);
 }
 
 void TstDiaryForm::agendaAndYear()
