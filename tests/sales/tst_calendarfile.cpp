@@ -201,6 +201,14 @@ void TstCalendarFile::exportReadBackByAnotherProgram()
     QVERIFY(!uid.isEmpty());
     QVERIFY(text.contains(("UID:" + uid).toUtf8()));
     QVERIFY(sql::scalar(db(), "SELECT SyncIDField FROM Diary WHERE Subject = ?", {"Bob's viewing"}).isNull());
+
+    // Read back into the diary, its own file changes nothing.
+    const QString before = dump();
+    TCalendarImport back;
+    db::InOwnUnit([&](db::Unit& u) { back = ImportCalendarText(u, text, kJane, kNow); });
+    QCOMPARE(back.Added, 0);
+    QCOMPARE(back.Updated, 0);
+    QCOMPARE(dump(), before);
 }
 
 // Written again into the same file: the linked events are replaced, another
