@@ -83,6 +83,14 @@ int TPickFields::Count() const
     return gPicklist->count();
 }
 
+QStringList TPickFields::Names() const
+{
+    QStringList out;
+    for (int i = 0; i < gPicklist->count(); ++i)
+        out << gPicklist->item(i)->text();
+    return out;
+}
+
 QString TPickFields::SelectedField() const
 {
     const QListWidgetItem* item = gPicklist->currentItem();
