@@ -132,10 +132,14 @@ bool TLetterTextEdit::setImageWrap(ImageWrap wrap)
             wrap = cursorRect(at).left() + horizontalScrollBar()->value() > middle ? ImageWrap::Right : ImageWrap::Left;
         }
     }
+    // A floating frame as wide as its picture, or it would take the whole
+    // line and leave no room for the text beside it.
+    const qreal width = pictureValues().width;
     c.beginEditBlock();
     if (frame && wrap != ImageWrap::Off) {
         QTextFrameFormat f = frame->frameFormat();
         f.setPosition(positionOf(wrap));
+        f.setWidth(width);
         frame->setFrameFormat(f);
     } else if (frame) {
         // Back into the line, where the frame stood.
@@ -149,6 +153,7 @@ bool TLetterTextEdit::setImageWrap(ImageWrap wrap)
         c.removeSelectedText();
         QTextFrameFormat f;
         f.setPosition(positionOf(wrap));
+        f.setWidth(width);
         f.setBorder(0);
         f.setMargin(4);
         f.setProperty(PictureFrameProperty, true);
@@ -191,12 +196,14 @@ void TLetterTextEdit::setPictureValues(const TPictureValues& v)
     f.setWidth(v.width);
     f.setHeight(v.height);
     c.setCharFormat(f);
-    c.endEditBlock();
-    if (v.wrap != imageWrap()) {
-        c.joinPreviousEditBlock();
-        setImageWrap(v.wrap);
-        c.endEditBlock();
+    if (QTextFrame* frame = pictureFrameOf(c)) {
+        QTextFrameFormat ff = frame->frameFormat();
+        ff.setWidth(v.width);
+        frame->setFrameFormat(ff);
     }
+    if (v.wrap != imageWrap())
+        setImageWrap(v.wrap);
+    c.endEditBlock();
 }
 
 QMenu* TLetterTextEdit::createPictureMenu()
@@ -390,7 +397,7 @@ void TLetterTextEdit::addPopupEntries(QMenu* menu, const QPoint& at)
 
 void TLetterTextEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QPoint at = viewport()->mapFrom(this, event->pos());
+    const QPoint at = popupPoint(event);
     if (!linkAt(at).isEmpty() && !isReadOnly()) {
         editLinkAt(at);
         return;

@@ -117,9 +117,16 @@ QMenu* TRichTextEdit::createPopupMenu(const QPoint& viewportPos)
     return menu;
 }
 
+QPoint TRichTextEdit::popupPoint(const QContextMenuEvent* e) const
+{
+    // A mouse's menu comes through the viewport, in its coordinates; the
+    // keyboard's opens where the cursor is.
+    return e->reason() == QContextMenuEvent::Keyboard ? cursorRect().center() : e->pos();
+}
+
 void TRichTextEdit::contextMenuEvent(QContextMenuEvent* e)
 {
-    QMenu* menu = createPopupMenu(viewport()->mapFrom(this, e->pos()));
+    QMenu* menu = createPopupMenu(popupPoint(e));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(e->globalPos());
 }

@@ -42,6 +42,8 @@ protected:
     // Whether the character at pos keeps its case (part of a merge field, say).
     virtual bool keepsCase(int pos) const;
 
+    // The point of the viewport a pop-up menu event is about.
+    QPoint popupPoint(const QContextMenuEvent* e) const;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
