@@ -92,6 +92,21 @@ QTextFrameFormat::Position positionOf(TImageWrap wrap)
     }
 }
 
+// Shows a properties dialog on the values now; applies what it gives back on
+// OK when that differs. True when applied.
+template <typename Form, typename Values, typename Apply>
+bool runProperties(QWidget* owner, const Values& now, Apply apply)
+{
+    Form form(owner, now);
+    if (RunModal(form) != QDialog::Accepted)
+        return false;
+    const auto chosen = form.Values();
+    if (chosen == now)
+        return false;
+    apply(chosen);
+    return true;
+}
+
 } // namespace
 
 QTextCursor TLetterTextEdit::pictureCursor() const
@@ -252,11 +267,7 @@ bool TLetterTextEdit::editPicture()
 {
     if (pictureCursor().isNull() || isReadOnly())
         return false;
-    TPictureForm form(this, pictureValues());
-    if (RunModal(form) != QDialog::Accepted || form.Values() == pictureValues())
-        return false;
-    setPictureValues(form.Values());
-    return true;
+    return runProperties<TPictureForm>(this, pictureValues(), [this](const auto& v) { setPictureValues(v); });
 }
 
 TTableValues TLetterTextEdit::tableValues() const
@@ -295,11 +306,7 @@ bool TLetterTextEdit::editTable()
 {
     if (!tableAt(textCursor()) || isReadOnly())
         return false;
-    TTableForm form(this, tableValues());
-    if (RunModal(form) != QDialog::Accepted || form.Values() == tableValues())
-        return false;
-    setTableValues(form.Values());
-    return true;
+    return runProperties<TTableForm>(this, tableValues(), [this](const auto& v) { setTableValues(v); });
 }
 
 TTextBoxValues TLetterTextEdit::textBoxValues() const
@@ -329,47 +336,31 @@ bool TLetterTextEdit::editTextBox()
 {
     if (!textBoxAt(textCursor()) || isReadOnly())
         return false;
-    TTextBoxForm form(this, textBoxValues());
-    if (RunModal(form) != QDialog::Accepted || form.Values() == textBoxValues())
-        return false;
-    setTextBoxValues(form.Values());
-    return true;
+    return runProperties<TTextBoxForm>(this, textBoxValues(), [this](const auto& v) { setTextBoxValues(v); });
 }
 
 bool TLetterTextEdit::editParagraph()
 {
     if (isReadOnly())
         return false;
-    const TParagraphValues now = ParagraphValuesOf(textCursor().blockFormat(), document()->indentWidth());
-    TParagraphForm form(this, now);
-    if (RunModal(form) != QDialog::Accepted || form.Values() == now)
-        return false;
-    ApplyParagraphValues(textCursor(), form.Values());
-    return true;
+    return runProperties<TParagraphForm>(this, ParagraphValuesOf(textCursor().blockFormat(), document()->indentWidth()),
+                                         [this](const auto& v) { ApplyParagraphValues(textCursor(), v); });
 }
 
 bool TLetterTextEdit::editBullets()
 {
     if (isReadOnly())
         return false;
-    const TBulletValues now = BulletValuesAt(textCursor());
-    TBulletsForm form(this, now);
-    if (RunModal(form) != QDialog::Accepted || form.Values() == now)
-        return false;
-    ApplyBulletValues(textCursor(), form.Values());
-    return true;
+    return runProperties<TBulletsForm>(this, BulletValuesAt(textCursor()),
+                                       [this](const auto& v) { ApplyBulletValues(textCursor(), v); });
 }
 
 bool TLetterTextEdit::editTabStops()
 {
     if (isReadOnly())
         return false;
-    const QList<QTextOption::Tab> now = textCursor().blockFormat().tabPositions();
-    TTabStopsForm form(this, now);
-    if (RunModal(form) != QDialog::Accepted || form.Tabs() == now)
-        return false;
-    ApplyTabStops(textCursor(), form.Tabs());
-    return true;
+    return runProperties<TTabStopsForm>(this, textCursor().blockFormat().tabPositions(),
+                                        [this](const auto& tabs) { ApplyTabStops(textCursor(), tabs); });
 }
 
 void TLetterTextEdit::addPopupEntries(QMenu* menu, const QPoint& at)

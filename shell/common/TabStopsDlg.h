@@ -22,7 +22,7 @@ class TTabStopsForm : public TFormatDialog {
     Q_OBJECT
 public:
     TTabStopsForm(QWidget* owner, const QList<QTextOption::Tab>& tabs);
-    QList<QTextOption::Tab> Tabs() const { return m_tabs; }
+    QList<QTextOption::Tab> Values() const { return m_tabs; }
 
     QDoubleSpinBox* edPosition = nullptr;
     QComboBox* cbKind = nullptr;
