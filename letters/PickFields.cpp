@@ -49,7 +49,8 @@ TPickFields::TPickFields(QWidget* owner) : QDialog(owner)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(bar);
     layout->addWidget(gPicklist, 1);
-    resize(340, 480);
+    // Room for a score of names: the dialog takes the size its layout asks for.
+    gPicklist->setMinimumSize(320, 420);
     CentreFormOnControl(this, owner);
     updateActions();
 }

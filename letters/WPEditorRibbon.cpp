@@ -307,11 +307,11 @@ void TWPEditorForm::buildRibbon()
     formatMenu->setObjectName(QStringLiteral("mnFormat"));
     formatMenu->addMenu(borders)->setText(QStringLiteral("Borders"));
     formatMenu->addAction(pageLayout);
-    aParagraph = formatMenu->addAction(QStringLiteral("Paragraph..."), this, [wp] { wp->editParagraph(); });
+    aParagraph = formatMenu->addAction(QStringLiteral("Paragraph"), this, [wp] { wp->editParagraph(); });
     aParagraph->setObjectName(QStringLiteral("aParagraph"));
-    aTabStops = formatMenu->addAction(QStringLiteral("Tab Stops..."), this, [wp] { wp->editTabStops(); });
+    aTabStops = formatMenu->addAction(QStringLiteral("Tab Stops"), this, [wp] { wp->editTabStops(); });
     aTabStops->setObjectName(QStringLiteral("aTabStops"));
-    aBullets = formatMenu->addAction(QStringLiteral("Bullets..."), this, [wp] { wp->editBullets(); });
+    aBullets = formatMenu->addAction(QStringLiteral("Bullets"), this, [wp] { wp->editBullets(); });
     aBullets->setObjectName(QStringLiteral("aBullets"));
     editing->addLargeMenuButton(QStringLiteral("Format"), CommandIcon(QStringLiteral("Format")), formatMenu);
 

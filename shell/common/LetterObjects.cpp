@@ -394,7 +394,11 @@ void TLetterTextEdit::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     QTextCursor picture;
-    if (objectAt(at, &picture) == ObjectKind::Picture) {
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        picture = pictureCursor(); // the menu key beside a picture
+    else if (objectAt(at, &picture) != ObjectKind::Picture)
+        picture = QTextCursor();
+    if (!picture.isNull()) {
         // The picture is selected, then its menu opens.
         setTextCursor(picture);
         QMenu* menu = createPictureMenu();

@@ -818,6 +818,15 @@ void TstWPEditor::pictureMenuAndAutoWrap()
     QCOMPARE(captions, (QStringList{"As character", "Para - Auto wrap left or right", "Page - No wrappng", "Picture Properties..."}));
     QVERIFY(!edit.pictureCursor().isNull());
     QCOMPARE(edit.textCursor().selectedText(), QString(QChar::ObjectReplacementCharacter));
+    if (before.isEmpty())
+        test::Shoot(*menu, QStringLiteral("wpeditor-picturemenu"));
+    menu->close();
+    delete menu;
+    // From the keyboard: the menu key beside the picture opens the same menu.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, edit.cursorRect().center(), edit.mapToGlobal(edit.cursorRect().center()));
+    QApplication::sendEvent(&edit, &key);
+    menu = edit.findChild<QMenu*>(QStringLiteral("mnPicture"));
+    QVERIFY(menu && menu->isVisible());
     menu->close();
     QVERIFY(edit.setImageWrap(TImageWrap(wrap)));
     const QList<QTextFrame*> frames = edit.document()->rootFrame()->childFrames();
