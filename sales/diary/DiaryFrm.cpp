@@ -165,6 +165,10 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
                            [this] { PrintDiary(TDiaryPrintStyle::WorkingWeek); });
     aPrintWeek = print(QStringLiteral("aPrintWeek"), QStringLiteral("Week"), [this] { PrintDiary(TDiaryPrintStyle::Week); });
     aPrintMonth = print(QStringLiteral("aPrintMonth"), QStringLiteral("Month"), [this] { PrintDiary(TDiaryPrintStyle::Month); });
+    aPrintYear = print(QStringLiteral("aPrintYear"), QStringLiteral("Year"), [this] { PrintDiary(TDiaryPrintStyle::Year); });
+    aPrintList = print(QStringLiteral("aPrintList"), QStringLiteral("List"), [this] { PrintDiary(TDiaryPrintStyle::List); });
+    aPrintDetails = print(QStringLiteral("aPrintDetails"), QStringLiteral("Details"),
+                          [this] { PrintDiary(TDiaryPrintStyle::Details); });
     aPrintToDo = print(QStringLiteral("aPrintToDo"), QStringLiteral("To Do List"), [this] { PrintToDo(); });
     QAction* printBy = bar->addAction(QStringLiteral("Print"));
     printBy->setObjectName(QStringLiteral("aPrint"));

@@ -105,6 +105,9 @@ public:
     QAction* aPrintWorkWeek = nullptr;
     QAction* aPrintWeek = nullptr;
     QAction* aPrintMonth = nullptr;
+    QAction* aPrintYear = nullptr;
+    QAction* aPrintList = nullptr;
+    QAction* aPrintDetails = nullptr;
     QAction* aPrintToDo = nullptr;
     // What a print style prints around the day selected, of the users shown;
     // and the to-do list as shown.

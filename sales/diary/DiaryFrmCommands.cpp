@@ -65,7 +65,11 @@ void TDiaryForm::reminderWrite(const std::function<void(db::Unit&)>& work)
 
 report::TGridPrintout TDiaryForm::DiaryPrintoutOf(TDiaryPrintStyle style)
 {
-    const auto [first, last] = PrintPeriod(style, LastStartDate);
+    auto [first, last] = PrintPeriod(style, LastStartDate);
+    if (style == TDiaryPrintStyle::List || style == TDiaryPrintStyle::Details) {
+        first = m_scheduler->firstDate();
+        last = m_scheduler->lastDate();
+    }
     QList<TSchedulerResource> shown;
     for (const TSchedulerResource& u : m_users)
         if (!m_hiddenUsers.contains(u.Id))

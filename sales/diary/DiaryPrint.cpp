@@ -19,7 +19,11 @@ QString title(TDiaryPrintStyle style, const QDate& first, const QDate& last)
         return QStringLiteral("Diary: ") + longDay(first);
     case TDiaryPrintStyle::Month:
         return QStringLiteral("Diary: ") + uk.toString(first, QStringLiteral("MMMM yyyy"));
+    case TDiaryPrintStyle::Year:
+        return QStringLiteral("Diary: ") + QString::number(first.year());
     default:
+        if (first == last)
+            return QStringLiteral("Diary: ") + longDay(first);
         return QStringLiteral("Diary: ") + uk.toString(first, QStringLiteral("d MMMM")) + QStringLiteral(" to ")
             + uk.toString(last, QStringLiteral("d MMMM yyyy"));
     }
@@ -39,6 +43,11 @@ QPair<QDate, QDate> PrintPeriod(TDiaryPrintStyle style, const QDate& day)
         return {monday, monday.addDays(6)};
     case TDiaryPrintStyle::Month:
         return {QDate(day.year(), day.month(), 1), QDate(day.year(), day.month(), day.daysInMonth())};
+    case TDiaryPrintStyle::Year:
+        return {QDate(day.year(), 1, 1), QDate(day.year(), 12, 31)};
+    case TDiaryPrintStyle::List:
+    case TDiaryPrintStyle::Details:
+        return {day, day};
     }
     return {day, day};
 }
@@ -56,6 +65,13 @@ report::TGridPrintout DiaryPrintout(TDiaryPrintStyle style, const QDate& first, 
                    {QStringLiteral("Location"), 160}};
     if (style == TDiaryPrintStyle::Day)
         out.columns.removeAt(1); // the user is the group
+    if (style == TDiaryPrintStyle::List)
+        out.columns.append({QStringLiteral("Notes"), 260});
+    if (style == TDiaryPrintStyle::Year)
+        out.columns[0].width = 150; // the day goes with the time
+    if (style == TDiaryPrintStyle::Details)
+        out.columns = {{QStringLiteral("Item"), 90}, {QStringLiteral("Detail"), 560}};
+    const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
 
     QHash<QString, QString> names;
     QStringList order;
@@ -93,6 +109,28 @@ report::TGridPrintout DiaryPrintout(TDiaryPrintStyle style, const QDate& first, 
         const TDiaryEntry& e = rows.at(o.Row);
         if (!shows(e))
             continue;
+        if (style == TDiaryPrintStyle::Details) {
+            // Each appointment with everything it holds, under its time.
+            static const QHash<QString, QString> kinds{{QStringLiteral("V"), QStringLiteral("Viewing")},
+                                                       {QStringLiteral("L"), QStringLiteral("Valuation")},
+                                                       {QStringLiteral("S"), QStringLiteral("Survey")},
+                                                       {QStringLiteral("C"), QStringLiteral("Completion")}};
+            const QString when = e.AllDay() ? longDay(o.Start.date()) + QStringLiteral(", all day")
+                                            : longDay(o.Start.date()) + o.Start.toString(QStringLiteral(" HH:mm"))
+                                                  + o.End.toString(QStringLiteral(" - HH:mm"));
+            const QString group = when + QStringLiteral(": ") + e.Subject;
+            const QList<QStringList> details{
+                {QStringLiteral("Users"), userNames(e)},
+                {QStringLiteral("Kind"), kinds.value(e.AppointType, QStringLiteral("Appointment"))},
+                {QStringLiteral("Location"), e.Location},
+                {QStringLiteral("Reminder"),
+                 e.Reminder() ? QStringLiteral("%1 minutes before").arg(e.ReminderMinutesBefore) : QStringLiteral("None")},
+                {QStringLiteral("Notes"), e.Notes}};
+            for (const QStringList& d : details)
+                if (!d.at(1).isEmpty())
+                    lines.append({o.Start.date(), group, 0, o.Start, d});
+            continue;
+        }
         // An entry over several days prints on each of them.
         for (QDate day = qMax(o.Start.date(), first); day <= last && QDateTime(day, QTime(0, 0)) < o.End.addSecs(o.End == o.Start ? 1 : 0); day = day.addDays(1)) {
             if (style == TDiaryPrintStyle::WorkingWeek && day.dayOfWeek() > Qt::Friday)
@@ -112,7 +150,11 @@ report::TGridPrintout DiaryPrintout(TDiaryPrintStyle style, const QDate& first, 
                                   {time, e.Subject, e.Location}});
                 }
             } else {
-                lines.append({day, QString(), 0, o.Start, {time, userNames(e), e.Subject, e.Location}});
+                QStringList cells{style == TDiaryPrintStyle::Year ? uk.toString(day, QStringLiteral("ddd dd/MM ")) + time : time,
+                                  userNames(e), e.Subject, e.Location};
+                if (style == TDiaryPrintStyle::List)
+                    cells << e.Notes;
+                lines.append({day, QString(), 0, o.Start, cells});
             }
         }
     }
@@ -121,7 +163,15 @@ report::TGridPrintout DiaryPrintout(TDiaryPrintStyle style, const QDate& first, 
     for (const THoliday& h : holidays)
         if (h.Date >= first && h.Date <= last)
             holidayNames[h.Date] << h.Name;
-    if (style != TDiaryPrintStyle::Day) {
+    if (style == TDiaryPrintStyle::Year) {
+        // A month a group; its bank holidays among its days.
+        for (Line& l : lines)
+            l.group = uk.toString(l.day, QStringLiteral("MMMM yyyy"));
+        for (auto it = holidayNames.cbegin(); it != holidayNames.cend(); ++it)
+            lines.append({it.key(), uk.toString(it.key(), QStringLiteral("MMMM yyyy")), 0, QDateTime(it.key(), QTime(0, 0)),
+                          {uk.toString(it.key(), QStringLiteral("ddd dd/MM")), QString(),
+                           it.value().join(QStringLiteral(", ")) + QStringLiteral(" (bank holiday)"), QString()}});
+    } else if (style != TDiaryPrintStyle::Day && style != TDiaryPrintStyle::Details) {
         for (Line& l : lines) {
             l.group = longDay(l.day);
             if (holidayNames.contains(l.day))
@@ -131,9 +181,13 @@ report::TGridPrintout DiaryPrintout(TDiaryPrintStyle style, const QDate& first, 
         for (auto it = holidayNames.cbegin(); it != holidayNames.cend(); ++it) {
             if (style == TDiaryPrintStyle::WorkingWeek && it.key().dayOfWeek() > Qt::Friday)
                 continue;
-            if (std::none_of(lines.begin(), lines.end(), [&](const Line& l) { return l.day == it.key(); }))
+            if (std::none_of(lines.begin(), lines.end(), [&](const Line& l) { return l.day == it.key(); })) {
+                QStringList cells{QString(), QString(), QStringLiteral("Bank holiday"), QString()};
+                if (style == TDiaryPrintStyle::List)
+                    cells << QString();
                 lines.append({it.key(), longDay(it.key()) + QStringLiteral(" - ") + it.value().join(QStringLiteral(", ")), 0,
-                              QDateTime(it.key(), QTime(0, 0)), {QString(), QString(), QStringLiteral("Bank holiday"), QString()}});
+                              QDateTime(it.key(), QTime(0, 0)), cells});
+            }
         }
     } else if (holidayNames.contains(first)) {
         out.title += QStringLiteral(" - ") + holidayNames.value(first).join(QStringLiteral(", "));

@@ -738,7 +738,18 @@ void TstDiaryForm::printsReadBack()
     QVERIFY(!month.contains("Wednesday 23 December 2026"));
     QCOMPARE(month.count("Branch meeting"), 3);
 
+    const QString year = pdfOf(form->DiaryPrintoutOf(TDiaryPrintStyle::Year), "year");
+    for (const char* shown : {"Diary: 2026", "March 2026", "Mon 02/03 09:00 - 10:00", "Christmas Day (bank holiday)"})
+        QVERIFY2(year.contains(shown), shown);
+
     emit form->Navigator()->clicked(QDate(2026, 3, 2));
+    sql::exec(db(), "UPDATE Diary SET Notes = ?, Location = ? WHERE Subject = ?",
+              {"Bring the tape measure", "1 High Street", "Valuation at 1 High Street"});
+    form->ReLoadDiary();
+    const QString details = pdfOf(form->DiaryPrintoutOf(TDiaryPrintStyle::Details), "details");
+    for (const char* shown : {"Monday 2 March 2026 09:00 - 10:00: Valuation at 1 High Street", "Bring the tape measure", "JANE"})
+        QVERIFY2(details.contains(shown), shown);
+    QVERIFY(pdfOf(form->DiaryPrintoutOf(TDiaryPrintStyle::List), "list").contains("Bring the tape measure"));
     const QString toDo = pdfOf(form->ToDoPrintout(), "todo");
     // The print actions go to the preview.
     QStringList previewed;
