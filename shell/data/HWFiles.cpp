@@ -291,7 +291,10 @@ bool SendEmailUnattended(const TUnattendedEmail& email)
     QString failure;
     if (SendSMTPMessage(HWDataModule->Session.UserGUID, UnattendedEmailMessage(email, HWDataModule->Branch), &failure))
         return true;
-    ShowMessageDlg(nullptr, failure, mtError, {mbOK});
+    if (email.FailedMessage)
+        *email.FailedMessage = failure;
+    else
+        ShowMessageDlg(nullptr, failure, mtError, {mbOK});
     return false;
 }
 
