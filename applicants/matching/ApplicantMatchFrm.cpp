@@ -142,12 +142,13 @@ void TApplicantMatchForm::buildActions()
     add->addLargeButton(aQuickTick);
     tab->addGroup(QStringLiteral("Files"))->addLargeButton(aGoogleMap);
     RibbonGroup* email = tab->addGroup(QStringLiteral("Email"));
-    email->addLargeButton(aEmailApplicant);
-    email->addLargeButton(aEmailAllApplicants);
     buildSendControls(this);
-    email->addWidget(btnAttach);
-    email->addWidget(cbNoDupes);
+    email->addSmallButton(aEmailApplicant);
+    email->addSmallButton(aEmailAllApplicants);
     email->addSmallButton(cbAsAttachment);
+    btnAttach = email->addLargeMenuButton(QStringLiteral("Attach"), QIcon(), AttachMenu);
+    btnAttach->setObjectName(QStringLiteral("btnAttach"));
+    email->addWidget(cbNoDupes);
     RibbonGroup* print = tab->addGroup(QStringLiteral("Print"));
     print->addLargeButton(aPrintLetter);
     print->addLargeButton(aPrintAll);

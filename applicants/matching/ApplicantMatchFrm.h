@@ -105,7 +105,9 @@ public:
     // --- sending the letter (ApplicantMatchSend.cpp) ----------------------------------
     // The kinds of the documents box's items (their tag).
     enum { DocStored = 0, DocCustom = 3, DocMiniDetails = 4, DocMultiDetails = 5, DocSummary = 6, DocThumbnail = 7 };
-    QToolButton* btnAttach = nullptr;    // asks for a file to attach; its menu holds the rest
+    QAction* aAttach = nullptr;          // asks for a file to attach
+    QMenu* AttachMenu = nullptr;         // "Clear Attachments", the attachments, the documents
+    QToolButton* btnAttach = nullptr;
     QListWidget* lstAttachments = nullptr; // the files attached from disk
     QListWidget* cbStoredDocs = nullptr; // the property's documents and reports to attach, ticked
     QCheckBox* cbNoDupes = nullptr;

@@ -89,22 +89,21 @@ void TApplicantMatchForm::buildSendControls(QWidget* parent)
     cbStoredDocs->setEnabled(false);
     lstAttachments = new QListWidget(parent);
     lstAttachments->setObjectName(QStringLiteral("lstAttachments"));
-    btnAttach = new QToolButton(parent);
-    btnAttach->setObjectName(QStringLiteral("btnAttach"));
-    btnAttach->setText(QStringLiteral("Attach"));
-    btnAttach->setPopupMode(QToolButton::MenuButtonPopup);
-    auto* menu = new QMenu(btnAttach);
-    menu->addAction(aClearAttachments);
-    menu->addSection(QStringLiteral("Attachments"));
-    auto* attachments = new QWidgetAction(menu);
+    aAttach = new QAction(QStringLiteral("Attach File..."), parent);
+    aAttach->setObjectName(QStringLiteral("aAttach"));
+    aAttach->setToolTip(QStringLiteral("Attach a file to the e-mails; the arrow holds the attachments and the property's documents"));
+    AttachMenu = new QMenu(parent);
+    AttachMenu->addAction(aAttach);
+    AttachMenu->addAction(aClearAttachments);
+    AttachMenu->addSection(QStringLiteral("Attachments"));
+    auto* attachments = new QWidgetAction(AttachMenu);
     attachments->setDefaultWidget(lstAttachments);
-    menu->addAction(attachments);
-    menu->addSection(QStringLiteral("Documents"));
-    auto* documents = new QWidgetAction(menu);
+    AttachMenu->addAction(attachments);
+    AttachMenu->addSection(QStringLiteral("Documents"));
+    auto* documents = new QWidgetAction(AttachMenu);
     documents->setDefaultWidget(cbStoredDocs);
-    menu->addAction(documents);
-    btnAttach->setMenu(menu);
-    connect(btnAttach, &QToolButton::clicked, this, [this] {
+    AttachMenu->addAction(documents);
+    connect(aAttach, &QAction::triggered, this, [this] {
         const QString file = ChooseOpenFileName(this, QStringLiteral("Attach"), QString(), QString());
         if (!file.isEmpty())
             AttachFile(file);
