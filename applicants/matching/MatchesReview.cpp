@@ -105,10 +105,7 @@ void PutOffMatch(const QString& matchGUID, const QString& prospGUID, const QDate
     r.ClientGUID = GetPartyClientGUID(unit.db(), true, prospGUID);
     r.Date = date;
     r.Reason = rvwSetFromMatchesReview;
-    TAutoReviewSettings s;
-    s.AutoReviewClients = admin.AutoReviewClients;
-    s.AutomaticReviews = admin.AutomaticReviews;
-    UpdateClientReviewDates(unit, r, s, today);
+    UpdateClientReviewDates(unit, r, AutoReviewSettingsOf(admin), today);
     unit.commit();
 }
 

@@ -18,6 +18,7 @@
 #include "shell/data/ClientNames.h"
 #include "shell/data/DataModule.h"
 #include "shell/main/Frame.h"
+#include "shell/record/RowForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,13 +38,6 @@ TGridColumn column(const QString& field, const QString& caption, int width)
     c.Width = width;
     c.ReadOnly = true;
     return c;
-}
-
-QAction* action(QObject* owner, const char* name, const QString& caption)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QLatin1String(name));
-    return a;
 }
 
 } // namespace
@@ -90,32 +84,24 @@ void TMatchesReviewForm::buildActions()
     act->addWidget(asOf);
     act->addWidget(edDateAs);
     connect(edDateAs, &QDateEdit::editingFinished, this, [this] { SetAsOf(edDateAs->date()); });
-    aDelete = action(this, "aDelete", QStringLiteral("Delete"));
-    aActioned = action(this, "aActioned", QStringLiteral("Actioned"));
-    aRefresh = action(this, "aRefresh", QStringLiteral("Refresh"));
+    aDelete = NewFormAction(this, QStringLiteral("Delete"), "aDelete", [this] { DeleteMatch(); });
+    aActioned = NewFormAction(this, QStringLiteral("Actioned"), "aActioned", [this] { Actioned(); });
+    aRefresh = NewFormAction(this, QStringLiteral("Refresh"), "aRefresh", [this] { LoadList(); });
     aRefresh->setVisible(false);
-    aAddViewing = action(this, "aAddViewing", QStringLiteral("Add Viewing"));
-    for (QAction* a : {aDelete, aActioned, aRefresh, aAddViewing})
-        act->addLargeButton(a);
-    connect(aDelete, &QAction::triggered, this, &TMatchesReviewForm::DeleteMatch);
-    connect(aActioned, &QAction::triggered, this, &TMatchesReviewForm::Actioned);
-    connect(aRefresh, &QAction::triggered, this, &TMatchesReviewForm::LoadList);
-    connect(aAddViewing, &QAction::triggered, this, [this] {
+    aAddViewing = NewFormAction(this, QStringLiteral("Add Viewing"), "aAddViewing", [this] {
         const int row = FocusedRow();
         if (row >= 0 && aAddViewing->isEnabled())
             OpenDocument(this, TApplicantViewingRequest{.owner = this, .prospGUID = Row(row).prospGUID,
                                                         .houseGUID = Row(row).houseGUID});
     });
+    for (QAction* a : {aDelete, aActioned, aRefresh, aAddViewing})
+        act->addLargeButton(a);
 
     RibbonGroup* review = tab->addGroup(QStringLiteral("Review"));
-    aTomorrow = action(this, "aTomorrow", QStringLiteral("Tomorrow"));
-    aWeek = action(this, "aWeek", QStringLiteral("1 Week"));
-    aMonth = action(this, "aMonth", QStringLiteral("1 Month"));
-    aDate = action(this, "aDate", QStringLiteral("On"));
-    connect(aTomorrow, &QAction::triggered, this, [this] { PutOff(TPutOff::Tomorrow); });
-    connect(aWeek, &QAction::triggered, this, [this] { PutOff(TPutOff::Week); });
-    connect(aMonth, &QAction::triggered, this, [this] { PutOff(TPutOff::Month); });
-    connect(aDate, &QAction::triggered, this, [this] { PutOffTo(edNewReviewDate->date()); });
+    aTomorrow = NewFormAction(this, QStringLiteral("Tomorrow"), "aTomorrow", [this] { PutOff(TPutOff::Tomorrow); });
+    aWeek = NewFormAction(this, QStringLiteral("1 Week"), "aWeek", [this] { PutOff(TPutOff::Week); });
+    aMonth = NewFormAction(this, QStringLiteral("1 Month"), "aMonth", [this] { PutOff(TPutOff::Month); });
+    aDate = NewFormAction(this, QStringLiteral("On"), "aDate", [this] { PutOffTo(edNewReviewDate->date()); });
     for (QAction* a : {aTomorrow, aWeek, aMonth, aDate})
         review->addLargeButton(a);
     edNewReviewDate = new QDateEdit(ReviewDate, this);
@@ -126,18 +112,13 @@ void TMatchesReviewForm::buildActions()
     connect(edNewReviewDate, &QDateEdit::dateChanged, this, &TMatchesReviewForm::updateActions);
 
     RibbonGroup* comms = tab->addGroup(QStringLiteral("Communications"));
-    aContacts = action(this, "aContacts", QStringLiteral("Contacts"));
-    aNewLetter = action(this, "aNewLetter", QStringLiteral("New"));
-    aPrint = action(this, "aPrint", QStringLiteral("Print"));
-    for (QAction* a : {aContacts, aNewLetter, aPrint})
-        comms->addLargeButton(a);
-    connect(aContacts, &QAction::triggered, this, [this] {
+    aContacts = NewFormAction(this, QStringLiteral("Contacts"), "aContacts", [this] {
         const int row = FocusedRow();
         if (row >= 0 && aContacts->isEnabled())
             OpenDocument(this, TSaleContactsRequest{.owner = this, .houseGUID = Row(row).houseGUID,
                                                     .prospGUID = Row(row).prospGUID});
     });
-    connect(aNewLetter, &QAction::triggered, this, [this] {
+    aNewLetter = NewFormAction(this, QStringLiteral("New"), "aNewLetter", [this] {
         const int row = FocusedRow();
         if (row < 0 || !aNewLetter->isEnabled())
             return;
@@ -150,7 +131,9 @@ void TMatchesReviewForm::buildActions()
                                           .prospGUID = r.prospGUID,
                                           .caption = QStringLiteral("Applicant")});
     });
-    connect(aPrint, &QAction::triggered, this, [this] { PrintList(); });
+    aPrint = NewFormAction(this, QStringLiteral("Print"), "aPrint", [this] { PrintList(); });
+    for (QAction* a : {aContacts, aNewLetter, aPrint})
+        comms->addLargeButton(a);
     connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &TMatchesReviewForm::updateActions);
 }
 
