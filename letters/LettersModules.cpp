@@ -83,6 +83,7 @@ void RegisterLettersModules()
         form.Memo->setPlainText(r.message);
         if (!r.unattended)
             return RunModal(form) == QDialog::Accepted;
+        form.FailureText = r.failedMessage;
         form.BtnSendClick();
         return form.result() == QDialog::Accepted;
     });

@@ -334,8 +334,12 @@ bool TApplicantMatchForm::SendTextForRow(const QString& mobile, bool unattended)
 {
     if (!Registered<TSendTextRequest>())
         return false;
-    return ModuleRegistry::instance().open(TSendTextRequest{
-        .owner = this, .number = mobile, .message = StandardLetter->toPlainText(), .unattended = unattended});
+    QString failure;
+    return ModuleRegistry::instance().open(TSendTextRequest{.owner = this,
+                                                            .number = mobile,
+                                                            .message = StandardLetter->toPlainText(),
+                                                            .unattended = unattended,
+                                                            .failedMessage = unattended ? &failure : nullptr});
 }
 
 void TApplicantMatchForm::fileLetter(const TMatchRow& r, int method, const QString& address)
@@ -348,10 +352,10 @@ void TApplicantMatchForm::fileLetter(const TMatchRow& r, int method, const QStri
     item.letterMode = currentLetterMode();
     item.desc = cbFindLetter->currentText();
     item.address = address;
+    // The merged letter goes with a text too: its LetterMode decides what is kept.
+    item.letterHtml = StandardLetter->document()->toHtml();
     if (method == 3)
         item.plainText = StandardLetter->toPlainText();
-    else
-        item.letterHtml = StandardLetter->document()->toHtml();
     ModuleRegistry::instance().open(item);
 }
 

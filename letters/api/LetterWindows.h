@@ -44,6 +44,7 @@ struct TSendTextRequest {
     QString number;
     QString message;
     bool unattended = false;
+    QString* failedMessage = nullptr; // unattended: the gateway's reason instead of a message box
 };
 
 // A printed letter (method 1) or a text message (method 3, its number as the
@@ -52,8 +53,8 @@ struct TSendTextRequest {
 struct TFileLetterRequest {
     using Result = QString;
     QString clientGUID;
-    QString letterHtml; // the merged letter; empty for a text message
-    QString plainText;  // the text message
+    QString letterHtml; // the merged letter (kept as its LetterMode says)
+    QString plainText;  // a text message's text, quoted in its event
     int method = 1;
     int letterMode = 0;
     QString desc;
