@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace hlm {
@@ -143,7 +144,13 @@ void TMatchesReviewForm::buildLayout()
     gMatches->setObjectName(QStringLiteral("gMatches"));
     gMatches->SetReadOnly(true);
     gMatches->SetSwallowInsertDelete(true);
+    // A house icon where the applicant is buying or renting a property through the agency.
     TGridColumn purchasing = column(QStringLiteral("Purchasing"), QString(), 22);
+    purchasing.PicturesOnly = true;
+    purchasing.Sortable = false;
+    const QIcon buying = QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon);
+    purchasing.Values = [buying] { return QList<TGridValueItem>{{QString(), true, buying}}; };
+    purchasing.Hint = QStringLiteral("Buying or renting a property through the agency");
     TGridColumn branch = column(QStringLiteral("Branch"), QStringLiteral("Branch"), 60);
     branch.Visible = HWDataModule && HWDataModule->Branch.BranchMnemList.size() > 1;
     TGridColumn matched = column(QStringLiteral("MatchDate"), QStringLiteral("Matched"), 80);

@@ -393,6 +393,8 @@ void tst_MatchMailFrm::matchesReviewWindow()
         prosps << f.applicant(QLatin1String(name), {{"ManagingMnem", "HOL"}}, {}, client);
     }
     const QDate today(2026, 6, 15);
+    // Able buys another property through the agency.
+    f.property(QStringLiteral("9 Bought Road"), {{"ProspGUID", prosps.at(0)}});
     for (const QString& p : prosps)
         for (const QString& h : {house, other})
             InsertRow(f.db(), QStringLiteral("Matches"), {{"HouseGUID", h}, {"ProspGUID", p}, {"MatchDate", today.addDays(-7)},
