@@ -146,6 +146,9 @@ public:
 
     void updateActions();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildActions();
     void buildLayout();

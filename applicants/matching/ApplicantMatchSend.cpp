@@ -11,6 +11,7 @@
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/FileChooser.h"
 #include "platform/widgets/PrinterRunner.h"
+#include "platform/widgets/Ribbon.h"
 #include "platform/widgets/WaitCursor.h"
 #include "reports/api/ReportWindows.h"
 #include "shell/common/ModuleRegistry.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
@@ -159,6 +161,17 @@ void TApplicantMatchForm::FillDocuments(const QString& houseGUID)
     cbStoredDocs->setEnabled(cbStoredDocs->count() > 0);
 }
 
+void TApplicantMatchForm::closeEvent(QCloseEvent* event)
+{
+    // A run in progress ends between rows first; the window closes after.
+    if (BatchProcessing) {
+        m_stopRequested = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 int TApplicantMatchForm::currentLetterMode() const
 {
     return m_letter >= 0 && m_letter < m_letters.size() ? m_letters.at(m_letter).letterMode : 0;
@@ -294,8 +307,15 @@ TMailOutResult TApplicantMatchForm::RunOverIncluded(TMailOutKind kind, const std
     SendAllPB->setValue(0);
     SendAllPB->setVisible(true);
     btnStop->setVisible(true);
+    // The window stays responsive for Stop alone: nothing else may change the list meanwhile.
+    for (QWidget* w : {static_cast<QWidget*>(ribbon), static_cast<QWidget*>(gSearch), static_cast<QWidget*>(cbFindLetter),
+                       static_cast<QWidget*>(StandardLetter)})
+        w->setEnabled(false);
     m_updating = true;
     const auto done = qScopeGuard([this] {
+        for (QWidget* w : {static_cast<QWidget*>(ribbon), static_cast<QWidget*>(gSearch),
+                           static_cast<QWidget*>(cbFindLetter), static_cast<QWidget*>(StandardLetter)})
+            w->setEnabled(true);
         m_updating = false;
         SendAllPB->setVisible(false);
         SendAllPB->setValue(0);

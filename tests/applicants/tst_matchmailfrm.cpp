@@ -10,6 +10,7 @@
 #include "platform/widgets/GridModel.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/PrinterRunner.h"
+#include "platform/widgets/Ribbon.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/HWFiles.h"
 #include "MatchFixture.h"
@@ -27,6 +28,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace hlm;
@@ -45,6 +48,7 @@ private slots:
 
     void emailRunOf200AgainstTheMailServer();
     void letterAsPdfAndTempFilesRemoved();
+    void stopBetweenRows();
     void oneApplicantSelectedTicksAllItsRows();
     void textsAndPrintsAreFiled();
     void reportPdfs_data();
@@ -219,6 +223,31 @@ void tst_MatchMailFrm::letterAsPdfAndTempFilesRemoved()
     }
     QVERIFY(letterPdf);
     QCOMPARE(QDir(MyTempFolder()).entryList(QDir::Files).size(), tempFiles);
+}
+
+void tst_MatchMailFrm::stopBetweenRows()
+{
+    letter(QStringLiteral("<p>Hello</p>"));
+    TApplicantMatchForm w(nullptr, agency(4), f.settings());
+    w.show();
+    // Stop pressed while the first e-mail goes: the run ends after it, and the
+    // window cannot close meanwhile.
+    QTimer::singleShot(0, &w, [&w] {
+        QVERIFY(w.btnStop->isVisible());
+        QVERIFY(!w.ribbon->isEnabled());
+        QVERIFY(!w.close());
+        w.btnStop->click();
+    });
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("OK"));
+    w.EmailAllIncluded();
+    QVERIFY(w.LastRun.stopped);
+    QCOMPARE(w.LastRun.sent, 1);
+    QVERIFY(!w.btnStop->isVisible());
+    QVERIFY(w.ribbon->isEnabled());
+    w.EmailAllIncluded();
+    QCOMPARE(w.LastRun.sent, 3);
+    QCOMPARE(w.List().sent(), 4);
 }
 
 void tst_MatchMailFrm::oneApplicantSelectedTicksAllItsRows()
