@@ -154,6 +154,7 @@ void TMatchesReviewForm::buildLayout()
     TGridColumn branch = column(QStringLiteral("Branch"), QStringLiteral("Branch"), 60);
     branch.Visible = HWDataModule && HWDataModule->Branch.BranchMnemList.size() > 1;
     TGridColumn matched = column(QStringLiteral("MatchDate"), QStringLiteral("Matched"), 80);
+    matched.GroupInterval = TGroupInterval::Month;
     TGridColumn applicant = column(QStringLiteral("ProspName"), QStringLiteral("Applicant"), 280);
     applicant.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Matches")};
     applicant.Visible = ProspGUID.isEmpty();

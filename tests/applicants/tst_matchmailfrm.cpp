@@ -439,6 +439,11 @@ void tst_MatchMailFrm::matchesReviewWindow()
     QCOMPARE(w->gMatches->Model()->footerText(w->gMatches->Model()->columnIndex(QStringLiteral("ProspName"))),
              QStringLiteral("6 Matches"));
     QVERIFY(SaveShot(*w, QStringLiteral("applicants/matches-review")));
+    // Grouped on the match date, the matches gather by month.
+    w->gMatches->GroupBy(QStringLiteral("MatchDate"));
+    QCOMPARE(w->gMatches->Model()->groupCount(), 1);
+    QCOMPARE(w->gMatches->Model()->groupText(0).contains(QStringLiteral("June 2026")), true);
+    w->gMatches->GroupBy(QString());
     // A date before today is refused.
     QVERIFY(!w->SetAsOf(today.addDays(-1)));
     QCOMPARE(w->edDateAs->date(), today);
