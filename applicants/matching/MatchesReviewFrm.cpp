@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -85,6 +86,8 @@ void TMatchesReviewForm::buildActions()
     act->addWidget(asOf);
     act->addWidget(edDateAs);
     connect(edDateAs, &QDateEdit::editingFinished, this, [this] { SetAsOf(edDateAs->date()); });
+    // A day picked in the calendar counts at once, as a typed one does when the box is left.
+    connect(edDateAs->calendarWidget(), &QCalendarWidget::clicked, this, [this](QDate date) { SetAsOf(date); });
     aDelete = NewFormAction(this, QStringLiteral("Delete"), "aDelete", [this] { DeleteMatch(); });
     aActioned = NewFormAction(this, QStringLiteral("Actioned"), "aActioned", [this] { Actioned(); });
     aRefresh = NewFormAction(this, QStringLiteral("Refresh"), "aRefresh", [this] { LoadList(); });
