@@ -78,6 +78,16 @@ struct TPropertyViewingsRequest {
     QString caption;
 };
 
+// The viewings of an applicant (TViewingDetailsForm, properties shown, newest
+// first) with a new viewing appended for the property and applicant given:
+// the matching windows' "Add Viewing".
+struct TApplicantViewingRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString prospGUID;
+    QString houseGUID;
+};
+
 // The chain of a sale (TChain2Form).
 struct TChainRequest {
     using Result = QWidget*;
