@@ -436,7 +436,10 @@ void TOfferForm::openChain()
     TChainRequest r;
     r.houseGUID = focused("HouseGUID");
     r.prospGUID = focused("ProspGUID");
-    r.caption = windowTitle();
+    // "Offers - 12 High Street" opens "Chain - 12 High Street".
+    const QString title = windowTitle();
+    const qsizetype dash = title.indexOf(QLatin1String(" - "));
+    r.caption = QStringLiteral("Chain") + (dash >= 0 ? title.mid(dash) : QString());
     OpenDocument(this, r);
 }
 

@@ -27,20 +27,6 @@ report::TReportTemplate offersTemplate(const QString& name)
     return ReportTemplateResource(QStringLiteral(":/sales/templates/%1.json").arg(name));
 }
 
-QString deviceWord(int deviceType)
-{
-    switch (deviceType) {
-    case 1: return QStringLiteral("Phone");
-    case 2: return QStringLiteral("Mobile");
-    case 3: return QStringLiteral("Fax");
-    case 4: return QStringLiteral("Email");
-    case 5: return QStringLiteral("Pager");
-    case 6: return QStringLiteral("DX");
-    case 7: return QStringLiteral("Web");
-    }
-    return {};
-}
-
 // The entry's status text and time, as every offer report prints them.
 void addEntryTexts(TQuery& q)
 {
@@ -124,7 +110,7 @@ QString OfferContactLines(QSqlDatabase& db, const QString& offerGUID)
                                                "WHERE ClientGUID = ? ORDER BY DeviceType, \"Address\""),
                                 {GuidParam(client)});
         while (q.next()) {
-            QStringList parts{whom.at(i), deviceWord(q.value(0).toInt()), q.value(1).toString().trimmed()};
+            QStringList parts{whom.at(i), ContactKindName(q.value(0).toInt()), q.value(1).toString().trimmed()};
             if (!q.value(2).toString().trimmed().isEmpty())
                 parts << q.value(2).toString().trimmed();
             lines << parts.join(QStringLiteral("  "));

@@ -332,4 +332,18 @@ SqlFragment BuildContactNumbersSQL(const QString& vendorClientGUID, const QStrin
     return f;
 }
 
+QString ContactKindName(int deviceType)
+{
+    switch (deviceType) {
+    case 1: return QStringLiteral("Phone");
+    case 2: return QStringLiteral("Mobile");
+    case 3: return QStringLiteral("Fax");
+    case 4: return QStringLiteral("Email");
+    case 5: return QStringLiteral("Pager");
+    case 6: return QStringLiteral("DX");
+    case 7: return QStringLiteral("Web");
+    }
+    return {};
+}
+
 } // namespace hlm

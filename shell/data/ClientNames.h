@@ -14,6 +14,10 @@ namespace hlm {
 // errors reach the caller; a GUID that matches nothing gives an empty result.
 // Texts are trimmed of characters below 33 at both ends.
 
+// The word for a contact entry's kind (DeviceType): "Phone", "Mobile", "Fax",
+// "Email", "Pager", "DX", "Web"; empty for any other value.
+QString ContactKindName(int deviceType);
+
 // A display name. Built from the given parts when salutation, initials and surname
 // are not all empty, else from the Clients row of clientGUID, else empty. The given
 // name is the first names, or the initials when there are none. Surname first:
