@@ -329,7 +329,6 @@ void TChain2Form::qChainDownAfterScroll()
     {
         const QSignalBlocker block(edNotes);
         edNotes->setPlainText(n ? n->notes : QString());
-        edNotes->document()->setModified(false);
     }
     edNotes->setEnabled(n != nullptr);
     UpdateActions();
@@ -337,14 +336,20 @@ void TChain2Form::qChainDownAfterScroll()
 
 void TChain2Form::saveNotes()
 {
-    if (m_notesGUID.isEmpty() || !edNotes->document()->isModified())
+    if (m_notesGUID.isEmpty())
         return;
     const QString text = edNotes->toPlainText();
+    TChainNode* shown = nullptr;
+    for (QList<TChainNode>* tree : {&m_down, &m_up})
+        for (TChainNode& n : *tree)
+            if (n.guid == m_notesGUID)
+                shown = &n;
+    if (!shown || shown->notes == text)
+        return;
     try {
         db::Unit unit(m_dm.dbHollowmere());
         SaveChainNotes(unit, m_notesGUID, text);
         unit.commit();
-        edNotes->document()->setModified(false);
         for (QList<TChainNode>* tree : {&m_down, &m_up})
             for (TChainNode& n : *tree)
                 if (n.guid == m_notesGUID)
