@@ -3,6 +3,8 @@
 #include "shell/data/ClientNames.h"
 #include "shell/data/GuidParam.h"
 
+#include <QPainter>
+
 static void initChainTemplates()
 {
     Q_INIT_RESOURCE(chain_templates);
@@ -35,6 +37,20 @@ QString nameOf(TDataSet& ds, const QString& prefix)
 }
 
 } // namespace
+
+QImage FittedPicture(const QImage& picture, const QSizeF& boxMM)
+{
+    // Screen pixels at 96 to the inch: a tree that fits keeps its own size,
+    // top left, on white; a larger one is left for the engine to shrink.
+    const QSize box(qRound(boxMM.width() / 25.4 * 96), qRound(boxMM.height() / 25.4 * 96));
+    if (picture.isNull() || picture.width() > box.width() || picture.height() > box.height())
+        return picture;
+    QImage canvas(box, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    p.drawImage(QPoint(0, 0), picture);
+    return canvas;
+}
 
 TRepChainForm::TRepChainForm(QWidget* owner) : TRecordReportForm(owner, chainTemplate()) {}
 
@@ -71,10 +87,10 @@ void TRepChainForm::OpenReport(const QString& houseGUID, const QString& prospGUI
         }
     }
     ppReport.BeforePrintComponent[QStringLiteral("imgDown")] = [this](report::TComponentPrintEvent& e) {
-        e.picture = DownImage;
+        e.picture = FittedPicture(DownImage, e.component.rect.size());
     };
     ppReport.BeforePrintComponent[QStringLiteral("imgUp")] = [this](report::TComponentPrintEvent& e) {
-        e.picture = UpImage;
+        e.picture = FittedPicture(UpImage, e.component.rect.size());
     };
     // A node without contact entries still prints its header, with no line.
     ppReport.BeforePrintBand[QStringLiteral("Detail")] = [this](report::TBandPrintEvent& e) {

@@ -33,4 +33,9 @@ public:
     void Print() { PrintAndClose(); }
 };
 
+// A tree's picture for a box of that size in millimetres: one that fits at
+// screen size keeps it (set top left on white); a larger one is given as it
+// is, to be shrunk to the box keeping its shape.
+QImage FittedPicture(const QImage& picture, const QSizeF& boxMM);
+
 } // namespace hlm

@@ -364,6 +364,15 @@ void TstChainForm::chainReportReadsBack()
           QStringLiteral("Vendor Email victor@example.com"), QStringLiteral("Solicitor Phone 01632 960999"),
           QStringLiteral("Page 1 of "), QStringLiteral("Mr Victor Vendor")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
+    // A small tree prints at its own size, a large one shrinks to the box.
+    QImage small(100, 50, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    const QImage placed = FittedPicture(small, QSizeF(136, 82));
+    QCOMPARE(placed.size(), QSize(514, 310));
+    QCOMPARE(placed.pixel(99, 49), qRgb(0, 0, 255));
+    QCOMPARE(placed.pixel(100, 50), qRgb(255, 255, 255));
+    const QImage wide(2000, 100, QImage::Format_RGB32);
+    QCOMPARE(FittedPicture(wide, QSizeF(136, 82)).size(), wide.size());
     // Base property first, then down, then up.
     QVERIFY(text.indexOf(QStringLiteral("Base Property")) < text.indexOf(QStringLiteral("2 Buyer Lane")));
     QVERIFY(text.indexOf(QStringLiteral("2 Buyer Lane")) < text.indexOf(QStringLiteral("9 Far Road")));
