@@ -29,15 +29,6 @@
 
 namespace hlm {
 
-namespace {
-
-QString waitsFor(const QString& what)
-{
-    return QStringLiteral("Waits for the %1 window, which is not part of this installation yet.").arg(what);
-}
-
-} // namespace
-
 void TChain2Form::buildActions()
 {
     const auto action = [this](const char* name, const QString& caption, std::function<void()> run) {
@@ -137,19 +128,19 @@ void TChain2Form::UpdateActions()
     const TChainNode* n = SelectedNode();
     const bool node = chainPage && n;
     EnableAction(aAddExistingProperty, node && registry.has<TPropertyLookupRequest>(),
-                 waitsFor(QStringLiteral("property look-up")));
-    EnableAction(aAddNode, node && registry.has<TClientRequest>(), waitsFor(QStringLiteral("client record")));
+                 WaitsForWindow(QStringLiteral("property look-up")));
+    EnableAction(aAddNode, node && registry.has<TClientRequest>(), WaitsForWindow(QStringLiteral("client record")));
     EnableAction(aAddExistingApplicant, node && registry.has<TApplicantLookupRequest>(),
-                 waitsFor(QStringLiteral("applicant look-up")));
-    EnableAction(aAddClient, node && registry.has<TClientLookupRequest>(), waitsFor(QStringLiteral("client look-up")));
+                 WaitsForWindow(QStringLiteral("applicant look-up")));
+    EnableAction(aAddClient, node && registry.has<TClientLookupRequest>(), WaitsForWindow(QStringLiteral("client look-up")));
     aDeleteNode->setEnabled(node && CanDeleteChainNode(CurrentNodes(), n->key));
     aPrintChain->setEnabled(chainPage);
     EnableAction(aSalesChasing, node && IsSale && n->isProperty() && registry.has<TSalesProgressionRequest>(),
-                 waitsFor(QStringLiteral("sales progression")));
+                 WaitsForWindow(QStringLiteral("sales progression")));
     EnableAction(aViewProperty, node && n->isProperty() && registry.has<TPropertyWindowRequest>(),
-                 waitsFor(QStringLiteral("property")));
+                 WaitsForWindow(QStringLiteral("property")));
     EnableAction(aViewApplicant, node && n->isApplicant() && registry.has<TApplicantsRequest>(),
-                 waitsFor(QStringLiteral("applicant")));
+                 WaitsForWindow(QStringLiteral("applicant")));
     aHideDownChain->setEnabled(chainPage);
     aHideUpChain->setEnabled(chainPage);
     aCancelMilestoneChanges->setEnabled(milestonesPage && HasChanged());

@@ -21,21 +21,6 @@ report::TReportTemplate chainTemplate()
     return ReportTemplateResource(QStringLiteral(":/sales/templates/Chain.json"));
 }
 
-QString partyColumns(const QString& alias, const QString& prefix)
-{
-    QStringList cols;
-    for (const char* c : {"Salutation", "Initials", "Surname", "FirstNames", "Company"})
-        cols << QStringLiteral("%1.%2 AS %3%2").arg(alias, QLatin1String(c), prefix);
-    cols << QStringLiteral("%1.\"Address\" AS %2Address").arg(alias, prefix);
-    return cols.join(QStringLiteral(", "));
-}
-
-QString nameOf(TDataSet& ds, const QString& prefix)
-{
-    const auto s = [&](const char* n) { return ds.FieldByName(prefix + QLatin1String(n)).AsString(); };
-    return BuildClientName(s("Salutation"), s("Initials"), s("Surname"), s("FirstNames"));
-}
-
 } // namespace
 
 QImage FittedPicture(const QImage& picture, const QSizeF& boxMM)
@@ -122,9 +107,9 @@ void TRepChainForm::OpenReport(const QString& houseGUID, const QString& prospGUI
             "C.OrderNo, C.KeyField, C.\"GUID\", "
             "CASE WHEN T.ClientGUID = CL.\"GUID\" THEN 0 WHEN T.ClientGUID = EC.\"GUID\" THEN 1 ELSE 2 END, "
             "T.DeviceType, T.\"Address\"")
-            .arg(partyColumns(QStringLiteral("CL"), QStringLiteral("Vend")),
-                 partyColumns(QStringLiteral("SC"), QStringLiteral("Sol")),
-                 partyColumns(QStringLiteral("EC"), QStringLiteral("Agent"))));
+            .arg(ClientReportColumns(QStringLiteral("CL"), QStringLiteral("Vend")),
+                 ClientReportColumns(QStringLiteral("SC"), QStringLiteral("Sol")),
+                 ClientReportColumns(QStringLiteral("EC"), QStringLiteral("Agent"))));
     qRep->SetParam(QStringLiteral("HouseGUID"), GuidParam(houseGUID));
     qRep->SetParam(QStringLiteral("ProspGUID"), GuidParam(prospGUID));
     for (const char* name : {"ChainType", "FullName", "VendorAddress", "EstateAgentFullName", "EstateAgentCompany",
@@ -138,12 +123,12 @@ void TRepChainForm::OpenReport(const QString& houseGUID, const QString& prospGUI
         set("ChainType", side == 0   ? QStringLiteral("Base Property")
                          : side == 1 ? QStringLiteral("Chain Down")
                                      : QStringLiteral("Chain Up"));
-        set("FullName", nameOf(ds, QStringLiteral("Vend")));
+        set("FullName", ClientReportName(ds, QStringLiteral("Vend")));
         set("VendorAddress", get("VendAddress"));
-        set("EstateAgentFullName", nameOf(ds, QStringLiteral("Agent")));
+        set("EstateAgentFullName", ClientReportName(ds, QStringLiteral("Agent")));
         set("EstateAgentCompany", get("AgentCompany"));
         set("EstateAgentAddress", get("AgentAddress"));
-        set("SolicitorFullName", nameOf(ds, QStringLiteral("Sol")));
+        set("SolicitorFullName", ClientReportName(ds, QStringLiteral("Sol")));
         set("SolicitorCompany", get("SolCompany"));
         set("SolicitorAddress", get("SolAddress"));
         const TField& kind = ds.FieldByName(QStringLiteral("DeviceType"));

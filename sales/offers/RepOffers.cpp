@@ -56,26 +56,6 @@ void entryTexts(TDataSet& ds)
         .SetAsString(d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') + time : QString());
 }
 
-// A person's name as the offer report prints it: salutation, first names (or
-// initials) and surname.
-QString fullName(TDataSet& ds, const QString& prefix)
-{
-    const auto s = [&](const char* n) { return ds.FieldByName(prefix + QLatin1String(n)).AsString(); };
-    const QString sal = s("Salutation"), ini = s("Initials"), sur = s("Surname"), first = s("FirstNames");
-    if (sal.trimmed().isEmpty() && ini.trimmed().isEmpty() && sur.trimmed().isEmpty())
-        return first.trimmed();
-    return BuildClientName(sal, ini, sur, first);
-}
-
-QString clientColumns(const QString& alias, const QString& prefix)
-{
-    QStringList cols;
-    for (const char* c : {"Salutation", "Initials", "Surname", "FirstNames", "Company"})
-        cols << QStringLiteral("%1.%2 AS %3%2").arg(alias, QLatin1String(c), prefix);
-    cols << QStringLiteral("%1.\"Address\" AS %2Address").arg(alias, prefix);
-    return cols.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 QString OfferContactLines(QSqlDatabase& db, const QString& offerGUID)
@@ -191,10 +171,10 @@ void TRepOffersForm::OpenOfferReport(const QString& offerGUID)
             "LEFT JOIN Solicitors PS ON PS.\"GUID\" = COALESCE(NULLIF(P.SolicitorGUID, ''), PC.SolicitorGUID) "
             "LEFT JOIN Clients PSC ON PSC.\"GUID\" = PS.ClientGUID "
             "WHERE O.\"GUID\" = :OfferGUID ORDER BY OD.OffDate, OD.OffTime")
-            .arg(clientColumns(QStringLiteral("VC"), QStringLiteral("Vend")),
-                 clientColumns(QStringLiteral("VSC"), QStringLiteral("VendSol")),
-                 clientColumns(QStringLiteral("PC"), QStringLiteral("Prosp")),
-                 clientColumns(QStringLiteral("PSC"), QStringLiteral("PurchSol"))));
+            .arg(ClientReportColumns(QStringLiteral("VC"), QStringLiteral("Vend")),
+                 ClientReportColumns(QStringLiteral("VSC"), QStringLiteral("VendSol")),
+                 ClientReportColumns(QStringLiteral("PC"), QStringLiteral("Prosp")),
+                 ClientReportColumns(QStringLiteral("PSC"), QStringLiteral("PurchSol"))));
     qRep->SetParam(QStringLiteral("OfferGUID"), GuidParam(offerGUID));
     addEntryTexts(*qRep);
     qRep->SetFieldType(QStringLiteral("AskPrice"), ftMoney);
@@ -205,10 +185,10 @@ void TRepOffersForm::OpenOfferReport(const QString& offerGUID)
     qRep->OnCalcFields = [this](TDataSet& ds) {
         entryTexts(ds);
         const auto set = [&](const char* n, const QString& v) { ds.FieldByName(QLatin1String(n)).SetAsString(v); };
-        set("VendFullName", fullName(ds, QStringLiteral("Vend")));
-        set("VendSolFullName", fullName(ds, QStringLiteral("VendSol")));
-        set("ProspFullName", fullName(ds, QStringLiteral("Prosp")));
-        set("PurchSolFullName", fullName(ds, QStringLiteral("PurchSol")));
+        set("VendFullName", ClientReportName(ds, QStringLiteral("Vend")));
+        set("VendSolFullName", ClientReportName(ds, QStringLiteral("VendSol")));
+        set("ProspFullName", ClientReportName(ds, QStringLiteral("Prosp")));
+        set("PurchSolFullName", ClientReportName(ds, QStringLiteral("PurchSol")));
         const TField& own = ds.FieldByName(QStringLiteral("OwnStatusInt"));
         set("OwnStatusText", HWDataModule && !own.IsNull()
                                  ? HWDataModule->Classifications.SubClassName(-1, own.AsInteger()).toString()

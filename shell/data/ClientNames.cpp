@@ -1,5 +1,6 @@
 #include "shell/data/ClientNames.h"
 
+#include "platform/db/Dataset.h"
 #include "platform/db/Sql.h"
 #include "platform/db/TDBWithSession.h"
 
@@ -344,6 +345,24 @@ QString ContactKindName(int deviceType)
     case 7: return QStringLiteral("Web");
     }
     return {};
+}
+
+QString ClientReportColumns(const QString& alias, const QString& prefix)
+{
+    QStringList cols;
+    for (const char* c : {"Salutation", "Initials", "Surname", "FirstNames", "Company"})
+        cols << QStringLiteral("%1.%2 AS %3%2").arg(alias, QLatin1String(c), prefix);
+    cols << QStringLiteral("%1.\"Address\" AS %2Address").arg(alias, prefix);
+    return cols.join(QStringLiteral(", "));
+}
+
+QString ClientReportName(const TDataSet& ds, const QString& prefix)
+{
+    const auto s = [&](const char* n) { return ds.FieldByName(prefix + QLatin1String(n)).AsString(); };
+    const QString sal = s("Salutation"), ini = s("Initials"), sur = s("Surname"), first = s("FirstNames");
+    if (sal.trimmed().isEmpty() && ini.trimmed().isEmpty() && sur.trimmed().isEmpty())
+        return first.trimmed();
+    return BuildClientName(sal, ini, sur, first);
 }
 
 } // namespace hlm
