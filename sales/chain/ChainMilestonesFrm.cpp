@@ -57,6 +57,7 @@ public:
     QToolButton* clear;
     QToolButton* today;
     bool cleared = false;
+    bool done = false;
 };
 
 class TMilestoneDelegate : public QStyledItemDelegate {
@@ -83,10 +84,15 @@ public:
             return nullptr;
         auto* editor = new TMilestoneDateEditor(parent);
         const auto finish = [this, editor] {
+            if (editor->done)
+                return;
+            editor->done = true;
             auto* self = const_cast<TMilestoneDelegate*>(this);
             emit self->commitData(editor);
             emit self->closeEditor(editor);
         };
+        // Enter, or the focus leaving the date, posts it at once.
+        connect(editor->edit, &QDateEdit::editingFinished, editor, finish);
         connect(editor->clear, &QToolButton::clicked, editor, [editor, finish] {
             editor->cleared = true;
             finish();

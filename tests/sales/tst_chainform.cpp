@@ -2,6 +2,7 @@
 #include "Shots.h"
 #include "contacts/api/ClientWindow.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Unit.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
@@ -15,11 +16,14 @@
 #include "sales/offers/OfferFrm.h"
 #include "sales/offers/OfferRules.h"
 #include "shell/common/ModuleRegistry.h"
+#include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
 #include "shell/data/RecordUtils.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
+#include <QHeaderView>
 #include <QFile>
 #include <QGroupBox>
 #include <QTabBar>
@@ -67,6 +71,8 @@ private slots:
     void fromTheOffersWindowAddSetSaveReopen();
     void pageChangeRefusedWhileDatesUnsaved();
     void withoutMilestonesOnlyTheChain();
+    void progressionOpensFromHeaderAndEditSelected();
+    void anotherUsersNodeArrives();
     void chainReportReadsBack_data();
     void chainReportReadsBack();
 
@@ -123,7 +129,7 @@ void TstChainForm::cleanup()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<TChain2Form*>(w))
             w->close();
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     f.end();
 }
 
@@ -308,6 +314,60 @@ void TstChainForm::withoutMilestonesOnlyTheChain()
     w->PrintMilestones();
     QCOMPARE(printer.prints(), 1);
     QVERIFY(pdfText(dir.filePath(QStringLiteral("m.pdf"))).contains(QStringLiteral("Milestones")));
+}
+
+void TstChainForm::progressionOpensFromHeaderAndEditSelected()
+{
+    QStringList opened;
+    ModuleRegistry::instance().add<TSalesProgressionRequest>([&](const TSalesProgressionRequest& r) -> QWidget* {
+        opened << r.houseGUID + QLatin1Char(' ') + r.caption + (r.isSale ? QStringLiteral(" sale") : QString());
+        return nullptr;
+    });
+    const Sale sale = acceptedSale(QStringLiteral("1 Home Street"));
+    auto w = chainOf(sale);
+    // A date typed and taken with Enter.
+    QTableWidget* table = w->Milestones->Table();
+    table->setCurrentCell(2, 1);
+    table->edit(table->model()->index(2, 1));
+    auto* edit = table->viewport()->findChild<QDateEdit*>();
+    QVERIFY(edit);
+    edit->setDate(QDate(2026, 6, 2));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(w->Milestones->CellText(0, 3), QStringLiteral("02/06/2026"));
+    // The header of a property column opens its progression.
+    const int home = 2; // the buyer's column, then the home property's
+    QVERIFY(!w->Milestones->Columns().at(home - 1).origHouseGUID.isEmpty());
+    table->horizontalHeader()->sectionClicked(1); // the buyer: no property, nothing opens
+    table->horizontalHeader()->sectionClicked(home);
+    QCOMPARE(opened, QStringList{sale.house + QStringLiteral(" Sales Status - 1 Home Street sale")});
+    // Without milestones, Edit Selected opens it for the selected property node.
+    w->Milestones->SetUnchanged();
+    w->Pages->setCurrentWidget(w->tabChain);
+    w->oChainDown->Select(0);
+    QVERIFY(w->aSalesChasing->isEnabled());
+    w->aSalesChasing->trigger();
+    QCOMPARE(opened.size(), 2);
+    w->oChainDown->Select(1); // the buyer is no property
+    QVERIFY(!w->aSalesChasing->isEnabled());
+    ModuleRegistry::instance().remove<TSalesProgressionRequest>();
+}
+
+void TstChainForm::anotherUsersNodeArrives()
+{
+    f.dm().AdminSettings.ShowMilestonesInChain = false;
+    const Sale sale = acceptedSale(QStringLiteral("1 Home Street"));
+    auto w = chainOf(sale);
+    const QString outsider = test::InsertRow(f.db(), "Clients", {{"Surname", "Outside"}, {"Address", "9 Far Road"}});
+    {
+        // Another connection, as another user's program.
+        db::Unit unit;
+        AddChainNode(unit, TChainSale{sale.house, sale.prosp}, false, 0, {.clientGUID = outsider});
+        unit.commit();
+    }
+    TChangeHub::deliverPending();
+    QCoreApplication::processEvents();
+    QCOMPARE(w->oChainUp->Nodes().size(), 2);
+    QCOMPARE(w->oChainUp->Node(1)->text, QStringLiteral("9 Far Road"));
 }
 
 void TstChainForm::chainReportReadsBack_data()
