@@ -212,6 +212,7 @@ void TstChainForm::fromTheOffersWindowAddSetSaveReopen()
     QCOMPARE(w->oChainUp->Node(2)->parent, std::optional<int>(1));
     QCOMPARE(f.value("SELECT Notes FROM Chain WHERE ClientGUID = ?", {m_newClient}).toString(),
              QStringLiteral("Waiting for the survey"));
+    QCoreApplication::processEvents();
     test::SaveShot(w->grab().toImage(), QStringLiteral("chain/chain-trees"));
 
     // Back to the milestones: the chain changed, so they may be read again.
@@ -245,6 +246,7 @@ void TstChainForm::fromTheOffersWindowAddSetSaveReopen()
     QCOMPARE(w->Milestones->FooterText(2), QStringLiteral("25%")); // 1 of 4, the hidden one counted
     QCOMPARE(w->Milestones->FooterText(3), QStringLiteral("0%"));  // 0 of 3, N/A left out
     QVERIFY(w->aSaveMilestones->isEnabled());
+    QCoreApplication::processEvents();
     test::SaveShot(w->grab().toImage(), QStringLiteral("chain/milestones"));
     w->aSaveMilestones->trigger();
     QVERIFY(!w->HasChanged());
@@ -368,6 +370,18 @@ void TstChainForm::anotherUsersNodeArrives()
     QCoreApplication::processEvents();
     QCOMPARE(w->oChainUp->Nodes().size(), 2);
     QCOMPARE(w->oChainUp->Node(1)->text, QStringLiteral("9 Far Road"));
+    // Brothers side by side under their parent.
+    w->EnterChain(false);
+    w->oChainUp->Select(0);
+    w->AddClient(outsider);
+    QCOMPARE(w->oChainUp->Selected(), std::optional<int>(2)); // the new node
+    w->oChainUp->Select(0);
+    w->AddExistingApplicant(sale.prosp);
+    QCOMPARE(w->oChainUp->Children(0).size(), 3);
+    QCOMPARE(w->oChainUp->NodeRect(1).top(), w->oChainUp->NodeRect(3).top());
+    QVERIFY(w->oChainUp->NodeRect(1).right() < w->oChainUp->NodeRect(2).left());
+    QCoreApplication::processEvents();
+    test::SaveShot(w->grab().toImage(), QStringLiteral("chain/chain-branching"));
 }
 
 void TstChainForm::chainReportReadsBack_data()
