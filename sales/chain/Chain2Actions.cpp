@@ -41,8 +41,9 @@ void TChain2Form::buildActions()
     aAddExistingProperty = action("aAddExistingProperty", QStringLiteral("Add Property"), [this] {
         TPropertyLookupRequest r;
         r.owner = this;
-        r.sales = IsSale;
+        r.anySaleType = true;
         r.ignore = {HouseGUID};
+        r.caption = QStringLiteral("Existing Properties");
         if (const auto chosen = ModuleRegistry::instance().open(r); chosen && !chosen->isEmpty())
             AddExistingProperty(chosen->first());
     });

@@ -85,6 +85,7 @@ private:
     test::OfferFixture f;
     QString m_newClient;
     QStringList m_pickedProperty;
+    TPropertyLookupRequest m_lookup;
 };
 
 void TstChainForm::initTestCase()
@@ -117,6 +118,7 @@ void TstChainForm::init()
         return out;
     });
     registry.add<TPropertyLookupRequest>([this](const TPropertyLookupRequest& r) {
+        m_lookup = r;
         return r.ignore.isEmpty() ? std::optional<QStringList>() : std::optional<QStringList>(m_pickedProperty);
     });
 }
@@ -208,6 +210,9 @@ void TstChainForm::fromTheOffersWindowAddSetSaveReopen()
     w->oChainUp->setFocus();
     QVERIFY(w->aAddExistingProperty->isEnabled());
     w->aAddExistingProperty->trigger();
+    QCOMPARE(m_lookup.caption, QStringLiteral("Existing Properties"));
+    QCOMPARE(m_lookup.ignore, QStringList{sale.house}); // not the sale's own property
+    QVERIFY(m_lookup.anySaleType && !m_lookup.withArchived);
     QCOMPARE(w->oChainUp->Nodes().size(), 3);
     QCOMPARE(w->oChainUp->Node(2)->parent, std::optional<int>(1));
     QCOMPARE(f.value("SELECT Notes FROM Chain WHERE ClientGUID = ?", {m_newClient}).toString(),
