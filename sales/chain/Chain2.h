@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/api/ClientWindow.h"
 #include "platform/db/ChangeSet.h"
 #include "platform/db/SqlDataset.h"
 #include "sales/chain/ChainRules.h"
@@ -30,7 +31,7 @@ class TTreeChart;
 // milestones side by side. Nodes are added and deleted at once, each in its
 // own transaction; milestone dates are saved together with Save (and when the
 // window closes).
-class TChain2Form : public QWidget {
+class TChain2Form : public QWidget, public TClientFormOwner {
     Q_OBJECT
 public:
     TChain2Form(QWidget* owner, THWDataModule& dm, const QString& PGUID, const QString& HGUID);
@@ -44,6 +45,7 @@ public:
     bool IsOurApp = false;
     bool ChainChanged = false;
     bool HasChanged() const;
+    TClientOwnerKind ClientOwnerKind() const override { return TClientOwnerKind::Chain; }
 
     // The tree with the focus (the chain down at first) and its rows.
     bool CurrentChainIsDown() const { return m_downCurrent; }

@@ -107,7 +107,9 @@ void TstChainForm::init()
     auto& registry = ModuleRegistry::instance();
     registry.add<TClientRequest>([this](const TClientRequest& r) {
         TClientOutcome out;
-        if (r.clientGUID.isEmpty() && r.banner == QLatin1String("Adding external property to chain")) {
+        const auto* owner = dynamic_cast<const TClientFormOwner*>(r.owningForm);
+        if (r.clientGUID.isEmpty() && r.banner == QLatin1String("Adding external property to chain") && owner
+            && owner->ClientOwnerKind() == TClientOwnerKind::Chain) {
             m_newClient = test::InsertRow(f.db(), "Clients", {{"Salutation", "Ms"}, {"FirstNames", "Olive"},
                                                              {"Surname", "Outside"}, {"Address", "9 Far Road"}});
             test::InsertRow(f.db(), "Telephones", {{"ClientGUID", m_newClient}, {"DeviceType", 2},
