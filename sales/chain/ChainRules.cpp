@@ -1,5 +1,7 @@
 #include "sales/chain/ChainRules.h"
 
+#include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Guid.h"
 #include "platform/db/Sql.h"
 #include "shell/data/ClientNames.h"
@@ -43,16 +45,12 @@ QVariant dateValue(const QDate& d)
     return d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant(QMetaType(QMetaType::QDateTime));
 }
 
-// Holds the sale's home row for the rest of the transaction: on PostgreSQL two
-// users adding nodes to one sale wait for each other here (SQLite's write
-// transactions already do), so the largest key read next is still the largest
-// when the new row goes in.
-void lockSale(QSqlDatabase& db, const TChainSale& sale)
+// Keeps other writers of the chains waiting until the transaction ends (a
+// SQLite write transaction already does), so the largest key read next is
+// still the largest when the new row goes in.
+void lockChains(QSqlDatabase& db)
 {
-    sql::exec(db,
-              QStringLiteral("UPDATE Chain SET StaticDownUp = StaticDownUp "
-                             "WHERE HouseGUID = ? AND ProspGUID = ? AND StaticDownUp = 0"),
-              {GuidParam(sale.houseGUID), GuidParam(sale.prospGUID)});
+    Database::dialect().lockTableForWrite(db, QStringLiteral("Chain"));
 }
 
 } // namespace
@@ -160,7 +158,7 @@ TChainNodeDetails ChainNodeDetails(QSqlDatabase& db, const TChainNode& node)
 int AddChainNode(db::Unit& unit, const TChainSale& sale, bool down, int parentKey, const TChainNodeData& data)
 {
     QSqlDatabase& db = unit.db();
-    lockSale(db, sale);
+    lockChains(db);
     const QVariant house = GuidParam(sale.houseGUID);
     const QVariant prosp = GuidParam(sale.prospGUID);
     const QVariant maxKey = sql::scalar(

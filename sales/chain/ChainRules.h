@@ -69,8 +69,8 @@ struct TChainNodeData {
 
 // Adds a node under parentKey in the chain down (down) or up, inside the
 // caller's unit: its key is one more than the largest of that tree, read in the
-// same transaction after the sale's home row is locked, so two users adding at
-// once never share a key. Gives the new node's key.
+// same transaction with the chains locked against other writers, so two users
+// adding at once never share a key. Gives the new node's key.
 int AddChainNode(db::Unit& unit, const TChainSale& sale, bool down, int parentKey, const TChainNodeData& data);
 
 // "Add Property": the property's own chain (when it has a purchaser and chain
