@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -270,6 +271,20 @@ TChainMilestonesFrame::TChainMilestonesFrame(QWidget* parent) : QWidget(parent)
             emit PropertyHeaderClicked(logical - 1);
     });
     connect(m_table, &QWidget::customContextMenuRequested, this, &TChainMilestonesFrame::cellMenu);
+    m_table->installEventFilter(this);
+}
+
+bool TChainMilestonesFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // Delete clears the current date cell, as its Clear button does.
+    if (watched == m_table && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        const QModelIndex index = m_table->currentIndex();
+        if (index.isValid() && index.column() > 0)
+            SetDate(index.column() - 1, m_rows.value(index.row()).subID, QDate());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QColor TChainMilestonesFrame::BandColour(int band)
@@ -386,7 +401,10 @@ void TChainMilestonesFrame::refreshFooter()
 
 void TChainMilestonesFrame::cellMenu(const QPoint& pos)
 {
-    const QModelIndex index = m_table->indexAt(pos);
+    // The menu key asks for the current cell's menu.
+    QModelIndex index = m_table->indexAt(pos);
+    if (!index.isValid())
+        index = m_table->currentIndex();
     if (!index.isValid() || index.column() == 0 || m_rows.value(index.row()).heading())
         return;
     const int subID = m_rows.at(index.row()).subID;
@@ -395,7 +413,7 @@ void TChainMilestonesFrame::cellMenu(const QPoint& pos)
     menu.addAction(QStringLiteral("Set as N/A"), this, [this, column, subID] { SetDate(column, subID, NotApplicableDate); });
     menu.addAction(QStringLiteral("Today"), this, [this, column, subID] { SetDate(column, subID, ServerDate()); });
     menu.addAction(QStringLiteral("Clear"), this, [this, column, subID] { SetDate(column, subID, QDate()); });
-    menu.exec(m_table->viewport()->mapToGlobal(pos));
+    menu.exec(m_table->viewport()->mapToGlobal(m_table->visualRect(index).center()));
 }
 
 QImage TChainMilestonesFrame::RenderWhole()

@@ -45,6 +45,9 @@ signals:
     // A click on the header of a property column.
     void PropertyHeaderClicked(int column);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void fill();
     void refreshFooter();

@@ -343,6 +343,13 @@ void TstChainForm::progressionOpensFromHeaderAndEditSelected()
     edit->setDate(QDate(2026, 6, 2));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(w->Milestones->CellText(0, 3), QStringLiteral("02/06/2026"));
+    // Delete clears it again; a heading row stays as it is.
+    table->setCurrentCell(2, 1);
+    QTest::keyClick(table, Qt::Key_Delete);
+    QCOMPARE(w->Milestones->CellText(0, 3), QString());
+    table->setCurrentCell(1, 1);
+    QTest::keyClick(table, Qt::Key_Delete);
+    QCOMPARE(w->Milestones->CellText(0, 2), QString());
     // The header of a property column opens its progression.
     const int home = 2; // the buyer's column, then the home property's
     QVERIFY(!w->Milestones->Columns().at(home - 1).origHouseGUID.isEmpty());
