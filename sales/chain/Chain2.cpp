@@ -1,6 +1,7 @@
 #include "sales/chain/Chain2.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Guid.h"
 #include "platform/db/Sql.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
@@ -69,7 +70,7 @@ QLineEdit* readOnlyLine(QWidget* parent, const char* name)
 } // namespace
 
 TChain2Form::TChain2Form(QWidget* owner, THWDataModule& dm, const QString& PGUID, const QString& HGUID)
-    : QWidget(owner, Qt::Window), HouseGUID(HGUID), ProspGUID(PGUID), m_dm(dm)
+    : QWidget(owner), HouseGUID(NormaliseGuid(HGUID)), ProspGUID(NormaliseGuid(PGUID)), m_dm(dm)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Chain2Form"));
