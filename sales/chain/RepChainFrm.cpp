@@ -1,5 +1,6 @@
 #include "sales/chain/RepChainFrm.h"
 
+#include "shell/common/ImageLists.h"
 #include "shell/data/ClientNames.h"
 #include "shell/data/GuidParam.h"
 
@@ -76,6 +77,12 @@ void TRepChainForm::OpenReport(const QString& houseGUID, const QString& prospGUI
     };
     ppReport.BeforePrintComponent[QStringLiteral("imgUp")] = [this](report::TComponentPrintEvent& e) {
         e.picture = FittedPicture(UpImage, e.component.rect.size());
+    };
+    ppReport.BeforePrintComponent[QStringLiteral("DeviceImage")] = [this](report::TComponentPrintEvent& e) {
+        const TField& kind = qRep->FieldByName(QStringLiteral("DeviceType"));
+        if (!kind.IsNull())
+            e.picture = ImageList().Icon(kind.AsInteger() - 1).pixmap(32).toImage();
+        e.visible = !e.picture.isNull();
     };
     // A node without contact entries still prints its header, with no line.
     ppReport.BeforePrintBand[QStringLiteral("Detail")] = [this](report::TBandPrintEvent& e) {
