@@ -109,8 +109,11 @@ void TChain2Form::buildRibbon()
     RibbonGroup* view = tab->addGroup(QStringLiteral("View"));
     view->addLargeButton(aViewProperty);
     view->addLargeButton(aViewApplicant);
-    view->addSmallButton(aHideDownChain, QStringLiteral("Chain Down"));
-    view->addSmallButton(aHideUpChain, QStringLiteral("Chain Up"));
+    // "Hide" or "Show" as the tree is; the tip says which tree.
+    aHideDownChain->setToolTip(QStringLiteral("Chain Down"));
+    aHideUpChain->setToolTip(QStringLiteral("Chain Up"));
+    view->addSmallButton(aHideDownChain);
+    view->addSmallButton(aHideUpChain);
     RibbonGroup* milestones = tab->addGroup(QStringLiteral("Milestones"));
     for (QAction* a : {aCancelMilestoneChanges, aRefreshMilestones, aPrintMilestones, aSaveMilestones})
         milestones->addLargeButton(a);
