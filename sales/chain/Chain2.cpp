@@ -296,7 +296,11 @@ void TChain2Form::qChainDownAfterScroll()
     TChainNodeDetails d;
     qTelephones->Close();
     if (n) {
-        d = ChainNodeDetails(db, *n);
+        try {
+            d = ChainNodeDetails(db, *n);
+        } catch (const DbError&) {
+            d = {}; // a party that cannot be read shows empty, as a missing one does
+        }
         if (!n->clientGUID.isEmpty()) {
             // For the agency's own property or applicant, the entries of its
             // vendor or applicant clients with their solicitors; otherwise the

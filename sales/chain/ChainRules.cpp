@@ -100,7 +100,7 @@ namespace {
 TChainParty partyOf(QSqlDatabase& db, const QString& clientGUID)
 {
     TChainParty p;
-    if (clientGUID.isEmpty())
+    if (!IsGuid(clientGUID))
         return p;
     const QSqlRecord r = sql::firstRow(
         db,
@@ -144,6 +144,11 @@ TChainNodeDetails ChainNodeDetails(QSqlDatabase& db, const TChainNode& node)
             solicitor = r.value(0).toString();
         agent = r.value(1).toString();
     }
+    // A damaged link in older data leads nowhere rather than stopping the window.
+    if (!IsGuid(solicitor))
+        solicitor.clear();
+    if (!IsGuid(agent))
+        agent.clear();
     if (!solicitor.isEmpty())
         d.solicitor = partyOf(db, sql::scalar(db, QStringLiteral("SELECT ClientGUID FROM Solicitors WHERE \"GUID\" = ?"),
                                               {GuidParam(solicitor)})

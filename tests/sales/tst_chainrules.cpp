@@ -52,6 +52,7 @@ private slots:
     void deleteRule();
     void addProperty_data();
     void addProperty();
+    void nodeDetails();
     void datesArePlacedByMilestoneID();
     void saveKeepsBuyerSideAndWritesOnlyEditedColumns();
     void saveIsAllOrNothing();
@@ -216,6 +217,34 @@ void TstChainRules::addProperty()
         const TChainNode& last = tree.last();
         QCOMPARE(last.notes, QStringLiteral("keys with the neighbour"));
     }
+}
+
+void TstChainRules::nodeDetails()
+{
+    const TChainSale sale = newSale();
+    const QString vendor = f.vendorClientOf(sale.houseGUID);
+    const QString lawyer = test::InsertRow(f.db(), "Clients", {{"Surname", "Lawson"}, {"Company", "Lawson & Co"}});
+    const QString sol = test::InsertRow(f.db(), "Solicitors", {{"ClientGUID", lawyer}});
+    const QString agentClient = test::InsertRow(f.db(), "Clients", {{"Surname", "Agent"}, {"Address", "4 Market St"}});
+    const QString agent = test::InsertRow(f.db(), "EstateAgents", {{"ClientGUID", agentClient}});
+    // The vendor's own solicitor comes first; the client's estate agent.
+    sql::exec(f.db(), QStringLiteral("UPDATE Vendors SET SolicitorGUID = ? WHERE HouseGUID = ?"), {sol, sale.houseGUID});
+    sql::exec(f.db(), QStringLiteral("UPDATE Clients SET EstateAgentGUID = ? WHERE \"GUID\" = ?"), {agent, vendor});
+    const QList<TChainNode> down = LoadChainTree(f.db(), sale, true);
+    TChainNodeDetails d = ChainNodeDetails(f.db(), down.at(0));
+    QCOMPARE(d.client.fullName, QStringLiteral("Mr Victor Vendor"));
+    QCOMPARE(d.client.address, QStringLiteral("1 Vendor Row"));
+    QCOMPARE(d.solicitor.company, QStringLiteral("Lawson & Co"));
+    QCOMPARE(d.solicitor.clientGUID, lawyer);
+    QCOMPARE(d.agent.address, QStringLiteral("4 Market St"));
+    // The buyer has none; a damaged link of older data leads nowhere.
+    d = ChainNodeDetails(f.db(), down.at(1));
+    QVERIFY(d.solicitor.clientGUID.isEmpty() && d.agent.clientGUID.isEmpty());
+    sql::exec(f.db(), QStringLiteral("UPDATE Clients SET SolicitorGUID = 'none', EstateAgentGUID = 'x' WHERE \"GUID\" = ?"),
+              {down.at(1).clientGUID});
+    d = ChainNodeDetails(f.db(), down.at(1));
+    QCOMPARE(d.client.fullName, QStringLiteral("Mrs Jane Buyer1"));
+    QVERIFY(d.solicitor.clientGUID.isEmpty() && d.agent.clientGUID.isEmpty());
 }
 
 void TstChainRules::datesArePlacedByMilestoneID()
