@@ -33,6 +33,8 @@ namespace db {
 class ChangeSet;
 }
 class TFieldLinks;
+class THouseFilterForm;
+class TRecordDocsPanel;
 class THWDataModule;
 class TMemTable;
 class TQuery;
@@ -67,6 +69,7 @@ public:
     QString ClientBranchToInsert;
     int LastSaleType = 0;
     int SellingThruUsCount = 0;
+    bool HasDefaultEmail = false; // the applicant's client has a preferred e-mail entry
     int BuyingThruUsCount = 0;
     QString BuyingAddress; // the first property bought or rented through the agency
     int SearchIndex = 0;
@@ -126,6 +129,13 @@ public:
     void aTBInfoExecute();
     void aTBDeleteExecute();
     void aResendReferralExecute();
+    // The list's filter window (ProspectDetFilter.cpp): made on the first
+    // "Filter" and kept; "Apply Filter" filters the list. The user's default
+    // filter is applied when the normal view opens.
+    QPointer<THouseFilterForm> ProspectFilter;
+    void aTBFilterExecute();
+    void btnApplyFilterClick();
+    void LoadDefaultFilter();
     // The applicant's letters and its risk assessment (ProspectDetLinks.cpp).
     QAction* aGenerateLetter = nullptr;
     QAction* aSentLetters = nullptr;
@@ -184,7 +194,8 @@ public:
     QToolButton* btnUntickAll = nullptr;
     QListWidget* SearchCheckList = nullptr;
     QPlainTextEdit* edWarningNote = nullptr;
-    QListWidget* lstDocuments = nullptr;
+    // The applicant's documents: add, drop, open, save a copy, delete.
+    TRecordDocsPanel* DocsPanel = nullptr;
 
     // The tree's classes: ID, node, and each value's SubID and node.
     struct TClassType {
