@@ -354,6 +354,8 @@ void TProspPurchaserForm::loadCounts()
     BuyingAddress.clear();
     SolicitorClientGUID.clear();
     SolicitorCaption = QStringLiteral("Solicitor");
+    PropertiesExist = sql::scalar(m_dm.dbHollowmere(),
+                                  QStringLiteral("SELECT 1 FROM Houses WHERE Archived = FALSE LIMIT 1")).isValid();
     const QString guid = currentGUID();
     if (guid.isEmpty() || m_tblProspects->RecNo() <= 0)
         return;

@@ -2,9 +2,11 @@
 
 #include "applicants/api/ApplicantWindows.h"
 #include "applicants/record/ApplicantRules.h"
+#include "applicants/record/ProspectCommands.h"
 #include "contacts/api/ClientWindow.h"
 #include "shell/record/RecordForm.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -136,10 +138,22 @@ public:
     void aTBFilterExecute();
     void btnApplyFilterClick();
     void LoadDefaultFilter();
-    // The applicant's letters and its risk assessment (ProspectDetLinks.cpp).
+    // The windows of other records for the applicant (ProspectDetLinks.cpp).
     QAction* aGenerateLetter = nullptr;
     QAction* aSentLetters = nullptr;
     QAction* aAMLRisk = nullptr;
+    QAction* aContacts = nullptr;
+    QAction* aPrint = nullptr;
+    QAction* aEventHistory = nullptr;
+    QAction* aPortfolio = nullptr;
+    QAction* aOffers = nullptr;
+    QAction* aTenancy = nullptr;
+    QAction* aViewings = nullptr;
+    QAction* commandAction(TProspCmd cmd) const;
+    // Runs the command: its preparations, then its window with what it hands it.
+    void runCommand(TProspCmd cmd);
+    TProspCmdState CommandState() const;
+    bool PropertiesExist = false; // some property is not archived
     // The matches recorded for the applicant.
     QAction* aOpenMatches = nullptr;
     // The property the applicant buys or rents through the agency.
@@ -154,6 +168,12 @@ public:
     // Before a window opens for the applicant: a new one must be saved first,
     // changes are checked (this branch's applicant) and saved.
     bool readyForLinkedWindow();
+    bool prepareFor(const TProspPrep& prep);
+    // Salutation, first names or else initials, surname.
+    QString applicantName() const;
+    // One of the properties: the only one, or the user's choice in the
+    // property look-up; empty for none or a cancelled choice.
+    QString chooseProperty(const QStringList& houses, const QString& caption);
     QString applicantClient() const;
     void EditApplicantClient();
     void NewSolicitor();
@@ -272,6 +292,7 @@ private:
     bool m_shown = false;
     bool m_showingClient = false;
     int m_listKey = 0;
+    QHash<int, QAction*> m_commands;
 };
 
 } // namespace hlm

@@ -12,6 +12,8 @@ list(APPEND APPLICANTS_SOURCES
   record/ProspLookup.h
   record/ProspLookupFrm.cpp
   record/ProspLookupFrm.h
+  record/ProspectCommands.cpp
+  record/ProspectCommands.h
   record/ProspectDet.cpp
   record/ProspectDet.h
   record/ProspectDetCriteria.cpp

@@ -47,12 +47,18 @@ struct TLetterHistoryRequest {
     bool archived = false; // that property is archived
 };
 
-// A new letter to one client (TNewLetterForm, modal), called from the client
-// record: caption "client", the client as its one recipient.
+// A new letter (TNewLetterForm, modal). From the client record: caption
+// "client", the client as its one recipient. From the applicant record
+// (prospGUID given): the applicant's clients as the recipients, the property
+// the letter is about (empty for none), caption "Applicant".
 struct TNewLetterRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
     QString clientGUID;
+    QString prospGUID;
+    QStringList recipients; // client GUIDs; empty: clientGUID alone
+    QString houseGUID;
+    QString caption;
 };
 
 // A new letter about a property (TNewLetterForm): who it goes to, client GUIDs

@@ -20,6 +20,9 @@ struct TPropertyLookupRequest {
     QList<int> saleStatuses; // only these sale statuses; empty for all
     bool sales = true;       // sale type 1; otherwise the lettings (above 1)
     QStringList ignore;      // property GUIDs left out
+    // Only these properties, of either market; not given: every property.
+    std::optional<QStringList> include;
+    QString caption;         // empty keeps "Property List"
 };
 
 } // namespace hlm

@@ -965,6 +965,8 @@ void RegisterPropertyWindows()
     RegisterPortfolioWindow();
     ModuleRegistry::instance().add<TPropertyLookupRequest>([](const TPropertyLookupRequest& r) {
         THouseLookupForm lookup(r.owner);
+        if (!r.caption.isEmpty())
+            lookup.setWindowTitle(r.caption);
         lookup.Open(HouseLookupFor(r));
         RunModal(lookup);
         return lookup.HouseList;

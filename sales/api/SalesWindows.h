@@ -78,6 +78,16 @@ struct TPropertyViewingsRequest {
     QString caption;
 };
 
+// The viewings of an applicant (TViewingDetailsForm over the applicant's
+// viewings, latest first, each property shown).
+struct TApplicantViewingsRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QWidget* ownForm = nullptr; // the applicant window that opens it
+    QString prospGUID;
+    QString caption; // "Viewing Details (<the applicant's name>)"
+};
+
 // The chain of a sale (TChain2Form).
 struct TChainRequest {
     using Result = QWidget*;
