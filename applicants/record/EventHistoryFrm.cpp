@@ -6,7 +6,6 @@
 #include "platform/db/Sql.h"
 #include "platform/report/GridReport.h"
 #include "platform/widgets/Grid.h"
-#include "platform/widgets/GridView.h"
 #include "platform/widgets/RibbonIcons.h"
 #include "shell/data/DataModule.h"
 #include "shell/main/Frame.h"
@@ -73,7 +72,7 @@ TEventHistoryForm::TEventHistoryForm(QWidget* owner, TEventHistoryKind kind, con
 
     m_grid = new TGrid(this);
     m_grid->setObjectName(QStringLiteral("gEvents"));
-    TGridColumn date = column(QStringLiteral("Date"), QStringLiteral("Date"), 80);
+    TGridColumn date = column(QStringLiteral("Date"), QStringLiteral("Date"), 110); // room for the group indent
     date.GroupInterval = TGroupInterval::Month;
     date.OnGetText = [](const QVariant& v) { return v.toDate().toString(QStringLiteral("dd/MM/yyyy")); };
     TGridColumn time = column(QStringLiteral("Time"), QStringLiteral("Time"), 50);
@@ -83,11 +82,13 @@ TEventHistoryForm::TEventHistoryForm(QWidget* owner, TEventHistoryKind kind, con
     TGridColumn comment = column(QStringLiteral("Combined"), QStringLiteral("Comment"), 520);
     comment.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Events")};
     comment.GroupSummary = comment.Footer;
+    comment.WrapText = true; // long comments are shown whole
     TGridColumn key = column(QStringLiteral("GUID"), QString(), 80);
     key.Visible = false;
     key.Choosable = false;
-    m_grid->SetColumns({key, date, time, column(QStringLiteral("Initials"), QStringLiteral("Initials"), 60),
-                        column(QStringLiteral("EString"), QStringLiteral("Type"), 90), type, comment});
+    // The month groups' captions stand in the first column: the date.
+    m_grid->SetColumns({date, time, column(QStringLiteral("Initials"), QStringLiteral("Initials"), 60),
+                        column(QStringLiteral("EString"), QStringLiteral("Type"), 90), type, comment, key});
     m_grid->SetKeyField(QStringLiteral("GUID"));
     m_grid->SetReadOnly(true);
     m_grid->SetSwallowInsertDelete(true);
@@ -95,9 +96,6 @@ TEventHistoryForm::TEventHistoryForm(QWidget* owner, TEventHistoryKind kind, con
     m_grid->SetSearchFollowsFocus(true);
     m_grid->SetSearchColumn(QStringLiteral("Combined"));
     m_grid->SetFooterVisible(true);
-    // Long comments are shown whole: rows grow with their text.
-    m_grid->View()->setUniformRowHeights(false);
-    m_grid->View()->setWordWrap(true);
     connect(m_grid->View(), &QAbstractItemView::doubleClicked, this, [this] { OpenEventApplicant(); });
 
     auto* layout = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "applicants/api/ApplicantLookup.h"
 #include "platform/db/Guid.h"
 #include "platform/db/Sql.h"
+#include "shell/data/SqlFragments.h"
 
 #include <QSet>
 
@@ -25,24 +26,15 @@ QStringList LookupGuids(const QStringList& entries)
 SqlFragment ProspLookupStatement(const TApplicantLookupRequest& request,
                                  const QList<QPair<int, QString>>& statusValues)
 {
-    SqlFragment out;
     // The status: the name of the applicant's own status value, bound like
     // every name the users typed; none without values.
-    QString status;
-    if (statusValues.isEmpty()) {
-        status = QStringLiteral("CAST(NULL AS VARCHAR(50))");
-    } else {
-        status = QStringLiteral("CASE");
-        for (const auto& [id, name] : statusValues) {
-            status += QStringLiteral(" WHEN P.OwnStatusInt = ? THEN ?");
-            out.params << id << name;
-        }
-        status += QStringLiteral(" END");
-    }
+    const SqlFragment status = ValueNameCase(QStringLiteral("P.OwnStatusInt"), statusValues);
+    SqlFragment out;
+    out.params = status.params;
     out.text = QStringLiteral("SELECT P.Archived, P.\"GUID\" AS ProspGUID, Cl.NameAndAddressString, P.MaxPrice, "
                               "Cl.FirstNames, P.AllowMatchingText, %1 AS StatusName "
                               "FROM Prospects P JOIN Clients Cl ON Cl.\"GUID\" = P.ClientGUID")
-                   .arg(status);
+                   .arg(status.text);
     QStringList where;
     if (request.include) {
         const QStringList include = LookupGuids(*request.include);

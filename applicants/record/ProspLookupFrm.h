@@ -2,12 +2,11 @@
 
 #include "applicants/api/ApplicantLookup.h"
 
-#include <QDialog>
+#include "shell/record/LookupForm.h"
+
 #include <QStringList>
 #include <memory>
 #include <optional>
-
-class QPushButton;
 
 namespace hlm {
 
@@ -18,7 +17,7 @@ class TQuery;
 // (or several, when the caller allows it) for another record. The request says
 // which applicants are offered; after "Select", a double-click or Enter, AppList
 // holds the chosen applicants' GUIDs and the dialog closes with OK.
-class TProspLookupForm : public QDialog {
+class TProspLookupForm : public TLookupForm {
     Q_OBJECT
 public:
     // Reads the applicants the request offers; a query error reaches the caller.
@@ -26,22 +25,13 @@ public:
     ~TProspLookupForm() override;
 
     // The chosen applicants, in the order shown; nothing until "Select" chose some.
-    std::optional<QStringList> AppList;
+    std::optional<QStringList>& AppList = Chosen;
 
-    TGrid* AppGrid() const { return m_grid; }
+    TGrid* AppGrid() const { return LookupGrid(); }
     TQuery* pQuery() const { return m_query.get(); }
-    QPushButton* btnSelect = nullptr;
     static constexpr int HelpContext = 2010;
 
-    // "Select", a double-click or Enter: closes with OK when rows are selected;
-    // with none the dialog stays open.
-    void btnSelectClick();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    TGrid* m_grid = nullptr;
     std::unique_ptr<TQuery> m_query;
 };
 

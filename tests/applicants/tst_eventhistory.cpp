@@ -197,7 +197,9 @@ void TestEventHistory::applicantHistory()
 void TestEventHistory::filtersAndPrint()
 {
     event({{"HouseGUID", house}, {"EventType", 1}, {"Date", QDate(2026, 3, 2)}, {"Time", QTime(10, 0)},
-           {"ProspName", QStringLiteral("Mr New")}, {"Comments", QStringLiteral("Liked the garden. ") + QString(40, QLatin1Char('w'))},
+           {"ProspName", QStringLiteral("Mr New")}, {"Comments", QStringLiteral("Liked the garden and the light in the kitchen; asked about the school catchment, "
+                                         "parking for two cars and whether the vendor would leave the curtains. Will call "
+                                         "back after a second look with her partner on Saturday.")},
            {"Initials", QStringLiteral("AB")}});
     event({{"HouseGUID", house}, {"EventType", 3}, {"Date", QDate(2026, 2, 1)}, {"Time", QTime(9, 0)},
            {"Comments", QStringLiteral("Price reduced to £250,000")}});
@@ -233,6 +235,12 @@ void TestEventHistory::filtersAndPrint()
     // Grouped by month, each month counts its events.
     form.gEvents()->GroupBy(QStringLiteral("Date"));
     form.gEvents()->ExpandAll();
+    QCOMPARE(form.gEvents()->GroupSummaryText(0, QStringLiteral("Combined")), QStringLiteral("2 Events"));
+    // The long comment is shown whole: its row grows.
+    QTreeView* view = form.gEvents()->View();
+    const QModelIndex march = view->model()->index(1, 0);
+    const QModelIndex viewing = view->model()->index(0, 5, march);
+    QVERIFY(view->visualRect(viewing).height() > 2 * view->visualRect(view->model()->index(0, 5, view->model()->index(0, 0))).height());
     QVERIFY(SaveShot(form.grab().toImage(), QStringLiteral("applicants/event-history")));
 
     // Printed through the report engine, with the address under the heading.
