@@ -143,6 +143,7 @@ private slots:
     void emailHighlight();
     void listFilter_data();
     void listFilter();
+    void wantedClassifications();
     void defaultFilter();
 
 private:
@@ -482,6 +483,41 @@ void TestProspectLinks::listFilter()
     QCOMPARE(w->ListGrid()->FooterText(QStringLiteral("gAppsNameAndAddress")),
              QStringLiteral("%1 Applicants").arg(shown));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Prospects")), 4);
+    filter.close();
+}
+
+// The ticked values of the filter window's tree: an applicant wanting any of
+// them stays; a tree with nothing ticked restricts nothing.
+void TestProspectLinks::wantedClassifications()
+{
+    const QString flat = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Flat")));
+    const QString modern = AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Modern")));
+    AddApplicant(f.db(), AddApplicantClient(f.db(), QStringLiteral("Anything")));
+    InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", flat}, {"ClassID", 1}, {"SubID", 2}});
+    InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", modern}, {"ClassID", 1}, {"SubID", 1}});
+    InsertRow(f.db(), QStringLiteral("ProspectsSC"), {{"ProspGUID", modern}, {"ClassID", 2}, {"SubID", 1}});
+    auto w = open();
+    w->aTBFilter->trigger();
+    THouseFilterForm& filter = *w->ProspectFilter;
+    auto value = [&filter](const QString& cls, const QString& text) {
+        for (int i = 0; i < filter.TreeList->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* node = filter.TreeList->topLevelItem(i);
+            for (int j = 0; node->text(0) == cls && j < node->childCount(); ++j)
+                if (node->child(j)->text(0) == text)
+                    return node->child(j);
+        }
+        return static_cast<QTreeWidgetItem*>(nullptr);
+    };
+    filter.btnApply->click();
+    QCOMPARE(GridKeysShown(*w->ListGrid()).size(), 3);
+    value(QStringLiteral("Type"), QStringLiteral("Flat"))->setCheckState(0, Qt::Checked);
+    value(QStringLiteral("Style"), QStringLiteral("Modern"))->setCheckState(0, Qt::Checked);
+    filter.btnApply->click();
+    QStringList shown = GridKeysShown(*w->ListGrid());
+    shown.sort();
+    QStringList expected{flat, modern};
+    expected.sort();
+    QCOMPARE(shown, expected);
     filter.close();
 }
 
