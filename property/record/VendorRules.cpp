@@ -164,11 +164,6 @@ QString ReferrerAfterReferralChange(bool referred, const QString& loginGUID)
     return referred ? loginGUID : QString();
 }
 
-bool UsesVendorEmailStyle(int deviceType, int appVend, bool isDefault, bool hasDefaultEmail)
-{
-    return UsesPrimaryEmailStyle(deviceType, appVend, 1, isDefault, hasDefaultEmail);
-}
-
 int ClientApplicantCount(QSqlDatabase& db, const QString& clientGUID)
 {
     if (clientGUID.isEmpty())

@@ -79,9 +79,6 @@ QString ReferrerAfterReferralChange(bool referred, const QString& loginGUID);
 
 // --- contact numbers --------------------------------------------------------------------------
 
-// Whether a contact row is drawn in the vendor's e-mail style: e-mail rows of the
-// primary vendor; only the preferred one when the vendor has a preferred e-mail.
-bool UsesVendorEmailStyle(int deviceType, int appVend, bool isDefault, bool hasDefaultEmail);
 // The client's applicants that are not archived: how many, and the first one.
 int ClientApplicantCount(QSqlDatabase& db, const QString& clientGUID);
 QString ClientApplicantGUID(QSqlDatabase& db, const QString& clientGUID);
