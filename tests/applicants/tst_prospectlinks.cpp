@@ -3,6 +3,7 @@
 // gets, what each window is handed), the documents kept with the applicant,
 // the contact numbers of its people and the list filter.
 #include "ApplicantFixture.h"
+#include "Shots.h"
 
 #include "applicants/api/ApplicantWindows.h"
 #include "applicants/record/ProspectCommands.h"
@@ -396,6 +397,7 @@ void TestProspectLinks::documentsStoredAndOpenedSafely()
         QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Do you wish to delete this entry?")));
     }
     QCOMPARE(docs->topLevelItemCount(), 2);
+    QVERIFY(SaveShot(w->grab().toImage(), QStringLiteral("applicants/applicant-documents")));
     // The archive view changes nothing.
     auto archived = open(app, true);
     QVERIFY(!archived->DocsPanel->aDocsAdd->isEnabled());

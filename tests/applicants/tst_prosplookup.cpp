@@ -146,6 +146,7 @@ void TestProspLookup::typedSearch_data()
     QTest::newRow("percent in name") << "100%_L" << "C";
     QTest::newRow("statement") << "'; DROP TABLE Prospects; --" << "";
     QTest::newRow("non-ASCII") << "Zoë Ærø" << "B";
+    QTest::newRow("non-ASCII, other case") << "zOË æRØ" << "B";
     QTest::newRow("any case") << "smith" << "D";
 }
 
