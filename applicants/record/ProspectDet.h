@@ -1,6 +1,7 @@
 #pragma once
 
 #include "applicants/api/ApplicantWindows.h"
+#include "applicants/matching/MatchCriteria.h"
 #include "applicants/record/ApplicantRules.h"
 #include "applicants/record/ProspectCommands.h"
 #include "contacts/api/ClientWindow.h"
@@ -156,6 +157,10 @@ public:
     bool PropertiesExist = false; // some property is not archived
     // The matches recorded for the applicant.
     QAction* aOpenMatches = nullptr;
+    // Matches the applicant against the properties (ProspectDetMatch.cpp).
+    QAction* aMatches = nullptr;
+    // The requirements as they stand on screen (the saved row and the ticks).
+    TPropertyCriteria ScreenCriteria() const;
     // The property the applicant buys or rents through the agency.
     QAction* aBuying = nullptr;
     // The property the applicant's client sells or lets through the agency.
@@ -175,6 +180,8 @@ public:
     // property look-up; empty for none or a cancelled choice.
     QString chooseProperty(const QStringList& houses, const QString& caption);
     QString applicantClient() const;
+    void buildMatchAction();
+    void updateMatchAction();
     void EditApplicantClient();
     void NewSolicitor();
     // Archives the focused applicant (an event, the Archived flag) in one unit.

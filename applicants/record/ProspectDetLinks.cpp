@@ -64,7 +64,7 @@ const QList<TCmdInfo>& Commands()
         {TProspCmd::Offers, "aOffers", "Applicant Links", "Offers", &Registered<TOffersRequest>, "offers"},
         {TProspCmd::Tenancy, "aTenancy", "Applicant Links", "Tenancy", &Registered<TProspectTenancyRequest>,
          "tenancy"},
-        {TProspCmd::Viewings, "aViewings", "Applicant Links", "Viewings", &Registered<TApplicantViewingsRequest>,
+        {TProspCmd::Viewings, "aViewings", "Applicant Links", "Viewings", &Registered<TApplicantViewingRequest>,
          "viewings"},
     };
     return list;
@@ -230,9 +230,9 @@ void TProspPurchaserForm::runCommand(TProspCmd cmd)
                                                    .caption = QStringLiteral("Tenancy - ") + caption});
         return;
     case TProspCmd::Viewings:
-        OpenDocument(this, TApplicantViewingsRequest{.owner = this, .ownForm = this, .prospGUID = guid,
-                                                     .caption = QStringLiteral("Viewing Details (") + applicantName() +
-                                                                QLatin1Char(')')});
+        OpenDocument(this, TApplicantViewingRequest{.owner = this, .prospGUID = guid,
+                                                    .caption = QStringLiteral("Viewing Details (") + applicantName() +
+                                                               QLatin1Char(')')});
         return;
     case TProspCmd::EventHistory:
         OpenDocument(this, TEventHistoryRequest{
@@ -259,8 +259,8 @@ void TProspPurchaserForm::runCommand(TProspCmd cmd)
                                : chooseProperty(houses.size() > 1 ? houses : QStringList(),
                                                 QStringLiteral("This applicant is associated with more than one property. "
                                                                "Please select the one that you wish to use!"));
-        OpenModal(this, TNewLetterRequest{.owner = this, .clientGUID = client, .prospGUID = guid,
-                                          .recipients = recipients, .houseGUID = house,
+        OpenModal(this, TNewLetterRequest{.owner = this, .clientGUID = client, .callingForm = 10,
+                                          .recipients = recipients, .houseGUID = house, .prospGUID = guid,
                                           .caption = QStringLiteral("Applicant")});
         return;
     }

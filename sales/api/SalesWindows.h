@@ -78,14 +78,16 @@ struct TPropertyViewingsRequest {
     QString caption;
 };
 
-// The viewings of an applicant (TViewingDetailsForm over the applicant's
-// viewings, latest first, each property shown).
-struct TApplicantViewingsRequest {
+// The viewings of an applicant (TViewingDetailsForm, properties shown, newest
+// first) with a new viewing appended for the property and applicant given:
+// the matching windows' "Add Viewing"; without a property, the applicant's
+// viewings alone (the applicant window's "Viewings").
+struct TApplicantViewingRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
-    QWidget* ownForm = nullptr; // the applicant window that opens it
     QString prospGUID;
-    QString caption; // "Viewing Details (<the applicant's name>)"
+    QString houseGUID;
+    QString caption; // empty keeps the window's own
 };
 
 // The chain of a sale (TChain2Form).
@@ -124,7 +126,8 @@ struct TDiaryEventRequest {
 };
 
 // The add-a-task dialog (TAddTaskForm, modal, an ITaskDialog): its starting
-// values; what it gives back on OK is read through ITaskDialog.
+// values; what it gives back on OK is read through ITaskDialog. With editing
+// set it edits a task: the completion check shows, filled from complete.
 struct TAddTaskRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
@@ -132,6 +135,9 @@ struct TAddTaskRequest {
     QString userGUID;
     QString text;
     bool hasChanged = false;
+    QString houseGUID; // the property chosen at the start; empty for none
+    bool editing = false;
+    bool complete = false;
 };
 
 class ITaskDialog {
@@ -140,6 +146,10 @@ public:
     virtual QDate TaskDate() const = 0;
     virtual QString TaskUserGUID() const = 0;
     virtual QString TaskText() const = 0;
+    // The property chosen (empty for none) and the completion, where the
+    // dialog offers them.
+    virtual QString TaskHouseGUID() const { return {}; }
+    virtual bool TaskComplete() const { return false; }
 };
 
 } // namespace hlm

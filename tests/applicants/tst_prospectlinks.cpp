@@ -72,14 +72,16 @@ struct Windows {
         add<TProspectTenancyRequest>("Tenancy", [](const TProspectTenancyRequest& r) {
             return QStringLiteral("pros=%1 %2").arg(r.prospGUID, r.caption);
         });
-        add<TApplicantViewingsRequest>("Viewings", [](const TApplicantViewingsRequest& r) {
-            return QStringLiteral("pros=%1 own=%2 %3").arg(r.prospGUID).arg(r.ownForm != nullptr).arg(r.caption);
+        add<TApplicantViewingRequest>("Viewings", [](const TApplicantViewingRequest& r) {
+            return QStringLiteral("pros=%1 house=%2 %3").arg(r.prospGUID, r.houseGUID, r.caption);
         });
         add<TEventHistoryRequest>("Events", [](const TEventHistoryRequest& r) {
             return QStringLiteral("pros=%1 header=%2 %3").arg(r.prospGUID, r.prospNameAndAddress, r.caption);
         });
         add<TNewLetterRequest>("Letter", [](const TNewLetterRequest& r) {
-            return QStringLiteral("pros=%1 to=%2 house=%3 %4").arg(r.prospGUID, r.recipients.join(','), r.houseGUID, r.caption);
+            return QStringLiteral("from=%1 pros=%2 to=%3 house=%4 %5")
+                .arg(r.callingForm)
+                .arg(r.prospGUID, r.recipients.join(','), r.houseGUID, r.caption);
         });
         add<TLetterHistoryRequest>("Sent", [](const TLetterHistoryRequest& r) {
             return QStringLiteral("client=%1 customer=%2 archived=%3 %4").arg(r.clientGUID, r.customerGUID).arg(r.archived).arg(r.caption);
@@ -254,7 +256,7 @@ void TestProspectLinks::eachCommandHandsItsWindow()
     const QStringList expected = {
         QStringLiteral("Offers: pros=%1 client=%2 sale=0 Offers - %3").arg(app, client, title),
         QStringLiteral("Tenancy: pros=%1 Tenancy - %2").arg(app, title),
-        QStringLiteral("Viewings: pros=%1 own=1 Viewing Details (Mrs Ann Abbot)").arg(app),
+        QStringLiteral("Viewings: pros=%1 house= Viewing Details (Mrs Ann Abbot)").arg(app),
         QStringLiteral("Events: pros=%1 header=%2 Events - %3").arg(app, nameAddress, title),
         QStringLiteral("Sent: client=%1 customer=%2 archived=0 Mrs Ann Abbot").arg(client, app),
         QStringLiteral("Contacts: pros=%1 house=%2").arg(app, std::min(rentA, rentB)),
@@ -266,7 +268,7 @@ void TestProspectLinks::eachCommandHandsItsWindow()
         QStringLiteral("Property: house=%1").arg(own),
         QStringLiteral("Lookup: This applicant is associated with more than one property. Please select the one that you "
                        "wish to use! of 2"),
-        QStringLiteral("Letter: pros=%1 to=%2,%3 house= Applicant").arg(app, client, partner),
+        QStringLiteral("Letter: from=10 pros=%1 to=%2,%3 house= Applicant").arg(app, client, partner),
     };
     QCOMPARE(windows.log, expected);
 }
