@@ -13,6 +13,7 @@
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/HWMisc.h"
 #include "shell/common/ModuleRegistry.h"
+#include "shell/data/ClientNames.h"
 #include "shell/data/DataModule.h"
 #include "shell/main/Frame.h"
 
@@ -75,7 +76,19 @@ void TProspPurchaserForm::buildLinkActions()
     });
     connect(aGenerateLetter, &QAction::triggered, this, [this] {
         if (readyForLinkedWindow())
-            OpenModal(this, TNewLetterRequest{.owner = this, .clientGUID = applicantClient()});
+        {
+            // The property the applicant is buying, when there is one.
+            const QString house = sql::scalar(m_dm.dbHollowmere(),
+                                              QStringLiteral("SELECT \"GUID\" FROM Houses WHERE ProspGUID = ? LIMIT 1"),
+                                              {currentGUID()})
+                                      .toString();
+            OpenDocument(this, TNewLetterRequest{.owner = this,
+                                                 .callingForm = TCallingForm::cfProspPurchaserForm,
+                                                 .recipients = GetPartyClientGUIDList(true, currentGUID()),
+                                                 .houseGUID = house,
+                                                 .prospGUID = currentGUID(),
+                                                 .recipientsCaption = QStringLiteral("Applicant")});
+        }
     });
     connect(aSentLetters, &QAction::triggered, this, [this] {
         if (readyForLinkedWindow())

@@ -1,0 +1,721 @@
+#include "letters/NewLetterFrm.h"
+
+#include "letters/FormatBar.h"
+#include "letters/WPPageFrm.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Guid.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/text/LetterDocument.h"
+#include "platform/text/SpellHighlighter.h"
+#include "platform/widgets/DialogRunner.h"
+#include "platform/widgets/FileChooser.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/HWMisc.h"
+#include "platform/widgets/Ribbon.h"
+#include "shell/clients/ContactEntries.h"
+#include "shell/common/HWRichEdit.h"
+#include "shell/common/LetterTextEdit.h"
+#include "shell/common/ModuleRegistry.h"
+#include "shell/data/ClientNames.h"
+#include "shell/data/DataModule.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QUuid>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace hlm::letters {
+
+class TNewLetterForm::Resolver {
+public:
+    Resolver(QSqlDatabase& db, TMergeUser user, double vat) : resolver(db, std::move(user), vat) {}
+    TMergeResolver resolver;
+};
+
+TNewLetterSetup TNewLetterSetup::FromProgram()
+{
+    TNewLetterSetup s;
+    s.Mail = TMailEditorSetup::FromProgram();
+    s.Text = TTextMessageSetup::FromProgram();
+    s.TempFolder = s.Mail.TempFolder;
+    if (HWDataModule) {
+        s.BranchMnem = HWDataModule->Branch.ThisBranchRef;
+        s.CompanyName = HWDataModule->AdminSettings.CompanyName;
+        s.SpellChecking = HWDataModule->AdminSettings.DoSpellChecking;
+    }
+    return s;
+}
+
+namespace {
+
+constexpr char RowFields[][24] = {"RecIndex", "Include", "Sent", "NameAndAddressString", "EmailAddress",
+                                  "Mobile", "Type", "ProspGUID", "HouseGUID", "ClientGUID"};
+
+TGridColumn markColumn(const QString& name, const QString& caption, bool editable)
+{
+    TGridColumn c = TGridColumn::Field(name, name, caption);
+    c.Width = 40;
+    c.ReadOnly = !editable;
+    c.Sortable = false;
+    // A ticked flag sums as -1: shown without its sign it counts the ticks.
+    c.Footer = TGridSummary{TAggregateKind::Sum, QStringLiteral("0"), true};
+    return c;
+}
+
+} // namespace
+
+TNewLetterForm::TNewLetterForm(QWidget* owner, const TNewLetterRequest& request, TNewLetterSetup setup)
+    : QDialog(owner), Caller(CallerOf(request)), m_setup(std::move(setup))
+{
+    setObjectName(QStringLiteral("NewLetterForm"));
+    setWindowTitle(QStringLiteral("Communications"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    if (!m_setup.Resolve && HWDataModule)
+        m_resolver = std::make_unique<Resolver>(
+            m_session.db(), TMergeUser{HWDataModule->Session.LoginGUID, HWDataModule->Session.LoginUserName},
+            HWDataModule->Branch.ThisVATRate);
+    buildActions();
+    buildLayout();
+    fillDocuments();
+    if (m_setup.SpellChecking && HWDataModule)
+        new TSpellHighlighter(StandardLetter->document(), &HWDataModule->AddictSpell());
+    fillRecipients();
+    fillLetters();
+    FirstLetter = true;
+    if (!m_letters.isEmpty())
+        ChooseLetter(m_letters.first().GUID);
+    FirstLetter = false;
+    if (!m_rows.IsEmpty()) {
+        gSearch->ExpandAll();
+        FocusRecipient(0);
+        focusedRowChanged(0);
+    }
+    updateActions();
+    resize(1000, 700);
+}
+
+TNewLetterForm::~TNewLetterForm()
+{
+    for (const QString& file : std::as_const(m_tempFiles))
+        QFile::remove(file);
+}
+
+// --- recipients ------------------------------------------------------------------------
+
+void TNewLetterForm::fillRecipients()
+{
+    for (const char* f : RowFields) {
+        const QString name = QLatin1String(f);
+        const TFieldType type = name == QLatin1String("Include") || name == QLatin1String("Sent") ? ftBoolean
+                                : name == QLatin1String("RecIndex") || name == QLatin1String("Type") ? ftInteger
+                                                                                                   : ftString;
+        m_rows.AddField(name, type);
+    }
+    m_rows.CreateDataSet();
+    const QList<TRecipient> rows = ReadRecipients(m_session.db(), Caller);
+    for (int i = 0; i < rows.size(); ++i) {
+        const TRecipient& r = rows[i];
+        m_rows.Append();
+        const QVariantList values{i, r.Include, r.Sent, r.NameAndAddressString, r.EmailAddress, r.Mobile, r.Type,
+                                  r.ProspGUID, r.HouseGUID, r.ClientGUID};
+        for (int f = 0; f < values.size(); ++f)
+            m_rows.FieldByName(QLatin1String(RowFields[f])).SetValue(values[f]);
+        m_rows.Post();
+    }
+    m_rows.First();
+}
+
+QList<TRecipient> TNewLetterForm::Recipients() const
+{
+    QList<TRecipient> out;
+    const int n = m_rows.LoadedRowCount();
+    for (int i = 0; i < n; ++i)
+        out << recipient(i);
+    return out;
+}
+
+TRecipient TNewLetterForm::recipient(int row) const
+{
+    TRecipient r;
+    if (row < 0 || row >= m_rows.LoadedRowCount())
+        return r;
+    const auto at = [&](const char* f) { return m_rows.ValueAt(row, m_rows.FieldIndex(QLatin1String(f))); };
+    r.Include = at("Include").toBool();
+    r.Sent = at("Sent").toBool();
+    r.NameAndAddressString = at("NameAndAddressString").toString();
+    r.EmailAddress = at("EmailAddress").toString();
+    r.Mobile = at("Mobile").toString();
+    r.Type = at("Type").toInt();
+    r.ProspGUID = at("ProspGUID").toString();
+    r.HouseGUID = at("HouseGUID").toString();
+    r.ClientGUID = at("ClientGUID").toString();
+    return r;
+}
+
+int TNewLetterForm::NumIncludes() const
+{
+    int n = 0;
+    for (const TRecipient& r : Recipients())
+        n += r.Include ? 1 : 0;
+    return n;
+}
+
+int TNewLetterForm::FocusedRecipient() const
+{
+    return gSearch->FocusedRow();
+}
+
+int TNewLetterForm::currentRow() const
+{
+    return BatchProcessing ? BatchRow : FocusedRecipient();
+}
+
+void TNewLetterForm::FocusRecipient(int row)
+{
+    gSearch->FocusRow(row);
+}
+
+namespace {
+
+// Marks are set by moving the table to the row; the focus goes back after.
+template <class F>
+void atRow(TMemTable& rows, int row, bool* setting, F&& write)
+{
+    const int keep = rows.RecNo();
+    *setting = true;
+    const auto done = qScopeGuard([&] {
+        if (keep > 0)
+            rows.SetRecNo(keep);
+        *setting = false;
+    });
+    rows.SetRecNo(row + 1);
+    rows.Edit();
+    write();
+    rows.Post();
+}
+
+} // namespace
+
+void TNewLetterForm::setSent(int row, bool sent)
+{
+    atRow(m_rows, row, &m_settingRows, [&] { m_rows.FieldByName(QStringLiteral("Sent")).SetAsBoolean(sent); });
+}
+
+void TNewLetterForm::SetInclude(int row, bool include)
+{
+    atRow(m_rows, row, &m_settingRows, [&] { m_rows.FieldByName(QStringLiteral("Include")).SetAsBoolean(include); });
+    updateActions();
+}
+
+void TNewLetterForm::IncHeaderClick()
+{
+    const QList<TRecipient> rows = Recipients();
+    if (rows.isEmpty())
+        return;
+    const bool include = !rows.first().Include;
+    for (int i = 0; i < rows.size(); ++i)
+        SetInclude(i, include);
+}
+
+void TNewLetterForm::clearSent()
+{
+    const QList<TRecipient> rows = Recipients();
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].Sent)
+            setSent(i, false);
+}
+
+void TNewLetterForm::focusedRowChanged(int sourceRow)
+{
+    if (m_settingRows || BatchProcessing || sourceRow < 0)
+        return;
+    LoadLetter(false);
+    refreshContacts(recipient(sourceRow));
+    updateActions();
+}
+
+void TNewLetterForm::refreshContacts(const TRecipient& row)
+{
+    QSqlDatabase& db = m_session.db();
+    const SqlFragment q = BuildContactNumbersSQL(GetPartyClientGUID(db, 'V', row.HouseGUID),
+                                                 GetPartyClientGUID(db, 'P', row.ProspGUID), row.ClientGUID, false);
+    gTels->SetDataSet(nullptr);
+    qTelephones = std::make_unique<TQuery>(db, q.text);
+    qTelephones->SetParams(q.params);
+    qTelephones->Open();
+    gTels->SetDataSet(qTelephones.get());
+}
+
+// --- letters ---------------------------------------------------------------------------
+
+void TNewLetterForm::fillLetters()
+{
+    m_letters = ReadLetters(m_session.db(), Caller);
+    m_grouped = LettersSql(Caller).Grouped;
+    if (m_grouped)
+        gSearch->GroupBy(QStringLiteral("Type"));
+    gSearch->SetColumnVisible(QStringLiteral("Type"), false);
+    const QSignalBlocker quiet(cbFindLetter);
+    for (const TStandardLetter& l : std::as_const(m_letters))
+        cbFindLetter->addItem(l.Desc, l.GUID);
+    cbFindLetter->setCurrentIndex(-1);
+}
+
+const TStandardLetter* TNewLetterForm::currentLetter() const
+{
+    return m_letterIndex >= 0 && m_letterIndex < m_letters.size() ? &m_letters[m_letterIndex] : nullptr;
+}
+
+void TNewLetterForm::ChooseLetter(const QString& guid)
+{
+    int index = -1;
+    for (int i = 0; i < m_letters.size(); ++i)
+        if (m_letters[i].GUID == guid)
+            index = i;
+    if (index < 0)
+        return;
+    m_letterIndex = index;
+    LetterName = m_letters[index].Desc;
+    {
+        const QSignalBlocker quiet(cbFindLetter);
+        cbFindLetter->setCurrentIndex(cbFindLetter->findData(guid));
+    }
+    if (!FirstLetter)
+        clearSent();
+    LoadLetter(true);
+    updateActions();
+}
+
+void TNewLetterForm::takeSubjectParagraph()
+{
+    m_subjectHtml.clear();
+    QTextDocument* doc = StandardLetter->document();
+    QTextBlock found;
+    for (const char* marker : {"{EmailSubject:", "{EMAILSUBJECT:"}) {
+        for (QTextBlock b = doc->begin(); b.isValid() && !found.isValid(); b = b.next())
+            if (b.text().contains(QLatin1String(marker)))
+                found = b;
+        if (found.isValid())
+            break;
+    }
+    if (!found.isValid())
+        return;
+    QTextCursor c(doc);
+    c.setPosition(found.position());
+    c.setPosition(found.position() + found.length() - 1, QTextCursor::KeepAnchor);
+    m_subjectHtml = c.selection().toHtml();
+    // The paragraph goes with its own break.
+    if (found.next().isValid()) {
+        c.setPosition(found.position());
+        c.setPosition(found.next().position(), QTextCursor::KeepAnchor);
+    } else if (found.previous().isValid()) {
+        c.setPosition(found.position() - 1);
+        c.setPosition(found.position() + found.length() - 1, QTextCursor::KeepAnchor);
+    }
+    c.removeSelectedText();
+}
+
+MergeHandler TNewLetterForm::handlerFor(const TRecipient& row)
+{
+    QSqlDatabase& db = m_session.db();
+    const TMergeContext context = MergeContextFor(db, Caller, row, m_setup.BranchMnem);
+    const bool contact = UsesContactFamily(Caller.CallingForm);
+    const QString client = row.ClientGUID;
+    return [this, &db, context, contact, client](const QString& name) -> MergeValue {
+        if (contact) {
+            if (std::optional<MergeValue> v = ResolveContactField(db, name, client))
+                return *v;
+        }
+        std::optional<MergeValue> v;
+        if (m_setup.Resolve)
+            v = m_setup.Resolve(name, context);
+        else if (m_resolver)
+            v = m_resolver->resolver.ResolveMergeField(name, context);
+        return v ? *v : MergeValue::plain(QString());
+    };
+}
+
+QString TNewLetterForm::subjectFor(const MergeHandler& handler)
+{
+    QTextDocument subject;
+    SetDocumentHtml(subject, m_subjectHtml);
+    return ExtractEmailSubject(
+        subject, [&](QTextDocument& d) { MergeLetter(d, handler); }, m_setup.CompanyName);
+}
+
+bool TNewLetterForm::LoadLetter(bool force)
+{
+    const TStandardLetter* letter = currentLetter();
+    if (!letter)
+        return true;
+    LetterChanged = false;
+    QTextDocument* doc = StandardLetter->document();
+    if (force) {
+        m_merging = true;
+        const auto done = qScopeGuard([this] { m_merging = false; });
+        const LetterDocument stored = LetterDocument::fromUtf8(letter->Letter);
+        m_page = stored.page;
+        m_headerHtml = stored.headerHtml;
+        m_footerHtml = stored.footerHtml;
+        SetDocumentHtml(*doc, stored.body().toHtml());
+        takeSubjectParagraph();
+        doc->clearUndoRedoStacks();
+    }
+    try {
+        // Every value is read before the letter changes: a failure leaves the
+        // letter as it was, never half merged for another recipient.
+        const MergeHandler resolve = handlerFor(recipient(currentRow()));
+        QHash<QString, MergeValue> values;
+        const MergeHandler collect = [&](const QString& name) {
+            if (!values.contains(name))
+                values.insert(name, resolve(name));
+            return values.value(name);
+        };
+        std::unique_ptr<QTextDocument> probe(doc->clone());
+        MergeLetter(*probe, collect);
+        const QString subject = subjectFor(collect);
+        m_merging = true;
+        const auto done = qScopeGuard([this] { m_merging = false; });
+        MergeLetter(*doc, [&](const QString& name) { return values.value(name); });
+        EmailSubject = subject;
+    } catch (const std::exception& e) {
+        if (!BatchProcessing)
+            ShowMessageDlg(this, QStringLiteral("The letter could not be merged for %1: %2")
+                                     .arg(recipient(currentRow()).NameAndAddressString, QString::fromUtf8(e.what())),
+                           mtError, {mbOK});
+        return false;
+    }
+    if (force) {
+        QTextCursor start(doc);
+        StandardLetter->setTextCursor(start);
+    }
+    updateActions();
+    return true;
+}
+
+LetterDocument TNewLetterForm::mergedLetter() const
+{
+    LetterDocument letter = LetterDocument::fromHtml(StandardLetter->document()->toHtml());
+    letter.page = m_page;
+    letter.headerHtml = m_headerHtml;
+    letter.footerHtml = m_footerHtml;
+    return letter;
+}
+
+// --- documents and attachments -------------------------------------------------------
+
+void TNewLetterForm::fillDocuments()
+{
+    m_docs = ReadLetterDocuments(m_session.db(), Caller);
+    m_docTicked = QList<bool>(m_docs.size(), false);
+    DocumentsMenu->clear();
+    for (int i = 0; i < m_docs.size(); ++i) {
+        QAction* a = DocumentsMenu->addAction(m_docs[i].Description);
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, [this, i](bool on) { m_docTicked[i] = on; });
+    }
+    DocumentsMenu->setEnabled(!m_docs.isEmpty());
+}
+
+void TNewLetterForm::SetDocumentTicked(int index, bool ticked)
+{
+    if (index >= 0 && index < m_docs.size())
+        DocumentsMenu->actions().at(index)->setChecked(ticked);
+}
+
+void TNewLetterForm::attachFile()
+{
+    const QString file = ChooseOpenFileName(this, QStringLiteral("Attach"), QString(), QStringLiteral("All files (*)"));
+    if (file.isEmpty())
+        return;
+    ExternalAttachmentList << file;
+    refreshAttachMenu();
+}
+
+void TNewLetterForm::clearAttachments()
+{
+    ExternalAttachmentList.clear();
+    refreshAttachMenu();
+}
+
+void TNewLetterForm::refreshAttachMenu()
+{
+    AttachMenu->clear();
+    AttachMenu->addAction(aAttachFile);
+    AttachMenu->addMenu(DocumentsMenu);
+    AttachMenu->addSeparator();
+    for (const QString& file : std::as_const(ExternalAttachmentList)) {
+        QAction* a = AttachMenu->addAction(QString(file).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        a->setEnabled(false);
+    }
+    AttachMenu->addAction(aClearAttachments);
+    updateActions();
+}
+
+// --- editing tools ----------------------------------------------------------------------
+
+void TNewLetterForm::insertHyperlink()
+{
+    QString address;
+    if (!InputQueryDlg(this, QStringLiteral("Enter Hyperlink"), QStringLiteral("Hyperlink"), address) ||
+        address.trimmed().isEmpty())
+        return;
+    const QString shown = StandardLetter->textCursor().selectedText();
+    if (!StandardLetter->insertLink(address.trimmed(), shown))
+        ShowMessageDlg(this, QStringLiteral("Only web addresses (http or https) can be links."), mtError, {mbOK});
+}
+
+void TNewLetterForm::insertImage()
+{
+    const QString file = ChooseOpenFileName(this, QStringLiteral("Image"), QString(),
+                                            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    if (file.isEmpty())
+        return;
+    const QImage image(file);
+    if (image.isNull()) {
+        ShowMessageDlg(this, QStringLiteral("The picture could not be read."), mtError, {mbOK});
+        return;
+    }
+    const QString name = QStringLiteral("img-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    StandardLetter->document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    StandardLetter->textCursor().insertImage(name);
+}
+
+void TNewLetterForm::pageLayout()
+{
+    TWPPageForm page(this, m_page);
+    if (RunModal(page) == QDialog::Accepted) {
+        m_page = page.Page();
+        LetterChanged = true;
+        updateActions();
+    }
+}
+
+// --- actions ---------------------------------------------------------------------------
+
+void TNewLetterForm::updateActions()
+{
+    if (!aEmailApplicant)
+        return;
+    const QList<TRecipient> rows = Recipients();
+    const int n = int(rows.size());
+    const int includes = NumIncludes();
+    const bool hasRow = n > 0 && currentLetter();
+    const bool many = n >= 2 && includes > 1 && currentLetter();
+    const bool texts = m_setup.Text.Account.complete();
+    const int focused = FocusedRecipient();
+    const QString mobile = focused >= 0 ? rows.value(focused).Mobile : QString();
+    const bool idle = !BatchProcessing;
+    aEmailApplicant->setEnabled(idle && hasRow);
+    aEmailAllApplicants->setEnabled(idle && many);
+    aTextApplicant->setEnabled(idle && texts && hasRow && !mobile.trimmed().isEmpty());
+    aTextAllApplicants->setEnabled(idle && texts && many);
+    aPrintLetter->setEnabled(idle && hasRow);
+    aPrintAll->setEnabled(idle && many);
+    aAddressLabels->setEnabled(idle && n > 0 && includes > 0);
+    aLabel->setEnabled(idle && hasRow);
+    aSaveDraft->setEnabled(idle && LetterChanged && hasRow);
+    aClearAttachments->setEnabled(!ExternalAttachmentList.isEmpty());
+}
+
+void TNewLetterForm::buildActions()
+{
+    const auto action = [this](const char* name, const QString& caption, const QString& icon, auto slot) {
+        auto* a = new QAction(QIcon::fromTheme(icon), caption, this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    aSaveDraft = action("aSaveDraft", QStringLiteral("Save as Draft"), QStringLiteral("document-save"),
+                        [this] { SaveDraftLetter(); });
+    aPageLayout = action("aPageLayout", QStringLiteral("Page Layout"), QStringLiteral("document-page-setup"),
+                         [this] { pageLayout(); });
+    aHyperlink = action("aHyperlink", QStringLiteral("Hyperlink"), QStringLiteral("insert-link"), [this] { insertHyperlink(); });
+    aImage = action("aImage", QStringLiteral("Image"), QStringLiteral("insert-image"), [this] { insertImage(); });
+    aPhrase = action("aPhrase", QStringLiteral("Phrase"), QStringLiteral("insert-text"), [this] {
+        PopupMenu->popup(StandardLetter->mapToGlobal(StandardLetter->rect().center()));
+    });
+    aEmailApplicant = action("aEmailApplicant", QStringLiteral("Selected"), QStringLiteral("mail-send"),
+                             [this] { EmailSelected(); });
+    aEmailAllApplicants = action("aEmailAllApplicants", QStringLiteral("All"), QStringLiteral("mail-send-receive"),
+                                 [this] { EmailAllIncluded(); });
+    cbNoDupes = new QAction(QStringLiteral("No Dupes"), this);
+    cbNoDupes->setObjectName(QStringLiteral("cbNoDupes"));
+    cbNoDupes->setCheckable(true);
+    cbAsAttachment = new QAction(QStringLiteral("Send as"), this);
+    cbAsAttachment->setObjectName(QStringLiteral("cbAsAttachment"));
+    cbAsAttachment->setCheckable(true);
+    cbAsAttachment->setToolTip(QStringLiteral("Send the letter as a PDF attachment with an empty e-mail body"));
+    aTextApplicant = action("aTextApplicant", QStringLiteral("Selected"), QStringLiteral("phone"), [this] { TextSelected(); });
+    aTextAllApplicants = action("aTextAllApplicants", QStringLiteral("All"), QStringLiteral("phone"),
+                                [this] { TextAllIncluded(); });
+    aPrintLetter = action("aPrintLetter", QStringLiteral("Selected"), QStringLiteral("document-print"),
+                          [this] { PrintSelected(); });
+    aPrintAll = action("aPrintAll", QStringLiteral("All"), QStringLiteral("document-print"), [this] { PrintAll(); });
+    aAddressLabels = action("aAddressLabels", QStringLiteral("Labels"), QStringLiteral("x-office-address-book"),
+                            [this] { AddressLabels(); });
+    aLabel = action("aLabel", QStringLiteral("Label"), QStringLiteral("x-office-address-book"), [this] {
+        OpenModal(this, TLetterLabelRequest{.owner = this,
+                                            .letterHtml = StandardLetter->document()->toHtml(),
+                                            .selectionHtml = StandardLetter->textCursor().hasSelection()
+                                                                 ? StandardLetter->textCursor().selection().toHtml()
+                                                                 : QString()});
+    });
+    aAttachFile = action("aAttachFile", QStringLiteral("Attach..."), QStringLiteral("mail-attachment"), [this] { attachFile(); });
+    aClearAttachments = action("aClearAttachments", QStringLiteral("Clear Attachments"), QStringLiteral("edit-clear"),
+                               [this] { clearAttachments(); });
+    AttachMenu = new QMenu(this);
+    DocumentsMenu = new QMenu(QStringLiteral("Documents"), this);
+    DocumentsMenu->setObjectName(QStringLiteral("cbStoredDocs"));
+    refreshAttachMenu();
+
+    PopupMenu = new QMenu(this);
+    QStringList items{QStringLiteral("¼"), QStringLiteral("½"), QStringLiteral("¾"), QStringLiteral("Bullet")};
+    items << sql::firstColumn(m_session.db(), QStringLiteral("SELECT PhraseName FROM Phrases ORDER BY PhraseName"));
+    for (const QString& item : std::as_const(items))
+        PopupMenu->addAction(QString(item).replace(QLatin1Char('&'), QStringLiteral("&&")), this,
+                             [this, item] { InsertSymbolOrPhrase(item, StandardLetter); });
+}
+
+void TNewLetterForm::buildLayout()
+{
+    ribbon = new Ribbon(this);
+    RibbonTab* tab = ribbon->addTab(QStringLiteral("Communications"));
+    RibbonGroup* file = tab->addGroup(QStringLiteral("File"));
+    file->addLargeButton(aSaveDraft);
+    file->addSmallButton(aPageLayout);
+    RibbonGroup* insert = tab->addGroup(QStringLiteral("Insert"));
+    for (QAction* a : {aHyperlink, aImage, aPhrase})
+        insert->addSmallButton(a);
+    RibbonGroup* email = tab->addGroup(QStringLiteral("Email"));
+    email->addLargeButton(aEmailApplicant);
+    email->addLargeButton(aEmailAllApplicants);
+    email->addLargeMenuButton(QStringLiteral("Attach"), QIcon::fromTheme(QStringLiteral("mail-attachment")), AttachMenu);
+    email->addSmallButton(cbNoDupes);
+    email->addSmallButton(cbAsAttachment);
+    RibbonGroup* print = tab->addGroup(QStringLiteral("Print"));
+    print->addLargeButton(aPrintLetter);
+    print->addLargeButton(aPrintAll);
+    print->addSmallButton(aAddressLabels);
+    print->addSmallButton(aLabel);
+    RibbonGroup* text = tab->addGroup(QStringLiteral("Text"));
+    text->addLargeButton(aTextApplicant);
+    text->addLargeButton(aTextAllApplicants);
+
+    gSearch = new TGrid(this);
+    gSearch->setObjectName(QStringLiteral("gSearch"));
+    gSearch->SetSwallowInsertDelete(true);
+    gSearch->SetColumnsMovable(false);
+    TGridColumn name = TGridColumn::Field(QStringLiteral("NameAndAddressString"), QStringLiteral("NameAndAddressString"),
+                                          QStringLiteral("Name and Address"));
+    name.ReadOnly = true;
+    name.Width = 260;
+    const auto hidden = [](const QString& field, const QString& caption) {
+        TGridColumn c = TGridColumn::Field(field, field, caption);
+        c.Visible = false;
+        c.ReadOnly = true;
+        return c;
+    };
+    TGridColumn type = hidden(QStringLiteral("Type"), QStringLiteral("Type"));
+    type.OnGetText = [](const QVariant& v) { return v.toInt() == 0 ? QStringLiteral("Primary") : QStringLiteral("Secondary"); };
+    TGridColumn client = hidden(QStringLiteral("ClientGUID"), Caller.CaptToUse);
+    gSearch->SetColumns({markColumn(QStringLiteral("Include"), QStringLiteral("Inc"), true),
+                         markColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), false), name,
+                         hidden(QStringLiteral("EmailAddress"), QStringLiteral("App Email Address")),
+                         hidden(QStringLiteral("Mobile"), QStringLiteral("App Mobile")), type,
+                         hidden(QStringLiteral("ProspGUID"), QStringLiteral("ProspGUID")),
+                         hidden(QStringLiteral("HouseGUID"), QStringLiteral("HouseGUID")), client});
+    gSearch->SetKeyField(QStringLiteral("RecIndex"));
+    gSearch->SetNoRowsText(QStringLiteral("<No Recipients>"));
+    gSearch->SetDataSet(&m_rows);
+    connect(gSearch, &TGrid::FocusedRowChanged, this, &TNewLetterForm::focusedRowChanged);
+    connect(gSearch->View()->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (gSearch->Model()->columnIndex(QStringLiteral("Include")) == section)
+            IncHeaderClick();
+    });
+    m_rows.AfterPost = [this](TDataSet&) {
+        if (!m_settingRows)
+            updateActions();
+    };
+
+    gTels = new TGrid(this);
+    gTels->setObjectName(QStringLiteral("gTels"));
+    gTels->SetColumns(ContactNumberColumns(false));
+    gTels->SetReadOnly(true);
+    gTels->SetSwallowInsertDelete(true);
+    ConnectContactClicks(gTels, this, [this] { return static_cast<TDataSet*>(qTelephones.get()); },
+                         [this] {
+                             if (!Caller.HouseGUID.isEmpty())
+                                 return QStringLiteral("V") + Caller.HouseGUID;
+                             return Caller.ProspGUID.isEmpty() ? QString() : QStringLiteral("P") + Caller.ProspGUID;
+                         });
+
+    cbFindLetter = new QComboBox(this);
+    cbFindLetter->setObjectName(QStringLiteral("cbFindLetter"));
+    cbFindLetter->setFixedWidth(360);
+    connect(cbFindLetter, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            ChooseLetter(cbFindLetter->itemData(index).toString());
+    });
+    SendAllPB = new QProgressBar(this);
+    SendAllPB->setObjectName(QStringLiteral("SendAllPB"));
+    SendAllPB->setRange(0, 100);
+    SendAllPB->setVisible(false);
+
+    StandardLetter = new TLetterTextEdit(this);
+    StandardLetter->setObjectName(QStringLiteral("StandardLetter"));
+    StandardLetter->setLineWrapMode(QTextEdit::WidgetWidth);
+    connect(StandardLetter, &QTextEdit::textChanged, this, [this] {
+        if (!LetterChanged && !m_merging && !BatchProcessing) {
+            LetterChanged = true;
+            updateActions();
+        }
+    });
+    FormatBar = new TFormatBar(StandardLetter, this);
+
+    auto* left = new QSplitter(Qt::Vertical, this);
+    left->addWidget(gSearch);
+    left->addWidget(gTels);
+    left->setStretchFactor(0, 3);
+    left->setStretchFactor(1, 1);
+
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    auto* letterLabel = new QLabel(QStringLiteral("&Letter"), right);
+    letterLabel->setBuddy(cbFindLetter);
+    bar->addWidget(letterLabel);
+    bar->addWidget(cbFindLetter);
+    bar->addWidget(SendAllPB, 1);
+    bar->addStretch();
+    rightLayout->addLayout(bar);
+    rightLayout->addWidget(FormatBar);
+    rightLayout->addWidget(StandardLetter, 1);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    split->setSizes({340, 660});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ribbon);
+    layout->addWidget(split, 1);
+}
+
+} // namespace hlm::letters
