@@ -352,8 +352,10 @@ QString TNewLetterForm::subjectFor(const MergeHandler& handler)
 {
     QTextDocument subject;
     SetDocumentHtml(subject, m_subjectHtml);
+    // "{EmailSubject: text}" is usually written with a space after the colon.
     return ExtractEmailSubject(
-        subject, [&](QTextDocument& d) { MergeLetter(d, handler); }, m_setup.CompanyName);
+               subject, [&](QTextDocument& d) { MergeLetter(d, handler); }, m_setup.CompanyName)
+        .trimmed();
 }
 
 bool TNewLetterForm::LoadLetter(bool force)
@@ -508,7 +510,7 @@ void TNewLetterForm::pageLayout()
 
 void TNewLetterForm::updateActions()
 {
-    if (!aEmailApplicant)
+    if (!aEmailApplicant || !gSearch)
         return;
     const QList<TRecipient> rows = Recipients();
     const int n = int(rows.size());
