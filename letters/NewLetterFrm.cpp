@@ -13,6 +13,7 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/Ribbon.h"
+#include "platform/widgets/RibbonIcons.h"
 #include "shell/clients/ContactEntries.h"
 #include "shell/common/HWRichEdit.h"
 #include "shell/common/LetterTextEdit.h"
@@ -67,7 +68,7 @@ constexpr char RowFields[][24] = {"RecIndex", "Include", "Sent", "NameAndAddress
 TGridColumn markColumn(const QString& name, const QString& caption, bool editable)
 {
     TGridColumn c = TGridColumn::Field(name, name, caption);
-    c.Width = 40;
+    c.Width = 48;
     c.ReadOnly = !editable;
     c.Sortable = false;
     // A ticked flag sums as -1: shown without its sign it counts the ticks.
@@ -536,21 +537,21 @@ void TNewLetterForm::updateActions()
 void TNewLetterForm::buildActions()
 {
     const auto action = [this](const char* name, const QString& caption, const QString& icon, auto slot) {
-        auto* a = new QAction(QIcon::fromTheme(icon), caption, this);
+        auto* a = new QAction(BuiltInIcon(icon), caption, this);
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
     aSaveDraft = action("aSaveDraft", QStringLiteral("Save as Draft"), QStringLiteral("document-save"),
                         [this] { SaveDraftLetter(); });
-    aPageLayout = action("aPageLayout", QStringLiteral("Page Layout"), QStringLiteral("document-page-setup"),
+    aPageLayout = action("aPageLayout", QStringLiteral("Page Layout"), QStringLiteral("document-properties"),
                          [this] { pageLayout(); });
-    aHyperlink = action("aHyperlink", QStringLiteral("Hyperlink"), QStringLiteral("insert-link"), [this] { insertHyperlink(); });
-    aImage = action("aImage", QStringLiteral("Image"), QStringLiteral("insert-image"), [this] { insertImage(); });
-    aPhrase = action("aPhrase", QStringLiteral("Phrase"), QStringLiteral("insert-text"), [this] {
+    aHyperlink = action("aHyperlink", QStringLiteral("Hyperlink"), QStringLiteral("emblem-symbolic-link"), [this] { insertHyperlink(); });
+    aImage = action("aImage", QStringLiteral("Image"), QStringLiteral("image-x-generic"), [this] { insertImage(); });
+    aPhrase = action("aPhrase", QStringLiteral("Phrase"), QStringLiteral("accessories-text-editor"), [this] {
         PopupMenu->popup(StandardLetter->mapToGlobal(StandardLetter->rect().center()));
     });
-    aEmailApplicant = action("aEmailApplicant", QStringLiteral("Selected"), QStringLiteral("mail-send"),
+    aEmailApplicant = action("aEmailApplicant", QStringLiteral("Selected"), QStringLiteral("mail-message-new"),
                              [this] { EmailSelected(); });
     aEmailAllApplicants = action("aEmailAllApplicants", QStringLiteral("All"), QStringLiteral("mail-send-receive"),
                                  [this] { EmailAllIncluded(); });
@@ -561,8 +562,8 @@ void TNewLetterForm::buildActions()
     cbAsAttachment->setObjectName(QStringLiteral("cbAsAttachment"));
     cbAsAttachment->setCheckable(true);
     cbAsAttachment->setToolTip(QStringLiteral("Send the letter as a PDF attachment with an empty e-mail body"));
-    aTextApplicant = action("aTextApplicant", QStringLiteral("Selected"), QStringLiteral("phone"), [this] { TextSelected(); });
-    aTextAllApplicants = action("aTextAllApplicants", QStringLiteral("All"), QStringLiteral("phone"),
+    aTextApplicant = action("aTextApplicant", QStringLiteral("Selected"), QStringLiteral("internet-group-chat"), [this] { TextSelected(); });
+    aTextAllApplicants = action("aTextAllApplicants", QStringLiteral("All"), QStringLiteral("internet-group-chat"),
                                 [this] { TextAllIncluded(); });
     aPrintLetter = action("aPrintLetter", QStringLiteral("Selected"), QStringLiteral("document-print"),
                           [this] { PrintSelected(); });
@@ -576,8 +577,8 @@ void TNewLetterForm::buildActions()
                                                                  ? StandardLetter->textCursor().selection().toHtml()
                                                                  : QString()});
     });
-    aAttachFile = action("aAttachFile", QStringLiteral("Attach..."), QStringLiteral("mail-attachment"), [this] { attachFile(); });
-    aClearAttachments = action("aClearAttachments", QStringLiteral("Clear Attachments"), QStringLiteral("edit-clear"),
+    aAttachFile = action("aAttachFile", QStringLiteral("Attach..."), QStringLiteral("list-add"), [this] { attachFile(); });
+    aClearAttachments = action("aClearAttachments", QStringLiteral("Clear Attachments"), QStringLiteral("edit-delete"),
                                [this] { clearAttachments(); });
     AttachMenu = new QMenu(this);
     DocumentsMenu = new QMenu(QStringLiteral("Documents"), this);
@@ -605,7 +606,7 @@ void TNewLetterForm::buildLayout()
     RibbonGroup* email = tab->addGroup(QStringLiteral("Email"));
     email->addLargeButton(aEmailApplicant);
     email->addLargeButton(aEmailAllApplicants);
-    email->addLargeMenuButton(QStringLiteral("Attach"), QIcon::fromTheme(QStringLiteral("mail-attachment")), AttachMenu);
+    email->addLargeMenuButton(QStringLiteral("Attach"), BuiltInIcon(QStringLiteral("list-add")), AttachMenu);
     email->addSmallButton(cbNoDupes);
     email->addSmallButton(cbAsAttachment);
     RibbonGroup* print = tab->addGroup(QStringLiteral("Print"));

@@ -17,6 +17,8 @@
 #include "shell/data/SendSMTP.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QSqlRecord>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -68,6 +70,8 @@ private slots:
     void textRunCounts();
     void printAllGivesEachRecipientsLetter();
     void failedMergeIsNotProduced();
+    void documentsKeepEveryKind();
+    void draftIsFiledWithItsAttachments();
 
 private:
     QSqlDatabase& db() { return m_fx.db(); }
@@ -406,6 +410,18 @@ void TstNewLetter::emailSelectedMarksOnlyTheFocusedRow()
     QVERIFY(!rows[2].Sent);
     const QJsonObject mail = m_smtp.messages().last();
     QCOMPARE(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("News for Vendorone"));
+
+    // Another letter starts with nobody written to.
+    const QString other = letter(QStringLiteral("M"), QStringLiteral("Another"));
+    TNewLetterForm again(m_fx.mainWindow(),
+                         TNewLetterRequest{.callingForm = CF::cfClientForm, .recipients = {m_v1, m_v2, m_v3}}, setup());
+    runner.expect([](QDialog& d) { static_cast<TMailEditorForm&>(d).aSendExecute(); });
+    again.EmailSelected();
+    QVERIFY(again.Recipients()[0].Sent);
+    test::Choose(again.cbFindLetter, other);
+    QCOMPARE(again.LetterName, QStringLiteral("Another"));
+    for (const TRecipient& r : again.Recipients())
+        QVERIFY(!r.Sent);
 }
 
 void TstNewLetter::emailRunStopsAtADeadServer()
@@ -429,8 +445,17 @@ void TstNewLetter::emailRunStopsAtADeadServer()
 
 void TstNewLetter::sendAsArrivesAsLetterPdf()
 {
-    TNewLetterForm form(m_fx.mainWindow(), TNewLetterRequest{.callingForm = CF::cfClientForm, .recipients = {m_v1}},
+    test::InsertRow(db(), QStringLiteral("StoredDocs"), {{"HouseGUID", m_house}, {"StoredName", "Particulars"},
+                                                        {"IsPDF", true}, {"StoredDoc", QByteArray("%PDF-1.4 particulars")}});
+    TNewLetterForm form(m_fx.mainWindow(),
+                        TNewLetterRequest{.callingForm = CF::cfMatchesReviewForm,
+                                          .recipients = {m_a1},
+                                          .houseGUID = m_house,
+                                          .prospGUID = m_prosp,
+                                          .recipientsCaption = QStringLiteral("Applicant")},
                         setup());
+    QCOMPARE(form.Documents().size(), 1);
+    form.SetDocumentTicked(0, true);
     form.cbAsAttachment->setChecked(true);
     ScriptedDialogRunner runner;
     runner.expect([](QDialog& d) { static_cast<TMailEditorForm&>(d).aSendExecute(); });
@@ -441,8 +466,8 @@ void TstNewLetter::sendAsArrivesAsLetterPdf()
     for (const QJsonValue& part : mail.value(QStringLiteral("parts")).toArray())
         if (!part.toObject().value(QStringLiteral("fileName")).toString().isEmpty())
             files << part.toObject().value(QStringLiteral("fileName")).toString();
-    QCOMPARE(files, QStringList{QStringLiteral("Letter.pdf")});
-    // The PDF lived only for the e-mail.
+    QCOMPARE(files, (QStringList{QStringLiteral("Letter.pdf"), QStringLiteral("Particulars.pdf")}));
+    // The PDF and the fetched document lived only for the e-mail.
     QCOMPARE(QDir(m_temp.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList());
 }
 
@@ -514,6 +539,60 @@ void TstNewLetter::failedMergeIsNotProduced()
     const QList<TRecipient> rows = form.Recipients();
     QVERIFY(rows[0].Sent && rows[1].Sent && !rows[2].Sent && rows[3].Sent);
     QCOMPARE(lettersStored(), 3);
+}
+
+void TstNewLetter::documentsKeepEveryKind()
+{
+    test::InsertRow(db(), QStringLiteral("StoredDocs"), {{"HouseGUID", m_house}, {"StoredName", "Brochure"}, {"IsPDF", true}});
+    test::InsertRow(db(), QStringLiteral("StoredDocs"), {{"HouseGUID", m_house}, {"StoredName", "Draft"}, {"IsPDF", false}});
+    test::InsertRow(db(), QStringLiteral("PDFDocs"), {{"HouseGUID", m_house}, {"PDFType", 0}});
+    test::InsertRow(db(), QStringLiteral("CustomerLettersAtt"), {{"LetterGUID", m_house}, {"Filename", "survey.docx"}});
+    test::InsertRow(db(), QStringLiteral("CustomerLettersAtt"), {{"LetterGUID", m_prosp}, {"Filename", "id.jpg"}});
+    const auto shown = [this](CF form) {
+        QStringList out;
+        for (const TLetterDoc& d : ReadLetterDocuments(db(), CallerOf(TNewLetterRequest{.callingForm = form,
+                                                                                          .houseGUID = m_house,
+                                                                                          .prospGUID = m_prosp})))
+            out << d.Description;
+        return out.join(QLatin1Char('|'));
+    };
+    QCOMPARE(shown(CF::cfHouseDetailsForm), QStringLiteral("Stored Doc: Brochure|Stored EPC PDF|Vendor Doc: survey.docx"));
+    QCOMPARE(shown(CF::cfProspPurchaserForm), QStringLiteral("Stored Doc: Brochure|Applicant Doc: id.jpg"));
+    QCOMPARE(shown(CF::cfOfferForm), QStringLiteral("Stored Doc: Brochure"));
+    const TLetterDoc epc{dkEpcPdf, QString(), QStringLiteral("EPC")};
+    QCOMPARE(LetterDocFileName(epc), QStringLiteral("EPC.pdf"));
+    QCOMPARE(LetterDocFileName(TLetterDoc{dkVendorDoc, QString(), QStringLiteral("../x/survey.docx")}),
+             QStringLiteral("survey.docx"));
+}
+
+void TstNewLetter::draftIsFiledWithItsAttachments()
+{
+    const QString file = m_temp.filePath(QStringLiteral("plan.txt"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("a plan") == 6);
+    f.close();
+    auto* form = new TNewLetterForm(m_fx.mainWindow(),
+                                    TNewLetterRequest{.callingForm = CF::cfProspPurchaserForm,
+                                                      .recipients = {m_a1, m_a2},
+                                                      .houseGUID = m_house,
+                                                      .prospGUID = m_prosp,
+                                                      .recipientsCaption = QStringLiteral("Applicant")},
+                                    setup());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TNewLetterForm> alive(form);
+    form->show();
+    form->ExternalAttachmentList << file;
+    QVERIFY(!form->aSaveDraft->isEnabled());
+    QTest::keyClicks(form->StandardLetter, QStringLiteral("Draft words "));
+    QVERIFY(form->aSaveDraft->isEnabled());
+    form->aSaveDraft->trigger();
+    QTRY_VERIFY(!alive);
+    const QSqlRecord row = sql::firstRow(db(), QStringLiteral("SELECT ClientGUID, CustGUID, Draft, HasAtts FROM CustomerLetters"), {});
+    QCOMPARE(row.value(0).toString(), m_a1);
+    QCOMPARE(row.value(1).toString(), m_a1); // the applicant's client
+    QVERIFY(row.value(2).toBool());
+    QVERIFY(row.value(3).toBool());
+    QCOMPARE(m_fx.count(QStringLiteral("SELECT COUNT(*) FROM Events")), 0); // a draft writes no event
 }
 
 QTEST_MAIN(TstNewLetter)
