@@ -19,6 +19,7 @@
 #include "shell/common/LetterTextEdit.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ClientNames.h"
+#include "shell/record/LetterListShape.h"
 #include "shell/data/DataModule.h"
 
 #include <QComboBox>
@@ -64,17 +65,6 @@ namespace {
 
 constexpr char RowFields[][24] = {"RecIndex", "Include", "Sent", "NameAndAddressString", "EmailAddress",
                                   "Mobile", "Type", "ProspGUID", "HouseGUID", "ClientGUID"};
-
-TGridColumn markColumn(const QString& name, const QString& caption, bool editable)
-{
-    TGridColumn c = TGridColumn::Field(name, name, caption);
-    c.Width = 48;
-    c.ReadOnly = !editable;
-    c.Sortable = false;
-    // A ticked flag sums as -1: shown without its sign it counts the ticks.
-    c.Footer = TGridSummary{TAggregateKind::Sum, QStringLiteral("0"), true};
-    return c;
-}
 
 } // namespace
 
@@ -635,8 +625,9 @@ void TNewLetterForm::buildLayout()
     TGridColumn type = hidden(QStringLiteral("Type"), QStringLiteral("Type"));
     type.OnGetText = [](const QVariant& v) { return v.toInt() == 0 ? QStringLiteral("Primary") : QStringLiteral("Secondary"); };
     TGridColumn client = hidden(QStringLiteral("ClientGUID"), Caller.CaptToUse);
-    gSearch->SetColumns({markColumn(QStringLiteral("Include"), QStringLiteral("Inc"), true),
-                         markColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), false), name,
+    gSearch->SetColumns({CountedTickColumn(QStringLiteral("Include"), QStringLiteral("Include"), QStringLiteral("Inc"), 48, true),
+                         CountedTickColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), QStringLiteral("Sent"), 48, false),
+                         name,
                          hidden(QStringLiteral("EmailAddress"), QStringLiteral("App Email Address")),
                          hidden(QStringLiteral("Mobile"), QStringLiteral("App Mobile")), type,
                          hidden(QStringLiteral("ProspGUID"), QStringLiteral("ProspGUID")),
@@ -689,29 +680,14 @@ void TNewLetterForm::buildLayout()
     });
     FormatBar = new TFormatBar(StandardLetter, this);
 
-    auto* left = new QSplitter(Qt::Vertical, this);
-    left->addWidget(gSearch);
-    left->addWidget(gTels);
-    left->setStretchFactor(0, 3);
-    left->setStretchFactor(1, 1);
-
-    auto* right = new QWidget(this);
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
-    auto* letterLabel = new QLabel(QStringLiteral("&Letter"), right);
+    auto* letterLabel = new QLabel(QStringLiteral("&Letter"), this);
     letterLabel->setBuddy(cbFindLetter);
     bar->addWidget(letterLabel);
     bar->addWidget(cbFindLetter);
     bar->addWidget(SendAllPB, 1);
     bar->addStretch();
-    rightLayout->addLayout(bar);
-    rightLayout->addWidget(FormatBar);
-    rightLayout->addWidget(StandardLetter, 1);
-
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(left);
-    split->addWidget(right);
+    QSplitter* split = LetterListSplitter(this, gSearch, gTels, bar, {FormatBar, StandardLetter});
     split->setStretchFactor(1, 1);
     split->setSizes({340, 660});
 

@@ -1,6 +1,7 @@
 #include "applicants/matching/ApplicantMatchFrm.h"
 
 #include "applicants/api/ApplicantWindows.h"
+#include "shell/record/LetterListShape.h"
 #include "applicants/matching/MatchTables.h"
 #include "letters/api/LetterWindows.h"
 #include "platform/widgets/GridModel.h"
@@ -50,17 +51,6 @@ QAction* waitingAction(QObject* owner, const char* name, const QString& caption,
     a->setEnabled(false);
     a->setToolTip(waitsFor);
     return a;
-}
-
-TGridColumn tickColumn(const QString& name, const QString& field, const QString& caption, int width, bool editable)
-{
-    TGridColumn c = TGridColumn::Field(name, field, caption);
-    c.Width = width;
-    c.ReadOnly = !editable;
-    c.Sortable = false;
-    // A ticked flag sums as -1: shown without its sign it counts the ticks.
-    c.Footer = TGridSummary{TAggregateKind::Sum, QStringLiteral("0"), true};
-    return c;
 }
 
 } // namespace
@@ -138,8 +128,8 @@ void TApplicantMatchForm::buildLayout()
     gSearch->SetSwallowInsertDelete(true);
     gSearch->SetColumnsMovable(false);
     QList<TGridColumn> cols;
-    cols << tickColumn(QStringLiteral("Include"), QStringLiteral("Include"), QStringLiteral("Inc"), 64, true);
-    cols << tickColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), QStringLiteral("Sent"), 36, false);
+    cols << CountedTickColumn(QStringLiteral("Include"), QStringLiteral("Include"), QStringLiteral("Inc"), 64, true);
+    cols << CountedTickColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), QStringLiteral("Sent"), 36, false);
     TGridColumn prop = TGridColumn::Field(QStringLiteral("HouseGUID"), QStringLiteral("Property"), QStringLiteral("Property"));
     prop.Width = 260;
     prop.ReadOnly = true;
@@ -205,25 +195,12 @@ void TApplicantMatchForm::buildLayout()
     connect(StandardLetter, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PhraseMenu->popup(StandardLetter->mapToGlobal(at)); });
 
-    auto* left = new QSplitter(Qt::Vertical, this);
-    left->addWidget(gSearch);
-    left->addWidget(gTels);
-    left->setStretchFactor(0, 3);
-    left->setStretchFactor(1, 1);
-    auto* right = new QWidget(this);
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
     auto* letterBar = new QHBoxLayout;
-    auto* letterCaption = new QLabel(QStringLiteral("Letter"), right);
+    auto* letterCaption = new QLabel(QStringLiteral("Letter"), this);
     letterCaption->setBuddy(cbFindLetter);
     letterBar->addWidget(letterCaption);
     letterBar->addWidget(cbFindLetter, 1);
-    rightLayout->addLayout(letterBar);
-    rightLayout->addWidget(lblMergeNote);
-    rightLayout->addWidget(StandardLetter, 1);
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(left);
-    split->addWidget(right);
+    QSplitter* split = LetterListSplitter(this, gSearch, gTels, letterBar, {lblMergeNote, StandardLetter});
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     auto* layout = new QVBoxLayout(this);
