@@ -22,6 +22,7 @@
 #include "shell/record/LetterListShape.h"
 #include "shell/data/DataModule.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QUuid>
@@ -522,6 +523,23 @@ void TNewLetterForm::updateActions()
     aLabel->setEnabled(idle && hasRow);
     aSaveDraft->setEnabled(idle && LetterChanged && hasRow);
     aClearAttachments->setEnabled(!ExternalAttachmentList.isEmpty());
+    cbFindLetter->setEnabled(idle);
+    gSearch->SetReadOnly(!idle);
+}
+
+void TNewLetterForm::closeEvent(QCloseEvent* event)
+{
+    if (BatchProcessing) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TNewLetterForm::reject()
+{
+    if (!BatchProcessing)
+        QDialog::reject();
 }
 
 void TNewLetterForm::buildActions()

@@ -115,6 +115,11 @@ public:
 
     void updateActions();
 
+protected:
+    // A run is never cut short by closing the window under it.
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
 private:
     void buildActions();
     void buildLayout();

@@ -66,6 +66,7 @@ private slots:
     void emailRunSkipsDuplicates();
     void emailSelectedMarksOnlyTheFocusedRow();
     void emailRunStopsAtADeadServer();
+    void emailRunStopsWhenFilingFails();
     void sendAsArrivesAsLetterPdf();
     void textRunCounts();
     void printAllGivesEachRecipientsLetter();
@@ -203,39 +204,40 @@ void TstNewLetter::callers_data()
     QTest::addColumn<bool>("grouped");
     QTest::addColumn<QString>("printed"); // party client and record filed under; "row" the row's client
     QTest::addColumn<QString>("draft");
+    QTest::addColumn<QString>("context"); // vendor and applicant clients, offer and viewing merged for the first row
     const QString vendorLetters = QStringLiteral("Memorandum of sale|Vendor letter|Viewing feedback");
     const QString buyerLetters = QStringLiteral("Applicant letter|Viewing confirmation|offer letter b");
     QTest::newRow("property, vendors") << int(CF::cfHouseDetailsForm) << "Vendor" << "V1 V2 V3" << "H P -" << 3 << "H P"
-                                       << vendorLetters << true << "V1 H" << "V1 H";
+                                       << vendorLetters << true << "V1 H" << "V1 H" << "V1 A1 - -";
     QTest::newRow("property, who viewed") << int(CF::cfHouseDetailsForm) << "Applicant" << "P" << "H - -" << 1 << "H P"
-                                          << buyerLetters << false << "V1 H" << "V1 H";
+                                          << buyerLetters << false << "V1 H" << "V1 H" << "A1 A1 - -";
     QTest::newRow("sales progression") << int(CF::cfPurchaserForm) << "Vendor" << "V1 V2 V3" << "H P -" << 3 << "H P"
-                                       << "Memorandum of sale" << true << "V1 H" << "V1 H";
+                                       << "Memorandum of sale" << true << "V1 H" << "V1 H" << "V1 A1 - -";
     QTest::newRow("property review") << int(CF::cfPropertyReviewForm) << "Vendor" << "V1 V2 V3" << "H - -" << 3 << "H -"
-                                     << vendorLetters << true << "row -" << "V1 H";
+                                     << vendorLetters << true << "row -" << "V1 H" << "V1 - - -";
     QTest::newRow("viewing") << int(CF::cfViewingDetailsForm) << "Applicant" << "A1 A2" << "H P W" << 2 << "H P"
-                             << "Viewing confirmation" << true << "row -" << "row -";
+                             << "Viewing confirmation" << true << "row -" << "row -" << "V1 A1 - W";
     QTest::newRow("landlord") << int(CF::cfLandlordForm) << "Landlord" << "V1" << "- - -" << 1 << "- -" << "Marketing"
-                              << false << "row -" << "row -";
+                              << false << "row -" << "row -" << "V1 - - -";
     QTest::newRow("client review, vendor") << int(CF::cfClientReviewForm) << "Vendor" << "V1 V2 V3" << "H - -" << 3
-                                           << "H -" << vendorLetters << true << "row -" << "V1 H";
+                                           << "H -" << vendorLetters << true << "row -" << "V1 H" << "V1 - - -";
     QTest::newRow("client review, applicant") << int(CF::cfClientReviewForm) << "Applicant" << "A1 A2" << "- P -" << 2
                                               << "- P" << "Applicant letter|Viewing confirmation" << true << "row -"
-                                              << "A1 P";
+                                              << "A1 P" << "- A1 - -";
     QTest::newRow("matches review") << int(CF::cfMatchesReviewForm) << "Applicant" << "A1 A2" << "H P -" << 2 << "H P"
-                                    << buyerLetters << true << "row -" << "A1 P";
+                                    << buyerLetters << true << "row -" << "A1 P" << "V1 A1 - -";
     QTest::newRow("report, vendors") << int(CF::cfReportForm) << "Vendor" << "H" << "- - -" << 1 << "H P"
-                                     << vendorLetters << false << "row -" << "row -";
+                                     << vendorLetters << false << "row -" << "row -" << "V1 A1 - -";
     QTest::newRow("report, applicants") << int(CF::cfReportForm) << "Applicant" << "P" << "- - -" << 1 << "- P"
-                                        << "Applicant letter|Viewing confirmation" << false << "row -" << "row -";
+                                        << "Applicant letter|Viewing confirmation" << false << "row -" << "row -" << "- A1 - -";
     QTest::newRow("client") << int(CF::cfClientForm) << "client" << "A2" << "- - -" << 1 << "- -" << "Marketing" << false
-                            << "row -" << "row -";
+                            << "row -" << "row -" << "A2 - - -";
     QTest::newRow("offer, vendors") << int(CF::cfOfferForm) << "Vendor" << "V1 V2 V3" << "H P O" << 3 << "H P"
-                                    << "Offer accepted" << true << "row -" << "row -";
+                                    << "Offer accepted" << true << "row -" << "row -" << "V1 A1 O -";
     QTest::newRow("offer, applicants") << int(CF::cfOfferForm) << "Applicant" << "A1 A2" << "H P O" << 2 << "H P"
-                                       << "offer letter b" << true << "row -" << "row -";
+                                       << "offer letter b" << true << "row -" << "row -" << "V1 A1 O -";
     QTest::newRow("applicant") << int(CF::cfProspPurchaserForm) << "Applicant" << "A1 A2" << "H P -" << 2 << "H P"
-                               << buyerLetters << true << "A1 P" << "A1 P";
+                               << buyerLetters << true << "A1 P" << "A1 P" << "V1 A1 - -";
 }
 
 void TstNewLetter::callers()
@@ -250,6 +252,7 @@ void TstNewLetter::callers()
     QFETCH(bool, grouped);
     QFETCH(QString, printed);
     QFETCH(QString, draft);
+    QFETCH(QString, context);
 
     TNewLetterRequest r;
     r.callingForm = CF(form);
@@ -279,6 +282,14 @@ void TstNewLetter::callers()
     expected.sort(Qt::CaseSensitive);
     QCOMPARE(offered, expected);
     QCOMPARE(LettersSql(caller).Grouped, grouped);
+
+    const TMergeContext merged = MergeContextFor(db(), caller, read.first(), QStringLiteral("HOL"));
+    const QStringList c = context.split(QLatin1Char(' '));
+    QCOMPARE(merged.VendorClientGUID, uid(c[0]));
+    QCOMPARE(merged.ApplicantClientGUID, uid(c[1]));
+    QCOMPARE(merged.OfferGUID, uid(c[2]));
+    QCOMPARE(merged.ViewingGUID, uid(c[3]));
+    QCOMPARE(merged.HouseGUID, read.first().HouseGUID);
 
     for (const auto& [want, isDraft] : {std::pair{printed, false}, std::pair{draft, true}}) {
         const TFiling f = ItemFiling(db(), caller, read.first(), isDraft);
@@ -441,6 +452,27 @@ void TstNewLetter::emailRunStopsAtADeadServer()
     for (const TRecipient& r : form.Recipients())
         QVERIFY(!r.Sent);
     QCOMPARE(tries, 0); // stopped before the first row's progress
+}
+
+void TstNewLetter::emailRunStopsWhenFilingFails()
+{
+    TNewLetterSetup s = setup();
+    s.Mail.Store = [](const TCustomerLetter&) -> QString { throw std::runtime_error("the history is locked"); };
+    TNewLetterForm form(m_fx.mainWindow(),
+                        TNewLetterRequest{.callingForm = CF::cfClientForm, .recipients = {m_v1, m_v2, m_v3}}, s);
+    const qsizetype before = m_smtp.messages().size();
+    ScriptedDialogRunner runner;
+    runner.click(QStringLiteral("Send"));
+    runner.answer(mrOk);
+    runner.answer(mrOk);
+    form.aEmailAllApplicants->trigger();
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(m_smtp.messages().size(), before + 1);
+    QCOMPARE(form.LastRunText, QStringLiteral("Sent 1 emails out of a total of 1"));
+    QVERIFY(runner.seen().last().text.contains(QStringLiteral("the history is locked")));
+    const QList<TRecipient> rows = form.Recipients();
+    QVERIFY(rows[0].Sent); // it went: a run again must not repeat it
+    QVERIFY(!rows[1].Sent && !rows[2].Sent);
 }
 
 void TstNewLetter::sendAsArrivesAsLetterPdf()
