@@ -643,8 +643,8 @@ void TNewLetterForm::buildLayout()
     TGridColumn type = hidden(QStringLiteral("Type"), QStringLiteral("Type"));
     type.OnGetText = [](const QVariant& v) { return v.toInt() == 0 ? QStringLiteral("Primary") : QStringLiteral("Secondary"); };
     TGridColumn client = hidden(QStringLiteral("ClientGUID"), Caller.CaptToUse);
-    gSearch->SetColumns({CountedTickColumn(QStringLiteral("Include"), QStringLiteral("Include"), QStringLiteral("Inc"), 48, true),
-                         CountedTickColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), QStringLiteral("Sent"), 48, false),
+    gSearch->SetColumns({CountedTickColumn(QStringLiteral("Include"), QStringLiteral("Include"), QStringLiteral("Inc"), 64, true),
+                         CountedTickColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), QStringLiteral("Sent"), 40, false),
                          name,
                          hidden(QStringLiteral("EmailAddress"), QStringLiteral("App Email Address")),
                          hidden(QStringLiteral("Mobile"), QStringLiteral("App Mobile")), type,

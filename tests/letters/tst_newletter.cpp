@@ -316,6 +316,16 @@ void TstNewLetter::countsTexts()
 
 void TstNewLetter::opensForThreeVendors()
 {
+    sql::exec(db(), QStringLiteral("UPDATE StandardLetters SET Letter = ? WHERE \"Desc\" = ?"),
+              {(QStringLiteral("<p>") + field(QStringLiteral("Vendor Name - Full")) + QStringLiteral("<br>") +
+                field(QStringLiteral("Vendor Address - Block")) + QStringLiteral("</p><p>") +
+                field(QStringLiteral("Todays Date In Full")) + QStringLiteral("</p><p>{EmailSubject: Your sale, ") +
+                field(QStringLiteral("Vendor Name - Surname")) + QStringLiteral("}</p><p>Dear ") +
+                field(QStringLiteral("Vendor Name - Full")) +
+                QStringLiteral(",</p><p>We are pleased to confirm that a sale has been agreed. The memorandum of "
+                               "sale is enclosed for your records.</p><p>Yours sincerely,</p><p>Hollow Estates</p>"))
+                   .toUtf8(),
+               QStringLiteral("Memorandum of sale")});
     TNewLetterForm form(m_fx.mainWindow(),
                         TNewLetterRequest{.callingForm = CF::cfHouseDetailsForm,
                                           .recipients = {m_v1, m_v2, m_v3},
@@ -337,7 +347,16 @@ void TstNewLetter::opensForThreeVendors()
     QVERIFY(form.aEmailAllApplicants->isEnabled());
     QVERIFY(form.aTextApplicant->isEnabled()); // Vendorone has a mobile
     QVERIFY(!form.aSaveDraft->isEnabled());
+    // The letter is merged by the program's resolver for the focused vendor.
+    QString text = form.StandardLetter->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("Dear Vendorone,")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Vendorone House")));
+    QCOMPARE(form.EmailSubject, QStringLiteral("Your sale, Vendorone"));
     QVERIFY(test::SaveShot(form.grab().toImage(), QStringLiteral("communications/three_vendors")));
+    form.FocusRecipient(2);
+    text = form.StandardLetter->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("Dear Vendorthree,")), qPrintable(text));
+    QCOMPARE(form.EmailSubject, QStringLiteral("Your sale, Vendorthree"));
 
     // The Include header clears every mark when the first row is included.
     form.IncHeaderClick();
