@@ -385,7 +385,10 @@ bool TNewLetterForm::LoadLetter(bool force)
         const auto done = qScopeGuard([this] { m_merging = false; });
         MergeLetter(*doc, [&](const QString& name) { return values.value(name); });
         EmailSubject = subject;
+        m_mergeFailed = false;
     } catch (const std::exception& e) {
+        m_mergeFailed = true;
+        updateActions();
         if (!BatchProcessing)
             ShowMessageDlg(this, QStringLiteral("The letter could not be merged for %1: %2")
                                      .arg(recipient(currentRow()).NameAndAddressString, QString::fromUtf8(e.what())),
@@ -507,7 +510,8 @@ void TNewLetterForm::updateActions()
     const QList<TRecipient> rows = Recipients();
     const int n = int(rows.size());
     const int includes = NumIncludes();
-    const bool hasRow = n > 0 && currentLetter();
+    // Nothing goes to a recipient whose letter could not be merged.
+    const bool hasRow = n > 0 && currentLetter() && !m_mergeFailed;
     const bool many = n >= 2 && includes > 1 && currentLetter();
     const bool texts = m_setup.Text.Account.complete();
     const int focused = FocusedRecipient();

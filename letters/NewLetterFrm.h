@@ -158,7 +158,8 @@ private:
     bool m_grouped = true;
     bool FirstLetter = false;
     bool m_settingRows = false; // the table is moved to set a mark
-    bool m_merging = false;     // the letter changes by a load or merge, not by the user
+    bool m_merging = false;
+    bool m_mergeFailed = false; // the view does not hold the letter of the focused row     // the letter changes by a load or merge, not by the user
     QString m_subjectHtml; // the subject paragraph of the letter as loaded, fields included
     LetterPageSetup m_page;
     QString m_headerHtml, m_footerHtml;

@@ -1,6 +1,5 @@
 #include "letters/NewLetterRules.h"
 
-#include "letters/CustLetters.h"
 #include "letters/MailEditor.h"
 #include "platform/db/Guid.h"
 #include "platform/db/Sql.h"
@@ -67,23 +66,31 @@ TNewLetterRequest AsNewLetterRequest(const TPropertyLetterRequest& request)
 SqlFragment RecipientsSql(const TLetterCaller& caller)
 {
     const int n = int(caller.ClientList.size());
+    // The client's first e-mail address and mobile number, the default entry first.
+    const auto contact = [](int deviceType) {
+        return QStringLiteral("(SELECT T.\"Address\" FROM Telephones T WHERE T.ClientGUID = C.\"GUID\" AND T.DeviceType = %1 "
+                              "ORDER BY T.\"Default\" DESC LIMIT 1)")
+            .arg(deviceType);
+    };
+    const QString columns = QStringLiteral("C.NameAndAddressString, C.\"GUID\" AS ClientGUID, ") + contact(4) +
+                            QStringLiteral(" AS EmailAddress, ") + contact(2) + QStringLiteral(" AS MobileTel, ");
     SqlFragment f;
     const bool report = caller.CallingForm == CF::cfReportForm;
     if ((caller.CallingForm == CF::cfHouseDetailsForm && caller.CaptToUse == Applicant) ||
         (report && caller.CaptToUse != Vendor)) {
-        f.text = QStringLiteral("SELECT P.\"GUID\" AS ListedKey, C.NameAndAddressString, C.\"GUID\" AS ClientGUID, "
-                                "NULL AS RowHouseGUID, P.\"GUID\" AS RowProspGUID "
+        f.text = QStringLiteral("SELECT P.\"GUID\" AS ListedKey, ") + columns +
+                 QStringLiteral("NULL AS RowHouseGUID, P.\"GUID\" AS RowProspGUID "
                                 "FROM Prospects P JOIN Clients C ON C.\"GUID\" = P.ClientGUID WHERE ") +
                  sql::inList(QStringLiteral("P.\"GUID\""), n);
     } else if (report) {
-        f.text = QStringLiteral("SELECT H.\"GUID\" AS ListedKey, C.NameAndAddressString, C.\"GUID\" AS ClientGUID, "
-                                "H.\"GUID\" AS RowHouseGUID, H.ProspGUID AS RowProspGUID "
+        f.text = QStringLiteral("SELECT H.\"GUID\" AS ListedKey, ") + columns +
+                 QStringLiteral("H.\"GUID\" AS RowHouseGUID, H.ProspGUID AS RowProspGUID "
                                 "FROM Houses H JOIN Vendors V ON V.HouseGUID = H.\"GUID\" "
                                 "JOIN Clients C ON C.\"GUID\" = V.ClientGUID WHERE ") +
                  sql::inList(QStringLiteral("H.\"GUID\""), n);
     } else {
-        f.text = QStringLiteral("SELECT C.\"GUID\" AS ListedKey, C.NameAndAddressString, C.\"GUID\" AS ClientGUID, "
-                                "NULL AS RowHouseGUID, NULL AS RowProspGUID FROM Clients C WHERE ") +
+        f.text = QStringLiteral("SELECT C.\"GUID\" AS ListedKey, ") + columns +
+                 QStringLiteral("NULL AS RowHouseGUID, NULL AS RowProspGUID FROM Clients C WHERE ") +
                  sql::inList(QStringLiteral("C.\"GUID\""), n);
     }
     for (const QString& key : caller.ClientList)
@@ -102,14 +109,14 @@ QList<TRecipient> ReadRecipients(QSqlDatabase& db, const TLetterCaller& caller)
         TRecipient r;
         r.ClientGUID = q.value(2).toString();
         r.NameAndAddressString = q.value(1).toString();
-        r.EmailAddress = ClientContact(db, r.ClientGUID, 4);
-        r.Mobile = ClientContact(db, r.ClientGUID, 2);
+        r.EmailAddress = q.value(3).toString().trimmed();
+        r.Mobile = q.value(4).toString().trimmed();
         if (caller.CallingForm == CF::cfReportForm) {
-            r.HouseGUID = q.value(3).toString();
-            r.ProspGUID = q.value(4).toString();
+            r.HouseGUID = q.value(5).toString();
+            r.ProspGUID = q.value(6).toString();
         } else {
             r.HouseGUID = caller.HouseGUID;
-            r.ProspGUID = ownKeys ? q.value(4).toString() : caller.ProspGUID;
+            r.ProspGUID = ownKeys ? q.value(6).toString() : caller.ProspGUID;
         }
         read.append({int(caller.ClientList.indexOf(NormaliseGuid(q.value(0).toString()))), r});
     }

@@ -40,7 +40,8 @@ struct TRecipient {
 };
 
 // The recipient query: rows whose key is in the caller's list, with the columns
-// ListedKey, NameAndAddressString, ClientGUID, RowHouseGUID, RowProspGUID.
+// ListedKey, NameAndAddressString, ClientGUID, EmailAddress, MobileTel,
+// RowHouseGUID, RowProspGUID.
 // An empty list gives a statement that selects nothing.
 SqlFragment RecipientsSql(const TLetterCaller& caller);
 // The recipients in the order of the caller's list.

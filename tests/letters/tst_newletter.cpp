@@ -590,6 +590,20 @@ void TstNewLetter::failedMergeIsNotProduced()
     const QList<TRecipient> rows = form.Recipients();
     QVERIFY(rows[0].Sent && rows[1].Sent && !rows[2].Sent && rows[3].Sent);
     QCOMPARE(lettersStored(), 3);
+
+    // Outside a run the failure is told, and the letter keeps the values it had.
+    form.FocusRecipient(1);
+    runner.answer(mrOk);
+    form.FocusRecipient(2);
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(runner.seen().last().text.contains(QStringLiteral("could not be merged for Pat Vendorthree")));
+    QVERIFY(runner.seen().last().text.contains(QStringLiteral("the database went away")));
+    QVERIFY(form.StandardLetter->toPlainText().contains(QStringLiteral("Dear Vendortwo")));
+    // ... so nothing can go to Vendorthree with Vendortwo's letter.
+    for (QAction* a : {form.aPrintLetter, form.aEmailApplicant, form.aTextApplicant, form.aLabel})
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    form.FocusRecipient(0);
+    QVERIFY(form.aPrintLetter->isEnabled());
 }
 
 void TstNewLetter::documentsKeepEveryKind()
