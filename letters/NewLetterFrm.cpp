@@ -35,6 +35,8 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextFragment>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QUrl>
@@ -467,12 +469,68 @@ void TNewLetterForm::refreshAttachMenu()
 void TNewLetterForm::insertHyperlink()
 {
     QString address;
-    if (!InputQueryDlg(this, QStringLiteral("Enter Hyperlink"), QStringLiteral("Hyperlink"), address) ||
+    if (!InputQueryDlg(this, QStringLiteral("Hyperlink"), QStringLiteral("Enter Hyperlink"), address) ||
         address.trimmed().isEmpty())
         return;
     const QString shown = StandardLetter->textCursor().selectedText();
     if (!StandardLetter->insertLink(address.trimmed(), shown))
         ShowMessageDlg(this, QStringLiteral("Only web addresses (http or https) can be links."), mtError, {mbOK});
+}
+
+namespace {
+
+bool isWebAddress(const QString& address)
+{
+    const QUrl url(address.trimmed());
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+} // namespace
+
+bool TNewLetterForm::EditHyperlink(int position)
+{
+    QTextDocument* doc = StandardLetter->document();
+    const QTextBlock block = doc->findBlock(position);
+    int start = -1, end = -1;
+    QString href;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        const QString a = f.charFormat().anchorHref();
+        const bool inside = f.position() <= position && position <= f.position() + f.length();
+        if (start < 0 && inside && f.charFormat().isAnchor() && isWebAddress(a)) {
+            start = f.position();
+            href = a;
+        }
+        if (start >= 0 && a == href)
+            end = f.position() + f.length();
+        else if (start >= 0 && end >= 0)
+            break;
+    }
+    if (start < 0)
+        return false;
+    // The run of the link may begin in an earlier fragment.
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (f.position() < start && f.charFormat().anchorHref() == href && f.position() + f.length() == start)
+            start = f.position();
+    }
+    if (ShowMessageDlg(this, QStringLiteral("Edit Hyperlink?"), mtConfirmation, {mbYes, mbNo}) != mrYes)
+        return true;
+    QString address = href;
+    if (!InputQueryDlg(this, QStringLiteral("Hyperlink"), QStringLiteral("Enter Hyperlink"), address))
+        return true;
+    if (!isWebAddress(address)) {
+        ShowMessageDlg(this, QStringLiteral("Only web addresses (http or https) can be links."), mtError, {mbOK});
+        return true;
+    }
+    QTextCursor c(doc);
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(address.trimmed());
+    c.mergeCharFormat(link);
+    return true;
 }
 
 void TNewLetterForm::insertImage()
@@ -701,6 +759,13 @@ void TNewLetterForm::buildLayout()
         }
     });
     FormatBar = new TFormatBar(StandardLetter, this);
+    StandardLetter->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StandardLetter, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!StandardLetter->anchorAt(at).isEmpty() && EditHyperlink(StandardLetter->cursorForPosition(at).position()))
+            return;
+        std::unique_ptr<QMenu> menu(StandardLetter->createStandardContextMenu(at));
+        menu->exec(StandardLetter->viewport()->mapToGlobal(at));
+    });
 
     auto* bar = new QHBoxLayout;
     auto* letterLabel = new QLabel(QStringLiteral("&Letter"), this);

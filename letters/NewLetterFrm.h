@@ -80,6 +80,10 @@ public:
     // The documents list: what is offered and which are ticked.
     const QList<TLetterDoc>& Documents() const { return m_docs; }
     void SetDocumentTicked(int index, bool ticked);
+    // A right click on a web link of the letter: asks "Edit Hyperlink?" and
+    // gives the link the address typed. False when no link stands at the
+    // position (a position in the letter).
+    bool EditHyperlink(int position);
 
     // Output.
     int EmailRecipient(int row);

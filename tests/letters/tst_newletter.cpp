@@ -10,6 +10,7 @@
 #include "platform/text/LetterDocument.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
+#include "platform/widgets/HLMMessageFrm.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/PrinterRunner.h"
 #include "shell/common/LetterTextEdit.h"
@@ -21,6 +22,7 @@
 #include <QSqlRecord>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -72,6 +74,7 @@ private slots:
     void printAllGivesEachRecipientsLetter();
     void failedMergeIsNotProduced();
     void documentsKeepEveryKind();
+    void hyperlinkEdited();
     void draftIsFiledWithItsAttachments();
 
 private:
@@ -658,6 +661,45 @@ void TstNewLetter::draftIsFiledWithItsAttachments()
     QVERIFY(row.value(2).toBool());
     QVERIFY(row.value(3).toBool());
     QCOMPARE(m_fx.count(QStringLiteral("SELECT COUNT(*) FROM Events")), 0); // a draft writes no event
+}
+
+void TstNewLetter::hyperlinkEdited()
+{
+    TNewLetterForm form(m_fx.mainWindow(), TNewLetterRequest{.callingForm = CF::cfClientForm, .recipients = {m_v1}},
+                        setup());
+    QTextCursor end(form.StandardLetter->document());
+    end.movePosition(QTextCursor::End);
+    form.StandardLetter->setTextCursor(end);
+    QVERIFY(form.StandardLetter->insertLink(QStringLiteral("https://old.test"), QStringLiteral("our site")));
+    const int at = form.StandardLetter->toPlainText().indexOf(QStringLiteral("our site")) + 3;
+    const auto hrefAt = [&](int pos) {
+        QTextCursor c(form.StandardLetter->document());
+        c.setPosition(pos);
+        return c.charFormat().anchorHref();
+    };
+    QVERIFY(!form.EditHyperlink(1)); // no link there
+
+    const auto typeAddress = [](const QString& address) {
+        return [address](QDialog& d) {
+            auto& m = dynamic_cast<THLMMessageForm&>(d);
+            QCOMPARE(m.editor()->toPlainText(), QStringLiteral("https://old.test"));
+            m.editor()->setPlainText(address);
+            m.done(mrOk);
+        };
+    };
+    ScriptedDialogRunner runner;
+    runner.answer(mrYes);
+    runner.expect(typeAddress(QStringLiteral("javascript:alert(1)")));
+    runner.answer(mrOk); // refused
+    QVERIFY(form.EditHyperlink(at));
+    QCOMPARE(hrefAt(at), QStringLiteral("https://old.test"));
+    runner.answer(mrYes);
+    runner.expect(typeAddress(QStringLiteral("https://new.test")));
+    QVERIFY(form.EditHyperlink(at));
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(hrefAt(at), QStringLiteral("https://new.test"));
+    QCOMPARE(hrefAt(form.StandardLetter->toPlainText().indexOf(QStringLiteral("our site")) + 1),
+             QStringLiteral("https://new.test"));
 }
 
 QTEST_MAIN(TstNewLetter)
