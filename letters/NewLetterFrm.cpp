@@ -89,8 +89,12 @@ TNewLetterForm::TNewLetterForm(QWidget* owner, const TNewLetterRequest& request,
     fillRecipients();
     fillLetters();
     FirstLetter = true;
-    if (!m_letters.isEmpty())
-        ChooseLetter(m_letters.first().GUID);
+    if (!m_letters.isEmpty()) {
+        const QString wanted = NormaliseGuid(request.letterGUID);
+        const bool offered = std::any_of(m_letters.cbegin(), m_letters.cend(),
+                                         [&](const TStandardLetter& l) { return l.GUID == wanted; });
+        ChooseLetter(offered ? wanted : m_letters.first().GUID);
+    }
     FirstLetter = false;
     if (!m_rows.IsEmpty()) {
         gSearch->ExpandAll();

@@ -80,6 +80,7 @@ struct TNewLetterRequest {
     QString prospGUID;          // the applicant in hand; empty for none
     QString offerOrViewingGUID; // the OffersDet row (offer window) or the Viewings row (viewing window)
     QString recipientsCaption = QStringLiteral("client"); // "Vendor", "Applicant", "Landlord", "client"
+    QString letterGUID; // the standard letter to start with when it is offered; empty: the first
 };
 
 // A new letter about a property (TNewLetterForm) from the property window, or

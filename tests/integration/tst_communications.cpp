@@ -4,10 +4,16 @@
 #include "letters/api/LettersModules.h"
 #include "platform/db/Sql.h"
 #include "platform/widgets/DialogRunner.h"
+#include "platform/db/Unit.h"
+#include "platform/widgets/HWMisc.h"
 #include "property/record/HouseDet.h"
+#include "sales/viewings/ViewingDetailsFrm.h"
+#include "sales/viewings/ViewingRules.h"
+#include "shell/data/DataModule.h"
 #include "shell/common/ModuleRegistry.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QtTest>
 
@@ -27,7 +33,9 @@ private slots:
         QVERIFY(m_fx.begin({QStringLiteral("Events"), QStringLiteral("PropStat2"), QStringLiteral("Houses"),
                             QStringLiteral("Vendors"), QStringLiteral("AddVendors"), QStringLiteral("Clients"),
                             QStringLiteral("Telephones"), QStringLiteral("StandardLetters"),
-                            QStringLiteral("UserDefaults")}));
+                            QStringLiteral("UserDefaults"), QStringLiteral("Viewings"), QStringLiteral("Prospects"),
+                            QStringLiteral("AddProspects"), QStringLiteral("Diary"), QStringLiteral("AutomatedViewings"),
+                            QStringLiteral("CSVNotes")}));
         InsertRow(db(), QStringLiteral("StandardLetters"),
                   {{"CustomerType", "V"}, {"Desc", "Vendor letter"}, {"Letter", QByteArray("<p>Hello</p>")}});
         InsertRow(db(), QStringLiteral("StandardLetters"),
@@ -42,6 +50,7 @@ private slots:
 
     void propertyWindowWritesToItsVendors();
     void clientWindowWritesToTheClient();
+    void viewingConfirmationOpensItsLetter();
 
 private:
     QSqlDatabase& db() { return m_fx.db(); }
@@ -92,6 +101,49 @@ void TstCommunications::clientWindowWritesToTheClient()
     window.aNewLetter->trigger();
     QCOMPARE(runner.faults(), 0);
     QCOMPARE(runner.seen().size(), 1);
+}
+
+void TstCommunications::viewingConfirmationOpensItsLetter()
+{
+    const QString vendor = m_fx.addClient(QStringLiteral("Ash"), QStringLiteral("1 Mill Lane"));
+    const QString buyer = m_fx.addClient(QStringLiteral("Elm"), QStringLiteral("2 Elm Row"));
+    const QString house = test::AddTestProperty(db(), QStringLiteral("1 Mill Lane\r\nHollowmere"), {}, {}, vendor);
+    const QString prosp = InsertRow(db(), QStringLiteral("Prospects"), {{"ClientGUID", buyer}});
+    InsertRow(db(), QStringLiteral("StandardLetters"),
+              {{"CustomerType", "B"}, {"Desc", "Viewing arranged"}, {"Letter", QByteArray("<p>Arranged</p>")}});
+    const QString confirmation =
+        InsertRow(db(), QStringLiteral("StandardLetters"),
+                  {{"CustomerType", "B"}, {"Desc", "Viewing confirmed"}, {"Letter", QByteArray("<p>Confirmed</p>")}});
+    m_fx.dm().AdminSettings.AutoViewingEmails = false;
+    m_fx.dm().AdminSettings.AutoViewingEmailConfLetter = confirmation;
+    viewings::TViewing v = viewings::NewViewing(m_fx.dm(), house, prosp);
+    v.Date = QDate(2026, 6, 17);
+    v.Time = QTime(10, 0);
+    {
+        db::Unit unit(db());
+        viewings::SaveViewing(unit, m_fx.dm(), v, std::nullopt);
+        unit.commit();
+    }
+    RegisterLettersModules();
+    viewings::ViewingsHandOver h;
+    h.choice = viewings::TViewingsChoice::Property;
+    h.guid = house;
+    viewings::TViewingDetailsForm w(m_fx.mainWindow(), m_fx.dm(), h);
+    w.show();
+    w.chkVConf->setChecked(true);
+    w.chkAConf->setChecked(true);
+    ScriptedDialogRunner runner;
+    runner.answer(mrYes);
+    QVERIFY(w.Save());
+    QCOMPARE(runner.faults(), 0);
+    QVERIFY(runner.seen().value(0).text.contains(QStringLiteral("Do you want to send a viewing confirmation?")));
+    auto* form = w.findChild<letters::TNewLetterForm*>();
+    QVERIFY(form);
+    QCOMPARE(form->Caller.CallingForm, TCallingForm::cfViewingDetailsForm);
+    QCOMPARE(form->Caller.OfferOrViewingGUID, v.GUID);
+    QCOMPARE(form->Recipients().value(0).ClientGUID, buyer);
+    QCOMPARE(form->LetterName, QStringLiteral("Viewing confirmed"));
+    form->close();
 }
 
 QTEST_MAIN(TstCommunications)
