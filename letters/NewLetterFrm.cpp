@@ -586,7 +586,7 @@ void TNewLetterForm::updateActions()
     aPrintLetter->setEnabled(idle && hasRow);
     aPrintAll->setEnabled(idle && many);
     aAddressLabels->setEnabled(idle && n > 0 && includes > 0);
-    aLabel->setEnabled(idle && hasRow);
+    aLabel->setEnabled(idle && hasRow && Registered<TLetterLabelRequest>());
     aSaveDraft->setEnabled(idle && LetterChanged && hasRow);
     aClearAttachments->setEnabled(!ExternalAttachmentList.isEmpty());
     cbFindLetter->setEnabled(idle);

@@ -18,6 +18,8 @@
 #include "shell/data/SendSMTP.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QSqlRecord>
 #include <QJsonArray>
@@ -65,6 +67,7 @@ private slots:
     void countsTexts();
     void opensForThreeVendors();
     void remergeKeepsTypedEdit();
+    void worksAsATabbedDocument();
     void emailRunSkipsDuplicates();
     void emailSelectedMarksOnlyTheFocusedRow();
     void emailRunStopsAtADeadServer();
@@ -367,6 +370,26 @@ void TstNewLetter::opensForThreeVendors()
     QCOMPARE(form.gSearch->FooterText(QStringLiteral("Include")), QStringLiteral("0"));
     QVERIFY(!form.aAddressLabels->isEnabled());
     QVERIFY(!form.aPrintAll->isEnabled());
+}
+
+void TstNewLetter::worksAsATabbedDocument()
+{
+    QMdiArea area;
+    area.setViewMode(QMdiArea::TabbedView);
+    area.resize(1024, 768);
+    auto* form = new TNewLetterForm(nullptr, TNewLetterRequest{.callingForm = CF::cfClientForm, .recipients = {m_v1}},
+                                    setup());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    area.show();
+    sub->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(!form->isWindow());
+    QVERIFY(form->isVisible());
+    QCOMPARE(area.subWindowList().size(), 1);
+    QPointer<TNewLetterForm> alive(form);
+    form->close();
+    QTRY_VERIFY(!alive);
 }
 
 void TstNewLetter::remergeKeepsTypedEdit()
