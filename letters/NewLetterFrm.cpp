@@ -16,6 +16,7 @@
 #include "shell/common/HWRichEdit.h"
 #include "shell/common/LetterTextEdit.h"
 #include "shell/common/ModuleRegistry.h"
+#include "shell/data/ChangeHub.h"
 #include "shell/data/ClientNames.h"
 #include "shell/record/LetterListShape.h"
 #include "shell/data/DataModule.h"
@@ -96,6 +97,7 @@ TNewLetterForm::TNewLetterForm(QWidget* owner, const TNewLetterRequest& request,
     }
     updateActions();
     resize(1000, 700);
+    TChangeHub::instance().subscribe(this, [this](const db::ChangeSet& changes) { recipientsChanged(changes); });
 }
 
 TNewLetterForm::~TNewLetterForm()
@@ -235,6 +237,30 @@ void TNewLetterForm::focusedRowChanged(int sourceRow)
         return;
     LoadLetter(false);
     refreshContacts(recipient(sourceRow));
+    updateActions();
+}
+
+void TNewLetterForm::recipientsChanged(const db::ChangeSet& changes)
+{
+    if (BatchProcessing || !(changes.touches(QStringLiteral("Clients")) || changes.touches(QStringLiteral("Telephones"))))
+        return;
+    QHash<QString, TRecipient> fresh;
+    for (const TRecipient& r : ReadRecipients(m_session.db(), Caller))
+        fresh.insert(r.ClientGUID, r);
+    const QList<TRecipient> rows = Recipients();
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto it = fresh.constFind(rows[i].ClientGUID);
+        if (it == fresh.cend() || (it->NameAndAddressString == rows[i].NameAndAddressString &&
+                                   it->EmailAddress == rows[i].EmailAddress && it->Mobile == rows[i].Mobile))
+            continue;
+        atRow(m_rows, i, &m_settingRows, [&] {
+            m_rows.FieldByName(QStringLiteral("NameAndAddressString")).SetAsString(it->NameAndAddressString);
+            m_rows.FieldByName(QStringLiteral("EmailAddress")).SetAsString(it->EmailAddress);
+            m_rows.FieldByName(QStringLiteral("Mobile")).SetAsString(it->Mobile);
+        });
+    }
+    if (FocusedRecipient() >= 0)
+        refreshContacts(recipient(FocusedRecipient()));
     updateActions();
 }
 

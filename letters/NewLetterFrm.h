@@ -21,6 +21,9 @@ class QProgressBar;
 class QTextDocument;
 
 namespace hlm {
+namespace db {
+class ChangeSet;
+}
 class LetterDocument;
 class Ribbon;
 class TGrid;
@@ -132,6 +135,8 @@ private:
     void fillDocuments();
     void focusedRowChanged(int sourceRow);
     void refreshContacts(const TRecipient& row);
+    // Names, addresses and contact entries changed elsewhere.
+    void recipientsChanged(const db::ChangeSet& changes);
     int currentRow() const;
     TRecipient recipient(int row) const;
     void setSent(int row, bool sent);

@@ -5,6 +5,8 @@
 #include "letters/LetterStore.h"
 #include "letters/NewLetterFrm.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Unit.h"
+#include "shell/data/ChangeHub.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/SmtpClient.h"
 #include "platform/text/LetterDocument.h"
@@ -68,6 +70,7 @@ private slots:
     void opensForThreeVendors();
     void remergeKeepsTypedEdit();
     void worksAsATabbedDocument();
+    void contactsChangedElsewhere();
     void emailRunSkipsDuplicates();
     void emailSelectedMarksOnlyTheFocusedRow();
     void emailRunStopsAtADeadServer();
@@ -390,6 +393,26 @@ void TstNewLetter::worksAsATabbedDocument()
     QPointer<TNewLetterForm> alive(form);
     form->close();
     QTRY_VERIFY(!alive);
+}
+
+void TstNewLetter::contactsChangedElsewhere()
+{
+    TNewLetterForm form(m_fx.mainWindow(),
+                        TNewLetterRequest{.callingForm = CF::cfClientForm, .recipients = {m_v1, m_v2}}, setup());
+    form.FocusRecipient(1);
+    QVERIFY(!form.aTextApplicant->isEnabled()); // Vendortwo has no mobile yet
+    {
+        db::Unit unit(db());
+        unit.wrote(QStringLiteral("Telephones"), test::InsertRow(db(), QStringLiteral("Telephones"),
+                                                                  {{"ClientGUID", m_v2}, {"DeviceType", 2},
+                                                                   {"Address", "07700 900002"}}));
+        unit.commit();
+    }
+    TChangeHub::deliverPending();
+    QCOMPARE(form.Recipients()[1].Mobile, QStringLiteral("07700 900002"));
+    QCOMPARE(form.FocusedRecipient(), 1);
+    QVERIFY(form.aTextApplicant->isEnabled());
+    QCOMPARE(form.gTels->DataSet()->RecordCount(), 2);
 }
 
 void TstNewLetter::remergeKeepsTypedEdit()
