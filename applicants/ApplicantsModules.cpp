@@ -1,5 +1,6 @@
 #include "applicants/api/ApplicantsModules.h"
 
+#include "applicants/aml/AMLRiskFrm.h"
 #include "applicants/api/ApplicantWindows.h"
 #include "applicants/record/ProspectDet.h"
 #include "shell/common/ModuleRegistry.h"
@@ -18,6 +19,9 @@ void RegisterApplicantsModules()
             form->RegisterWithRequirements(r);
         return form;
     });
+    // The money-laundering risk assessment of an applicant or a vendor (modal).
+    ModuleRegistry::instance().add<TAMLRiskRequest>(
+        [](const TAMLRiskRequest& r) -> QWidget* { return new TAMLRiskForm(r, r.owner); });
 }
 
 } // namespace hlm

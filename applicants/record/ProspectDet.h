@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
 class QSpinBox;
 class QTabBar;
 class QTabWidget;
@@ -149,6 +150,23 @@ public:
     void NewSolicitor();
     // Archives the focused applicant (an event, the Archived flag) in one unit.
     bool MarkApplicantAsDeleted();
+    // The archive commands (ProspectDetArchive.cpp): archiving every listed
+    // applicant, restoring one, deleting one or every listed one for good, and
+    // registering the applicant's client as a vendor.
+    QAction* aArchiveAll = nullptr;
+    QAction* aRestore = nullptr;
+    QAction* aPermanentlyDelete = nullptr;
+    QAction* aPermDeleteAll = nullptr;
+    QAction* aRegisterAsVendor = nullptr;
+    QProgressBar* ArchivePB = nullptr;
+    void aArchiveAllExecute();
+    void aRestoreExecute();
+    void aPermanentlyDeleteExecute();
+    void aPermDeleteAllExecute();
+    void aRegisterAsVendorExecute();
+    // The GUIDs of the rows the list shows (its filter applied), in list order;
+    // only the archived ones when asked.
+    QStringList ListedGUIDs(bool archivedOnly = false);
 
     // --- pages and editors (named as users and tests know them) --------------------------
     QTabBar* cxTabControl1 = nullptr;
@@ -212,6 +230,10 @@ private:
     // ProspectDetLinks.cpp
     void buildLinkActions();
     void updateLinkActions();
+    // ProspectDetArchive.cpp
+    void buildArchiveActions();
+    void updateArchiveActions();
+    bool deleteForGood(const QStringList& guids);
     // ProspectDetList.cpp
     void buildListColumns();
     void SetListKeying(int key);

@@ -105,6 +105,7 @@ void TProspPurchaserForm::buildRibbon()
     aDisableValidation->setToolTip(QStringLiteral("Disable Validation"));
 
     buildLinkActions();
+    buildArchiveActions();
 
     aResendReferral = new QAction(QStringLiteral("Re-send Referral"), this);
     aResendReferral->setObjectName(QStringLiteral("aResendReferral"));

@@ -6,6 +6,9 @@ list(APPEND APPLICANTS_SOURCES
   record/ApplicantRules.h
   record/ProspectDet.cpp
   record/ProspectDet.h
+  record/ProspectArchive.cpp
+  record/ProspectArchive.h
+  record/ProspectDetArchive.cpp
   record/ProspectDetCriteria.cpp
   record/ProspectDetHelpers.h
   record/ProspectDetLinks.cpp

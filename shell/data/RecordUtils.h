@@ -38,6 +38,26 @@ int DeleteRecordsByGUID(const QString& table, const QString& keyColumn, const QS
 int DeleteRecordsByGUID(const QString& table, const QString& keyColumn, const QString& guid,
                         QProgressBar* progress = nullptr);
 
+// One step of a record's permanent delete over the rows of one table. With
+// key: DeleteRecordsByGUID by that column. With condition: the rows it selects
+// (the record's key bound to every '?'), deleted, or, with clear, kept with
+// that column emptied (a row of another record that loses only its link).
+struct TDeleteStep {
+    QString table;
+    QString key;
+    QString condition;
+    QString clear;
+};
+// Runs one step for the record; returns the rows deleted. The table and the
+// columns must be in the catalogue (DbError otherwise).
+int RunDeleteStep(db::Unit& unit, const TDeleteStep& step, const QString& guid, QProgressBar* progress = nullptr);
+
+struct TAdminSettings;
+struct TUserSession;
+// "Permanently Delete" of a property or an applicant is offered unless
+// deletions are restricted to administrators of rights 2 and the user is not one.
+bool MayPermanentlyDelete(const TAdminSettings& admin, const TUserSession& session);
+
 // Links a property and an applicant in a sales chain: the property's node (order 0,
 // its vendor's client) and the applicant's node (order 1, its client). DbError and
 // nothing written when the property has no vendor client or the applicant no client.

@@ -441,6 +441,7 @@ void TestProspectDet::registeredWindowOpens()
     form->DiscardRecord();
     w.reset();
     registry.remove<TApplicantsRequest>();
+    registry.remove<TAMLRiskRequest>();
 }
 
 void TestProspectDet::followsChangesMadeElsewhere()
