@@ -1,0 +1,5 @@
+# Sales progression: the sale status rules and the progression record.
+list(APPEND SALES_SOURCES
+  progression/SaleStatusRules.cpp
+  progression/SaleStatusRules.h
+)
