@@ -142,29 +142,11 @@ bool TProspPurchaserForm::deleteForGood(const QStringList& guids)
     if (guids.isEmpty())
         return false;
     TWaitCursor wait;
-    const int steps = int(ApplicantDeleteSteps().size());
-    ArchivePB->setRange(0, steps);
-    ArchivePB->setValue(0);
-    ArchivePB->setFormat(QStringLiteral("Deleting records"));
-    ArchivePB->setVisible(true);
-    auto hideBar = [this] {
-        ArchivePB->setValue(0);
-        ArchivePB->setFormat(QString());
-        ArchivePB->setVisible(false);
-    };
-    try {
-        // Every table of every applicant, or none of them.
-        db::Unit unit(m_dm.dbHollowmere());
-        PermanentlyDeleteApplicants(unit, guids, [this](int step) {
-            ArchivePB->setValue(step);
-            ArchivePB->repaint();
-        });
-        unit.commit();
-    } catch (...) {
-        hideBar();
-        throw;
-    }
-    hideBar();
+    // Every table of every applicant, or none of them.
+    RunPermanentDelete(m_dm.dbHollowmere(), ArchivePB, int(ApplicantDeleteSteps().size()),
+                       [&guids](db::Unit& unit, const std::function<void(int)>& step) {
+                           PermanentlyDeleteApplicants(unit, guids, step);
+                       });
     if (IFrame* main = FrameOf(m_owner)) {
         for (const QString& g : guids)
             main->removeRecentRecord(QStringLiteral("P"), g);

@@ -166,6 +166,32 @@ int RunDeleteStep(db::Unit& unit, const TDeleteStep& step, const QString& guid, 
     return deleted;
 }
 
+void RunPermanentDelete(QSqlDatabase& db, QProgressBar* bar, int maximum,
+                        const std::function<void(db::Unit&, const std::function<void(int)>&)>& run)
+{
+    bar->setRange(0, maximum);
+    bar->setValue(0);
+    bar->setFormat(QStringLiteral("Deleting records"));
+    bar->setVisible(true);
+    auto hideBar = [bar] {
+        bar->setValue(0);
+        bar->setFormat(QString());
+        bar->setVisible(false);
+    };
+    try {
+        db::Unit unit(db);
+        run(unit, [bar](int step) {
+            bar->setValue(step);
+            bar->repaint();
+        });
+        unit.commit();
+    } catch (...) {
+        hideBar();
+        throw;
+    }
+    hideBar();
+}
+
 bool MayPermanentlyDelete(const TAdminSettings& admin, const TUserSession& session)
 {
     return !(admin.RestrictPropAppDeletion && session.AdminAccessRights != 2);

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QProgressBar;
 
@@ -51,6 +52,13 @@ struct TDeleteStep {
 // Runs one step for the record; returns the rows deleted. The table and the
 // columns must be in the catalogue (DbError otherwise).
 int RunDeleteStep(db::Unit& unit, const TDeleteStep& step, const QString& guid, QProgressBar* progress = nullptr);
+
+// Runs a record's permanent delete (run gets the step callback) in one unit
+// on db with the bar shown from 0 to maximum, moved on after each step, and
+// put away afterwards whatever happens; a failure rolls everything back and
+// reaches the caller.
+void RunPermanentDelete(QSqlDatabase& db, QProgressBar* bar, int maximum,
+                        const std::function<void(db::Unit&, const std::function<void(int)>&)>& run);
 
 struct TAdminSettings;
 struct TUserSession;

@@ -30,25 +30,6 @@ using namespace hlm::test;
 
 namespace {
 
-bool isChangeLog(const QString& table)
-{
-    return table.startsWith(QLatin1String("Sync"), Qt::CaseInsensitive);
-}
-
-// Every column of the catalogue that holds a GUID, as (table, column) in SQL.
-QList<QPair<QString, QString>> guidColumns()
-{
-    QList<QPair<QString, QString>> out;
-    for (const TableDef& t : Catalogue::builtIn().tables()) {
-        if (isChangeLog(t.name))
-            continue;
-        for (const ColumnDef& c : t.columns)
-            if (c.type == ColumnType::Guid)
-                out << qMakePair(t.sqlName(), c.sqlName());
-    }
-    return out;
-}
-
 } // namespace
 
 class TestProspectArchive : public QObject {
@@ -80,8 +61,8 @@ private:
     // Rows in every table that names an applicant, for the applicant given:
     // one of its own and, where the table names a property too, one of the property's.
     void fillDependants(const QString& prosp, const QString& house);
-    QStringList references(const QStringList& guids);
-    QStringList referringRows(const QString& guid);
+    QStringList references(const QStringList& guids) { return GuidReferences(f.db(), guids); }
+    QStringList referringRows(const QString& guid) { return RowsReferringTo(f.db(), guid); }
     QString addArchived(const QString& surname, const QString& ref);
     int events(const QString& prosp, int type)
     {
@@ -148,40 +129,6 @@ void TestProspectArchive::fillDependants(const QString& prosp, const QString& ho
                                                                 "HouseGUID IS NULL"), {prosp}).toString();
     InsertRow(f.db(), QStringLiteral("AutomatedViewings"), {{"ViewingGUID", viewing}});
     sql::exec(f.db(), QStringLiteral("UPDATE Houses SET ProspGUID = ? WHERE \"GUID\" = ?"), {prosp, house});
-}
-
-QStringList TestProspectArchive::references(const QStringList& guids)
-{
-    QStringList found;
-    if (guids.isEmpty())
-        return found;
-    QVariantList values;
-    for (const QString& g : guids)
-        values << g;
-    for (const auto& [table, column] : guidColumns()) {
-        QSqlQuery q = sql::exec(f.db(), QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                            .arg(column, table, sql::inList(column, int(values.size()))),
-                                values);
-        while (q.next())
-            found << table + QLatin1Char('.') + column + QLatin1Char('=') + q.value(0).toString();
-    }
-    return found;
-}
-
-QStringList TestProspectArchive::referringRows(const QString& guid)
-{
-    QStringList rows;
-    for (const auto& [table, column] : guidColumns()) {
-        if (column == QLatin1String("\"GUID\""))
-            continue;
-        const TableDef* def = Catalogue::builtIn().find(QString(table).remove(QLatin1Char('"')));
-        if (!def || !def->column(QStringLiteral("GUID")))
-            continue;
-        QSqlQuery q = sql::exec(f.db(), QStringLiteral("SELECT \"GUID\" FROM %1 WHERE %2 = ?").arg(table, column), {guid});
-        while (q.next())
-            rows << q.value(0).toString();
-    }
-    return rows;
 }
 
 void TestProspectArchive::permanentDeleteLeavesNothing()
