@@ -3,3 +3,7 @@ list(APPEND SALES_SOURCES
   progression/SaleStatusRules.cpp
   progression/SaleStatusRules.h
 )
+list(APPEND SALES_SOURCES
+  progression/SalePost.cpp
+  progression/SalePost.h
+)
