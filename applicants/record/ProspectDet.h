@@ -33,6 +33,7 @@ namespace hlm {
 namespace db {
 class ChangeSet;
 }
+class TAdditionalPartiesPanel;
 class TFieldLinks;
 class THWDataModule;
 class TMemTable;
@@ -203,6 +204,8 @@ public:
     QListWidget* SearchCheckList = nullptr;
     QPlainTextEdit* edWarningNote = nullptr;
     QListWidget* lstDocuments = nullptr;
+    // The "Additional Applicants" page (ProspectAddApps.cpp).
+    TAdditionalPartiesPanel* AddApplicants = nullptr;
 
     // The tree's classes: ID, node, and each value's SubID and node.
     struct TClassType {
@@ -230,6 +233,9 @@ private:
     // ProspectDetLinks.cpp
     void buildLinkActions();
     void updateLinkActions();
+    // ProspectAddApps.cpp
+    QWidget* buildAddApplicantsPage();
+    void loadAddApplicants();
     // ProspectDetArchive.cpp
     void buildArchiveActions();
     void updateArchiveActions();

@@ -142,6 +142,7 @@ void TProspPurchaserForm::buildPages()
     MainPageControl->addTab(tabFS, QStringLiteral("Financial Services"));
     tabCriteria = buildCriteriaPage();
     MainPageControl->addTab(tabCriteria, QStringLiteral("Search Criteria"));
+    MainPageControl->addTab(buildAddApplicantsPage(), QStringLiteral("Additional Applicants"));
     tabDocuments = buildDocumentsPage();
     MainPageControl->addTab(tabDocuments, QStringLiteral("Documents"));
 }

@@ -6,6 +6,7 @@ list(APPEND APPLICANTS_SOURCES
   record/ApplicantRules.h
   record/ProspectDet.cpp
   record/ProspectDet.h
+  record/ProspectAddApps.cpp
   record/ProspectArchive.cpp
   record/ProspectArchive.h
   record/ProspectDetArchive.cpp
