@@ -2,6 +2,7 @@
 
 #include "applicants/aml/AMLRiskFrm.h"
 #include "applicants/api/ApplicantWindows.h"
+#include "applicants/notes/AddDatedNoteFrm.h"
 #include "applicants/record/ProspectDet.h"
 #include "shell/common/ModuleRegistry.h"
 
@@ -22,6 +23,9 @@ void RegisterApplicantsModules()
     // The money-laundering risk assessment of an applicant or a vendor (modal).
     ModuleRegistry::instance().add<TAMLRiskRequest>(
         [](const TAMLRiskRequest& r) -> QWidget* { return new TAMLRiskForm(r, r.owner); });
+    // The copy of a dated note to a property, an applicant or a chain property (modal).
+    ModuleRegistry::instance().add<TDatedNoteCopyRequest>(
+        [](const TDatedNoteCopyRequest& r) -> QWidget* { return new TAddDatedNoteForm(r, r.owner); });
 }
 
 } // namespace hlm
