@@ -4,4 +4,6 @@ list(APPEND APPLICANTS_SOURCES
   notes/AddDatedNoteFrm.h
   notes/NoteCopyCandidates.cpp
   notes/NoteCopyCandidates.h
+  notes/ProspectNotes.cpp
+  notes/ProspectNotes.h
 )

@@ -34,6 +34,7 @@ namespace db {
 class ChangeSet;
 }
 class TAdditionalPartiesPanel;
+class TProspectNotesPanel;
 class TFieldLinks;
 class THWDataModule;
 class TMemTable;
@@ -204,8 +205,9 @@ public:
     QListWidget* SearchCheckList = nullptr;
     QPlainTextEdit* edWarningNote = nullptr;
     QListWidget* lstDocuments = nullptr;
-    // The "Additional Applicants" page (ProspectAddApps.cpp).
+    // The "Additional Applicants" page and the "Dated Notes" group (ProspectAddApps.cpp).
     TAdditionalPartiesPanel* AddApplicants = nullptr;
+    TProspectNotesPanel* DatedNotes = nullptr;
 
     // The tree's classes: ID, node, and each value's SubID and node.
     struct TClassType {
@@ -235,6 +237,8 @@ private:
     void updateLinkActions();
     // ProspectAddApps.cpp
     QWidget* buildAddApplicantsPage();
+    QWidget* buildDatedNotes(QWidget* page);
+    // The additional applicants and the dated notes of the focused applicant.
     void loadAddApplicants();
     // ProspectDetArchive.cpp
     void buildArchiveActions();

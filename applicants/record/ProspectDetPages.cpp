@@ -272,6 +272,8 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
     nl->addWidget(edNotes);
     grid->addWidget(notes, 3, 1);
     grid->setRowStretch(3, 1);
+    grid->addWidget(buildDatedNotes(page), 4, 0, 1, 2);
+    grid->setRowStretch(4, 2);
     return page;
 }
 

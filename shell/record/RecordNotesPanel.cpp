@@ -190,6 +190,10 @@ bool TRecordNotesPanel::IsEditing() const
 
 void TRecordNotesPanel::LoadNotes(const QString& recordGUID)
 {
+    // A note still being typed is saved before the panel moves on (or dropped
+    // when it may not be saved).
+    if (IsEditing() && !PostNote())
+        CancelNote();
     m_record = recordGUID;
     gDatedNotes->BeginUpdate();
     m_q->Close();
