@@ -64,6 +64,7 @@ private slots:
 
     void vendorRegisteredAsApplicant();
     void portfolioRegistersWithOutlineViewings();
+    void applicantRegisteredAsVendor();
 
 private:
     PropertyWindowFixture f;
@@ -197,6 +198,39 @@ void TestApplicantCallers::portfolioRegistersWithOutlineViewings()
     QCoreApplication::processEvents();
     QCOMPARE(bought->LastGUID, house);
     delete bought;
+}
+
+void TestApplicantCallers::applicantRegisteredAsVendor()
+{
+    InsertRow(f.db(), QStringLiteral("NewClasses"), {{"ClassID", -1}, {"ClassName", "Sale Status"}});
+    InsertRow(f.db(), QStringLiteral("SubClasses"), {{"ClassID", -1}, {"SubID", 1}, {"SubName", "First Time Buyer"}});
+    f.dm().LoadClassifications();
+    const QString client = AddApplicantClient(f.db(), QStringLiteral("Seller"));
+    const QString prosp = AddApplicant(f.db(), client);
+    auto app = std::make_unique<TProspPurchaserForm>(nullptr, prosp, false);
+    app->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!app->aRegisterAsVendor->isEnabled()); // waits for the property window
+    RegisterPropertyWindows();
+    QVERIFY(app->aRegisterAsVendor->isEnabled());
+    app->aRegisterAsVendor->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!app->aRegisterAsVendor->isEnabled());
+    THouseDetailsForm* house = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* h = qobject_cast<THouseDetailsForm*>(w); h && h->isVisible())
+            house = h;
+    QVERIFY(house);
+    // A new property of the applicant's client, waiting for its details.
+    QVERIFY(house->IsEditing());
+    QCOMPARE(house->tblVendors().FieldByName(QStringLiteral("ClientGUID")).AsString(), client);
+    QCOMPARE(house->memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString(),
+             QStringLiteral("Seller, 1 High Street, Hollowmere, HM1 1AA"));
+    house->DiscardRecord();
+    delete house;
+    ModuleRegistry::instance().clear();
 }
 
 QTEST_MAIN(TestApplicantCallers)
