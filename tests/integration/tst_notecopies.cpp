@@ -3,6 +3,7 @@
 // Also the applicant's notes as a user keeps them: refused before the
 // applicant is saved, the mandatory reason and method, rights and archive.
 #include "ApplicantFixture.h"
+#include "Shots.h"
 
 #include "applicants/api/ApplicantsModules.h"
 #include "applicants/notes/AddDatedNoteFrm.h"
@@ -17,7 +18,9 @@
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/DataModule.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QPushButton>
 #include <QtTest>
@@ -193,6 +196,11 @@ void TestNoteCopies::applicantNotesAsAUserKeepsThem()
     q.FieldByName(QStringLiteral("ContactMethod")).SetValue(3);
     notes.aDNSave->trigger();
     QVERIFY(!notes.IsEditing());
+    notes.parentWidget()->parentWidget()->setFocus();
+    if (auto* scroll = qobject_cast<QAbstractScrollArea*>(w->tabPrimary->parentWidget()->parentWidget()))
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QVERIFY(w->width() <= 1024 && w->height() <= 768);
+    Shoot(*w, QStringLiteral("applicants/dated-notes"));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM CSPNotes WHERE ProspGUID = ? AND Initials IS NOT NULL AND "
                                     "AmendDateTime = ? AND ContactMethod = 3"),
                      {m_prosp, QDateTime(QDate(2026, 6, 15), QTime(11, 0))}),
