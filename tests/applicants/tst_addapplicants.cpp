@@ -71,11 +71,7 @@ void TestAddApplicants::init()
 
 std::unique_ptr<TProspPurchaserForm> TestAddApplicants::open(const QString& guid, bool archive)
 {
-    auto w = std::make_unique<TProspPurchaserForm>(f.mainWindow(), guid, archive);
-    w->resize(1024, 740);
-    w->show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    auto w = OpenApplicantWindow(f.mainWindow(), guid, archive);
     w->MainPageControl->setCurrentWidget(w->AddApplicants);
     return w;
 }

@@ -91,12 +91,7 @@ void TestProspectArchive::init()
 
 std::unique_ptr<TProspPurchaserForm> TestProspectArchive::open(const QString& guid, bool archive)
 {
-    auto w = std::make_unique<TProspPurchaserForm>(f.mainWindow(), guid, archive);
-    w->resize(1024, 740);
-    w->show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return w;
+    return OpenApplicantWindow(f.mainWindow(), guid, archive);
 }
 
 QString TestProspectArchive::addArchived(const QString& surname, const QString& ref)

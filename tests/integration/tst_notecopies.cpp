@@ -88,12 +88,7 @@ void TestNoteCopies::init()
 
 std::unique_ptr<TProspPurchaserForm> TestNoteCopies::open(const QString& guid, bool archive)
 {
-    auto w = std::make_unique<TProspPurchaserForm>(f.mainWindow(), guid, archive);
-    w->resize(1024, 740);
-    w->show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return w;
+    return OpenApplicantWindow(f.mainWindow(), guid, archive);
 }
 
 QString TestNoteCopies::addNote(const QString& table, const QString& key, const QString& guid, int reason)
