@@ -47,6 +47,7 @@ void TProspPurchaserForm::buildArchiveActions()
         a->setVisible(!UseArchive);
     for (QAction* a : {aRestore, aPermanentlyDelete, aPermDeleteAll})
         a->setVisible(UseArchive);
+    ribbonGroup(archive)->setVisible(UseArchive);
     connect(aArchiveAll, &QAction::triggered, this, &TProspPurchaserForm::aArchiveAllExecute);
     connect(aRegisterAsVendor, &QAction::triggered, this, &TProspPurchaserForm::aRegisterAsVendorExecute);
     connect(aRestore, &QAction::triggered, this, &TProspPurchaserForm::aRestoreExecute);

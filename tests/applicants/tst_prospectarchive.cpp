@@ -393,6 +393,7 @@ void TestProspectArchive::deleteRights()
     // The normal view offers none of them.
     auto n = open();
     QVERIFY(!n->aPermanentlyDelete->isVisible() && !n->aPermDeleteAll->isVisible() && !n->aRestore->isVisible());
+    QVERIFY(n->ArchivePB->parentWidget()->isHidden()); // the "Archive" group
 }
 
 void TestProspectArchive::registerAsVendor()
