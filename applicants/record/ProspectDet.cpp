@@ -704,6 +704,7 @@ void TProspPurchaserForm::updateActions()
                                  p.FieldByName(QStringLiteral("FSPassedAsNonReferred")).AsBoolean()));
     updateLinkActions();
     updateArchiveActions();
+    updateMatchAction();
     idleUpdate();
 }
 
