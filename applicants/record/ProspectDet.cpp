@@ -162,11 +162,14 @@ void TProspPurchaserForm::LoadApplicantList()
         tblProspectsAfterScroll();
 }
 
-QString TProspPurchaserForm::currentGUID() const
+TDataSet* TProspPurchaserForm::RecordList() const
 {
-    if (!m_memTblProspects->Active() || m_memTblProspects->RecNo() <= 0)
-        return {};
-    return m_memTblProspects->FieldByName(QStringLiteral("GUID")).AsString();
+    return m_memTblProspects.get();
+}
+
+TTable* TProspPurchaserForm::RecordRow() const
+{
+    return m_tblProspects.get();
 }
 
 void TProspPurchaserForm::showEvent(QShowEvent* event)
@@ -654,29 +657,7 @@ void TProspPurchaserForm::onChanges(const db::ChangeSet& changes)
     }
     if (changes.touches(QStringLiteral("Telephones")))
         loadContacts();
-    // The row posted by another window or user: read again, unless it is this
-    // window's own post or the user is typing into it.
-    if (changes.touches(QStringLiteral("Prospects"), guid) && !IsEditing() && rowChangedElsewhere()) {
-        openDetail(guid);
-        if (m_tblProspects->RecNo() > 0) {
-            quietly(Starting, [this] {
-                m_memTblProspects->Edit();
-                CopyMatchingFields(*m_tblProspects, *m_memTblProspects);
-                m_memTblProspects->Post();
-            });
-        }
-        LastGUID.clear();
-        tblProspectsAfterScroll();
-    }
-}
-
-bool TProspPurchaserForm::rowChangedElsewhere()
-{
-    if (!m_tblProspects->Active() || m_tblProspects->RecNo() <= 0)
-        return true;
-    const QVariant stored = sql::scalar(m_dm.dbHollowmere(),
-                                        QStringLiteral("SELECT RecRv FROM Prospects WHERE \"GUID\" = ?"), {currentGUID()});
-    return stored != m_tblProspects->FieldByName(QStringLiteral("RecRv")).AsVariant();
+    ReloadIfRowChangedElsewhere(changes);
 }
 
 void TProspPurchaserForm::FormClose()

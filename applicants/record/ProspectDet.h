@@ -61,7 +61,6 @@ public:
 
     // --- state of the window -----------------------------------------------------------
     bool UseArchive = false;
-    bool Archiving = false;
     bool Loading = false;
     bool IsMyProspect = false;
     bool SearchCriteriaChanged = false;
@@ -69,7 +68,6 @@ public:
     bool CanShowWarningNote = false;
     bool WarningNoteNeedsShowing = false;
     QString StartProspGUID;
-    QString LastGUID;
     QString LastProspectGUID;
     QString PClientGUIDToInsert;
     QString ClientBranchToInsert;
@@ -116,7 +114,6 @@ public:
     void LoadSearchAreaList();
     void updateActions() override;
     TClientOwnerKind ClientOwnerKind() const override { return TClientOwnerKind::Applicant; }
-    QString currentGUID() const;
 
     // --- commands ----------------------------------------------------------------------
     QAction* aTBAdd = nullptr;
@@ -131,7 +128,6 @@ public:
     void aTBAddExecute();
     void aTBSaveExecute();
     void aTBCancelExecute();
-    void aRefreshExecute();
     void aTBInfoExecute();
     void aTBDeleteExecute();
     void aResendReferralExecute();
@@ -261,6 +257,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void FormClose() override;
+    TDataSet* RecordList() const override;
+    TTable* RecordRow() const override;
+    void OpenRecord(const QString& guid) override { openDetail(guid); }
+    void RecordAfterScroll() override { tblProspectsAfterScroll(); }
+    void ReloadList() override { LoadApplicantList(); }
+    QString ArchivedElsewhereMessage() const override;
 
 private:
     // ProspectDetPages.cpp
@@ -285,7 +287,6 @@ private:
     // ProspectDetList.cpp
     void buildListColumns();
     void SetListKeying(int key);
-    bool RemoveIfArchivedElsewhere();
     // ProspectDetCriteria.cpp
     void buildCriteriaTree();
     void criteriaItemChanged(QTreeWidgetItem* item);
@@ -314,9 +315,7 @@ private:
     void refreshListReviewDate();
     void refreshListClient();
     void onChanges(const db::ChangeSet& changes);
-    bool rowChangedElsewhere();
     void removeListRow();
-    void locateApplicant(const QString& field, const QString& value);
     bool fsAsked() const;
 
     THWDataModule& m_dm;

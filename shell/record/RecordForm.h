@@ -11,8 +11,12 @@ class QVBoxLayout;
 
 namespace hlm {
 
+namespace db {
+class ChangeSet;
+}
 class Ribbon;
 class TDataSet;
+class TTable;
 class RibbonGroup;
 class RibbonTab;
 class TGrid;
@@ -94,6 +98,28 @@ public:
     // reads the row focused now.
     bool RemoveArchivedRow(TDataSet& list, TDataSet& record, const QString& message);
 
+    // --- the list of records, keyed by GUID ------------------------------------------
+    // The GUID of the list's focused row; empty when the list shows none.
+    QString currentGUID() const;
+    // The GUID whose record the pages show; cleared to have the focused row read again.
+    QString LastGUID;
+    // Set while the focused record is being moved to the archive.
+    bool Archiving = false;
+    // Focuses the first row whose field holds value (any case) and shows its record.
+    void LocateRecord(const QString& field, const QString& value);
+    // When the focused record was archived by another user meanwhile (in the
+    // current mode, not while this window archives it): tells the user, removes
+    // its row and shows the row focused now; true then.
+    bool RemoveIfArchivedElsewhere();
+    // Refresh: loads the list again (unless a record is being edited), the
+    // focused row staying focused when it is still listed, else the first row.
+    void aRefreshExecute();
+    // A change notice naming the focused record's row, posted by another window
+    // or user while nothing is being edited here: the row is read again and the
+    // list row follows it; true then. The window's own posts (same row version)
+    // leave it alone.
+    bool ReloadIfRowChangedElsewhere(const db::ChangeSet& changes);
+
     // Action enabling: run on every change of state the actions read.
     virtual void updateActions() {}
 
@@ -107,6 +133,22 @@ protected:
     QAction* addRibbonAction(const QString& group, const QString& name, const QString& caption,
                              bool large = true);
     RibbonGroup* ribbonGroup(const QString& caption);
+
+    // --- what a window with a list of records provides for the list commands --------
+    // The in-memory list and the focused record's row (its table names the
+    // change notices and holds the row version); null where a window has none.
+    virtual TDataSet* RecordList() const { return nullptr; }
+    virtual TTable* RecordRow() const { return nullptr; }
+    // Reads the record of that GUID into the record's row (and its details).
+    virtual void OpenRecord(const QString& guid) { Q_UNUSED(guid) }
+    // Shows the focused row's record in the pages (read once per GUID: LastGUID).
+    virtual void RecordAfterScroll() {}
+    // Loads the list again, keyed as the tabs say, and reads the focused record again.
+    virtual void ReloadList() {}
+    // What the user is told when the record was archived by another user.
+    virtual QString ArchivedElsewhereMessage() const { return {}; }
+    // Closes what the window reads beside the record's row, once that row is closed.
+    virtual void CloseRecordDetails() {}
 
 private:
     // The pre-save check and the save; a save abandoned (EAbort) is false.
