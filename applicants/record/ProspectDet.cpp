@@ -129,7 +129,7 @@ void TProspPurchaserForm::FormCreate()
 
     buildListColumns();
     ListGrid()->SetDataSet(m_memTblProspects.get());
-    LoadApplicantList();
+    LoadList();
     if (!UseArchive)
         LoadDefaultFilter();
     SearchCriteriaChanged = false;
@@ -140,26 +140,14 @@ void TProspPurchaserForm::FormCreate()
     updateActions();
 }
 
-void TProspPurchaserForm::LoadApplicantList()
+void TProspPurchaserForm::FillList()
 {
-    const bool was = Starting;
-    Starting = true;
-    const QString keep = currentGUID();
-    m_tblProspects->Close();
-    ListGrid()->BeginUpdate();
     {
         TDBWithSession s;
-        hlm::LoadApplicantList(*m_memTblProspects, s.db(), UseArchive, m_dm.Classifications);
+        LoadApplicantList(*m_memTblProspects, s.db(), UseArchive, m_dm.Classifications);
     }
     ListGrid()->SetDataSet(m_memTblProspects.get());
     SetListKeying(m_listKey);
-    if (!keep.isEmpty())
-        m_memTblProspects->Locate(QStringLiteral("GUID"), keep);
-    ListGrid()->EndUpdate();
-    LastGUID.clear();
-    Starting = was;
-    if (!Starting)
-        tblProspectsAfterScroll();
 }
 
 TDataSet* TProspPurchaserForm::RecordList() const

@@ -103,8 +103,6 @@ public:
     void RegisterWithRequirements(const TApplicantsRequest& r) { m_registration = r; }
     // The outline viewings written with the new applicant when it is saved.
     QStringList PendingViewings;
-    // The list loaded again, keeping the focused applicant.
-    void LoadApplicantList();
     // The client's names and address into the list row being edited or inserted.
     void PopulateMemRecord(const QString& clientGUID);
     // The wanted classifications into the tree (setMemTbl false, with the search
@@ -261,7 +259,7 @@ protected:
     TTable* RecordRow() const override;
     void OpenRecord(const QString& guid) override { openDetail(guid); }
     void RecordAfterScroll() override { tblProspectsAfterScroll(); }
-    void ReloadList() override { LoadApplicantList(); }
+    void FillList() override;
     QString ArchivedElsewhereMessage() const override;
 
 private:

@@ -117,7 +117,7 @@ void TProspPurchaserForm::aArchiveAllExecute()
         ArchiveApplicants(unit, guids);
         unit.commit();
     }
-    LoadApplicantList();
+    LoadList();
     LastGUID.clear();
     tblProspectsAfterScroll();
 }
@@ -176,7 +176,7 @@ void TProspPurchaserForm::aPermDeleteAllExecute()
         return;
     if (!deleteForGood(ListedGUIDs(true)))
         return;
-    LoadApplicantList();
+    LoadList();
     LastGUID.clear();
     tblProspectsAfterScroll();
 }

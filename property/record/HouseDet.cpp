@@ -186,25 +186,10 @@ void THouseDetailsForm::FormCreate()
     updateActions();
 }
 
-void THouseDetailsForm::LoadList()
+void THouseDetailsForm::FillList()
 {
-    const bool was = Starting;
-    Starting = true;
-    const QString keep = currentGUID();
-    m_tblVendors->Close();
-    m_tblHouses->Close();
-    {
-        TDBWithSession s;
-        LoadHouseList(*m_memTblHouses, s.db(), UseArchive);
-    }
-    if (!keep.isEmpty())
-        m_memTblHouses->Locate(QStringLiteral("GUID"), keep);
-    LastGUID.clear();
-    Starting = was;
-    // The record's datasets were closed with the old list: the focused row is
-    // read again, so its pages never stay on a closed record.
-    if (!Starting)
-        tblHousesAfterScroll();
+    TDBWithSession s;
+    LoadHouseList(*m_memTblHouses, s.db(), UseArchive);
 }
 
 TDataSet* THouseDetailsForm::RecordList() const

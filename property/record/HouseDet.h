@@ -87,9 +87,6 @@ public:
 
     // Record loading of the focused property (runs once per property).
     void tblHousesAfterScroll();
-    // Loads the list again (Refresh), keeping the focused property when it is
-    // still listed, and reads the focused property's record again.
-    void LoadList();
     void updateActions() override;
 
     TClientOwnerKind ClientOwnerKind() const override { return TClientOwnerKind::Property; }
@@ -233,7 +230,7 @@ protected:
     TTable* RecordRow() const override;
     void OpenRecord(const QString& guid) override { openDetail(guid); }
     void RecordAfterScroll() override { tblHousesAfterScroll(); }
-    void ReloadList() override;
+    void FillList() override;
     QString ArchivedElsewhereMessage() const override;
     void CloseRecordDetails() override;
 

@@ -171,12 +171,6 @@ void THouseDetailsForm::CloseRecordDetails()
     m_tblVendors->Close();
 }
 
-void THouseDetailsForm::ReloadList()
-{
-    LoadList();
-    SetListKeying(THouseListKey(std::max(0, cxTabControl1->currentIndex())));
-}
-
 void THouseDetailsForm::aTBInfoExecute()
 {
     auto* legend = new TStatusLegendForm(this, false, PropertyStatusLegend(m_dm.StatusColours));

@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace hlm {
 
@@ -155,6 +156,8 @@ QTabBar* TRecordForm::AddListKeyTabs(const QStringList& captions, const std::fun
     layout->addWidget(tabs);
     m_splitter->insertWidget(0, panel);
     layout->addWidget(m_grid, 1);
+    m_keyTabs = tabs;
+    m_onKey = onKey;
     auto shown = std::make_shared<int>(0);
     connect(tabs, &QTabBar::currentChanged, this, [this, tabs, shown, onKey](int index) {
         // Re-sorting moves rows: a record being edited is checked and saved first.
@@ -240,6 +243,30 @@ bool TRecordForm::RemoveIfArchivedElsewhere()
     return true;
 }
 
+void TRecordForm::LoadList()
+{
+    TDataSet* list = RecordList();
+    if (!list)
+        return;
+    const bool was = Starting;
+    Starting = true;
+    const QString keep = currentGUID();
+    CloseRecordDetails();
+    if (TTable* row = RecordRow())
+        row->Close();
+    m_grid->BeginUpdate();
+    FillList();
+    if (!keep.isEmpty())
+        list->Locate(QStringLiteral("GUID"), keep);
+    m_grid->EndUpdate();
+    LastGUID.clear();
+    Starting = was;
+    // The record's datasets were closed with the old list: the focused row is
+    // read again, so its pages never stay on a closed record.
+    if (!Starting)
+        RecordAfterScroll();
+}
+
 void TRecordForm::aRefreshExecute()
 {
     TDataSet* list = RecordList();
@@ -248,7 +275,9 @@ void TRecordForm::aRefreshExecute()
     TWaitCursor wait;
     const QString keep = currentGUID();
     m_grid->BeginUpdate();
-    ReloadList();
+    LoadList();
+    if (m_keyTabs && m_onKey)
+        m_onKey(std::max(0, m_keyTabs->currentIndex()));
     const bool was = Starting;
     Starting = true;
     if (keep.isEmpty() || !list->Locate(QStringLiteral("GUID"), keep))

@@ -111,8 +111,13 @@ public:
     // current mode, not while this window archives it): tells the user, removes
     // its row and shows the row focused now; true then.
     bool RemoveIfArchivedElsewhere();
-    // Refresh: loads the list again (unless a record is being edited), the
-    // focused row staying focused when it is still listed, else the first row.
+    // Loads the list again (FillList), the focused row staying focused when it
+    // is still listed. The record's datasets are closed with the old list, so
+    // the focused row's record is read again (not while Starting).
+    void LoadList();
+    // Refresh: loads the list again (unless a record is being edited) and keys it
+    // as the tabs say, the focused row staying focused when it is still listed,
+    // else the first row.
     void aRefreshExecute();
     // A change notice naming the focused record's row, posted by another window
     // or user while nothing is being edited here: the row is read again and the
@@ -143,8 +148,8 @@ protected:
     virtual void OpenRecord(const QString& guid) { Q_UNUSED(guid) }
     // Shows the focused row's record in the pages (read once per GUID: LastGUID).
     virtual void RecordAfterScroll() {}
-    // Loads the list again, keyed as the tabs say, and reads the focused record again.
-    virtual void ReloadList() {}
+    // Fills the in-memory list from the database; the record's row is closed meanwhile.
+    virtual void FillList() {}
     // What the user is told when the record was archived by another user.
     virtual QString ArchivedElsewhereMessage() const { return {}; }
     // Closes what the window reads beside the record's row, once that row is closed.
@@ -161,6 +166,8 @@ private:
     QWidget* m_pages = nullptr;
     QVBoxLayout* m_pageLayout = nullptr;
     bool m_closing = false;
+    QTabBar* m_keyTabs = nullptr;
+    std::function<void(int)> m_onKey;
 };
 
 } // namespace hlm
