@@ -2,6 +2,7 @@
 
 #include "sales/diary/DiaryModules.h"
 #include "sales/offers/OfferFrm.h"
+#include "sales/progression/PurchDetFrm.h"
 #include "sales/viewings/ViewingDetailsFrm.h"
 
 namespace hlm {
@@ -11,6 +12,7 @@ void RegisterSalesModules()
     RegisterOfferWindows();
     diary::RegisterDiaryModules();
     viewings::RegisterViewingWindows();
+    RegisterSalesProgressionWindow();
 }
 
 } // namespace hlm
