@@ -471,7 +471,8 @@ void TPurchaserForm::returnToPropertyWindow()
     QList<bool> inUse, set;
     for (int i = 1; i <= 10; ++i) {
         inUse << dm().Classifications.ClassHasName(i);
-        set << !row.value(QStringLiteral("ClassVal%1").arg(i, 2, 10, QLatin1Char('0'))).isNull();
+        // No value, or the old program's 0, is none.
+        set << (row.value(QStringLiteral("ClassVal%1").arg(i, 2, 10, QLatin1Char('0'))).toLongLong() != 0);
     }
     if (!ClassificationsIncomplete(dm().AdminSettings.ValidateClassifications,
                                    row.value(QStringLiteral("SaleStatusInt")).toInt(), inUse, set))
@@ -485,8 +486,12 @@ void TPurchaserForm::returnToPropertyWindow()
     r.houseGUID = HouseGUID;
     r.archived = Archived;
     QWidget* opened = OpenDocument(ParentForm ? ParentForm.data() : this, r);
-    if (auto* reopened = dynamic_cast<IPropertyRecordWindow*>(opened))
-        reopened->ValidatePropertyClassifications();
+    // Checked once the new window has shown its property, which it does as soon
+    // as it is on the screen.
+    if (dynamic_cast<IPropertyRecordWindow*>(opened))
+        QTimer::singleShot(0, opened, [opened] {
+            dynamic_cast<IPropertyRecordWindow*>(opened)->ValidatePropertyClassifications();
+        });
 }
 
 void RegisterSalesProgressionWindow()
