@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,6 +58,28 @@ protected:
 
 private:
     std::function<void()> m_clear;
+};
+
+// The applicants are read into the purchaser box when the user first goes to
+// it (focus or drop-down), not when the window opens: there may be many.
+class FillOnFirstUse : public QObject {
+public:
+    FillOnFirstUse(QObject* parent, std::function<void()> fill) : QObject(parent), m_fill(std::move(fill)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if (m_fill && (t == QEvent::FocusIn || t == QEvent::MouseButtonPress || t == QEvent::KeyPress)) {
+            const auto fill = std::move(m_fill);
+            m_fill = nullptr;
+            fill();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_fill;
 };
 
 } // namespace
@@ -104,6 +127,8 @@ void TPurchaserForm::buildLayout()
     // Leaving a page commits the row as it stands, without the sale rules.
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
     static_cast<QVBoxLayout*>(layout())->addWidget(PageControl, 1);
+    // An archived property is shown, not edited.
+    tabInformation->setEnabled(!Archived);
     resize(1000, 680);
 }
 
@@ -138,8 +163,9 @@ QWidget* TPurchaserForm::buildInformation()
     cbPurchaser->setObjectName(QStringLiteral("cbPurchaser"));
     cbPurchaser->setMinimumContentsLength(24);
     cbPurchaser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    loadPurchaserList();
+    loadPurchaserList(false);
     L.Link(cbPurchaser, QStringLiteral("ProspGUID"));
+    cbPurchaser->installEventFilter(new FillOnFirstUse(cbPurchaser, [this] { loadPurchaserList(true); }));
     const auto clear = [this] {
         if (Archived || cbPurchaser->currentIndex() <= 0)
             return;
@@ -299,22 +325,30 @@ QWidget* TPurchaserForm::buildInformation()
     return page;
 }
 
-void TPurchaserForm::loadPurchaserList()
+void TPurchaserForm::loadPurchaserList(bool all)
 {
-    // Live applicants by name and address; an archived property lists the archived ones too.
+    const QString current = NormaliseGuid(qHouses().FieldByName(QStringLiteral("ProspGUID")).AsString());
+    const bool was = m_loading;
+    m_loading = true;
+    const QSignalBlocker quiet(cbPurchaser);
     cbPurchaser->clear();
     cbPurchaser->addItem(QString(), QVariant());
-    QSqlQuery q = sql::exec(dm().dbHollowmere(),
-                            QStringLiteral("SELECT P.\"GUID\", C.NameAndAddressString FROM Prospects P "
-                                           "JOIN Clients C ON C.\"GUID\" = P.ClientGUID %1 "
-                                           "ORDER BY C.NameAndAddressString")
-                                .arg(Archived ? QString() : QStringLiteral("WHERE NOT COALESCE(P.Archived, FALSE)")));
-    while (q.next())
-        cbPurchaser->addItem(q.value(1).toString().simplified(), NormaliseGuid(q.value(0).toString()));
-    // A purchaser archived since still shows as the one chosen.
-    const QString current = NormaliseGuid(qHouses().FieldByName(QStringLiteral("ProspGUID")).AsString());
+    m_allPurchasers = m_allPurchasers || all;
+    if (m_allPurchasers) {
+        // Live applicants by name and address; an archived property lists the archived ones too.
+        QSqlQuery q = sql::exec(
+            dm().dbHollowmere(),
+            QStringLiteral("SELECT P.\"GUID\", C.NameAndAddressString FROM Prospects P "
+                           "JOIN Clients C ON C.\"GUID\" = P.ClientGUID %1 ORDER BY C.NameAndAddressString")
+                .arg(Archived ? QString() : QStringLiteral("WHERE NOT COALESCE(P.Archived, FALSE)")));
+        while (q.next())
+            cbPurchaser->addItem(q.value(1).toString().simplified(), NormaliseGuid(q.value(0).toString()));
+    }
+    // The purchaser chosen, also when archived since.
     if (!current.isEmpty() && cbPurchaser->findData(current) < 0)
         cbPurchaser->addItem(GetPartyNameAndAddress(QStringLiteral("P"), current).simplified(), current);
+    cbPurchaser->setCurrentIndex(current.isEmpty() ? 0 : cbPurchaser->findData(current));
+    m_loading = was;
 }
 
 void TPurchaserForm::restrictStatuses()
@@ -436,6 +470,10 @@ QWidget* TPurchaserForm::EditorOf(TSaleField field) const
 void TPurchaserForm::rowReloaded()
 {
     m_loading = true;
+    // The purchaser as stored may be one the box does not list yet.
+    const QString current = NormaliseGuid(qHouses().FieldByName(QStringLiteral("ProspGUID")).AsString());
+    if (!current.isEmpty() && cbPurchaser->findData(current) < 0)
+        cbPurchaser->addItem(GetPartyNameAndAddress(QStringLiteral("P"), current).simplified(), current);
     links().Reload();
     LoadPurchaserStatus();
     LoadVendorApplicantStatus();

@@ -103,7 +103,8 @@ private:
     void buildActions();
     void buildLayout();
     QWidget* buildInformation();
-    void loadPurchaserList();
+    // The chosen purchaser only, or every applicant the box offers.
+    void loadPurchaserList(bool all);
     void LoadSolicitorsEmail();
     void LoadPurchaserStatus();
     void LoadVendorApplicantStatus();
@@ -118,6 +119,7 @@ private:
 
     QList<QWidget*> m_marked;
     bool m_loading = false;
+    bool m_allPurchasers = false;
 };
 
 // Whether a property of these values would fail the classification check of

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QFocusEvent>
 #include <QtTest>
 
 using namespace hlm;
@@ -111,6 +112,9 @@ void TstSalesFromProperty::agreeASaleAndSeeItInThePropertyWindowAndTheDiary()
     QVERIFY(w->windowTitle().startsWith(QStringLiteral("Sales Status - ")));
     QCOMPARE(w->ParentForm.data(), property);
 
+    // The applicants are read in as the user goes to the box.
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(w->cbPurchaser, &in);
     test::Choose(w->cbPurchaser, a);
     test::Choose(w->cbSaleStatus, 4);
     test::TypeInto(w->edSalePrice, QStringLiteral("245k"));

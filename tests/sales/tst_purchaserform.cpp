@@ -5,14 +5,21 @@
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/Ribbon.h"
+#include "applicants/api/ApplicantWindows.h"
+#include "contacts/api/ClientWindow.h"
+#include "sales/api/SalesWindows.h"
 #include "sales/progression/PurchDetFrm.h"
+#include "shell/common/ModuleRegistry.h"
 #include "shell/common/PickLists.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QFocusEvent>
 #include <QtTest>
 
 using namespace hlm;
@@ -65,6 +72,12 @@ private slots:
     void closeQuestion();
     void ownStatusesWrittenOnlyWhenChanged();
     void saleAgreedKeptForAdministratorsWhereRestricted();
+    void purchaserListReadOnFirstUse();
+    void warningNoteShownWhenOpenedFromTheReview_data();
+    void warningNoteShownWhenOpenedFromTheReview();
+    void chainSeededAndOpenedOnlyForASale_data();
+    void chainSeededAndOpenedOnlyForASale();
+    void partyActionsWaitForThePurchaser();
 
 private:
     std::unique_ptr<TPurchaserForm> open(const QString& house, bool sale = true)
@@ -324,6 +337,123 @@ void TstPurchaserForm::saleAgreedKeptForAdministratorsWhereRestricted()
     w = open(house);
     QCOMPARE(w->cbSaleStatus->count(), 10);
     QVERIFY(w->edWithdrawn->isEnabled());
+}
+
+// The applicants are read in when the user first goes to the box: the live
+// ones, and the purchaser chosen even once archived.
+void TstPurchaserForm::purchaserListReadOnFirstUse()
+{
+    const QString a = f.addApplicant(QStringLiteral("Able"), {{"Archived", true}});
+    const QString b = f.addApplicant(QStringLiteral("Baker"));
+    f.addApplicant(QStringLiteral("Carter"), {{"Archived", true}});
+    const QString house = agreedHouse(a);
+    auto w = open(house);
+    QCOMPARE(w->cbPurchaser->count(), 2);
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(w->cbPurchaser, &in);
+    QStringList listed;
+    for (int i = 0; i < w->cbPurchaser->count(); ++i)
+        listed << w->cbPurchaser->itemText(i);
+    QCOMPARE(listed, (QStringList{QString(), "Baker, 2 Buyer Lane", "Able, 2 Buyer Lane"}));
+    QCOMPARE(w->cbPurchaser->currentData().toString(), a);
+    test::Choose(w->cbPurchaser, b);
+    QCOMPARE(w->qHouses().FieldByName("ProspGUID").AsString(), b);
+    w->qHouses().Cancel();
+}
+
+void TstPurchaserForm::warningNoteShownWhenOpenedFromTheReview_data()
+{
+    QTest::addColumn<bool>("fromReview");
+    QTest::newRow("from the review") << true;
+    QTest::newRow("from elsewhere") << false;
+}
+
+void TstPurchaserForm::warningNoteShownWhenOpenedFromTheReview()
+{
+    QFETCH(bool, fromReview);
+    const QString house = f.addProperty(QStringLiteral("3 Low Road"), {{"WarningNote", "Dog on the premises"}});
+    ScriptedDialogRunner runner;
+    QString note;
+    runner.expect([&](QDialog& d) {
+        note = d.findChild<QPlainTextEdit*>(QStringLiteral("WarningMemo"))->toPlainText();
+        d.accept();
+    });
+    auto w = std::make_unique<TPurchaserForm>(nullptr, nullptr, true, false, house, f.dm(), fromReview);
+    w->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(runner.seen().size(), fromReview ? 1 : 0);
+    if (fromReview) {
+        QCOMPARE(runner.seen().first().className, QStringLiteral("hlm::TWarningForm"));
+        QCOMPARE(note, QStringLiteral("Dog on the premises"));
+    }
+}
+
+void TstPurchaserForm::chainSeededAndOpenedOnlyForASale_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("sale agreed") << 4 << true;
+    QTest::newRow("available") << 1 << false;
+}
+
+// "Chain" checks and saves first; a sale with a purchaser gets its first two
+// links and opens the chain, any other property only a warning.
+void TstPurchaserForm::chainSeededAndOpenedOnlyForASale()
+{
+    QFETCH(int, status);
+    QFETCH(bool, opened);
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house =
+        status == 4 ? agreedHouse(a)
+                    : f.addProperty(QStringLiteral("3 Low Road"), {{"InstructionDate", QDate(2026, 3, 1)}});
+    QList<TChainRequest> asked;
+    ModuleRegistry::instance().add<TChainRequest>([&](const TChainRequest& r) -> QWidget* {
+        asked << r;
+        return nullptr;
+    });
+    auto w = open(house);
+    QVERIFY2(w->aChain->isEnabled(), qPrintable(w->aChain->toolTip()));
+    test::TypeInto(w->edOwnRefNo, QStringLiteral("R7"));
+    ScriptedDialogRunner runner;
+    if (!opened)
+        runner.answer(mrOk);
+    w->aChain->trigger();
+    ModuleRegistry::instance().remove<TChainRequest>();
+    QCOMPARE(f.value("SELECT OwnRefNo FROM Houses WHERE \"GUID\" = ?", {house}).toString(), QStringLiteral("R7"));
+    QCOMPARE(asked.size(), opened ? 1 : 0);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Chain WHERE HouseGUID = ?", {house}), opened ? 2 : 0);
+    if (opened) {
+        QCOMPARE(asked.first().prospGUID, a);
+        QCOMPARE(asked.first().houseGUID, house);
+    } else {
+        QVERIFY(runner.seen().first().text.contains(QStringLiteral("You cannot access the chain")));
+    }
+}
+
+// The purchaser's record and assessment wait for a purchaser; the vendor's
+// assessment is always there once its window is.
+void TstPurchaserForm::partyActionsWaitForThePurchaser()
+{
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    registry.add<TClientRequest>([](const TClientRequest&) { return TClientOutcome{}; });
+    registry.add<TAMLRiskRequest>([](const TAMLRiskRequest&) -> QWidget* { return nullptr; });
+    const QString house = f.addProperty(QStringLiteral("3 Low Road"));
+    auto w = open(house);
+    QVERIFY(w->aVendor->isEnabled());
+    QVERIFY(w->aAMLVendor->isEnabled());
+    QVERIFY(!w->aPurchaser->isEnabled());
+    QVERIFY(!w->aAMLPurchaser->isEnabled());
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(w->cbPurchaser, &in);
+    test::Choose(w->cbPurchaser, a);
+    QVERIFY(w->aPurchaser->isEnabled());
+    QVERIFY(w->aAMLPurchaser->isEnabled());
+    registry.remove<TClientRequest>();
+    QVERIFY(!w->aVendor->isEnabled());
+    QVERIFY(w->aVendor->toolTip().contains(QStringLiteral("client record")));
+    registry.remove<TAMLRiskRequest>();
+    w->qHouses().Cancel();
 }
 
 QTEST_MAIN(TstPurchaserForm)
