@@ -86,12 +86,8 @@ private:
 
 TPurchaserForm::TPurchaserForm(QWidget* owner, QWidget* HForm, bool IsS, bool IsArch, const QString& HGUID,
                                THWDataModule& dm, bool fromReview)
-    : TRowForm(owner, QStringLiteral("Houses"), NormaliseGuid(HGUID), IsArch, dm, QStringLiteral("Sales Status"), 0)
-    , ParentForm(HForm)
-    , IsSale(IsS)
-    , Archived(IsArch)
-    , HouseGUID(NormaliseGuid(HGUID))
-    , FromReview(fromReview)
+    : TRowForm(owner, QStringLiteral("Houses"), NormaliseGuid(HGUID), IsArch, dm, QStringLiteral("Sales Status"), 0),
+      ParentForm(HForm), IsSale(IsS), Archived(IsArch), HouseGUID(NormaliseGuid(HGUID)), FromReview(fromReview)
 {
     setObjectName(QStringLiteral("PurchaserForm"));
     m_loading = true;
@@ -139,10 +135,12 @@ QWidget* TPurchaserForm::buildInformation()
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("tabInformation"));
     auto* grid = new QGridLayout(page);
-    const auto date = [&](QWidget* parent, const char* name, const QString& field) {
-        QWidget* editor = m.CreateSharedEditor(QStringLiteral("DatedNotesDate"), parent);
+    // A date editor of the field, captioned in its group's form.
+    const auto date = [&](QFormLayout* form, const QString& caption, const char* name, const QString& field) {
+        QWidget* editor = m.CreateSharedEditor(QStringLiteral("DatedNotesDate"), form->parentWidget());
         editor->setObjectName(QLatin1String(name));
         L.LinkUser(editor, field);
+        form->addRow(caption, editor);
         return editor;
     };
     const auto money = [&](QWidget* parent, const char* name, const QString& field) {
@@ -186,21 +184,29 @@ QWidget* TPurchaserForm::buildInformation()
     row->addWidget(cbPurchaser, 1);
     row->addWidget(btnClearPurchaser);
     pf->addRow(row);
-    cbPurchaserStatus = new QComboBox(grpPurchaser);
-    cbPurchaserStatus->setObjectName(QStringLiteral("cbPurchaserStatus"));
-    TFieldLinks::FillCombo(cbPurchaserStatus, m.PickList(QStringLiteral("OwnStatusCombo")), true);
-    connect(cbPurchaserStatus, &QComboBox::activated, this, [this] { ownStatusChosen(); });
+    // The own statuses are not fields of the row: they are saved with it.
+    const auto ownStatus = [&](QWidget* parent, const char* name) {
+        auto* combo = new QComboBox(parent);
+        combo->setObjectName(QLatin1String(name));
+        TFieldLinks::FillCombo(combo, m.PickList(QStringLiteral("OwnStatusCombo")), true);
+        connect(combo, &QComboBox::activated, this, [this] { ownStatusChosen(); });
+        return combo;
+    };
+    cbPurchaserStatus = ownStatus(grpPurchaser, "cbPurchaserStatus");
     pf->addRow(QStringLiteral("Status"), cbPurchaserStatus);
     left->addWidget(grpPurchaser);
 
-    grpVendor = group(page, QStringLiteral("Vendor (if also an applicant)"), "grpVendor");
-    auto* vf = new QFormLayout(grpVendor);
-    cbVendorStatus = new QComboBox(grpVendor);
-    cbVendorStatus->setObjectName(QStringLiteral("cbVendorStatus"));
-    TFieldLinks::FillCombo(cbVendorStatus, m.PickList(QStringLiteral("OwnStatusCombo")), true);
-    connect(cbVendorStatus, &QComboBox::activated, this, [this] { ownStatusChosen(); });
-    vf->addRow(QStringLiteral("Status"), cbVendorStatus);
-    left->addWidget(grpVendor);
+    // A group of one captioned editor.
+    const auto oneRow = [&](const QString& caption, const char* name, const QString& label, QWidget* editor) {
+        QGroupBox* box = group(page, caption, name);
+        auto* form = new QFormLayout(box);
+        form->addRow(label, editor);
+        left->addWidget(box);
+        return box;
+    };
+    cbVendorStatus = ownStatus(page, "cbVendorStatus");
+    grpVendor =
+        oneRow(QStringLiteral("Vendor (if also an applicant)"), "grpVendor", QStringLiteral("Status"), cbVendorStatus);
 
     grpDetails = group(page, QStringLiteral("Details"), "grpDetails");
     auto* df = new QFormLayout(grpDetails);
@@ -231,54 +237,41 @@ QWidget* TPurchaserForm::buildInformation()
     df->addRow(QStringLiteral("Tax Band"), cbTaxBand);
     left->addWidget(grpDetails);
 
-    grpNegotiator = group(page, QStringLiteral("Sales Negotiator"), "grpNegotiator");
-    auto* nf = new QFormLayout(grpNegotiator);
-    cbNegotiator = NewLinkedCombo(L, m.PickList(QStringLiteral("NegInitsCombo")), grpNegotiator,
-                                  QStringLiteral("cbNegotiator"), QStringLiteral("SalesNegotiatorGUID"), false);
-    nf->addRow(QStringLiteral("Negotiator"), cbNegotiator);
-    left->addWidget(grpNegotiator);
-
-    grpRental = group(page, QStringLiteral("Rental"), "grpRental");
-    auto* rf = new QFormLayout(grpRental);
-    edDeposit = money(grpRental, "edDeposit", QStringLiteral("Deposit"));
-    rf->addRow(QStringLiteral("Deposit"), edDeposit);
+    cbNegotiator = NewLinkedCombo(L, m.PickList(QStringLiteral("NegInitsCombo")), page, QStringLiteral("cbNegotiator"),
+                                  QStringLiteral("SalesNegotiatorGUID"), false);
+    grpNegotiator =
+        oneRow(QStringLiteral("Sales Negotiator"), "grpNegotiator", QStringLiteral("Negotiator"), cbNegotiator);
+    edDeposit = money(page, "edDeposit", QStringLiteral("Deposit"));
+    grpRental = oneRow(QStringLiteral("Rental"), "grpRental", QStringLiteral("Deposit"), edDeposit);
     grpRental->setVisible(!IsSale);
-    left->addWidget(grpRental);
     left->addStretch(1);
     grid->addLayout(left, 0, 0);
 
     // The dates and the invoice.
     auto* middle = new QVBoxLayout;
-    grpVendorDates = group(page, IsSale ? QStringLiteral("Vendor Dates") : QStringLiteral("Landlord Dates"),
-                           "grpVendorDates");
+    grpVendorDates =
+        group(page, IsSale ? QStringLiteral("Vendor Dates") : QStringLiteral("Landlord Dates"), "grpVendorDates");
     auto* vd = new QFormLayout(grpVendorDates);
-    edRegistration = date(grpVendorDates, "edRegistration", QStringLiteral("RegistrationDate"));
-    vd->addRow(QStringLiteral("Registration"), edRegistration);
-    edWithdrawn = date(grpVendorDates, "edWithdrawn", QStringLiteral("WithdrawnDate"));
-    vd->addRow(QStringLiteral("Withdrawn"), edWithdrawn);
-    edInstruction = date(grpVendorDates, "edInstruction", QStringLiteral("InstructionDate"));
-    vd->addRow(QStringLiteral("Instruction"), edInstruction);
+    edRegistration = date(vd, QStringLiteral("Registration"), "edRegistration", QStringLiteral("RegistrationDate"));
+    edWithdrawn = date(vd, QStringLiteral("Withdrawn"), "edWithdrawn", QStringLiteral("WithdrawnDate"));
+    edInstruction = date(vd, QStringLiteral("Instruction"), "edInstruction", QStringLiteral("InstructionDate"));
     middle->addWidget(grpVendorDates);
 
     grpPropertyDates = group(page, QStringLiteral("Property Dates"), "grpPropertyDates");
     auto* pd = new QFormLayout(grpPropertyDates);
-    edAgreed = date(grpPropertyDates, "edAgreed", QStringLiteral("SaleAgreedDate"));
-    pd->addRow(QStringLiteral("Agreed"), edAgreed);
+    edAgreed = date(pd, QStringLiteral("Agreed"), "edAgreed", QStringLiteral("SaleAgreedDate"));
     cbSurvey = NewLinkedCheck(L, grpPropertyDates, QString(), QStringLiteral("cbSurvey"),
                               QStringLiteral("FullStructSurveyReqd"));
     pd->addRow(QStringLiteral("Dependent on Survey"), cbSurvey);
-    edEstExchange = date(grpPropertyDates, "edEstExchange", QStringLiteral("EstExchangeDate"));
-    pd->addRow(QStringLiteral("Exchange (Provisional)"), edEstExchange);
-    edEstCompletion = date(grpPropertyDates, "edEstCompletion", QStringLiteral("EstCompletionDate"));
-    pd->addRow(QStringLiteral("Completion  (Provisional)"), edEstCompletion);
-    edFallThrough = date(grpPropertyDates, "edFallThrough", QStringLiteral("FallThroughDate"));
-    pd->addRow(QStringLiteral("Fall Through"), edFallThrough);
-    edSolicitorInstructed = date(grpPropertyDates, "edSolicitorInstructed", QStringLiteral("SolicitorInstructedDt"));
-    pd->addRow(QStringLiteral("Solicitor Instructed"), edSolicitorInstructed);
-    edExchange = date(grpPropertyDates, "edExchange", QStringLiteral("ExchangeDate"));
-    pd->addRow(QStringLiteral("Exchange (Actual)"), edExchange);
-    edCompletion = date(grpPropertyDates, "edCompletion", QStringLiteral("CompletionDate"));
-    pd->addRow(QStringLiteral("Completion (Actual)"), edCompletion);
+    edEstExchange =
+        date(pd, QStringLiteral("Exchange (Provisional)"), "edEstExchange", QStringLiteral("EstExchangeDate"));
+    edEstCompletion =
+        date(pd, QStringLiteral("Completion  (Provisional)"), "edEstCompletion", QStringLiteral("EstCompletionDate"));
+    edFallThrough = date(pd, QStringLiteral("Fall Through"), "edFallThrough", QStringLiteral("FallThroughDate"));
+    edSolicitorInstructed = date(pd, QStringLiteral("Solicitor Instructed"), "edSolicitorInstructed",
+                                 QStringLiteral("SolicitorInstructedDt"));
+    edExchange = date(pd, QStringLiteral("Exchange (Actual)"), "edExchange", QStringLiteral("ExchangeDate"));
+    edCompletion = date(pd, QStringLiteral("Completion (Actual)"), "edCompletion", QStringLiteral("CompletionDate"));
     // A letting has no survey, solicitor or exchange.
     for (QWidget* w : {static_cast<QWidget*>(cbSurvey), edEstExchange, edSolicitorInstructed, edExchange})
         pd->setRowVisible(w, IsSale);
@@ -290,8 +283,7 @@ QWidget* TPurchaserForm::buildInformation()
     edInvoiceNo->setObjectName(QStringLiteral("edInvoiceNo"));
     L.Link(edInvoiceNo, QStringLiteral("InvoiceNo"));
     inv->addRow(QStringLiteral("Invoice No"), edInvoiceNo);
-    edPaid = date(grpInvoice, "edPaid", QStringLiteral("PaidDate"));
-    inv->addRow(QStringLiteral("Paid"), edPaid);
+    edPaid = date(inv, QStringLiteral("Paid"), "edPaid", QStringLiteral("PaidDate"));
     edOwnRefNo = new QLineEdit(grpInvoice);
     edOwnRefNo->setObjectName(QStringLiteral("edOwnRefNo"));
     L.Link(edOwnRefNo, QStringLiteral("OwnRefNo"));
@@ -336,11 +328,11 @@ void TPurchaserForm::loadPurchaserList(bool all)
     m_allPurchasers = m_allPurchasers || all;
     if (m_allPurchasers) {
         // Live applicants by name and address; an archived property lists the archived ones too.
-        QSqlQuery q = sql::exec(
-            dm().dbHollowmere(),
-            QStringLiteral("SELECT P.\"GUID\", C.NameAndAddressString FROM Prospects P "
-                           "JOIN Clients C ON C.\"GUID\" = P.ClientGUID %1 ORDER BY C.NameAndAddressString")
-                .arg(Archived ? QString() : QStringLiteral("WHERE NOT COALESCE(P.Archived, FALSE)")));
+        QSqlQuery q =
+            sql::exec(dm().dbHollowmere(),
+                      QStringLiteral("SELECT P.\"GUID\", C.NameAndAddressString FROM Prospects P "
+                                     "JOIN Clients C ON C.\"GUID\" = P.ClientGUID %1 ORDER BY C.NameAndAddressString")
+                          .arg(Archived ? QString() : QStringLiteral("WHERE NOT COALESCE(P.Archived, FALSE)")));
         while (q.next())
             cbPurchaser->addItem(q.value(1).toString().simplified(), NormaliseGuid(q.value(0).toString()));
     }
@@ -360,9 +352,8 @@ void TPurchaserForm::restrictStatuses()
         return;
     // A sale agreed may go only back on the market, on to exchange, or stay.
     for (QComboBox* combo : {cbSaleStatus, cbLettingStatus}) {
-        const TPickList& shared =
-            dm().PickList(combo == cbSaleStatus ? QStringLiteral("SaleStatusIntCombo")
-                                                : QStringLiteral("LettingStatusIntCombo"));
+        const TPickList& shared = dm().PickList(combo == cbSaleStatus ? QStringLiteral("SaleStatusIntCombo")
+                                                                      : QStringLiteral("LettingStatusIntCombo"));
         combo->clear();
         for (const TPickItem& item : shared.Items())
             if (QList<int>{1, 3, 4, 7}.contains(item.Value.toInt()))
@@ -372,14 +363,15 @@ void TPurchaserForm::restrictStatuses()
 
 void TPurchaserForm::LoadSolicitorsEmail()
 {
-    SolicitorsEmail = sql::scalar(dm().dbHollowmere(),
-                                  QStringLiteral("SELECT T.\"Address\" FROM Vendors V "
-                                                 "JOIN Clients C ON C.\"GUID\" = V.ClientGUID "
-                                                 "JOIN Solicitors S ON S.\"GUID\" = COALESCE(V.SolicitorGUID, C.SolicitorGUID) "
-                                                 "JOIN Telephones T ON T.ClientGUID = S.ClientGUID "
-                                                 "WHERE V.HouseGUID = ? AND T.DeviceType = 4 LIMIT 1"),
-                                  {GuidParam(HouseGUID)})
-                          .toString();
+    SolicitorsEmail =
+        sql::scalar(dm().dbHollowmere(),
+                    QStringLiteral("SELECT T.\"Address\" FROM Vendors V "
+                                   "JOIN Clients C ON C.\"GUID\" = V.ClientGUID "
+                                   "JOIN Solicitors S ON S.\"GUID\" = COALESCE(V.SolicitorGUID, C.SolicitorGUID) "
+                                   "JOIN Telephones T ON T.ClientGUID = S.ClientGUID "
+                                   "WHERE V.HouseGUID = ? AND T.DeviceType = 4 LIMIT 1"),
+                    {GuidParam(HouseGUID)})
+            .toString();
 }
 
 void TPurchaserForm::LoadPurchaserStatus()
@@ -388,8 +380,9 @@ void TPurchaserForm::LoadPurchaserStatus()
     const bool chosen = !prosp.isEmpty();
     QVariant status;
     if (chosen)
-        status = sql::scalar(dm().dbHollowmere(), QStringLiteral("SELECT OwnStatusInt FROM Prospects WHERE \"GUID\" = ?"),
-                             {GuidParam(prosp)});
+        status =
+            sql::scalar(dm().dbHollowmere(), QStringLiteral("SELECT OwnStatusInt FROM Prospects WHERE \"GUID\" = ?"),
+                        {GuidParam(prosp)});
     const int index = status.isNull() ? 0 : cbPurchaserStatus->findData(status.toInt());
     cbPurchaserStatus->setCurrentIndex(index < 0 ? 0 : index);
     cbPurchaserStatus->setProperty(kTag, status.isNull() ? 0 : status.toInt());
@@ -402,10 +395,11 @@ void TPurchaserForm::LoadVendorApplicantStatus()
     const QString client = GetPartyClientGUID(dm().dbHollowmere(), false, HouseGUID);
     QSqlRecord r;
     if (!client.isEmpty())
-        r = sql::firstRow(dm().dbHollowmere(),
-                          QStringLiteral("SELECT \"GUID\", OwnStatusInt FROM Prospects WHERE ClientGUID = ? "
-                                         "AND NOT COALESCE(Archived, FALSE) ORDER BY RegistrationDate, \"GUID\" LIMIT 1"),
-                          {GuidParam(client)});
+        r = sql::firstRow(
+            dm().dbHollowmere(),
+            QStringLiteral("SELECT \"GUID\", OwnStatusInt FROM Prospects WHERE ClientGUID = ? "
+                           "AND NOT COALESCE(Archived, FALSE) ORDER BY RegistrationDate, \"GUID\" LIMIT 1"),
+            {GuidParam(client)});
     if (r.isEmpty()) {
         cbVendorStatus->setCurrentIndex(0);
         cbVendorStatus->setProperty(kTag, 0);
@@ -446,23 +440,40 @@ QWidget* TPurchaserForm::EditorOf(TSaleField field) const
 {
     using F = TSaleField;
     switch (field) {
-    case F::None: return nullptr;
-    case F::Status: return IsSale ? cbSaleStatus : cbLettingStatus;
-    case F::TaxBand: return cbTaxBand;
-    case F::Tenure: return cbTenure;
-    case F::FallThrough: return edFallThrough;
-    case F::Purchaser: return cbPurchaser;
-    case F::AskPrice: return edAskPrice;
-    case F::Instruction: return edInstruction;
-    case F::AgreedPrice: return edSalePrice;
-    case F::EstExchange: return edEstExchange;
-    case F::EstCompletion: return edEstCompletion;
-    case F::Exchange: return edExchange;
-    case F::Completion: return edCompletion;
-    case F::Paid: return edPaid;
-    case F::Agreed: return edAgreed;
-    case F::Withdrawn: return edWithdrawn;
-    case F::VendorStatus: return cbVendorStatus;
+    case F::None:
+        return nullptr;
+    case F::Status:
+        return IsSale ? cbSaleStatus : cbLettingStatus;
+    case F::TaxBand:
+        return cbTaxBand;
+    case F::Tenure:
+        return cbTenure;
+    case F::FallThrough:
+        return edFallThrough;
+    case F::Purchaser:
+        return cbPurchaser;
+    case F::AskPrice:
+        return edAskPrice;
+    case F::Instruction:
+        return edInstruction;
+    case F::AgreedPrice:
+        return edSalePrice;
+    case F::EstExchange:
+        return edEstExchange;
+    case F::EstCompletion:
+        return edEstCompletion;
+    case F::Exchange:
+        return edExchange;
+    case F::Completion:
+        return edCompletion;
+    case F::Paid:
+        return edPaid;
+    case F::Agreed:
+        return edAgreed;
+    case F::Withdrawn:
+        return edWithdrawn;
+    case F::VendorStatus:
+        return cbVendorStatus;
     }
     return nullptr;
 }

@@ -62,8 +62,8 @@ public:
     void updateActions() override;
 
     // The actions, named as the ribbon shows them.
-    QAction *aNewLetter = nullptr, *aContacts = nullptr, *aChain = nullptr, *aPurchaser = nullptr,
-            *aVendor = nullptr, *aAMLVendor = nullptr, *aAMLPurchaser = nullptr;
+    QAction *aNewLetter = nullptr, *aContacts = nullptr, *aChain = nullptr, *aPurchaser = nullptr, *aVendor = nullptr,
+            *aAMLVendor = nullptr, *aAMLPurchaser = nullptr;
     void aChainExecute();
     void aContactsExecute();
     void aNewLetterExecute();

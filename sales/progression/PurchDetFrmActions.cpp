@@ -226,7 +226,7 @@ bool TPurchaserForm::ValidateSaleDetails()
     c.ask = [this](const QString& question) {
         return ShowMessageDlg(this, question, mtConfirmation, {mbYes, mbNo}, 0,
                               {QStringLiteral("Re-set"), QStringLiteral("Don't Re-set")})
-               == mrYes;
+            == mrYes;
     };
     c.amlComplete = [this](const QString& parent) { return AMLAssessmentComplete(dm().dbHollowmere(), parent); };
     const TSaleCheckResult r = hlm::ValidateSaleDetails(d, c);
@@ -294,7 +294,8 @@ bool TPurchaserForm::PostRecords()
     if (saved) {
         HousesChanged = true;
         for (const TOwnStatusChange& s : statuses) {
-            QComboBox* combo = s.prospGUID == VendorProspGUID && s.prospGUID != prosp ? cbVendorStatus : cbPurchaserStatus;
+            QComboBox* combo =
+                s.prospGUID == VendorProspGUID && s.prospGUID != prosp ? cbVendorStatus : cbPurchaserStatus;
             combo->setProperty(kTag, s.now ? *s.now : 0);
         }
     }
@@ -463,8 +464,7 @@ void TPurchaserForm::returnToPropertyWindow()
     }
     // The property is no longer shown there: a window of its own when its
     // classifications still need filling in.
-    const QSqlRecord row = sql::firstRow(dm().dbHollowmere(),
-                                         QStringLiteral("SELECT * FROM Houses WHERE \"GUID\" = ?"),
+    const QSqlRecord row = sql::firstRow(dm().dbHollowmere(), QStringLiteral("SELECT * FROM Houses WHERE \"GUID\" = ?"),
                                          {GuidParam(HouseGUID)});
     if (row.isEmpty())
         return;
@@ -489,9 +489,8 @@ void TPurchaserForm::returnToPropertyWindow()
     // Checked once the new window has shown its property, which it does as soon
     // as it is on the screen.
     if (dynamic_cast<IPropertyRecordWindow*>(opened))
-        QTimer::singleShot(0, opened, [opened] {
-            dynamic_cast<IPropertyRecordWindow*>(opened)->ValidatePropertyClassifications();
-        });
+        QTimer::singleShot(
+            0, opened, [opened] { dynamic_cast<IPropertyRecordWindow*>(opened)->ValidatePropertyClassifications(); });
 }
 
 void RegisterSalesProgressionWindow()
@@ -499,8 +498,8 @@ void RegisterSalesProgressionWindow()
     ModuleRegistry::instance().add<TSalesProgressionRequest>([](const TSalesProgressionRequest& r) -> QWidget* {
         if (!HWDataModule || r.houseGUID.isEmpty())
             return nullptr;
-        auto* form = new TPurchaserForm(r.owner, r.houseForm, r.isSale, r.archived, r.houseGUID, *HWDataModule,
-                                        r.fromReview);
+        auto* form =
+            new TPurchaserForm(r.owner, r.houseForm, r.isSale, r.archived, r.houseGUID, *HWDataModule, r.fromReview);
         if (!r.caption.isEmpty())
             form->setWindowTitle(r.caption);
         return form;

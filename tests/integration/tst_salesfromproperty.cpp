@@ -1,4 +1,5 @@
 #include "OfferFixture.h"
+#include "StandInFrame.h"
 #include "RowDiary.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Sql.h"
@@ -25,33 +26,6 @@
 using namespace hlm;
 
 namespace {
-
-// The main window as far as the property and progression windows ask it.
-class StandInFrame : public QWidget, public IFrame {
-public:
-    QList<QPointer<QWidget>> documents;
-    void showDocument(QWidget* window) override
-    {
-        window->setParent(this, Qt::Window);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        documents << window;
-        window->resize(1024, 740);
-        window->show();
-    }
-    void addRecentRecord(const QString&, const QString&) override {}
-    void removeRecentRecord(const QString&, const QString&) override {}
-    void setLastProperty(const QString&) override {}
-    void setPropertiesExist(bool) override {}
-    bool applicantsExist() const override { return true; }
-    void setDontMerge(bool) override {}
-    QWidget* diaryWindow() const override { return nullptr; }
-    void closeAll()
-    {
-        for (QWidget* doc : documents)
-            if (doc)
-                doc->close();
-    }
-};
 
 const QDateTime Now(QDate(2026, 6, 15), QTime(12, 0));
 
@@ -94,10 +68,13 @@ void TstSalesFromProperty::agreeASaleAndSeeItInThePropertyWindowAndTheDiary()
     test::RowDiary diary(Now);
     const QString a = f.addApplicant(QStringLiteral("Able"));
     const QString house = f.addProperty(QStringLiteral("12 High Street, Anytown"),
-                                        {{"SaleStatusInt", 1}, {"TaxBand", "D"}, {"LeaseInt", 1},
-                                         {"InstructionDate", QDate(2026, 3, 1)}, {"Address_HouseNo", "12"},
+                                        {{"SaleStatusInt", 1},
+                                         {"TaxBand", "D"},
+                                         {"LeaseInt", 1},
+                                         {"InstructionDate", QDate(2026, 3, 1)},
+                                         {"Address_HouseNo", "12"},
                                          {"Address_Street", "High Street"}});
-    StandInFrame frame;
+    test::StandInFrame frame;
     frame.resize(1280, 900);
     auto* property = qobject_cast<THouseDetailsForm*>(OpenDocument(&frame, TPropertyWindowRequest{.houseGUID = house}));
     QVERIFY(property);
@@ -134,7 +111,8 @@ void TstSalesFromProperty::agreeASaleAndSeeItInThePropertyWindowAndTheDiary()
                      {house, "Property status changed to \"Sale Agreed\""}),
              1);
     const QSqlRecord entry = sql::firstRow(
-        f.db(), QStringLiteral("SELECT StartTime, EndTime, Subject FROM Diary WHERE ParentGUID = ? AND AppointType = 'C'"),
+        f.db(),
+        QStringLiteral("SELECT StartTime, EndTime, Subject FROM Diary WHERE ParentGUID = ? AND AppointType = 'C'"),
         {house});
     QVERIFY(!entry.isEmpty());
     QCOMPARE(VariantToDateTime(entry.value(0)), QDateTime(QDate(2026, 7, 31), QTime(9, 0)));
@@ -158,14 +136,18 @@ void TstSalesFromProperty::propertyNoLongerShownReopensForItsClassifications()
     f.dm().AdminSettings.ValidateClassifications = true;
     f.dm().Classifications.memTblClasses = {TClassRow{1, QStringLiteral("Parking")}};
     const QString shown = f.addProperty(QStringLiteral("1 Mill Lane"), {{"ClassVal01", 1}});
-    const QString other = f.addProperty(QStringLiteral("2 Mill Lane"), {{"TaxBand", "C"}, {"LeaseInt", 1}, {"InstructionDate", QDate(2026, 3, 1)}});
-    StandInFrame frame;
+    const QString other = f.addProperty(QStringLiteral("2 Mill Lane"),
+                                        {{"TaxBand", "C"}, {"LeaseInt", 1}, {"InstructionDate", QDate(2026, 3, 1)}});
+    test::StandInFrame frame;
     frame.resize(1280, 900);
     QWidget* property = OpenDocument(&frame, TPropertyWindowRequest{.houseGUID = shown});
     QVERIFY(property);
-    auto* w = qobject_cast<TPurchaserForm*>(OpenDocument(
-        &frame, TSalesProgressionRequest{.houseForm = property, .houseGUID = other, .isSale = true,
-                                         .caption = QStringLiteral("Sales Status - 2 Mill Lane")}));
+    auto* w = qobject_cast<TPurchaserForm*>(
+        OpenDocument(&frame,
+                     TSalesProgressionRequest{.houseForm = property,
+                                              .houseGUID = other,
+                                              .isSale = true,
+                                              .caption = QStringLiteral("Sales Status - 2 Mill Lane")}));
     QVERIFY(w);
     test::TypeInto(w->edOwnRefNo, QStringLiteral("R12"));
     ScriptedDialogRunner runner;

@@ -90,9 +90,14 @@ private:
     }
     QString agreedHouse(const QString& prosp, const QVariantMap& extra = {})
     {
-        QVariantMap row{{"SaleStatusInt", 4}, {"ProspGUID", prosp}, {"AskPrice", pounds(250000)},
-                        {"SalePrice", pounds(245000)}, {"SaleAgreedDate", QDate(2026, 6, 1)},
-                        {"InstructionDate", QDate(2026, 3, 1)}, {"TaxBand", "D"}, {"LeaseInt", 1}};
+        QVariantMap row{{"SaleStatusInt", 4},
+                        {"ProspGUID", prosp},
+                        {"AskPrice", pounds(250000)},
+                        {"SalePrice", pounds(245000)},
+                        {"SaleAgreedDate", QDate(2026, 6, 1)},
+                        {"InstructionDate", QDate(2026, 3, 1)},
+                        {"TaxBand", "D"},
+                        {"LeaseInt", 1}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
             row.insert(it.key(), it.value());
         return f.addProperty(QStringLiteral("12 High Street, Anytown"), row);
@@ -105,13 +110,11 @@ void TstPurchaserForm::informationTabOfASaleAndALetting_data()
     QTest::addColumn<bool>("sale");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("absent");
-    QTest::newRow("sale") << true
-                          << QStringList{"Purchaser", "Vendor Dates", "Exchange (Provisional)", "Dependent on Survey",
-                                         "AML Risk Purchaser", "Sale Agreed"}
+    QTest::newRow("sale") << true << QStringList{"Purchaser",           "Vendor Dates",       "Exchange (Provisional)",
+                                                 "Dependent on Survey", "AML Risk Purchaser", "Sale Agreed"}
                           << QStringList{"Lettee", "Rental", "Deposit"};
-    QTest::newRow("letting") << false
-                             << QStringList{"Lettee", "Landlord Dates", "Rental", "Deposit", "AML Risk Landlord",
-                                            "Let Agreed"}
+    QTest::newRow("letting") << false << QStringList{"Lettee",  "Landlord Dates",    "Rental",
+                                                     "Deposit", "AML Risk Landlord", "Let Agreed"}
                              << QStringList{"Exchange (Provisional)", "Exchange (Actual)", "Solicitor Instructed",
                                             "Dependent on Survey", "Vendor Dates"};
 }
@@ -124,9 +127,11 @@ void TstPurchaserForm::informationTabOfASaleAndALetting()
     QFETCH(QStringList, shown);
     QFETCH(QStringList, absent);
     const QString a = f.addApplicant(QStringLiteral("Able"), {{"SaleTypeInt", sale ? 1 : 3}});
-    const QString house = agreedHouse(a, {{"SaleTypeInt", sale ? 1 : 3}, {"Deposit", pounds(1200)},
-                                          {"EstCompletionDate", QDate(2026, 7, 31)},
-                                          {"SpecialConditions", "Carpets and curtains included"}});
+    const QString house = agreedHouse(a,
+                                      {{"SaleTypeInt", sale ? 1 : 3},
+                                       {"Deposit", pounds(1200)},
+                                       {"EstCompletionDate", QDate(2026, 7, 31)},
+                                       {"SpecialConditions", "Carpets and curtains included"}});
     auto w = open(house, sale);
     w->setWindowTitle((sale ? QStringLiteral("Sales Status - ") : QStringLiteral("Letting Status - "))
                       + QStringLiteral("12 High Street, Anytown"));
@@ -149,7 +154,8 @@ void TstPurchaserForm::informationTabOfASaleAndALetting()
     test::TypeInto(w->edAskPrice, QStringLiteral("260k"));
     QCOMPARE(w->qHouses().FieldByName("AskPrice").AsMoney(), Money::fromPounds(260000));
     w->cbTaxBand->setCurrentIndex(w->cbTaxBand->findText(QStringLiteral("D")));
-    test::Shoot(*w, sale ? QStringLiteral("progression/information-sale") : QStringLiteral("progression/information-letting"));
+    test::Shoot(
+        *w, sale ? QStringLiteral("progression/information-sale") : QStringLiteral("progression/information-letting"));
     w->qHouses().Cancel();
 }
 
@@ -184,8 +190,9 @@ void TstPurchaserForm::failingRuleMarksAndFocusesTheField()
 
 void TstPurchaserForm::taxBandAndTenureBothMarkedNoneFocused()
 {
-    const QString house = f.addProperty(QStringLiteral("3 Low Road"), {{"SaleStatusInt", 5}, {"LeaseInt", 0}, {"AskPrice", pounds(100000)},
-                                                                     {"InstructionDate", QDate(2026, 6, 1)}});
+    const QString house = f.addProperty(
+        QStringLiteral("3 Low Road"),
+        {{"SaleStatusInt", 5}, {"LeaseInt", 0}, {"AskPrice", pounds(100000)}, {"InstructionDate", QDate(2026, 6, 1)}});
     auto w = open(house);
     test::Choose(w->cbSaleStatus, 1);
     w->edInvoiceNo->setFocus();
@@ -298,9 +305,9 @@ void TstPurchaserForm::ownStatusesWrittenOnlyWhenChanged()
     own.Add(QStringLiteral("Sold STC"), 2);
     const QString a = f.addApplicant(QStringLiteral("Able"), {{"OwnStatusInt", 1}});
     const QString house = agreedHouse(a);
-    const QString vendorApplicant = test::InsertRow(f.db(), QStringLiteral("Prospects"),
-                                              {{"ClientGUID", f.vendorClientOf(house)}, {"Archived", false},
-                                               {"SaleTypeInt", 1}, {"OwnStatusInt", 1}});
+    const QString vendorApplicant = test::InsertRow(
+        f.db(), QStringLiteral("Prospects"),
+        {{"ClientGUID", f.vendorClientOf(house)}, {"Archived", false}, {"SaleTypeInt", 1}, {"OwnStatusInt", 1}});
     auto w = open(house);
     QVERIFY(w->cbPurchaserStatus->isEnabled());
     QVERIFY(w->cbVendorStatus->isEnabled());
@@ -403,9 +410,9 @@ void TstPurchaserForm::chainSeededAndOpenedOnlyForASale()
     QFETCH(int, status);
     QFETCH(bool, opened);
     const QString a = f.addApplicant(QStringLiteral("Able"));
-    const QString house =
-        status == 4 ? agreedHouse(a)
-                    : f.addProperty(QStringLiteral("3 Low Road"), {{"InstructionDate", QDate(2026, 3, 1)}});
+    const QString house = status == 4
+        ? agreedHouse(a)
+        : f.addProperty(QStringLiteral("3 Low Road"), {{"InstructionDate", QDate(2026, 3, 1)}});
     QList<TChainRequest> asked;
     ModuleRegistry::instance().add<TChainRequest>([&](const TChainRequest& r) -> QWidget* {
         asked << r;
