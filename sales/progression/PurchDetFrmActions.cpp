@@ -339,9 +339,8 @@ void TPurchaserForm::aChainExecute()
     TChainRequest r;
     r.houseGUID = HouseGUID;
     r.prospGUID = prosp;
-    r.caption = windowTitle();
-    if (QWidget* w = OpenDocument(this, r))
-        w->setWindowTitle(QStringLiteral("Chain - ") + windowTitle());
+    r.caption = QStringLiteral("Chain - ") + windowTitle();
+    OpenDocument(this, r);
 }
 
 void TPurchaserForm::aContactsExecute()
