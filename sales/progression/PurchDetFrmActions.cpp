@@ -92,6 +92,14 @@ void TPurchaserForm::buildActions()
     for (QAction* a : {aChain, aPurchaser, aVendor, aAMLVendor, aAMLPurchaser})
         status->addLargeButton(a);
     connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, [this] { updateActions(); });
+    // "Cancel && Exit" discards what is pending; the property window is then
+    // left as it is.
+    disconnect(aCancel, &QAction::triggered, this, nullptr);
+    connect(aCancel, &QAction::triggered, this, [this] {
+        HasBeenCancelled = true;
+        qHouses().Cancel();
+        close();
+    });
 }
 
 void TPurchaserForm::updateActions()

@@ -291,8 +291,14 @@ void TstPurchaserForm::closeQuestion()
     QVERIFY(runner.seen().first().text.contains(QStringLiteral("Do you wish to save changes made?")));
     QCOMPARE(f.value("SELECT OwnRefNo FROM Houses WHERE \"GUID\" = ?", {house}).toString(), stored);
     QCOMPARE(w->editing(), !closed);
-    if (!closed)
-        w->qHouses().Cancel();
+    if (!closed) {
+        // "Cancel && Exit" instead: nothing kept, nothing asked.
+        w->aCancel->trigger();
+        QVERIFY(!w->isVisible());
+        QVERIFY(w->HasBeenCancelled);
+        QCOMPARE(runner.seen().size(), 1);
+        QCOMPARE(f.value("SELECT OwnRefNo FROM Houses WHERE \"GUID\" = ?", {house}).toString(), QString());
+    }
 }
 
 // The purchaser's status and the vendor's (the vendor also an applicant) are
