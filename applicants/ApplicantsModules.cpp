@@ -1,6 +1,9 @@
 #include "applicants/api/ApplicantsModules.h"
 
 #include "applicants/api/ApplicantWindows.h"
+#include "applicants/api/ApplicantLookup.h"
+#include "applicants/record/EventHistoryFrm.h"
+#include "applicants/record/ProspLookupFrm.h"
 #include "applicants/record/ProspectDet.h"
 #include "shell/common/ModuleRegistry.h"
 
@@ -16,6 +19,18 @@ void RegisterApplicantsModules()
             form->RegisterClient(r.clientGUIDToInsert);
         else if (r.registerNew)
             form->RegisterWithRequirements(r);
+        return form;
+    });
+    // The applicant look-up for another record: the chosen applicants, or nothing.
+    ModuleRegistry::instance().add<TApplicantLookupRequest>(&RunApplicantLookup);
+    // The history of a property, or of an applicant.
+    ModuleRegistry::instance().add<TEventHistoryRequest>([](const TEventHistoryRequest& r) -> QWidget* {
+        const bool applicant = !r.prospGUID.isEmpty();
+        auto* form = applicant ? new TEventHistoryForm(r.owner, TEventHistoryKind::Applicant, r.prospGUID,
+                                                       r.prospNameAndAddress)
+                               : new TEventHistoryForm(r.owner, TEventHistoryKind::Property, r.houseGUID, r.houseAddress);
+        if (!r.caption.isEmpty())
+            form->setWindowTitle(r.caption);
         return form;
     });
 }

@@ -79,8 +79,10 @@ struct TLetterHistoryRequest {
     bool archived = false; // that property is archived
 };
 
-// A new letter to one client (TNewLetterForm, modal), called from the client
-// record: caption "client", the client as its one recipient.
+// A new letter (TNewLetterForm, modal). From the client record: caption
+// "client", the client as its one recipient; from another record, as the
+// fields below say (the applicant window: 10, its clients, the property the
+// letter is about or none, "Applicant").
 struct TNewLetterRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;

@@ -22,6 +22,7 @@
 #include "property/record/HouseExpenses.h"
 #include "property/record/HouseList.h"
 #include "property/record/HouseMedia.h"
+#include "shell/record/RecordDocs.h"
 #include "property/record/HouseRules.h"
 #include "property/record/HouseVendors.h"
 #include "platform/widgets/HWMisc.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contacts/api/ClientWindow.h"
-#include "property/record/HouseFilterFrm.h"
+#include "shell/record/HouseFilterFrm.h"
 #include "property/record/HouseList.h"
 #include "platform/core/Money.h"
 #include "shell/record/PropertyRecordWindow.h"
@@ -41,7 +41,7 @@ class TDatedNotesPanel;
 class THouseCommands;
 class TMarketingExpensesPanel;
 class TMemTable;
-class TPropertyDocsPanel;
+class TRecordDocsPanel;
 class TPropertyImageStrip;
 class TTable;
 
@@ -219,7 +219,7 @@ public:
     QComboBox* cbFSCancellation = nullptr;
     QComboBox* cbFSReferrer = nullptr;
     TPropertyImageStrip* ImageStrip = nullptr;
-    TPropertyDocsPanel* DocsPanel = nullptr;
+    TRecordDocsPanel* DocsPanel = nullptr;
     TMarketingExpensesPanel* ExpensesPanel = nullptr;
     // The owners: vendor page, additional vendors, contact numbers, owner commands.
     THouseVendorPage* VendorPage = nullptr;

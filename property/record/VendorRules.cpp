@@ -164,24 +164,6 @@ QString ReferrerAfterReferralChange(bool referred, const QString& loginGUID)
     return referred ? loginGUID : QString();
 }
 
-bool UsesVendorEmailStyle(int deviceType, int appVend, bool isDefault, bool hasDefaultEmail)
-{
-    if (deviceType != dtEmail || appVend != 1)
-        return false;
-    return !hasDefaultEmail || isDefault;
-}
-
-bool ClientHasDefaultEmail(QSqlDatabase& db, const QString& clientGUID)
-{
-    if (clientGUID.isEmpty())
-        return false;
-    return sql::scalar(db,
-                       QStringLiteral("SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ? AND DeviceType = ? "
-                                      "AND \"Default\" = ?"),
-                       {clientGUID, int(dtEmail), true})
-               .toInt() > 0;
-}
-
 int ClientApplicantCount(QSqlDatabase& db, const QString& clientGUID)
 {
     if (clientGUID.isEmpty())

@@ -80,12 +80,14 @@ struct TPropertyViewingsRequest {
 
 // The viewings of an applicant (TViewingDetailsForm, properties shown, newest
 // first) with a new viewing appended for the property and applicant given:
-// the matching windows' "Add Viewing".
+// the matching windows' "Add Viewing"; without a property, the applicant's
+// viewings alone (the applicant window's "Viewings").
 struct TApplicantViewingRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
     QString prospGUID;
     QString houseGUID;
+    QString caption; // empty keeps the window's own
 };
 
 // The chain of a sale (TChain2Form).

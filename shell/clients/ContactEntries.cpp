@@ -134,6 +134,33 @@ TGrid* NewContactEntriesGrid(QWidget* parent, std::function<TDataSet*()> entries
     return grid;
 }
 
+TGrid* NewContactNumbersGrid(QWidget* parent, QWidget* owner, const QString& name, bool withWhom, int primaryAppVend,
+                             std::function<bool()> hasDefaultEmail, std::function<QString()> origAbsRef)
+{
+    auto* grid = new TGrid(parent);
+    grid->setObjectName(name);
+    grid->SetColumns(ContactNumberColumns(withWhom));
+    grid->SetReadOnly(true);
+    grid->SetShowHeaders(true);
+    grid->SetSwallowInsertDelete(true);
+    grid->SetIncrementalSearch(true);
+    grid->SetSearchFollowsFocus(true);
+    grid->SetNoRowsText(QStringLiteral("<No Contact Details>"));
+    if (primaryAppVend > 0) {
+        grid->OnCellStyle = [primaryAppVend, hasDefaultEmail](const TGridRow& r, const TGridColumn&,
+                                                              TGridCellStyle& style) {
+            if (UsesPrimaryEmailStyle(r.Value(QStringLiteral("DeviceType")).toInt(),
+                                      r.Value(QStringLiteral("AppVend")).toInt(), primaryAppVend,
+                                      r.Value(QStringLiteral("Default")).toBool(), hasDefaultEmail())) {
+                style.Bold = true;
+                style.Text = QColor(0, 0, 160);
+            }
+        };
+    }
+    ConnectContactClicks(grid, owner, [grid] { return grid->DataSet(); }, std::move(origAbsRef));
+    return grid;
+}
+
 std::unique_ptr<TQuery> OpenContactEntries(QSqlDatabase& db, const QString& clientGUID)
 {
     if (clientGUID.isEmpty())
@@ -143,6 +170,24 @@ std::unique_ptr<TQuery> OpenContactEntries(QSqlDatabase& db, const QString& clie
     entries->SetParams(q.params);
     entries->Open();
     return entries;
+}
+
+bool UsesPrimaryEmailStyle(int deviceType, int appVend, int primaryAppVend, bool isDefault, bool hasDefaultEmail)
+{
+    if (deviceType != dtEmail || appVend != primaryAppVend)
+        return false;
+    return !hasDefaultEmail || isDefault;
+}
+
+bool ClientHasDefaultEmail(QSqlDatabase& db, const QString& clientGUID)
+{
+    if (clientGUID.isEmpty())
+        return false;
+    return sql::scalar(db,
+                       QStringLiteral("SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ? AND DeviceType = ? "
+                                      "AND \"Default\" = ?"),
+                       {clientGUID, int(dtEmail), true})
+               .toInt() > 0;
 }
 
 } // namespace hlm

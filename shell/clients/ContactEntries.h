@@ -44,10 +44,24 @@ QList<TGridColumn> ContactNumberColumns(bool withWhom);
 void ConnectContactClicks(TGrid* grid, QWidget* owner, std::function<TDataSet*()> rows,
                           std::function<QString()> origAbsRef = {});
 
+// Whether a row of a contact-numbers list is drawn in the e-mail style: an
+// e-mail entry of the primary party (primaryAppVend: 1 vendor, 3 applicant);
+// when that client has a preferred e-mail entry, that one alone.
+bool UsesPrimaryEmailStyle(int deviceType, int appVend, int primaryAppVend, bool isDefault, bool hasDefaultEmail);
+// The client has a preferred e-mail entry.
+bool ClientHasDefaultEmail(QSqlDatabase& db, const QString& clientGUID);
+
 // A read-only grid of contact entries: the kind's picture, the number or address,
 // the detail and the preferred time. A click on the picture acts on the entry
 // as ContactEntryClicked does; entries() gives the list shown (or none).
 TGrid* NewContactEntriesGrid(QWidget* parent, std::function<TDataSet*()> entries);
+// A read-only grid of a record's contact numbers (the rows of
+// BuildContactNumbersSQL, its own dataset): whose number (withWhom), the kind's
+// picture that dials, writes or browses for the record origAbsRef() names, and
+// the primary party's e-mail rows (primaryAppVend; 0 for none) in bold blue, only
+// the preferred one when hasDefaultEmail() says there is one.
+TGrid* NewContactNumbersGrid(QWidget* parent, QWidget* owner, const QString& name, bool withWhom, int primaryAppVend,
+                             std::function<bool()> hasDefaultEmail, std::function<QString()> origAbsRef);
 // The contact entries of one client, open; none for no client.
 std::unique_ptr<TQuery> OpenContactEntries(QSqlDatabase& db, const QString& clientGUID);
 
