@@ -371,6 +371,10 @@ void TstPurchaserForm::purchaserListReadOnFirstUse()
     QCOMPARE(w->cbPurchaser->currentData().toString(), a);
     test::Choose(w->cbPurchaser, b);
     QCOMPARE(w->qHouses().FieldByName("ProspGUID").AsString(), b);
+    // The Delete key empties the box.
+    QTest::keyClick(w->cbPurchaser, Qt::Key_Delete);
+    QVERIFY(w->qHouses().FieldByName("ProspGUID").IsNull());
+    QCOMPARE(w->cbPurchaser->currentIndex(), 0);
     w->qHouses().Cancel();
 }
 
