@@ -258,6 +258,7 @@ void TProspPurchaserForm::tblProspectsAfterScroll()
         return;
     if (!m_memTblProspects->Active() || m_memTblProspects->RecNo() <= 0) {
         LastGUID.clear();
+        loadAddApplicants();
         showRecordPages();
         updateActions();
         return;
@@ -283,6 +284,7 @@ void TProspPurchaserForm::tblProspectsAfterScroll()
     LoadClasses(false);
     loadCounts();
     loadDocuments();
+    loadAddApplicants();
     const QString ref = m_tblProspects->RecNo() > 0 ? field(*m_tblProspects, "ProspRef") : QString();
     IsMyProspect = guid.isEmpty() || ref.left(3) == m_dm.Branch.ThisBranchRef;
     if (m_tblProspects->RecNo() > 0 && guid != LastProspectGUID &&
@@ -705,6 +707,7 @@ void TProspPurchaserForm::updateActions()
                                 (p.FieldByName(QStringLiteral("FSPassedAsReferred")).AsBoolean() ||
                                  p.FieldByName(QStringLiteral("FSPassedAsNonReferred")).AsBoolean()));
     updateLinkActions();
+    updateArchiveActions();
     updateMatchAction();
     idleUpdate();
 }

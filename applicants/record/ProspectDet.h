@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
 class QSpinBox;
 class QTabBar;
 class QTabWidget;
@@ -35,6 +36,8 @@ namespace hlm {
 namespace db {
 class ChangeSet;
 }
+class TAdditionalPartiesPanel;
+class TProspectNotesPanel;
 class TFieldLinks;
 class THouseFilterForm;
 class TRecordDocsPanel;
@@ -186,6 +189,23 @@ public:
     void NewSolicitor();
     // Archives the focused applicant (an event, the Archived flag) in one unit.
     bool MarkApplicantAsDeleted();
+    // The archive commands (ProspectDetArchive.cpp): archiving every listed
+    // applicant, restoring one, deleting one or every listed one for good, and
+    // registering the applicant's client as a vendor.
+    QAction* aArchiveAll = nullptr;
+    QAction* aRestore = nullptr;
+    QAction* aPermanentlyDelete = nullptr;
+    QAction* aPermDeleteAll = nullptr;
+    QAction* aRegisterAsVendor = nullptr;
+    QProgressBar* ArchivePB = nullptr;
+    void aArchiveAllExecute();
+    void aRestoreExecute();
+    void aPermanentlyDeleteExecute();
+    void aPermDeleteAllExecute();
+    void aRegisterAsVendorExecute();
+    // The GUIDs of the rows the list shows (its filter applied), in list order;
+    // only the archived ones when asked.
+    QStringList ListedGUIDs(bool archivedOnly = false);
 
     // --- pages and editors (named as users and tests know them) --------------------------
     QTabBar* cxTabControl1 = nullptr;
@@ -223,6 +243,9 @@ public:
     QPlainTextEdit* edWarningNote = nullptr;
     // The applicant's documents: add, drop, open, save a copy, delete.
     TRecordDocsPanel* DocsPanel = nullptr;
+    // The "Additional Applicants" page and the "Dated Notes" group (ProspectAddApps.cpp).
+    TAdditionalPartiesPanel* AddApplicants = nullptr;
+    TProspectNotesPanel* DatedNotes = nullptr;
 
     // The tree's classes: ID, node, and each value's SubID and node.
     struct TClassType {
@@ -250,6 +273,15 @@ private:
     // ProspectDetLinks.cpp
     void buildLinkActions();
     void updateLinkActions();
+    // ProspectAddApps.cpp
+    QWidget* buildAddApplicantsPage();
+    QWidget* buildDatedNotes(QWidget* page);
+    // The additional applicants and the dated notes of the focused applicant.
+    void loadAddApplicants();
+    // ProspectDetArchive.cpp
+    void buildArchiveActions();
+    void updateArchiveActions();
+    bool deleteForGood(const QStringList& guids);
     // ProspectDetList.cpp
     void buildListColumns();
     void SetListKeying(int key);

@@ -259,9 +259,9 @@ void TProspPurchaserForm::runCommand(TProspCmd cmd)
                                : chooseProperty(houses.size() > 1 ? houses : QStringList(),
                                                 QStringLiteral("This applicant is associated with more than one property. "
                                                                "Please select the one that you wish to use!"));
-        OpenModal(this, TNewLetterRequest{.owner = this, .clientGUID = client, .callingForm = 10,
-                                          .recipients = recipients, .houseGUID = house, .prospGUID = guid,
-                                          .caption = QStringLiteral("Applicant")});
+        OpenDocument(this, TNewLetterRequest{.owner = this, .callingForm = TCallingForm::cfProspPurchaserForm,
+                                             .recipients = recipients, .houseGUID = house, .prospGUID = guid,
+                                             .recipientsCaption = QStringLiteral("Applicant")});
         return;
     }
     case TProspCmd::SentLetters:

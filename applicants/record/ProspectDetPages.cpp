@@ -105,6 +105,7 @@ void TProspPurchaserForm::buildRibbon()
 
     buildMatchAction();
     buildLinkActions();
+    buildArchiveActions();
 
     aResendReferral = new QAction(QStringLiteral("Re-send Referral"), this);
     aResendReferral->setObjectName(QStringLiteral("aResendReferral"));
@@ -141,6 +142,7 @@ void TProspPurchaserForm::buildPages()
     MainPageControl->addTab(tabFS, QStringLiteral("Financial Services"));
     tabCriteria = buildCriteriaPage();
     MainPageControl->addTab(tabCriteria, QStringLiteral("Search Criteria"));
+    MainPageControl->addTab(buildAddApplicantsPage(), QStringLiteral("Additional Applicants"));
     tabDocuments = buildDocumentsPage();
     MainPageControl->addTab(tabDocuments, QStringLiteral("Documents"));
 }
@@ -275,6 +277,8 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
     nl->addWidget(edNotes);
     grid->addWidget(notes, 3, 1);
     grid->setRowStretch(3, 1);
+    grid->addWidget(buildDatedNotes(page), 4, 0, 1, 2);
+    grid->setRowStretch(4, 2);
     return page;
 }
 

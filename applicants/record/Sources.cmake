@@ -16,6 +16,10 @@ list(APPEND APPLICANTS_SOURCES
   record/ProspectCommands.h
   record/ProspectDet.cpp
   record/ProspectDet.h
+  record/ProspectAddApps.cpp
+  record/ProspectArchive.cpp
+  record/ProspectArchive.h
+  record/ProspectDetArchive.cpp
   record/ProspectDetCriteria.cpp
   record/ProspectDetFilter.cpp
   record/ProspectDetHelpers.h

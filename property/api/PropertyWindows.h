@@ -21,6 +21,9 @@ struct TPropertyWindowRequest {
     QWidget* owner = nullptr;
     QString houseGUID;     // the property to show first; empty for none
     bool archived = false; // archive mode
+    // A client registered as the vendor of a new property, which the window
+    // starts on; empty: opens on houseGUID as usual.
+    QString clientGUIDToInsert;
 };
 
 // An applicant's search in the portfolio: its price range in whole pounds,

@@ -241,6 +241,16 @@ void THouseDetailsForm::FirstPositioning()
         else
             tblHousesAfterScroll();
     }
+    if (!StartVendorClientGUID.isEmpty() && !UseArchive) {
+        ClientGUIDToInsert = StartVendorClientGUID;
+        StartVendorClientGUID.clear();
+        NameAndAddressStringToInsert =
+            sql::scalar(m_dm.dbHollowmere(), QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"),
+                        {ClientGUIDToInsert})
+                .toString();
+        MainPageControl->setCurrentIndex(0);
+        AddNewProperty();
+    }
     CanShowWarningNote = true;
     if (WarningNoteNeedsShowing)
         QTimer::singleShot(0, this, [this] { ShowWarningNote(); });
@@ -972,7 +982,9 @@ void RegisterPropertyWindows()
         return lookup.HouseList;
     });
     ModuleRegistry::instance().add<TPropertyWindowRequest>([](const TPropertyWindowRequest& r) -> QWidget* {
-        return new THouseDetailsForm(r.owner, r.houseGUID, r.archived);
+        auto* form = new THouseDetailsForm(r.owner, r.houseGUID, r.archived);
+        form->StartVendorClientGUID = r.clientGUIDToInsert;
+        return form;
     });
     RegisterPortalListings();
     RegisterAdvertWindows();

@@ -59,6 +59,8 @@ public:
     // --- state of the window ---------------------------------------------------------------
     bool UseArchive = false;
     QString StartHouseGUID;
+    // A client to register as the vendor of a new property once the window is shown.
+    QString StartVendorClientGUID;
     QString LastGUID;
     QString LastHouseGUID;
     bool CanShowWarningNote = false;

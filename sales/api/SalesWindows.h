@@ -122,6 +122,7 @@ struct TDiaryEventRequest {
     QString message;
     QString resourceGUID; // the user whose diary it goes in
     QString houseGUID;
+    QString prospGUID; // the applicant the entry is about; empty for none
     QDateTime start;
     int durationMinutes = 30;
     bool reminder = false;

@@ -6,8 +6,10 @@
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
+#include "letters/api/LetterWindows.h"
 #include "sales/api/SalesWindows.h"
 #include "shell/common/ModuleRegistry.h"
+#include "shell/data/ClientNames.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
 #include "shell/main/DiaryAppointments.h"
@@ -363,8 +365,16 @@ bool TViewingDetailsForm::Save()
     const TConfirmation c = ConfirmationAfterSave(v, out.sendAutoLetter, m_dm.AdminSettings);
     if (c.step == TConfirmationStep::Notice)
         ShowMessageDlg(this, c.text, mtInformation, {mbOK});
-    else if (c.step == TConfirmationStep::AskForLetter)
-        ShowMessageDlg(this, c.text, mtConfirmation, {mbYes, mbNo});
+    else if (c.step == TConfirmationStep::AskForLetter && Registered<TNewLetterRequest>() &&
+             ShowMessageDlg(this, c.text, mtConfirmation, {mbYes, mbNo}) == mrYes)
+        OpenDocument(this, TNewLetterRequest{.owner = this,
+                                             .callingForm = TCallingForm::cfViewingDetailsForm,
+                                             .recipients = GetPartyClientGUIDList(true, v.ProspGUID),
+                                             .houseGUID = v.HouseGUID,
+                                             .prospGUID = v.ProspGUID,
+                                             .offerOrViewingGUID = v.GUID,
+                                             .recipientsCaption = QStringLiteral("Applicant"),
+                                             .letterGUID = m_dm.AdminSettings.AutoViewingEmailConfLetter});
     m_lastGUID.clear();
     Reload();
     return true;

@@ -4,6 +4,8 @@
 
 #include "shell/data/DataModule.h"
 #include "shell/data/ClientNames.h"
+#include "shell/data/RefNumbers.h"
+#include "platform/db/Guid.h"
 #include "platform/system/Desktop.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
@@ -19,6 +21,28 @@
 #include <memory>
 
 namespace hlm {
+
+QString CopyClientForAnotherParty(db::Unit& unit, const QString& primaryClientGUID, const QString& branchRef)
+{
+    QSqlDatabase& db = unit.db();
+    if (primaryClientGUID.isEmpty() ||
+        sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Clients WHERE \"GUID\" = ?"), {primaryClientGUID}).toInt() == 0)
+        return {};
+    const QString client = NewGuid();
+    const QString ref = GetNextRefNo(unit, branchRef, QStringLiteral("C"));
+    sql::exec(db,
+              QStringLiteral("INSERT INTO Clients (\"GUID\", ClientRef, Important, SolicitorGUID, EstateAgentGUID, "
+                             "Company, UserCategory, SourceInt, \"Address\", Address_HouseNo, Address_Street, "
+                             "Address_Line1, Address_Line2, Address_Town, Address_County, Address_PostCode, "
+                             "Address_Country, Longtitude, Latitude) "
+                             "SELECT ?, ?, ?, SolicitorGUID, EstateAgentGUID, Company, UserCategory, SourceInt, "
+                             "\"Address\", Address_HouseNo, Address_Street, Address_Line1, Address_Line2, "
+                             "Address_Town, Address_County, Address_PostCode, Address_Country, Longtitude, Latitude "
+                             "FROM Clients WHERE \"GUID\" = ?"),
+              {client, ref, false, primaryClientGUID});
+    CopyContactEntries(unit, primaryClientGUID, client);
+    return client;
+}
 
 void CopyContactEntries(db::Unit& unit, const QString& fromClientGUID, const QString& toClientGUID)
 {

@@ -24,6 +24,14 @@ class TQuery;
 // preferred mark) to another client, inside the caller's unit.
 void CopyContactEntries(db::Unit& unit, const QString& fromClientGUID, const QString& toClientGUID);
 
+// A new client made from a record's primary client for another person of the
+// same record (an additional vendor or applicant): a new reference of the
+// branch (table letter "C"), the primary's address, company, category, source
+// and professionals, and copies of its contact entries, but no name (the user
+// types it next) and not marked important. Inside the caller's unit. Empty
+// when the primary client does not exist.
+QString CopyClientForAnotherParty(db::Unit& unit, const QString& primaryClientGUID, const QString& branchRef);
+
 // A click on the kind picture of the current contact entry of a list (fields
 // DeviceType, Address, ClientGUID): dials, writes or browses as the data module's
 // ProcessTelClick does, for the record origAbsRef names ("V" + a property's GUID,

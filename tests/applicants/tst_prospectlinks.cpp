@@ -80,8 +80,8 @@ struct Windows {
         });
         add<TNewLetterRequest>("Letter", [](const TNewLetterRequest& r) {
             return QStringLiteral("from=%1 pros=%2 to=%3 house=%4 %5")
-                .arg(r.callingForm)
-                .arg(r.prospGUID, r.recipients.join(','), r.houseGUID, r.caption);
+                .arg(int(r.callingForm))
+                .arg(r.prospGUID, r.recipients.join(','), r.houseGUID, r.recipientsCaption);
         });
         add<TLetterHistoryRequest>("Sent", [](const TLetterHistoryRequest& r) {
             return QStringLiteral("client=%1 customer=%2 archived=%3 %4").arg(r.clientGUID, r.customerGUID).arg(r.archived).arg(r.caption);
