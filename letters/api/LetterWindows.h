@@ -128,9 +128,6 @@ struct TPropertyLetterRequest {
     QString recipientsCaption; // the word naming the recipients ("Vendor", "Applicant")
     QString caption;
     QString offerGUID; // the offer entry the letter is about (the offers window); empty for none
-    // From a sale's progression: only the vendor letters whose description
-    // holds "MEMORANDUM" are offered.
-    bool memorandumLetters = false;
 };
 
 // The stored PDF documents of a property ("Template Maintenance",

@@ -112,7 +112,7 @@ void TPurchaserForm::updateActions()
     const bool pending = editing();
     aSave->setEnabled(live && pending);
     aCancel->setEnabled(Started && pending);
-    EnableAction(aNewLetter, live && r.has<TPropertyLetterRequest>(), waitsFor(QStringLiteral("letters")));
+    EnableAction(aNewLetter, live && r.has<TNewLetterRequest>(), waitsFor(QStringLiteral("letters")));
     EnableAction(aContacts, r.has<TSaleContactsRequest>(), waitsFor(QStringLiteral("contact sheet")));
     EnableAction(aChain, live && IsSale && r.has<TChainRequest>(), waitsFor(QStringLiteral("sales chain")));
     EnableAction(aPurchaser, live && purchaser && r.has<TClientRequest>(), waitsFor(QStringLiteral("client record")));
@@ -368,13 +368,13 @@ void TPurchaserForm::aNewLetterExecute()
     TWaitCursor wait;
     if (!SaveChanges())
         return;
-    TPropertyLetterRequest r;
+    // The memorandum letters to the vendors, the purchaser in hand.
+    TNewLetterRequest r;
+    r.callingForm = TCallingForm::cfPurchaserForm;
+    r.recipients = GetPartyClientGUIDList(false, HouseGUID);
     r.houseGUID = HouseGUID;
     r.prospGUID = qHouses().FieldByName(QStringLiteral("ProspGUID")).AsString();
-    r.recipients = GetPartyClientGUIDList(false, HouseGUID);
     r.recipientsCaption = QStringLiteral("Vendor");
-    r.caption = QStringLiteral("Vendor");
-    r.memorandumLetters = true;
     OpenDocument(this, r);
 }
 

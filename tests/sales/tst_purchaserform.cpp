@@ -7,6 +7,7 @@
 #include "platform/widgets/Ribbon.h"
 #include "applicants/api/ApplicantWindows.h"
 #include "contacts/api/ClientWindow.h"
+#include "letters/api/LetterWindows.h"
 #include "sales/api/SalesWindows.h"
 #include "sales/progression/PurchDetFrm.h"
 #include "shell/common/ModuleRegistry.h"
@@ -78,6 +79,7 @@ private slots:
     void chainSeededAndOpenedOnlyForASale_data();
     void chainSeededAndOpenedOnlyForASale();
     void partyActionsWaitForThePurchaser();
+    void newLetterSavesThenOffersTheMemorandumLetters();
 
 private:
     std::unique_ptr<TPurchaserForm> open(const QString& house, bool sale = true)
@@ -471,6 +473,31 @@ void TstPurchaserForm::partyActionsWaitForThePurchaser()
     QVERIFY(w->aVendor->toolTip().contains(QStringLiteral("client record")));
     registry.remove<TAMLRiskRequest>();
     w->qHouses().Cancel();
+}
+
+// "New" saves what is pending (without the sale rules) and opens the
+// communications window on the vendor's memorandum letters.
+void TstPurchaserForm::newLetterSavesThenOffersTheMemorandumLetters()
+{
+    QList<TNewLetterRequest> asked;
+    ModuleRegistry::instance().add<TNewLetterRequest>([&](const TNewLetterRequest& r) -> QWidget* {
+        asked << r;
+        return nullptr;
+    });
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house = agreedHouse(a);
+    auto w = open(house);
+    test::TypeInto(w->edOwnRefNo, QStringLiteral("R9"));
+    QVERIFY(w->aNewLetter->isEnabled());
+    w->aNewLetter->trigger();
+    ModuleRegistry::instance().remove<TNewLetterRequest>();
+    QCOMPARE(f.value("SELECT OwnRefNo FROM Houses WHERE \"GUID\" = ?", {house}).toString(), QStringLiteral("R9"));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().callingForm == TCallingForm::cfPurchaserForm);
+    QCOMPARE(asked.first().recipients, QStringList{f.vendorClientOf(house)});
+    QCOMPARE(asked.first().houseGUID, house);
+    QCOMPARE(asked.first().prospGUID, a);
+    QCOMPARE(asked.first().recipientsCaption, QStringLiteral("Vendor"));
 }
 
 QTEST_MAIN(TstPurchaserForm)
