@@ -7,6 +7,8 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
 #include "sales/api/SalesWindows.h"
+#include "sales/viewings/AVErrorsFrm.h"
+#include "sales/viewings/ViewingBookFrm.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
@@ -467,6 +469,20 @@ void RegisterViewingWindows()
         h.reviewFilter = true;
         h.defSaleType = r.defSaleType;
         return new TViewingDetailsForm(r.owner, *HWDataModule, h);
+    });
+    ModuleRegistry::instance().add<TViewingRequest>([](const TViewingRequest& r) -> QWidget* {
+        if (!HWDataModule || r.viewingGUID.isEmpty())
+            return nullptr;
+        ViewingsHandOver h;
+        h.choice = TViewingsChoice::One;
+        h.guid = r.viewingGUID;
+        return new TViewingDetailsForm(r.owner, *HWDataModule, h);
+    });
+    ModuleRegistry::instance().add<TViewingBookRequest>([](const TViewingBookRequest& r) -> QWidget* {
+        return HWDataModule ? new TViewingBookForm(r.owner, *HWDataModule) : nullptr;
+    });
+    ModuleRegistry::instance().add<TViewingAutoEmailsRequest>([](const TViewingAutoEmailsRequest& r) -> QWidget* {
+        return HWDataModule ? new TAVErrorsForm(r.owner, *HWDataModule) : nullptr;
     });
 }
 

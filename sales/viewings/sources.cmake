@@ -10,3 +10,15 @@ list(APPEND SALES_SOURCES
   viewings/ViewingsHandOver.cpp
   viewings/ViewingsHandOver.h
 )
+# The lists of viewings: the viewing book with its report, the automatic
+# e-mail errors.
+list(APPEND SALES_SOURCES
+  viewings/AVErrorsFrm.cpp
+  viewings/AVErrorsFrm.h
+  viewings/RepViewingBookFrm.cpp
+  viewings/RepViewingBookFrm.h
+  viewings/ViewingBookFrm.cpp
+  viewings/ViewingBookFrm.h
+  viewings/ViewingListRules.cpp
+  viewings/ViewingListRules.h
+)

@@ -1,0 +1,182 @@
+#include "sales/viewings/RepViewingBookFrm.h"
+
+#include "sales/viewings/ViewingListRules.h"
+#include "shell/data/DataModule.h"
+
+namespace hlm::viewings {
+
+namespace {
+
+using report::ComponentKind;
+using report::TReportBand;
+using report::TReportComponent;
+
+TReportComponent part(ComponentKind kind, const QString& name, const QRectF& rect, double points = 7,
+                      bool bold = false)
+{
+    TReportComponent c;
+    c.kind = kind;
+    c.name = name;
+    c.rect = rect;
+    c.font.points = points;
+    c.font.bold = bold;
+    return c;
+}
+
+TReportComponent caption(const QString& name, const QString& text, const QRectF& rect)
+{
+    TReportComponent c = part(ComponentKind::Text, name, rect, 7, true);
+    c.text = text;
+    c.alignment = Qt::AlignLeft | Qt::AlignTop;
+    return c;
+}
+
+TReportComponent field(const QString& field, const QRectF& rect, const QString& format = {})
+{
+    TReportComponent c = part(format == QLatin1String("memo") ? ComponentKind::Memo : ComponentKind::FieldText,
+                              QStringLiteral("f") + field, rect);
+    c.field = field;
+    c.alignment = Qt::AlignLeft | Qt::AlignTop;
+    if (format != QLatin1String("memo"))
+        c.displayFormat = format;
+    return c;
+}
+
+// Left edge and width of each column, in millimetres across 277.
+struct Col {
+    const char* heading;
+    double x, w;
+};
+constexpr Col Cols[] = {{"Date Entered", 0, 18},   {"Property", 18, 52},    {"Viewee", 70, 38},
+                        {"Status", 108, 20},       {"Date/Time", 128, 26},  {"Mtg Required", 154, 14},
+                        {"Meet At", 168, 18},      {"Comments", 186, 39},   {"V.Confirmed", 225, 13},
+                        {"A.Confirmed", 238, 13},  {"V.Informed", 251, 13}, {"Cancelled", 264, 13}};
+
+QRectF at(int col, double y, double h)
+{
+    return QRectF(Cols[col].x, y, Cols[col].w - 1, h);
+}
+
+} // namespace
+
+report::TReportTemplate ViewingBookLayout(bool withContacts, bool showMadeBy)
+{
+    report::TReportTemplate t;
+    t.name = withContacts ? QStringLiteral("repViewingBookWithTels") : QStringLiteral("repViewingBook");
+    t.documentName = QStringLiteral("Viewing Book");
+    t.landscape = true;
+
+    TReportBand title;
+    title.kind = report::BandKind::Title;
+    title.name = QStringLiteral("Title");
+    title.height = 16;
+    TReportComponent lbl = part(ComponentKind::Text, QStringLiteral("lblTitle"), QRectF(0, 0, 277, 11), 18, true);
+    lbl.text = QStringLiteral("VIEWING BOOK");
+    lbl.alignment = Qt::AlignCenter;
+    title.components << lbl;
+    TReportComponent rule = part(ComponentKind::Line, QStringLiteral("TitleRule"), QRectF(0, 13, 277, 0));
+    rule.penWidth = 0.6;
+    title.components << rule;
+    t.bands << title;
+
+    TReportBand header;
+    header.kind = report::BandKind::PageHeader;
+    header.name = QStringLiteral("Headings");
+    header.height = 10;
+    for (int i = 0; i < int(std::size(Cols)); ++i)
+        header.components << caption(QStringLiteral("lbl%1").arg(i), QString::fromLatin1(Cols[i].heading), at(i, 0, 4));
+    header.components << caption(QStringLiteral("lblAppointment"),
+                                 showMadeBy ? QStringLiteral("Appointment/Made By") : QStringLiteral("Appointment"),
+                                 at(4, 4, 4));
+    TReportComponent headRule = part(ComponentKind::Line, QStringLiteral("HeadRule"), QRectF(0, 9, 277, 0));
+    header.components << headRule;
+    t.bands << header;
+
+    TReportBand line;
+    line.kind = report::BandKind::Detail;
+    line.name = QStringLiteral("Viewing");
+    line.height = withContacts ? 14 : 9;
+    line.components << field(QStringLiteral("DateEntered"), at(0, 1, 4), QStringLiteral("date"))
+                    << field(QStringLiteral("AddressStringLower"), at(1, 1, 8), QStringLiteral("memo"))
+                    << field(QStringLiteral("ProspName"), at(2, 1, 8), QStringLiteral("memo"))
+                    << field(QStringLiteral("AppStatusString"), at(3, 1, 4))
+                    << field(QStringLiteral("DateTimeText"), at(4, 1, 4));
+    if (showMadeBy)
+        line.components << field(QStringLiteral("AppMadeBy"), at(4, 5, 4));
+    line.components << field(QStringLiteral("MortgageRequired"), at(5, 1, 4), QStringLiteral("check"))
+                    << field(QStringLiteral("WhereToMeet"), at(6, 1, 4))
+                    << field(QStringLiteral("Comments"), at(7, 1, 8), QStringLiteral("memo"))
+                    << field(QStringLiteral("AppointMade"), at(8, 1, 4), QStringLiteral("check"))
+                    << field(QStringLiteral("AppointConfirmed"), at(9, 1, 4), QStringLiteral("check"))
+                    << field(QStringLiteral("VendorInformed"), at(10, 1, 4), QStringLiteral("check"))
+                    << field(QStringLiteral("Cancelled"), at(11, 1, 4), QStringLiteral("check"));
+    if (withContacts)
+        line.components << field(QStringLiteral("ContactText"), QRectF(18, 9.5, 259, 4), QStringLiteral("memo"));
+    t.bands << line;
+
+    TReportBand footer;
+    footer.kind = report::BandKind::PageFooter;
+    footer.name = QStringLiteral("Footer");
+    footer.height = 10;
+    TReportComponent box = part(ComponentKind::RoundRect, QStringLiteral("FooterBox"), QRectF(0, 2, 277, 7));
+    footer.components << box;
+    TReportComponent page = part(ComponentKind::SystemValue, QStringLiteral("PageNo"), QRectF(200, 2.5, 74, 6), 8);
+    page.system = report::SystemValueKind::PageNofM;
+    page.colour = Qt::white;
+    page.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    footer.components << page;
+    t.bands << footer;
+    return t;
+}
+
+TRepViewingBookForm::TRepViewingBookForm(QWidget* owner, bool includeContacts)
+    : TRecordReportForm(owner, ViewingBookLayout(includeContacts,
+                                                 HWDataModule && HWDataModule->AdminSettings.ShowNegInViewings)),
+      IncludeContacts(includeContacts)
+{
+}
+
+void TRepViewingBookForm::OpenReport(const QStringList& viewingGUIDs)
+{
+    QSqlDatabase& db = m_session.db();
+    m_list.Fill(db, viewingGUIDs);
+    qRep = std::make_unique<TQuery>(db, ViewingReportSelect(m_list));
+    for (const char* b : {"AppointMade", "AppointConfirmed", "VendorInformed", "Cancelled", "MortgageRequired",
+                          "Accompanied", "SpokenToMortgageAdvisor"})
+        qRep->SetFieldType(QLatin1String(b), ftBoolean);
+    qRep->SetFieldType(QStringLiteral("Date"), ftDate);
+    qRep->SetFieldType(QStringLiteral("DateEntered"), ftDate);
+    qRep->SetFieldType(QStringLiteral("Time"), ftTime);
+    qRep->AddCalcField(QStringLiteral("AppStatusString"), ftString, 60);
+    qRep->AddCalcField(QStringLiteral("DateTimeText"), ftString, 20);
+    qRep->AddCalcField(QStringLiteral("ContactText"), ftString, 4000);
+    const bool contacts = IncludeContacts;
+    qRep->OnCalcFields = [&db, contacts](TDataSet& ds) {
+        const auto f = [&ds](const char* n) -> TField& { return ds.FieldByName(QLatin1String(n)); };
+        f("AppStatusString")
+            .SetAsString(HWDataModule ? AppStatusText(HWDataModule->PickList(QStringLiteral("OwnStatusCombo")),
+                                                      f("OwnStatusInt").AsVariant())
+                                      : QStringLiteral("Unknown"));
+        const QDate d = f("Date").AsDate();
+        const QTime t = f("Time").AsTime();
+        f("DateTimeText").SetAsString((d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString())
+                                      + (t.isValid() ? QStringLiteral(" ") + t.toString(QStringLiteral("h:mm")) : QString()));
+        if (contacts) {
+            QStringList lines{QStringLiteral("Applicant Contact Details:")};
+            lines << ContactLines(db, f("ProspClientGUID").AsString());
+            lines << QStringLiteral("Vendor Contact Details:");
+            lines << ContactLines(db, f("VendClientGUID").AsString());
+            f("ContactText").SetAsString(lines.join(QLatin1Char('\n')));
+        }
+    };
+    OpenQuery();
+}
+
+void TRepViewingBookForm::GenerateReport(const QStringList& viewingGUIDs)
+{
+    OpenReport(viewingGUIDs);
+    ppReport.DeviceType = report::TDeviceType::Screen;
+    PrintAndClose();
+}
+
+} // namespace hlm::viewings
