@@ -23,9 +23,10 @@ TReportComponent part(ComponentKind kind, const QString& name, const QRectF& rec
     return c;
 }
 
+// Headings wrap onto a second line rather than being cut short.
 TReportComponent caption(const QString& name, const QString& text, const QRectF& rect)
 {
-    TReportComponent c = part(ComponentKind::Text, name, rect, 7, true);
+    TReportComponent c = part(ComponentKind::Memo, name, rect, 6, true);
     c.text = text;
     c.alignment = Qt::AlignLeft | Qt::AlignTop;
     return c;
@@ -47,10 +48,10 @@ struct Col {
     const char* heading;
     double x, w;
 };
-constexpr Col Cols[] = {{"Date Entered", 0, 18},   {"Property", 18, 52},    {"Viewee", 70, 38},
-                        {"Status", 108, 20},       {"Date/Time", 128, 26},  {"Mtg Required", 154, 14},
-                        {"Meet At", 168, 18},      {"Comments", 186, 39},   {"V.Confirmed", 225, 13},
-                        {"A.Confirmed", 238, 13},  {"V.Informed", 251, 13}, {"Cancelled", 264, 13}};
+constexpr Col Cols[] = {{"Date Entered", 0, 18},   {"Property", 18, 48},    {"Viewee", 66, 36},
+                        {"Status", 102, 20},       {"Date/Time", 122, 26},  {"Mtg Required", 148, 14},
+                        {"Meet At", 162, 18},      {"Comments", 180, 33},   {"V.Confirmed", 213, 16},
+                        {"A.Confirmed", 229, 16},  {"V.Informed", 245, 16}, {"Cancelled", 261, 16}};
 
 QRectF at(int col, double y, double h)
 {
@@ -82,13 +83,16 @@ report::TReportTemplate ViewingBookLayout(bool withContacts, bool showMadeBy)
     TReportBand header;
     header.kind = report::BandKind::PageHeader;
     header.name = QStringLiteral("Headings");
-    header.height = 10;
+    header.height = 12;
     for (int i = 0; i < int(std::size(Cols)); ++i)
-        header.components << caption(QStringLiteral("lbl%1").arg(i), QString::fromLatin1(Cols[i].heading), at(i, 0, 4));
+        if (i != 4)
+            header.components << caption(QStringLiteral("lbl%1").arg(i), QString::fromLatin1(Cols[i].heading),
+                                         at(i, 0, 8));
     header.components << caption(QStringLiteral("lblAppointment"),
-                                 showMadeBy ? QStringLiteral("Appointment/Made By") : QStringLiteral("Appointment"),
-                                 at(4, 4, 4));
-    TReportComponent headRule = part(ComponentKind::Line, QStringLiteral("HeadRule"), QRectF(0, 9, 277, 0));
+                                 showMadeBy ? QStringLiteral("Date/Time Appointment /Made By")
+                                            : QStringLiteral("Date/Time Appointment"),
+                                 at(4, 0, 11));
+    TReportComponent headRule = part(ComponentKind::Line, QStringLiteral("HeadRule"), QRectF(0, 11.5, 277, 0));
     header.components << headRule;
     t.bands << header;
 
