@@ -6,7 +6,11 @@
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
+#include "applicants/api/ApplicantLookup.h"
+#include "platform/widgets/DialogRunner.h"
+#include "property/api/PropertyWindows.h"
 #include "sales/api/SalesWindows.h"
+#include "sales/viewings/HLMDummyFrm.h"
 #include "sales/viewings/AVErrorsFrm.h"
 #include "sales/viewings/ViewingBookFrm.h"
 #include "shell/common/ModuleRegistry.h"
@@ -78,6 +82,8 @@ void TViewingDetailsForm::buildLayout()
 {
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
+    aAdd = new QAction(QStringLiteral("Add"), this);
+    connect(aAdd, &QAction::triggered, this, [this] { Add(); });
     aSave = new QAction(QStringLiteral("Save"), this);
     aCancel = new QAction(QStringLiteral("Cancel"), this);
     aDelete = new QAction(QStringLiteral("Delete"), this);
@@ -93,7 +99,8 @@ void TViewingDetailsForm::buildLayout()
     aForceDiary = new QAction(QStringLiteral("Force Update"), this);
     connect(aOffer, &QAction::triggered, this, [this] { NewOffer(); });
     connect(aForceDiary, &QAction::triggered, this, [this] { ForceDiary(); });
-    for (QAction* a : {aSave, aCancel, aDelete, aOffer, aForceDiary})
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, [this] { updateActions(); });
+    for (QAction* a : {aAdd, aSave, aCancel, aDelete, aOffer, aForceDiary})
         bar->addWidget(button(a, this));
     bar->addStretch();
     layout->addLayout(bar);
@@ -278,6 +285,7 @@ void TViewingDetailsForm::edited()
 void TViewingDetailsForm::updateActions()
 {
     const std::optional<TViewing> v = current();
+    const bool diary = GlobalDiaryAppointments() != nullptr;
     for (QWidget* w : std::initializer_list<QWidget*>{edDate, edTime, cbMeet, cbAccompBy, chkAccomp, chkVConf, chkAConf,
                                                       chkVInf, chkCanc, edComments})
         w->setEnabled(v.has_value());
@@ -285,6 +293,16 @@ void TViewingDetailsForm::updateActions()
     // place (or it was cancelled, or was already marked so).
     chkVInf->setEnabled(v && (QDateTime(edDate->date(), edTime->time()) < m_dm.ServerNow() || chkCanc->isChecked()
                               || v->VendorInformed));
+    // Adding asks for what the window is not opened for, then for the time in the diary.
+    QStringList waits;
+    if (!diary)
+        waits << QStringLiteral("the diary");
+    if (m_handOver.showProperty && !Registered<TPropertyPickRequest>())
+        waits << QStringLiteral("the property look-up");
+    if (m_handOver.showApplicant && !Registered<TApplicantLookupRequest>())
+        waits << QStringLiteral("the applicant look-up");
+    aAdd->setEnabled(!m_editing && waits.isEmpty());
+    aAdd->setToolTip(waits.isEmpty() ? QString() : QStringLiteral("Waits for ") + waits.join(QStringLiteral(" and ")));
     aSave->setEnabled(m_editing);
     aCancel->setEnabled(m_editing);
     aDelete->setEnabled(v && !m_editing);
@@ -294,7 +312,6 @@ void TViewingDetailsForm::updateActions()
     aOffer->setToolTip(offers ? QString() : QStringLiteral("Waits for the offers window"));
     const bool remove = v && (!v->Accompanied || v->Cancelled);
     aForceDiary->setText(remove ? QStringLiteral("Force Delete") : QStringLiteral("Force Update"));
-    const bool diary = GlobalDiaryAppointments() != nullptr;
     aForceDiary->setEnabled(
         v && !m_editing && diary
         && (remove
@@ -321,7 +338,11 @@ bool TViewingDetailsForm::Save()
     v.VendorInformed = chkVInf->isChecked();
     v.Cancelled = chkCanc->isChecked();
     v.Comments = edComments->toPlainText();
+    return write(v, old);
+}
 
+bool TViewingDetailsForm::write(TViewing& v, const std::optional<TViewing>& old)
+{
     const QString missing = MissingDateTimeError(v);
     if (!missing.isEmpty()) {
         ShowMessageDlg(this, missing, mtError, {mbOK});
@@ -369,7 +390,41 @@ bool TViewingDetailsForm::Save()
         ShowMessageDlg(this, c.text, mtConfirmation, {mbYes, mbNo});
     m_lastGUID.clear();
     Reload();
+    if (!old)
+        qViewings->Locate(QStringLiteral("GUID"), NormaliseGuid(v.GUID));
     return true;
+}
+
+bool TViewingDetailsForm::Add()
+{
+    IDiaryAppointments* diary = GlobalDiaryAppointments();
+    if (m_editing || !diary)
+        return false;
+    QString house = m_handOver.choice == TViewingsChoice::Property ? m_handOver.guid : QString();
+    QString prosp = m_handOver.choice == TViewingsChoice::Applicant ? m_handOver.guid : QString();
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    if (m_handOver.showProperty) {
+        const QStringList picked = registry.open(TPropertyPickRequest{.owner = this, .statuses = {1, 4, 7, 10}});
+        if (picked.isEmpty())
+            return false;
+        house = picked.first();
+    }
+    if (m_handOver.showApplicant) {
+        const std::optional<QStringList> picked = registry.open(TApplicantLookupRequest{.owner = this});
+        if (!picked || picked->isEmpty())
+            return false;
+        prosp = picked->first();
+    }
+    const QDate day = qViewings->Active() && !qViewings->IsEmpty() && edDate->date() >= m_dm.ServerDate()
+                          ? edDate->date()
+                          : m_dm.ServerDate();
+    THLMDummyForm selector(this, m_dm.dbHollowmere(), diary->DiaryUsers(), diary->EventImages(), day);
+    if (RunModal(selector) != QDialog::Accepted || !selector.NewViewingDateTime.isValid())
+        return false;
+    TViewing v = NewViewing(m_dm, house, prosp);
+    v.Date = selector.NewViewingDateTime.date();
+    v.Time = selector.NewViewingDateTime.time();
+    return write(v, std::nullopt);
 }
 
 void TViewingDetailsForm::CancelEdit()

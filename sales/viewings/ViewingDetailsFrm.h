@@ -41,11 +41,15 @@ public:
     QCheckBox *chkAccomp = nullptr, *chkVConf = nullptr, *chkAConf = nullptr, *chkVInf = nullptr,
               *chkCanc = nullptr;
     QPlainTextEdit* edComments = nullptr;
-    QAction *aSave = nullptr, *aCancel = nullptr, *aDelete = nullptr, *aOffer = nullptr, *aForceDiary = nullptr;
+    QAction *aAdd = nullptr, *aSave = nullptr, *aCancel = nullptr, *aDelete = nullptr, *aOffer = nullptr, *aForceDiary = nullptr;
 
     // The handlers, for the actions and for tests alike. Save: true when the
     // viewing was written (or nothing was pending).
     bool Save();
+    // A new viewing: the property and the applicant the window is not opened
+    // for through their look-ups, then the date and time in the diary's day;
+    // written at once. False when any step was cancelled or there is no diary.
+    bool Add();
     void CancelEdit();
     void Delete();
     void NewOffer();
@@ -65,6 +69,8 @@ private:
     void edited();
     void updateActions();
     std::optional<TViewing> current() const;
+    // Asks what a save asks, writes the viewing, then keeps the diary.
+    bool write(TViewing& v, const std::optional<TViewing>& old);
 
     THWDataModule& m_dm;
     ViewingsHandOver m_handOver;

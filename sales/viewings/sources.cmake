@@ -10,6 +10,13 @@ list(APPEND SALES_SOURCES
   viewings/ViewingsHandOver.cpp
   viewings/ViewingsHandOver.h
 )
+# The date selector and the day's agenda, over the shared diary.
+list(APPEND SALES_SOURCES
+  viewings/DiaryPeriodItems.cpp
+  viewings/DiaryPeriodItems.h
+  viewings/HLMDummyFrm.cpp
+  viewings/HLMDummyFrm.h
+)
 # The lists of viewings: the viewing book with its report, the automatic
 # e-mail errors.
 list(APPEND SALES_SOURCES

@@ -9,6 +9,12 @@
 #include "platform/widgets/HWMisc.h"
 #include "sales/api/SalesWindows.h"
 #include "sales/viewings/ViewingDetailsFrm.h"
+#include "sales/viewings/HLMDummyFrm.h"
+#include "applicants/api/ApplicantLookup.h"
+#include "platform/db/Guid.h"
+#include "platform/widgets/SchedulerView.h"
+#include <QDateEdit>
+#include <QPushButton>
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/main/DiaryAppointments.h"
@@ -41,6 +47,7 @@ private slots:
     void deleteAsksFirst();
     void reviewShowsOpenViewingsOfTheUsersKind();
     void accompaniedGoesToTheDiaryAndForceButtons();
+    void bookThroughTheDateSelector();
     void registeredForItsRequests();
 
 private:
@@ -235,6 +242,83 @@ void TstViewingDetailsForm::accompaniedGoesToTheDiaryAndForceButtons()
     QCOMPARE(f.count("SELECT COUNT(*) FROM Diary"), 0);
     QCOMPARE(f.count("SELECT COUNT(*) FROM Events WHERE EventType = 1"), 0);
     QCOMPARE(w->aForceDiary->text(), QStringLiteral("Force Delete"));
+}
+
+void TstViewingDetailsForm::bookThroughTheDateSelector()
+{
+    ViewingsHandOver h;
+    h.choice = TViewingsChoice::Property;
+    h.guid = house;
+    h.showProperty = false;
+    h.caption = QStringLiteral("Viewings - 5 Window Way");
+    {
+        // No diary, no look-up: Add waits and says for what.
+        TViewingDetailsForm w(nullptr, f.dm(), h);
+        QVERIFY(!w.aAdd->isEnabled());
+        QVERIFY(w.aAdd->toolTip().contains(QStringLiteral("the diary")));
+        QVERIFY(w.aAdd->toolTip().contains(QStringLiteral("the applicant look-up")));
+    }
+    const QString user = f.value("SELECT \"GUID\" FROM Users WHERE UserName = 'JANE'").toString();
+    test::RowDiary diary(QDateTime(Today, QTime(12, 0)));
+    diary.Users = {{user, QStringLiteral("JANE")}};
+    int lookups = 0;
+    ModuleRegistry::instance().add<TApplicantLookupRequest>([&](const TApplicantLookupRequest&) {
+        ++lookups;
+        return std::optional<QStringList>(QStringList{prosp});
+    });
+    auto w = std::make_unique<TViewingDetailsForm>(nullptr, f.dm(), h);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->resize(1024, 740);
+    w->show();
+    QVERIFY(w->aAdd->isEnabled());
+
+    const QDateTime slot(Today.addDays(1), QTime(14, 0));
+    ScriptedDialogRunner runner;
+    runner.expect([&](QDialog& d) {
+        auto& selector = dynamic_cast<THLMDummyForm&>(d);
+        QCOMPARE(selector.windowTitle(), QStringLiteral("Viewing Date Selector"));
+        QVERIFY(!selector.btnSelect->isEnabled());
+        selector.resize(1024, 740);
+        selector.edDay->setFocus();
+        selector.edDay->setDate(slot.date());
+        QCoreApplication::processEvents();
+        const QPoint at = selector.Scheduler->pointOf(slot, user);
+        QVERIFY(!at.isNull());
+        QTest::mouseClick(selector.Scheduler, Qt::LeftButton, {}, at);
+        QCOMPARE(selector.NewViewingDateTime, slot);
+        QCOMPARE(selector.edTime->time(), QTime(14, 0));
+        test::SaveShot(selector, QStringLiteral("viewings/date-selector"));
+        selector.btnSelect->click();
+    });
+    QVERIFY(w->Add());
+    QCOMPARE(lookups, 1);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Viewings WHERE HouseGUID = ? AND ProspGUID = ?", {house, prosp}), 1);
+    QCOMPARE(w->edDate->date(), slot.date());
+    QCOMPARE(w->edTime->time(), QTime(14, 0));
+
+    // Confirmed by both sides and accompanied: the diary has it.
+    w->chkAccomp->setChecked(true);
+    w->chkVConf->setChecked(true);
+    w->chkAConf->setChecked(true);
+    w->cbAccompBy->setCurrentIndex(w->cbAccompBy->findData(NormaliseGuid(user)));
+    runner.answer(mrOk);
+    QVERIFY(w->Save());
+    const QString g = w->qViewings->FieldByName("GUID").AsString();
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Diary WHERE ParentGUID = ? AND AppointType = 'V'", {g}), 1);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Events WHERE EventType = 1"), 1);
+    test::SaveShot(*w, QStringLiteral("viewings/booked"));
+
+    // Cancelled: entry and event go.
+    w->chkCanc->setChecked(true);
+    QVERIFY(w->Save());
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Diary"), 0);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Events WHERE EventType = 1"), 0);
+
+    // Cancelling the selector adds nothing.
+    runner.expect([](QDialog& d) { d.reject(); });
+    QVERIFY(!w->Add());
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Viewings"), 1);
+    ModuleRegistry::instance().remove<TApplicantLookupRequest>();
 }
 
 void TstViewingDetailsForm::registeredForItsRequests()
