@@ -1,5 +1,6 @@
 #include "sales/viewings/RepViewingBookFrm.h"
 
+#include "sales/viewings/ReportParts.h"
 #include "sales/viewings/ViewingListRules.h"
 #include "shell/data/DataModule.h"
 
@@ -11,36 +12,9 @@ using report::ComponentKind;
 using report::TReportBand;
 using report::TReportComponent;
 
-TReportComponent part(ComponentKind kind, const QString& name, const QRectF& rect, double points = 7,
-                      bool bold = false)
+TReportComponent field(const QString& name, const QRectF& rect, const QString& format = {})
 {
-    TReportComponent c;
-    c.kind = kind;
-    c.name = name;
-    c.rect = rect;
-    c.font.points = points;
-    c.font.bold = bold;
-    return c;
-}
-
-// Headings wrap onto a second line rather than being cut short.
-TReportComponent caption(const QString& name, const QString& text, const QRectF& rect)
-{
-    TReportComponent c = part(ComponentKind::Memo, name, rect, 6, true);
-    c.text = text;
-    c.alignment = Qt::AlignLeft | Qt::AlignTop;
-    return c;
-}
-
-TReportComponent field(const QString& field, const QRectF& rect, const QString& format = {})
-{
-    TReportComponent c = part(format == QLatin1String("memo") ? ComponentKind::Memo : ComponentKind::FieldText,
-                              QStringLiteral("f") + field, rect);
-    c.field = field;
-    c.alignment = Qt::AlignLeft | Qt::AlignTop;
-    if (format != QLatin1String("memo"))
-        c.displayFormat = format;
-    return c;
+    return ReportField(name, rect, format);
 }
 
 // Left edge and width of each column, in millimetres across 277.
@@ -67,18 +41,7 @@ report::TReportTemplate ViewingBookLayout(bool withContacts, bool showMadeBy)
     t.documentName = QStringLiteral("Viewing Book");
     t.landscape = true;
 
-    TReportBand title;
-    title.kind = report::BandKind::Title;
-    title.name = QStringLiteral("Title");
-    title.height = 16;
-    TReportComponent lbl = part(ComponentKind::Text, QStringLiteral("lblTitle"), QRectF(0, 0, 277, 11), 18, true);
-    lbl.text = QStringLiteral("VIEWING BOOK");
-    lbl.alignment = Qt::AlignCenter;
-    title.components << lbl;
-    TReportComponent rule = part(ComponentKind::Line, QStringLiteral("TitleRule"), QRectF(0, 13, 277, 0));
-    rule.penWidth = 0.6;
-    title.components << rule;
-    t.bands << title;
+    t.bands << ReportTitleBand(QStringLiteral("VIEWING BOOK"));
 
     TReportBand header;
     header.kind = report::BandKind::PageHeader;
@@ -86,13 +49,13 @@ report::TReportTemplate ViewingBookLayout(bool withContacts, bool showMadeBy)
     header.height = 12;
     for (int i = 0; i < int(std::size(Cols)); ++i)
         if (i != 4)
-            header.components << caption(QStringLiteral("lbl%1").arg(i), QString::fromLatin1(Cols[i].heading),
-                                         at(i, 0, 8));
-    header.components << caption(QStringLiteral("lblAppointment"),
-                                 showMadeBy ? QStringLiteral("Date/Time Appointment /Made By")
-                                            : QStringLiteral("Date/Time Appointment"),
-                                 at(4, 0, 11));
-    TReportComponent headRule = part(ComponentKind::Line, QStringLiteral("HeadRule"), QRectF(0, 11.5, 277, 0));
+                header.components << ReportCaption(QStringLiteral("lbl%1").arg(i), QString::fromLatin1(Cols[i].heading),
+                                               at(i, 0, 8), true, 6);
+    header.components << ReportCaption(QStringLiteral("lblAppointment"),
+                                       showMadeBy ? QStringLiteral("Date/Time Appointment /Made By")
+                                                  : QStringLiteral("Date/Time Appointment"),
+                                       at(4, 0, 11), true, 6);
+    TReportComponent headRule = ReportPart(ComponentKind::Line, QStringLiteral("HeadRule"), QRectF(0, 11.5, 277, 0));
     header.components << headRule;
     t.bands << header;
 
@@ -118,18 +81,7 @@ report::TReportTemplate ViewingBookLayout(bool withContacts, bool showMadeBy)
         line.components << field(QStringLiteral("ContactText"), QRectF(18, 9.5, 259, 4), QStringLiteral("memo"));
     t.bands << line;
 
-    TReportBand footer;
-    footer.kind = report::BandKind::PageFooter;
-    footer.name = QStringLiteral("Footer");
-    footer.height = 10;
-    TReportComponent box = part(ComponentKind::RoundRect, QStringLiteral("FooterBox"), QRectF(0, 2, 277, 7));
-    footer.components << box;
-    TReportComponent page = part(ComponentKind::SystemValue, QStringLiteral("PageNo"), QRectF(200, 2.5, 74, 6), 8);
-    page.system = report::SystemValueKind::PageNofM;
-    page.colour = Qt::white;
-    page.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    footer.components << page;
-    t.bands << footer;
+    t.bands << ReportFooterBand(false);
     return t;
 }
 

@@ -5,6 +5,9 @@
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/Grid.h"
+#include "platform/widgets/GridModel.h"
+#include "platform/widgets/GridView.h"
+#include "shell/common/PickLists.h"
 #include "platform/widgets/HWMisc.h"
 #include "applicants/api/ApplicantLookup.h"
 #include "platform/widgets/DialogRunner.h"
@@ -104,6 +107,7 @@ void TViewingDetailsForm::buildLayout()
         bar->addWidget(button(a, this));
     bar->addStretch();
     layout->addLayout(bar);
+    layout->addLayout(buildMoreActions());
 
     auto* split = new QSplitter(Qt::Vertical, this);
     Grid = new TGrid(split);
@@ -152,8 +156,20 @@ void TViewingDetailsForm::buildLayout()
             style.Text = QColor(Qt::red);
     };
     Grid->SetDataSet(qViewings.get());
+    connect(Grid->View(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const TGridModel* m = Grid->Model();
+        if (index.column() == m->columnIndex(QStringLiteral("ViewingsGridAddressStringLower")))
+            ViewRecord(true);
+        else if (index.column() == m->columnIndex(QStringLiteral("ViewingsGridNameAndAddressString")))
+            ViewRecord(false);
+    });
 
-    auto* details = new QWidget(split);
+    auto* lower = new QWidget(split);
+    auto* lowerLayout = new QHBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* details = new QWidget(lower);
+    lowerLayout->addWidget(details, 2);
+    lowerLayout->addWidget(buildSide(lower), 3);
     auto* form = new QFormLayout(details);
     edDate = new QDateEdit(details);
     edDate->setCalendarPopup(true);
@@ -163,11 +179,12 @@ void TViewingDetailsForm::buildLayout()
     cbMeet = new QComboBox(details);
     cbMeet->addItems(WhereToMeetItems());
     cbAccompBy = new QComboBox(details);
-    cbAccompBy->addItem(QString(), QString());
-    QSqlQuery q = sql::exec(m_dm.dbHollowmere(),
-                            QStringLiteral("SELECT \"GUID\", UserName FROM Users ORDER BY UserName"));
-    while (q.next())
-        cbAccompBy->addItem(q.value(1).toString(), NormaliseGuid(q.value(0).toString()));
+    // The users who accompany viewings, after an empty entry for nobody.
+    const TPickList& accompanees = m_dm.PickList(QStringLiteral("AccompaneeCombo"));
+    if (accompanees.Count() == 0 || !accompanees.Item(0).Value.toString().isEmpty())
+        cbAccompBy->addItem(QString(), QString());
+    for (int i = 0; i < accompanees.Count(); ++i)
+        cbAccompBy->addItem(accompanees.Item(i).Description, NormaliseGuid(accompanees.Item(i).Value.toString()));
     chkAccomp = new QCheckBox(QStringLiteral("Accomp"), details);
     chkVConf = new QCheckBox(QStringLiteral("V Conf"), details);
     chkAConf = new QCheckBox(QStringLiteral("A Conf"), details);
@@ -271,6 +288,7 @@ void TViewingDetailsForm::showCurrent()
     edComments->setPlainText(v ? v->Comments : QString());
     m_showing = false;
     m_editing = false;
+    showParties();
     updateActions();
 }
 
@@ -318,6 +336,7 @@ void TViewingDetailsForm::updateActions()
             || (v->Date.isValid() && v->Time.isValid() && !v->ResourceID.isEmpty() && v->BothConfirmed()
                 && !v->HouseGUID.isEmpty() && !v->ProspGUID.isEmpty())));
     aForceDiary->setToolTip(diary ? QString() : QStringLiteral("Waits for the diary"));
+    updateMoreActions();
 }
 
 bool TViewingDetailsForm::Save()

@@ -11,6 +11,8 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
+class QLabel;
 class QPlainTextEdit;
 class QTimeEdit;
 
@@ -41,6 +43,20 @@ public:
     QCheckBox *chkAccomp = nullptr, *chkVConf = nullptr, *chkAConf = nullptr, *chkVInf = nullptr,
               *chkCanc = nullptr;
     QPlainTextEdit* edComments = nullptr;
+    // The side of the viewing: its parties' contact entries, the vendor's
+    // viewing arrangements, what the automatic e-mails did.
+    TGrid* ContactsGrid = nullptr;
+    std::unique_ptr<TQuery> qTelephones;
+    QPlainTextEdit* edArrangements = nullptr;
+    QGroupBox* grpAutoEmails = nullptr;
+    QLabel *lblPConf = nullptr, *lblPRem = nullptr, *lblVConf = nullptr, *lblVRem = nullptr;
+    QPlainTextEdit* edEmailErrors = nullptr;
+    // The report's choices (checkable, all ticked at first).
+    QAction *chkIncComments = nullptr, *chkIncAppContacts = nullptr, *chkIncVendContacts = nullptr;
+    QAction *aPrintGrid = nullptr, *aPrintPreview = nullptr, *aLegend = nullptr, *aViewProperty = nullptr,
+            *aViewApplicant = nullptr, *aPropertyViewings = nullptr, *aClientApplicant = nullptr,
+            *aClientVendor = nullptr, *aAppLetterNew = nullptr, *aAppLetters = nullptr, *aVendLetterNew = nullptr,
+            *aVendLetters = nullptr;
     QAction *aAdd = nullptr, *aSave = nullptr, *aCancel = nullptr, *aDelete = nullptr, *aOffer = nullptr, *aForceDiary = nullptr;
 
     // The handlers, for the actions and for tests alike. Save: true when the
@@ -57,6 +73,17 @@ public:
     // Delete" takes away the entry of a viewing not accompanied or cancelled.
     void ForceDiary();
     void Reload();
+    // The GUIDs of the viewings the grid shows, in its order.
+    QStringList ShownViewingGUIDs() const;
+    void PrintGrid();
+    // The viewing report over the rows shown; beeps when there are none.
+    void PrintPreview();
+    void ShowLegend();
+    void ViewRecord(bool property);
+    void OpenPropertyViewings();
+    void OpenClient(bool vendor);
+    void NewLetter(bool vendor);
+    void LetterHistory(bool vendor);
     bool Editing() const { return m_editing; }
     int ViewingsCount() const { return m_count; }
 
@@ -65,6 +92,11 @@ protected:
 
 private:
     void buildLayout();
+    QWidget* buildSide(QWidget* parent);
+    QLayout* buildMoreActions();
+    void showParties();
+    void updateMoreActions();
+    QString field(const char* name) const;
     void showCurrent();
     void edited();
     void updateActions();

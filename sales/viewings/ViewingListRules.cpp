@@ -107,8 +107,17 @@ QString AppStatusText(const TPickList& ownStatus, const QVariant& value)
     return i < 0 ? QStringLiteral("Unknown") : ownStatus.Item(i).Description;
 }
 
-QString ViewingReportSelect(const db::TGuidListTable& list)
+QString ViewingReportSelect(const db::TGuidListTable& list, TReportOrder order)
 {
+    // The groups of the report break where their value changes: rows of one
+    // property (or applicant) come together.
+    QString orderBy;
+    if (order == TReportOrder::PropertyThenApplicant)
+        orderBy = QStringLiteral(" ORDER BY H.AddressStringLower, V.HouseGUID, PC.NameAndAddressString, V.ProspGUID, "
+                                 "V.\"Date\", V.\"Time\"");
+    else if (order == TReportOrder::ApplicantThenProperty)
+        orderBy = QStringLiteral(" ORDER BY PC.NameAndAddressString, V.ProspGUID, H.AddressStringLower, V.HouseGUID, "
+                                 "V.\"Date\", V.\"Time\"");
     return QStringLiteral(
                "SELECT V.\"Date\", V.\"Time\", V.Comments, V.AppointMade, V.AppointConfirmed, V.Accompanied, "
                "V.VendorInformed, V.DateEntered, V.Cancelled, V.WhereToMeet, %1 AS ProspName, V.ProspGUID, "
@@ -130,7 +139,8 @@ QString ViewingReportSelect(const db::TGuidListTable& list)
                "LEFT JOIN Users PNeg ON PNeg.\"GUID\" = P.NegotiatorGUID "
                "WHERE %3")
         .arg(ClientNameSql(QStringLiteral("PC")), ClientNameSql(QStringLiteral("VC")),
-             list.Condition(QStringLiteral("V.\"GUID\"")));
+             list.Condition(QStringLiteral("V.\"GUID\"")))
+        + orderBy;
 }
 
 QStringList ContactLines(QSqlDatabase& db, const QString& clientGUID)

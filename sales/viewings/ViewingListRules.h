@@ -54,8 +54,9 @@ QString AppStatusText(const TPickList& ownStatus, const QVariant& value);
 // AddressStringLower, AppNameAndAddressString, Negotiator and AppNeg
 // (initials), AppBranch and VendBranch (branch names), Accompanee and
 // AppMadeBy (user names), OwnStatusInt, SpokenToMortgageAdvisor and
-// MortgageRequired. In no particular order.
-QString ViewingReportSelect(const db::TGuidListTable& list);
+// MortgageRequired. Ordered as asked, else in no particular order.
+enum class TReportOrder { None, PropertyThenApplicant, ApplicantThenProperty };
+QString ViewingReportSelect(const db::TGuidListTable& list, TReportOrder order = TReportOrder::None);
 
 // A client's contact entries as report lines: "kind  address  detail" per
 // entry, by kind, then default first.

@@ -7,6 +7,7 @@ list(APPEND SALES_SOURCES
 list(APPEND SALES_SOURCES
   viewings/ViewingDetailsFrm.cpp
   viewings/ViewingDetailsFrm.h
+  viewings/ViewingDetailsParties.cpp
   viewings/ViewingsHandOver.cpp
   viewings/ViewingsHandOver.h
 )
@@ -16,6 +17,15 @@ list(APPEND SALES_SOURCES
   viewings/DiaryPeriodItems.h
   viewings/HLMDummyFrm.cpp
   viewings/HLMDummyFrm.h
+)
+# The viewing report and the legend of the status colours.
+list(APPEND SALES_SOURCES
+  viewings/ReportParts.cpp
+  viewings/ReportParts.h
+  viewings/RepViewings.cpp
+  viewings/RepViewings.h
+  viewings/ViewingLegendFrm.cpp
+  viewings/ViewingLegendFrm.h
 )
 # The lists of viewings: the viewing book with its report, the automatic
 # e-mail errors.

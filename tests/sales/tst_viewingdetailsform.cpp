@@ -64,6 +64,9 @@ void TstViewingDetailsForm::init()
         sql::exec(f.db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     house = f.addProperty(QStringLiteral("5 Window Way"));
     prosp = f.addApplicant(QStringLiteral("Able"));
+    // The user accompanies viewings: "Accomp By" offers only such users.
+    sql::exec(f.db(), QStringLiteral("UPDATE Users SET Accompanee = TRUE"));
+    f.dm().LoadUserList();
 }
 
 QString TstViewingDetailsForm::addViewing(const QDate& d, const QTime& t, const QString& who)
