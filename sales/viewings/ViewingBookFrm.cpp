@@ -63,6 +63,8 @@ TViewingBookForm::TViewingBookForm(QWidget* owner, THWDataModule& dm) : QWidget(
     setObjectName(QStringLiteral("ViewingBookForm"));
     setWindowTitle(QStringLiteral("Viewing Book"));
     qViewings = std::make_unique<TQuery>(dm.dbHollowmere());
+    // The book is read whole for its counts: large pages spare the server round trips.
+    qViewings->SetPageSize(4096);
     qTelephones = std::make_unique<TQuery>(dm.dbHollowmere());
     buildLayout();
     m_setting = true;

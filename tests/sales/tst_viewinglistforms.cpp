@@ -18,6 +18,9 @@
 #include "sales/viewings/AVErrorsFrm.h"
 #include "sales/viewings/RepViewingBookFrm.h"
 #include "sales/viewings/ViewingBookFrm.h"
+#include "sales/viewings/RepViewings.h"
+#include "sales/viewings/ViewingLegendFrm.h"
+#include <QLabel>
 #include "shell/common/ModuleRegistry.h"
 
 #include <QAction>
@@ -82,6 +85,9 @@ private slots:
     void errorsClearedAndMailed();
     void solicitorsGroupedByFirm();
     void callerListsAndViews();
+    void viewingReportLayouts_data();
+    void viewingReportLayouts();
+    void legendShowsTheFiveStatuses();
     void registeredForTheirRequests();
 
 private:
@@ -311,6 +317,60 @@ void TstViewingListForms::callerListsAndViews()
     QCOMPARE(lone.lvAppVend->topLevelItem(0)->text(0), QStringLiteral("<No associated applicant or property>"));
     QVERIFY(!lone.btnView->isEnabled());
     QVERIFY(!lone.View());
+}
+
+void TstViewingListForms::viewingReportLayouts_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<bool>("contacts");
+    QTest::newRow("by property, with contacts") << true << true;
+    QTest::newRow("by applicant, without contacts") << false << false;
+}
+
+void TstViewingListForms::viewingReportLayouts()
+{
+    QFETCH(bool, single);
+    QFETCH(bool, contacts);
+    const QString a = addViewing(house, prosp, today, {{"Comments", "Loved the kitchen"}, {"AppointMade", true}});
+    const QString b = addViewing(house, f.addApplicant(QStringLiteral("Baker")), today.addDays(1));
+    addViewing(house, prosp, today.addDays(2), {{"Comments", "Not in the list"}});
+    sql::exec(f.db(), QStringLiteral("UPDATE Prospects SET OwnStatusInt = 99"));
+    test::InsertRow(f.db(), QStringLiteral("Telephones"),
+                    {{"ClientGUID", f.clientOfApplicant(prosp)}, {"DeviceType", 2}, {"Address", "07700 900123"},
+                     {"Detail", "Mobile"}});
+    test::InsertRow(f.db(), QStringLiteral("Telephones"),
+                    {{"ClientGUID", f.vendorClientOf(house)}, {"DeviceType", 1}, {"Address", "01632 960999"}});
+    TRepViewingsForm rep(nullptr, {a, b});
+    rep.OpenReport(single, true, contacts, contacts);
+    QCOMPARE(rep.ppReport.Template().name, single ? QStringLiteral("repSingleProperty") : QStringLiteral("repViewings"));
+    const QString text = pdfText(rep.ppReport, QDir(QDir::tempPath()).filePath(
+        single ? QStringLiteral("viewing-report-property.pdf") : QStringLiteral("viewing-report-applicant.pdf")));
+    QVERIFY2(text.contains(QStringLiteral("VIEWING REPORT")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Loved the kitchen")));
+    QVERIFY(!text.contains(QStringLiteral("Not in the list")));
+    // An own status the list does not hold.
+    QVERIFY(text.contains(QStringLiteral("Unknown")));
+    QCOMPARE(text.contains(QStringLiteral("07700 900123")), contacts);
+    QCOMPARE(text.contains(QStringLiteral("01632 960999")), contacts);
+    // Without the applicant's contacts the heading has the name alone.
+    QCOMPARE(text.contains(QStringLiteral("Able, 2 Buyer Lane")), contacts);
+    QVERIFY(text.contains(QStringLiteral("Mrs Jane Able")) || contacts);
+    // The groups follow the layout: the property heading once before its applicants, or each applicant once.
+    QCOMPARE(text.count(QStringLiteral("5 book lane")), single ? 1 : 2);
+    rep.CloseReport();
+}
+
+void TstViewingListForms::legendShowsTheFiveStatuses()
+{
+    TViewingLegendForm legend(nullptr);
+    legend.setAttribute(Qt::WA_DeleteOnClose, false);
+    legend.show();
+    QStringList captions;
+    for (const QLabel* l : legend.findChildren<QLabel*>())
+        if (!l->text().isEmpty())
+            captions << l->text();
+    QCOMPARE(captions, (QStringList{"Provisional", "Tentative", "Confirmed", "Completed", "Cancelled"}));
+    test::SaveShot(legend, QStringLiteral("viewings/legend"));
 }
 
 void TstViewingListForms::registeredForTheirRequests()
