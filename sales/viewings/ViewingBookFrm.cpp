@@ -63,8 +63,9 @@ TViewingBookForm::TViewingBookForm(QWidget* owner, THWDataModule& dm) : QWidget(
     setObjectName(QStringLiteral("ViewingBookForm"));
     setWindowTitle(QStringLiteral("Viewing Book"));
     qViewings = std::make_unique<TQuery>(dm.dbHollowmere());
-    // The book is read whole for its counts: large pages spare the server round trips.
-    qViewings->SetPageSize(4096);
+    // The book is read whole for its counts and groups: one result, planned as
+    // the whole it is, rather than a cursor planned for its first rows.
+    qViewings->SetWholeResult(true);
     qTelephones = std::make_unique<TQuery>(dm.dbHollowmere());
     buildLayout();
     m_setting = true;

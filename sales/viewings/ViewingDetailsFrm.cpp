@@ -202,7 +202,14 @@ void TViewingDetailsForm::buildLayout()
     form->addRow(QStringLiteral("Accomp By"), cbAccompBy);
     form->addRow(ticks);
     form->addRow(QStringLiteral("Viewing Comments"), edComments);
-    connect(edDate, &QDateEdit::dateChanged, this, [this] { edited(); });
+    connect(edDate, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        edited();
+        // The panel shows the new day and keeps the old one's entries.
+        if (!m_showing) {
+            const std::optional<TViewing> v = current();
+            LoadDayAppointments(d, v && v->Date.isValid() ? v->Date : d);
+        }
+    });
     connect(edTime, &QTimeEdit::timeChanged, this, [this] { edited(); });
     connect(cbMeet, &QComboBox::currentIndexChanged, this, [this] { edited(); });
     connect(cbAccompBy, &QComboBox::currentIndexChanged, this, [this] { edited(); });

@@ -19,6 +19,7 @@ class QTimeEdit;
 namespace hlm {
 
 class TGrid;
+class TSchedulerView;
 class TQuery;
 class THWDataModule;
 
@@ -45,6 +46,7 @@ public:
     QPlainTextEdit* edComments = nullptr;
     // The side of the viewing: its parties' contact entries, the vendor's
     // viewing arrangements, what the automatic e-mails did.
+    TSchedulerView* Appointments = nullptr; // the accompanying users' day (with a diary)
     TGrid* ContactsGrid = nullptr;
     std::unique_ptr<TQuery> qTelephones;
     QPlainTextEdit* edArrangements = nullptr;
@@ -79,6 +81,9 @@ public:
     // The viewing report over the rows shown; beeps when there are none.
     void PrintPreview();
     void ShowLegend();
+    // The appointments panel on the day first, holding the entries of second
+    // too (the day a viewing moves from).
+    void LoadDayAppointments(const QDate& first, const QDate& second);
     void ViewRecord(bool property);
     void OpenPropertyViewings();
     void OpenClient(bool vendor);

@@ -11,7 +11,12 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/WaitCursor.h"
 #include "sales/api/SalesWindows.h"
+#include "platform/db/Guid.h"
+#include "platform/widgets/SchedulerView.h"
+#include "sales/viewings/DiaryPeriodItems.h"
 #include "sales/viewings/RepViewings.h"
+#include "shell/common/PickLists.h"
+#include "shell/main/DiaryAppointments.h"
 #include "sales/viewings/ViewingLegendFrm.h"
 #include "shell/clients/ContactEntries.h"
 #include "shell/common/ModuleRegistry.h"
@@ -31,6 +36,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSqlRecord>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -66,7 +72,28 @@ QWidget* TViewingDetailsForm::buildSide(QWidget* parent)
     auto* side = new QWidget(parent);
     auto* layout = new QHBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* contacts = new QGroupBox(QStringLiteral("Contact Details"), side);
+    // The accompanying users' day beside the parties' numbers, one at a time.
+    auto* tabs = new QTabWidget(side);
+    tabs->setObjectName(QStringLiteral("SideTabs"));
+    auto* appointments = new QWidget(tabs);
+    auto* appLayout = new QVBoxLayout(appointments);
+    Appointments = new TSchedulerView(appointments);
+    Appointments->setObjectName(QStringLiteral("Appointments"));
+    Appointments->setView(TSchedulerViewKind::Day);
+    Appointments->setGrouping(TSchedulerGrouping::User);
+    Appointments->setCanChange([](int) { return false; });
+    QList<TSchedulerResource> users;
+    const TPickList& accompanees = m_dm.PickList(QStringLiteral("AccompaneeCombo"));
+    for (int i = 0; i < accompanees.Count(); ++i) {
+        const QString id = NormaliseGuid(accompanees.Item(i).Value.toString());
+        if (!id.isEmpty())
+            users.append({id, accompanees.Item(i).Description, {}, QTime(8, 0), QTime(20, 0), 127});
+    }
+    Appointments->setResources(users);
+    if (IDiaryAppointments* diary = GlobalDiaryAppointments())
+        Appointments->setImages(diary->EventImages());
+    appLayout->addWidget(Appointments);
+    auto* contacts = new QWidget(tabs);
     auto* contactsLayout = new QVBoxLayout(contacts);
     qTelephones = std::make_unique<TQuery>(m_dm.dbHollowmere());
     ContactsGrid = new TGrid(contacts);
@@ -78,7 +105,14 @@ QWidget* TViewingDetailsForm::buildSide(QWidget* parent)
         ContactsGrid, this, [this]() -> TDataSet* { return qTelephones->Active() ? qTelephones.get() : nullptr; },
         [this] { return field("HouseGUID").isEmpty() ? QString() : QStringLiteral("V") + field("HouseGUID"); });
     contactsLayout->addWidget(ContactsGrid);
-    layout->addWidget(contacts, 3);
+    tabs->addTab(contacts, QStringLiteral("Contact Details"));
+    // Without the diary there is no day to show.
+    if (GlobalDiaryAppointments())
+        tabs->insertTab(0, appointments, QStringLiteral("Appointments"));
+    else
+        appointments->hide();
+    tabs->setCurrentIndex(0);
+    layout->addWidget(tabs, 3);
 
     auto* right = new QVBoxLayout;
     auto* arrangements = new QGroupBox(QStringLiteral("Viewing Arrangements"), side);
@@ -151,11 +185,30 @@ QLayout* TViewingDetailsForm::buildMoreActions()
     return bar;
 }
 
+void TViewingDetailsForm::LoadDayAppointments(const QDate& first, const QDate& second)
+{
+    if (!GlobalDiaryAppointments() || !first.isValid())
+        return;
+    // A panel that cannot be read keeps what it showed.
+    try {
+        QList<TSchedulerItem> items = DiaryPeriodItems(m_dm.dbHollowmere(), first, first);
+        if (second.isValid() && second != first)
+            items << DiaryPeriodItems(m_dm.dbHollowmere(), second, second);
+        Appointments->setAnchorDate(first);
+        Appointments->setItems(items);
+    } catch (const std::exception&) {
+    }
+}
+
 void TViewingDetailsForm::showParties()
 {
     ContactsGrid->SetDataSet(nullptr);
     qTelephones->Close();
     edArrangements->clear();
+    if (qViewings->Active() && !qViewings->IsEmpty()) {
+        const QDate day = qViewings->FieldByName(QStringLiteral("Date")).AsDate();
+        LoadDayAppointments(day, day);
+    }
     const QString house = field("HouseGUID"), vendClient = field("VClientGUID"), appClient = field("PClientGUID");
     if (!house.isEmpty() && !vendClient.isEmpty() && !appClient.isEmpty()) {
         // A list that cannot be read stays empty; the viewing is still usable.

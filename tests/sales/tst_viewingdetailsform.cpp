@@ -15,6 +15,7 @@
 #include "platform/widgets/SchedulerView.h"
 #include <QDateEdit>
 #include <QPushButton>
+#include <QDateEdit>
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/main/DiaryAppointments.h"
@@ -309,7 +310,16 @@ void TstViewingDetailsForm::bookThroughTheDateSelector()
     const QString g = w->qViewings->FieldByName("GUID").AsString();
     QCOMPARE(f.count("SELECT COUNT(*) FROM Diary WHERE ParentGUID = ? AND AppointType = 'V'", {g}), 1);
     QCOMPARE(f.count("SELECT COUNT(*) FROM Events WHERE EventType = 1"), 1);
+    // The appointments panel shows the accompanying user's day with the viewing.
+    QCOMPARE(w->Appointments->anchorDate(), slot.date());
+    QCOMPARE(w->Appointments->items().size(), 1);
+    QCOMPARE(w->Appointments->items().first().Start, slot);
     test::SaveShot(*w, QStringLiteral("viewings/booked"));
+    // Moving the date shows the new day and keeps the old day's entries.
+    w->edDate->setDate(slot.date().addDays(2));
+    QCOMPARE(w->Appointments->anchorDate(), slot.date().addDays(2));
+    QCOMPARE(w->Appointments->items().size(), 1);
+    w->CancelEdit();
 
     // Cancelled: entry and event go.
     w->chkCanc->setChecked(true);
