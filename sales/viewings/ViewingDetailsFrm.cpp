@@ -7,7 +7,9 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/GridModel.h"
 #include "platform/widgets/GridView.h"
+#include "shell/common/ImageLists.h"
 #include "shell/common/PickLists.h"
+#include "sales/viewings/ViewingListRules.h"
 #include "platform/widgets/HWMisc.h"
 #include "applicants/api/ApplicantLookup.h"
 #include "platform/widgets/DialogRunner.h"
@@ -120,6 +122,7 @@ void TViewingDetailsForm::buildLayout()
         return d.isValid() ? QLocale().toString(d, QStringLiteral("ddd ")) + d.toString(QStringLiteral("dd/MM/yyyy"))
                            : QString();
     };
+    date.GroupInterval = TGroupInterval::Month;
     TGridColumn time = column(QStringLiteral("Time"), QStringLiteral("Time"), 60);
     time.OnGetText = [](const QVariant& v) { return v.toTime().toString(QStringLiteral("hh:mm")); };
     TGridColumn status = column(QStringLiteral("ViewingStatus"), QStringLiteral("Status"), 90);
@@ -134,7 +137,21 @@ void TViewingDetailsForm::buildLayout()
     strip.Width = 8;
     strip.Sortable = false;
     strip.Choosable = false;
-    Grid->SetColumns({strip, date, time, applicant, property, column(QStringLiteral("WhereToMeet"), QStringLiteral("Meet"), 90),
+    TGridColumn madeBy = column(QStringLiteral("AppMadeBy"), QStringLiteral("Made By"), 60);
+    madeBy.Values = GridValueList(m_dm.PickList(QStringLiteral("NegInitsCombo")));
+    madeBy.Visible = m_dm.AdminSettings.ShowNegInViewings;
+    TGridColumn appStatus = column(QStringLiteral("OwnStatusInt"), QStringLiteral("App Status"), 90);
+    appStatus.OnGetText = [this](const QVariant& v) {
+        return AppStatusText(m_dm.PickList(QStringLiteral("OwnStatusCombo")), v);
+    };
+    appStatus.Visible = m_handOver.showApplicant;
+    TGridColumn branch = column(QStringLiteral("ManagingMnem"), QStringLiteral("Branch"), 90);
+    branch.Values = GridValueList(m_dm.PickList(QStringLiteral("BranchMnemCombo")));
+    branch.Visible = m_handOver.showProperty && m_dm.Branch.BranchCount > 1;
+    TGridColumn neg = column(QStringLiteral("NegotiatorGUID"), QStringLiteral("Neg"), 45);
+    neg.Values = GridValueList(m_dm.PickList(QStringLiteral("NegInitsCombo")));
+    Grid->SetColumns({strip, date, time, madeBy, applicant, appStatus, branch, neg, property,
+                      column(QStringLiteral("WhereToMeet"), QStringLiteral("Meet"), 90),
                       column(QStringLiteral("Accompanied"), QStringLiteral("Accomp"), 55), status,
                       column(QStringLiteral("AppointMade"), QStringLiteral("V Conf"), 55),
                       column(QStringLiteral("AppointConfirmed"), QStringLiteral("A Conf"), 55),
