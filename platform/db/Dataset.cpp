@@ -1196,4 +1196,22 @@ void TDataSet::masterChanged(bool force)
     fire(AfterScroll);
 }
 
+std::optional<QVariant> FieldBefore(const TDataSet& ds, const QString& name)
+{
+    if (ds.State() == dsInsert)
+        return std::nullopt;
+    return ds.FieldByName(name).OldValue();
+}
+
+bool FieldChanged(const TDataSet& ds, const QString& name)
+{
+    const TField& f = ds.FieldByName(name);
+    const auto old = FieldBefore(ds, name);
+    if (!old)
+        return true;
+    if (old->isNull() != f.IsNull())
+        return true;
+    return !f.IsNull() && !fieldValuesEqual(f.DataType(), *old, f.AsVariant());
+}
+
 } // namespace hlm

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTime>
 #include <QVariant>
+#include <optional>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -543,5 +544,10 @@ private:
 
     std::vector<TDataSetObserver*> m_observers;
 };
+
+// A field's value as it was read, before this edit; none for a row being inserted.
+std::optional<QVariant> FieldBefore(const TDataSet& ds, const QString& name);
+// Whether this edit changed the field (always, for a row being inserted).
+bool FieldChanged(const TDataSet& ds, const QString& name);
 
 } // namespace hlm

@@ -10,25 +10,6 @@ namespace hlm {
 
 namespace {
 
-// A field's value before this edit; none for a new row.
-std::optional<QVariant> previous(const TDataSet& ds, const QString& name)
-{
-    if (ds.State() == dsInsert)
-        return std::nullopt;
-    return ds.FieldByName(name).OldValue();
-}
-
-bool differs(const TDataSet& ds, const QString& name)
-{
-    const TField& f = ds.FieldByName(name);
-    const auto old = previous(ds, name);
-    if (!old)
-        return true;
-    if (old->isNull() != f.IsNull())
-        return true;
-    return !f.IsNull() && !fieldValuesEqual(f.DataType(), *old, f.AsVariant());
-}
-
 TEventParams event(const QString& house, int type, const QString& comment)
 {
     TEventParams e;
@@ -200,7 +181,7 @@ THousePostPlan PrepareHousePost(TDataSet& h, QSqlDatabase& db, const THousePostC
     const QDate today = c.now.date();
 
     if (!guid.isEmpty()) {
-        if (differs(h, QStringLiteral("SaleStatusInt")))
+        if (FieldChanged(h, QStringLiteral("SaleStatusInt")))
             plan.events << event(guid, etStatusChange, statusComment(c, saleType, field("SaleStatusInt").AsInteger()));
         // A property not yet released is on the market once its agency agreement is signed.
         if (field("SaleStatusInt").AsInteger() == 8 && c.signedAgreement && c.agreementDate.isValid() &&
@@ -211,8 +192,8 @@ THousePostPlan PrepareHousePost(TDataSet& h, QSqlDatabase& db, const THousePostC
         }
 
         const Money price = field("AskPrice").AsMoney();
-        const bool priceChanged = differs(h, QStringLiteral("AskPrice"));
-        if (priceChanged || differs(h, QStringLiteral("UserPriceDetails"))) {
+        const bool priceChanged = FieldChanged(h, QStringLiteral("AskPrice"));
+        if (priceChanged || FieldChanged(h, QStringLiteral("UserPriceDetails"))) {
             const QString details = field("UserPriceDetails").AsString().trimmed();
             field("UserPriceDetails").SetValue(details.isEmpty() ? QVariant() : QVariant(details));
             if (!c.vendorClientGUID.isEmpty()) {
@@ -225,7 +206,7 @@ THousePostPlan PrepareHousePost(TDataSet& h, QSqlDatabase& db, const THousePostC
         // Coordinates are looked up again when the postcode moved or they are missing.
         const QString postcode = field("Address_PostCode").AsString();
         const bool havePlace = field("Latitude").AsFloat() != 0 && field("Longtitude").AsFloat() != 0;
-        const bool skip = !differs(h, QStringLiteral("Address_PostCode")) && (havePlace || postcode.isEmpty());
+        const bool skip = !FieldChanged(h, QStringLiteral("Address_PostCode")) && (havePlace || postcode.isEmpty());
         if (!skip && !postcode.trimmed().isEmpty() && c.geocode) {
             QString lat, lon;
             QString country = field("Address_Country").AsString();
@@ -242,7 +223,7 @@ THousePostPlan PrepareHousePost(TDataSet& h, QSqlDatabase& db, const THousePostC
             field("OrigEstExchangeDate").SetValue(field("EstExchangeDate").AsDate());
 
         if (priceChanged) {
-            const auto old = previous(h, QStringLiteral("AskPrice"));
+            const auto old = FieldBefore(h, QStringLiteral("AskPrice"));
             const Money oldPrice = old ? Money::fromVariant(*old) : Money();
             if (old && oldPrice > Money() && price > Money()) {
                 TPropStatParams p;
@@ -271,8 +252,8 @@ THousePostPlan PrepareHousePost(TDataSet& h, QSqlDatabase& db, const THousePostC
         field("AddressStringLower").SetValue(line);
     }
 
-    if (c.recordNegChange && differs(h, QStringLiteral("NegotiatorGUID"))) {
-        const auto old = previous(h, QStringLiteral("NegotiatorGUID"));
+    if (c.recordNegChange && FieldChanged(h, QStringLiteral("NegotiatorGUID"))) {
+        const auto old = FieldBefore(h, QStringLiteral("NegotiatorGUID"));
         const QString oldGuid = old ? old->toString() : QString();
         auto text = [&c](const QString& g) { return c.negotiatorText ? c.negotiatorText(g) : g; };
         plan.events << event(guid, etGeneral,
@@ -281,7 +262,7 @@ THousePostPlan PrepareHousePost(TDataSet& h, QSqlDatabase& db, const THousePostC
     }
 
     if (!field("DraftDetails").AsBoolean() && !field("DetailsVerifiedDate").IsNull() &&
-        differs(h, QStringLiteral("DetailsVerifiedDate"))) {
+        FieldChanged(h, QStringLiteral("DetailsVerifiedDate"))) {
         TEventParams e = event(guid, etProperty, QStringLiteral("Property Details Verified"));
         e.ThisDate = field("DetailsVerifiedDate").AsDate();
         e.ThisTime = c.now.time();

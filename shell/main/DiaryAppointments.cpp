@@ -58,7 +58,7 @@ std::optional<TDiaryAppointment> Find(QSqlDatabase& db, const QString& parentGUI
     const QSqlRecord r = sql::firstRow(
         db,
         QStringLiteral("SELECT \"GUID\", ParentGUID, AppointType, HouseGUID, Resources, StartTime, EndTime, Subject, "
-                       "Notes, State, EventType, RecurrenceIndex, Options, ReminderMinutesBefore FROM Diary "
+                       "Notes, State, EventType, RecurrenceIndex, Options, ReminderMinutesBefore, ProspGUID FROM Diary "
                        "WHERE ParentGUID = ? AND AppointType = ? ORDER BY StartTime LIMIT 1"),
         {parentGUID, appointType});
     if (r.isEmpty())
@@ -77,7 +77,9 @@ std::optional<TDiaryAppointment> Find(QSqlDatabase& db, const QString& parentGUI
     a.EventType = r.value(10).toInt();
     a.RecurrenceIndex = r.value(11).isNull() ? -1 : r.value(11).toInt();
     a.Reminder = (r.value(12).toInt() & 4) != 0; // the reminder bit, whatever else is set
+    a.AllDay = (r.value(12).toInt() & 1) != 0;
     a.ReminderMinutesBefore = r.value(13).toInt();
+    a.ProspGUID = r.value(14).toString();
     return a;
 }
 
@@ -87,7 +89,7 @@ void Post(db::Unit& unit, TDiaryAppointment& a, const QDateTime& now)
                               orNull(a.Start),  orNull(a.End),         a.Subject.left(80),   a.Notes,
                               a.State,          a.EventType,           a.RecurrenceIndex,    a.Options(),
                               a.ReminderMinutesBefore, orNull(a.Reminder ? a.Start.addSecs(-60LL * a.ReminderMinutesBefore) : QDateTime()),
-                              now};
+                              now,             orNull(a.ProspGUID)};
     if (a.GUID.isEmpty()) {
         a.GUID = NewGuid();
         QVariantList params{a.GUID};
@@ -95,8 +97,8 @@ void Post(db::Unit& unit, TDiaryAppointment& a, const QDateTime& now)
         sql::exec(unit.db(),
                   QStringLiteral("INSERT INTO Diary (\"GUID\", ParentGUID, AppointType, HouseGUID, Resources, "
                                  "StartTime, EndTime, Subject, Notes, State, EventType, RecurrenceIndex, Options, "
-                                 "ReminderMinutesBefore, ReminderDate, DateTime2) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 "ReminderMinutesBefore, ReminderDate, DateTime2, ProspGUID) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   params);
         return;
     }
@@ -106,7 +108,7 @@ void Post(db::Unit& unit, TDiaryAppointment& a, const QDateTime& now)
               QStringLiteral("UPDATE Diary SET ParentGUID = ?, AppointType = ?, HouseGUID = ?, Resources = ?, "
                              "StartTime = ?, EndTime = ?, Subject = ?, Notes = ?, State = ?, EventType = ?, "
                              "RecurrenceIndex = ?, Options = ?, ReminderMinutesBefore = ?, ReminderDate = ?, "
-                             "DateTime2 = ? WHERE \"GUID\" = ?"),
+                             "DateTime2 = ?, ProspGUID = ? WHERE \"GUID\" = ?"),
               params);
 }
 

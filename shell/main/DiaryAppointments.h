@@ -23,6 +23,7 @@ struct TDiaryAppointment {
     QString ParentGUID;
     QString AppointType;
     QString HouseGUID;
+    QString ProspGUID;
     QStringList Resources; // the users' GUIDs
     QDateTime Start;
     QDateTime End;
@@ -33,8 +34,9 @@ struct TDiaryAppointment {
     int RecurrenceIndex = -1;
     bool Reminder = false;
     int ReminderMinutesBefore = 15;
-    // Enabled, with the reminder (6) or without (2).
-    int Options() const { return Reminder ? 6 : 2; }
+    bool AllDay = false;
+    // Enabled (2), with the reminder (4) and all day (1) when so.
+    int Options() const { return 2 | (Reminder ? 4 : 0) | (AllDay ? 1 : 0); }
 };
 
 // What the record windows ask of the diary to keep their appointments. The
