@@ -97,26 +97,15 @@ void TRepViewingBookForm::OpenReport(const QStringList& viewingGUIDs)
     QSqlDatabase& db = m_session.db();
     m_list.Fill(db, viewingGUIDs);
     qRep = std::make_unique<TQuery>(db, ViewingReportSelect(m_list));
-    for (const char* b : {"AppointMade", "AppointConfirmed", "VendorInformed", "Cancelled", "MortgageRequired",
-                          "Accompanied", "SpokenToMortgageAdvisor"})
-        qRep->SetFieldType(QLatin1String(b), ftBoolean);
-    qRep->SetFieldType(QStringLiteral("Date"), ftDate);
-    qRep->SetFieldType(QStringLiteral("DateEntered"), ftDate);
-    qRep->SetFieldType(QStringLiteral("Time"), ftTime);
-    qRep->AddCalcField(QStringLiteral("AppStatusString"), ftString, 60);
     qRep->AddCalcField(QStringLiteral("DateTimeText"), ftString, 20);
     qRep->AddCalcField(QStringLiteral("ContactText"), ftString, 4000);
     const bool contacts = IncludeContacts;
-    qRep->OnCalcFields = [&db, contacts](TDataSet& ds) {
+    SetViewingReportFields(*qRep, [&db, contacts](TDataSet& ds) {
         const auto f = [&ds](const char* n) -> TField& { return ds.FieldByName(QLatin1String(n)); };
-        f("AppStatusString")
-            .SetAsString(HWDataModule ? AppStatusText(HWDataModule->PickList(QStringLiteral("OwnStatusCombo")),
-                                                      f("OwnStatusInt").AsVariant())
-                                      : QStringLiteral("Unknown"));
         const QDate d = f("Date").AsDate();
-        const QTime t = f("Time").AsTime();
-        f("DateTimeText").SetAsString((d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString())
-                                      + (t.isValid() ? QStringLiteral(" ") + t.toString(QStringLiteral("h:mm")) : QString()));
+        f("DateTimeText")
+            .SetAsString((d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') : QString())
+                         + f("TimeText").AsString());
         if (contacts) {
             QStringList lines{QStringLiteral("Applicant Contact Details:")};
             lines << ContactLines(db, f("ProspClientGUID").AsString());
@@ -124,7 +113,7 @@ void TRepViewingBookForm::OpenReport(const QStringList& viewingGUIDs)
             lines << ContactLines(db, f("VendClientGUID").AsString());
             f("ContactText").SetAsString(lines.join(QLatin1Char('\n')));
         }
-    };
+    });
     OpenQuery();
 }
 

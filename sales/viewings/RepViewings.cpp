@@ -124,33 +124,20 @@ void TRepViewingsForm::OpenReport(bool singleProperty, bool includeComments, boo
     qRep = std::make_unique<TQuery>(
         db, ViewingReportSelect(m_list, singleProperty ? TReportOrder::PropertyThenApplicant
                                                        : TReportOrder::ApplicantThenProperty));
-    for (const char* b : {"AppointMade", "AppointConfirmed", "VendorInformed", "Cancelled", "MortgageRequired",
-                          "Accompanied", "SpokenToMortgageAdvisor"})
-        qRep->SetFieldType(QLatin1String(b), ftBoolean);
-    qRep->SetFieldType(QStringLiteral("Date"), ftDate);
-    qRep->SetFieldType(QStringLiteral("DateEntered"), ftDate);
-    qRep->SetFieldType(QStringLiteral("Time"), ftTime);
-    qRep->AddCalcField(QStringLiteral("AppStatusString"), ftString, 60);
-    qRep->AddCalcField(QStringLiteral("TimeText"), ftString, 10);
     qRep->AddCalcField(QStringLiteral("ApplicantHeading"), ftString, 400);
     qRep->AddCalcField(QStringLiteral("AppContacts"), ftString, 4000);
     qRep->AddCalcField(QStringLiteral("VendContacts"), ftString, 4000);
-    qRep->OnCalcFields = [&db, includeAppContacts, includeVendContacts](TDataSet& ds) {
+    SetViewingReportFields(*qRep, [&db, includeAppContacts, includeVendContacts](TDataSet& ds) {
         const auto f = [&ds](const char* n) -> TField& { return ds.FieldByName(QLatin1String(n)); };
-        f("AppStatusString")
-            .SetAsString(HWDataModule ? AppStatusText(HWDataModule->PickList(QStringLiteral("OwnStatusCombo")),
-                                                      f("OwnStatusInt").AsVariant())
-                                      : QStringLiteral("Unknown"));
-        const QTime t = f("Time").AsTime();
-        f("TimeText").SetAsString(t.isValid() ? t.toString(QStringLiteral("h:mm")) : QString());
         // Without the applicant's contacts the heading names the applicant alone.
         f("ApplicantHeading")
             .SetAsString(includeAppContacts ? f("AppNameAndAddressString").AsString() : f("ProspName").AsString());
-        f("AppContacts").SetAsString(includeAppContacts ? ContactLines(db, f("ProspClientGUID").AsString()).join(QLatin1Char('\n'))
-                                                        : QString());
-        f("VendContacts").SetAsString(includeVendContacts ? ContactLines(db, f("VendClientGUID").AsString()).join(QLatin1Char('\n'))
-                                                          : QString());
-    };
+        const auto lines = [&db](bool include, const QString& client) {
+            return include ? ContactLines(db, client).join(QLatin1Char('\n')) : QString();
+        };
+        f("AppContacts").SetAsString(lines(includeAppContacts, f("ProspClientGUID").AsString()));
+        f("VendContacts").SetAsString(lines(includeVendContacts, f("VendClientGUID").AsString()));
+    });
     OpenQuery();
 }
 

@@ -1,5 +1,8 @@
 #include "sales/viewings/ReportParts.h"
 
+#include "sales/viewings/ViewingListRules.h"
+#include "shell/data/DataModule.h"
+
 namespace hlm::viewings {
 
 using report::ComponentKind;
@@ -71,6 +74,29 @@ TReportBand ReportFooterBand(bool withDate)
     page.alignment = Qt::AlignRight | Qt::AlignVCenter;
     footer.components << page;
     return footer;
+}
+
+void SetViewingReportFields(TQuery& q, std::function<void(TDataSet&)> extra)
+{
+    for (const char* b : {"AppointMade", "AppointConfirmed", "VendorInformed", "Cancelled", "MortgageRequired",
+                          "Accompanied", "SpokenToMortgageAdvisor"})
+        q.SetFieldType(QLatin1String(b), ftBoolean);
+    q.SetFieldType(QStringLiteral("Date"), ftDate);
+    q.SetFieldType(QStringLiteral("DateEntered"), ftDate);
+    q.SetFieldType(QStringLiteral("Time"), ftTime);
+    q.AddCalcField(QStringLiteral("AppStatusString"), ftString, 60);
+    q.AddCalcField(QStringLiteral("TimeText"), ftString, 10);
+    q.OnCalcFields = [extra = std::move(extra)](TDataSet& ds) {
+        const auto f = [&ds](const char* n) -> TField& { return ds.FieldByName(QLatin1String(n)); };
+        f("AppStatusString")
+            .SetAsString(HWDataModule ? AppStatusText(HWDataModule->PickList(QStringLiteral("OwnStatusCombo")),
+                                                      f("OwnStatusInt").AsVariant())
+                                      : QStringLiteral("Unknown"));
+        const QTime t = f("Time").AsTime();
+        f("TimeText").SetAsString(t.isValid() ? t.toString(QStringLiteral("h:mm")) : QString());
+        if (extra)
+            extra(ds);
+    };
 }
 
 } // namespace hlm::viewings

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/db/SqlDataset.h"
 #include "platform/report/ReportTemplate.h"
+
+#include <functional>
 
 namespace hlm::viewings {
 
@@ -17,5 +20,10 @@ report::TReportComponent ReportField(const QString& field, const QRectF& rect, c
 // print date when withDate), across the landscape page.
 report::TReportBand ReportTitleBand(const QString& title);
 report::TReportBand ReportFooterBand(bool withDate);
+
+// The types of the viewing report query's flags, dates and time (on SQLite
+// they come as numbers and text), and its calculated AppStatusString (the
+// own-status caption) and TimeText ("h:mm"), filled with those of extra.
+void SetViewingReportFields(TQuery& q, std::function<void(TDataSet&)> extra = {});
 
 } // namespace hlm::viewings

@@ -11,7 +11,6 @@
 #include "shell/clients/ContactEntries.h"
 #include "shell/common/ImageLists.h"
 #include "shell/data/ChangeHub.h"
-#include "shell/data/ClientNames.h"
 #include "shell/data/DataModule.h"
 #include "shell/main/RecordOpeners.h"
 
@@ -191,13 +190,8 @@ void TViewingBookForm::buildLayout()
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     auto* contacts = new QGroupBox(QStringLiteral("Contact Details"), lower);
     auto* contactsLayout = new QVBoxLayout(contacts);
-    ContactsGrid = new TGrid(contacts);
-    ContactsGrid->setObjectName(QStringLiteral("ContactsGrid"));
-    ContactsGrid->SetReadOnly(true);
-    ContactsGrid->SetSwallowInsertDelete(true);
-    ContactsGrid->SetColumns(ContactNumberColumns(true));
-    ConnectContactClicks(
-        ContactsGrid, this, [this]() -> TDataSet* { return qTelephones->Active() ? qTelephones.get() : nullptr; },
+    ContactsGrid = NewContactNumbersGrid(
+        contacts, this, [this]() -> TDataSet* { return qTelephones->Active() ? qTelephones.get() : nullptr; },
         [this] {
             return qViewings->Active() && !qViewings->IsEmpty()
                        ? QStringLiteral("V") + qViewings->FieldByName(QStringLiteral("HouseGUID")).AsString()
@@ -261,19 +255,8 @@ void TViewingBookForm::focusChanged()
     edComments->setPlainText(row ? s("Comments") : QString());
     edArrangements->setPlainText(row ? s("ViewingArrangements") : QString());
     ContactsGrid->SetDataSet(nullptr);
-    qTelephones->Close();
-    if (row) {
-        // A list that cannot be read stays empty; the book is still usable.
-        try {
-            const SqlFragment contacts = BuildContactNumbersSQL(s("VClientGUID"), s("PClientGUID"), {}, false);
-            qTelephones->SetSQL(contacts.text);
-            qTelephones->SetParams(contacts.params);
-            qTelephones->Open();
-            ContactsGrid->SetDataSet(qTelephones.get());
-        } catch (const std::exception&) {
-            qTelephones->Close();
-        }
-    }
+    if (OpenPartyNumbers(*qTelephones, row ? s("VClientGUID") : QString(), row ? s("PClientGUID") : QString()))
+        ContactsGrid->SetDataSet(qTelephones.get());
     updateActions();
 }
 

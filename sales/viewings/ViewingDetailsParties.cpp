@@ -96,13 +96,8 @@ QWidget* TViewingDetailsForm::buildSide(QWidget* parent)
     auto* contacts = new QWidget(tabs);
     auto* contactsLayout = new QVBoxLayout(contacts);
     qTelephones = std::make_unique<TQuery>(m_dm.dbHollowmere());
-    ContactsGrid = new TGrid(contacts);
-    ContactsGrid->setObjectName(QStringLiteral("ContactsGrid"));
-    ContactsGrid->SetReadOnly(true);
-    ContactsGrid->SetSwallowInsertDelete(true);
-    ContactsGrid->SetColumns(ContactNumberColumns(true));
-    ConnectContactClicks(
-        ContactsGrid, this, [this]() -> TDataSet* { return qTelephones->Active() ? qTelephones.get() : nullptr; },
+    ContactsGrid = NewContactNumbersGrid(
+        contacts, this, [this]() -> TDataSet* { return qTelephones->Active() ? qTelephones.get() : nullptr; },
         [this] { return field("HouseGUID").isEmpty() ? QString() : QStringLiteral("V") + field("HouseGUID"); });
     contactsLayout->addWidget(ContactsGrid);
     tabs->addTab(contacts, QStringLiteral("Contact Details"));
@@ -210,18 +205,8 @@ void TViewingDetailsForm::showParties()
         LoadDayAppointments(day, day);
     }
     const QString house = field("HouseGUID"), vendClient = field("VClientGUID"), appClient = field("PClientGUID");
-    if (!house.isEmpty() && !vendClient.isEmpty() && !appClient.isEmpty()) {
-        // A list that cannot be read stays empty; the viewing is still usable.
-        try {
-            const SqlFragment contacts = BuildContactNumbersSQL(vendClient, appClient, {}, false);
-            qTelephones->SetSQL(contacts.text);
-            qTelephones->SetParams(contacts.params);
-            qTelephones->Open();
-            ContactsGrid->SetDataSet(qTelephones.get());
-        } catch (const std::exception&) {
-            qTelephones->Close();
-        }
-    }
+    if (!house.isEmpty() && OpenPartyNumbers(*qTelephones, vendClient, appClient))
+        ContactsGrid->SetDataSet(qTelephones.get());
     QSqlDatabase& db = m_dm.dbHollowmere();
     if (!house.isEmpty())
         edArrangements->setPlainText(

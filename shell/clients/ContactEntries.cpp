@@ -134,6 +134,35 @@ TGrid* NewContactEntriesGrid(QWidget* parent, std::function<TDataSet*()> entries
     return grid;
 }
 
+TGrid* NewContactNumbersGrid(QWidget* parent, QWidget* owner, std::function<TDataSet*()> rows,
+                             std::function<QString()> origAbsRef)
+{
+    auto* grid = new TGrid(parent);
+    grid->setObjectName(QStringLiteral("ContactsGrid"));
+    grid->SetReadOnly(true);
+    grid->SetSwallowInsertDelete(true);
+    grid->SetColumns(ContactNumberColumns(true));
+    ConnectContactClicks(grid, owner, std::move(rows), std::move(origAbsRef));
+    return grid;
+}
+
+bool OpenPartyNumbers(TQuery& list, const QString& vendorClientGUID, const QString& applicantClientGUID)
+{
+    list.Close();
+    if (vendorClientGUID.isEmpty() || applicantClientGUID.isEmpty())
+        return false;
+    // A list that cannot be read stays closed; its window is still usable.
+    try {
+        const SqlFragment q = BuildContactNumbersSQL(vendorClientGUID, applicantClientGUID, {}, false);
+        list.SetSQL(q.text);
+        list.SetParams(q.params);
+        list.Open();
+    } catch (const std::exception&) {
+        list.Close();
+    }
+    return list.Active();
+}
+
 std::unique_ptr<TQuery> OpenContactEntries(QSqlDatabase& db, const QString& clientGUID)
 {
     if (clientGUID.isEmpty())

@@ -48,6 +48,14 @@ void ConnectContactClicks(TGrid* grid, QWidget* owner, std::function<TDataSet*()
 // the detail and the preferred time. A click on the picture acts on the entry
 // as ContactEntryClicked does; entries() gives the list shown (or none).
 TGrid* NewContactEntriesGrid(QWidget* parent, std::function<TDataSet*()> entries);
+// A read-only grid of the parties' contact numbers (ContactNumberColumns with
+// whom), the kind picture's clicks wired as ConnectContactClicks does.
+TGrid* NewContactNumbersGrid(QWidget* parent, QWidget* owner, std::function<TDataSet*()> rows,
+                             std::function<QString()> origAbsRef);
+// Reopens list on the numbers of a vendor's and an applicant's client
+// (BuildContactNumbersSQL, without their professionals); left closed when
+// either client is missing or the list cannot be read. True when open.
+bool OpenPartyNumbers(TQuery& list, const QString& vendorClientGUID, const QString& applicantClientGUID);
 // The contact entries of one client, open; none for no client.
 std::unique_ptr<TQuery> OpenContactEntries(QSqlDatabase& db, const QString& clientGUID);
 
