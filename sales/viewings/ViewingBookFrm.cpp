@@ -6,6 +6,7 @@
 #include "platform/widgets/GridModel.h"
 #include "platform/widgets/GridView.h"
 #include "platform/widgets/HWMisc.h"
+#include "platform/widgets/NoneFilters.h"
 #include "platform/widgets/WaitCursor.h"
 #include "sales/viewings/RepViewingBookFrm.h"
 #include "shell/clients/ContactEntries.h"
@@ -120,6 +121,8 @@ void TViewingBookForm::buildLayout()
     bar->addWidget(chkIncludeContacts);
     bar->addStretch();
     layout->addLayout(bar);
+    auto* filterRow = new QHBoxLayout;
+    layout->addLayout(filterRow);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     ViewingsGrid = new TGrid(split);
@@ -171,6 +174,14 @@ void TViewingBookForm::buildLayout()
             return QColor(Qt::white);
         return canc.toBool() || done.toInt() != 0 ? QColor(0xFF, 0x77, 0x77) : QColor(0xA4, 0xFF, 0xA4);
     };
+    filterRow->addWidget(NewNoneFilterButton(
+        ViewingsGrid,
+        {{QStringLiteral("Entered"), QStringLiteral("DateEntered")}, {QStringLiteral("Viewing"), QStringLiteral("Date")},
+         {QStringLiteral("Property"), QStringLiteral("Address")}, {QStringLiteral("Applicant"), QStringLiteral("ProspName")},
+         {QStringLiteral("Branch"), QStringLiteral("Branch")}, {QStringLiteral("Neg"), QStringLiteral("NegotiatorGUID")},
+         {QStringLiteral("Canc"), QStringLiteral("Cancelled")}},
+        this));
+    filterRow->addStretch();
     ViewingsGrid->SetIncrementalSearch(true);
     ViewingsGrid->SetSearchColumn(QStringLiteral("ViewingsGridProspName"));
     ViewingsGrid->SetDataSet(qViewings.get());

@@ -109,7 +109,6 @@ void TViewingDetailsForm::buildLayout()
         bar->addWidget(button(a, this));
     bar->addStretch();
     layout->addLayout(bar);
-    layout->addLayout(buildMoreActions());
 
     auto* split = new QSplitter(Qt::Vertical, this);
     Grid = new TGrid(split);
@@ -148,11 +147,13 @@ void TViewingDetailsForm::buildLayout()
     TGridColumn branch = column(QStringLiteral("ManagingMnem"), QStringLiteral("Branch"), 90);
     branch.Values = GridValueList(m_dm.PickList(QStringLiteral("BranchMnemCombo")));
     branch.Visible = m_handOver.showProperty && m_dm.Branch.BranchCount > 1;
+    TGridColumn accompBy = column(QStringLiteral("ResourceID"), QStringLiteral("Accomp By"), 80);
+    accompBy.Values = GridValueList(m_dm.PickList(QStringLiteral("AccompaneeCombo")));
     TGridColumn neg = column(QStringLiteral("NegotiatorGUID"), QStringLiteral("Neg"), 45);
     neg.Values = GridValueList(m_dm.PickList(QStringLiteral("NegInitsCombo")));
     Grid->SetColumns({strip, date, time, madeBy, applicant, appStatus, branch, neg, property,
                       column(QStringLiteral("WhereToMeet"), QStringLiteral("Meet"), 90),
-                      column(QStringLiteral("Accompanied"), QStringLiteral("Accomp"), 55), status,
+                      column(QStringLiteral("Accompanied"), QStringLiteral("Accomp"), 55), accompBy, status,
                       column(QStringLiteral("AppointMade"), QStringLiteral("V Conf"), 55),
                       column(QStringLiteral("AppointConfirmed"), QStringLiteral("A Conf"), 55),
                       column(QStringLiteral("VendorInformed"), QStringLiteral("V Inf"), 55),
@@ -173,6 +174,7 @@ void TViewingDetailsForm::buildLayout()
             style.Text = QColor(Qt::red);
     };
     Grid->SetDataSet(qViewings.get());
+    layout->addLayout(buildMoreActions());
     connect(Grid->View(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         const TGridModel* m = Grid->Model();
         if (index.column() == m->columnIndex(QStringLiteral("ViewingsGridAddressStringLower")))

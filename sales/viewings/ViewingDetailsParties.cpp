@@ -9,6 +9,7 @@
 #include "platform/db/SqlDataset.h"
 #include "platform/report/GridReport.h"
 #include "platform/widgets/Grid.h"
+#include "platform/widgets/NoneFilters.h"
 #include "platform/widgets/WaitCursor.h"
 #include "sales/api/SalesWindows.h"
 #include "platform/db/Guid.h"
@@ -165,6 +166,13 @@ QLayout* TViewingDetailsForm::buildMoreActions()
     }
     menuButton(QStringLiteral("Report Options"), {chkIncComments, chkIncAppContacts, chkIncVendContacts});
     bar->addWidget(sideButton(make(aLegend, QStringLiteral("Legend"), [this] { ShowLegend(); }), this));
+    bar->addWidget(NewNoneFilterButton(Grid,
+                                       {{QStringLiteral("Date"), QStringLiteral("Date")},
+                                        {QStringLiteral("Property"), QStringLiteral("AddressStringLower")},
+                                        {QStringLiteral("Accomp By"), QStringLiteral("ResourceID")},
+                                        {QStringLiteral("Status"), QStringLiteral("ViewingStatus")},
+                                        {QStringLiteral("Canc"), QStringLiteral("Cancelled")}},
+                                       this));
     menuButton(QStringLiteral("Records"),
                {make(aViewProperty, QStringLiteral("View Property"), [this] { ViewRecord(true); }),
                 make(aViewApplicant, QStringLiteral("View Applicant"), [this] { ViewRecord(false); }),

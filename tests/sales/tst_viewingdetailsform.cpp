@@ -13,6 +13,7 @@
 #include "applicants/api/ApplicantLookup.h"
 #include "platform/db/Guid.h"
 #include "platform/widgets/SchedulerView.h"
+#include "platform/widgets/NoneFilters.h"
 #include <QDateEdit>
 #include <QPushButton>
 #include <QDateEdit>
@@ -49,6 +50,7 @@ private slots:
     void reviewShowsOpenViewingsOfTheUsersKind();
     void accompaniedGoesToTheDiaryAndForceButtons();
     void bookThroughTheDateSelector();
+    void noneFilterKeepsTheEmptyOnes();
     void registeredForItsRequests();
 
 private:
@@ -332,6 +334,21 @@ void TstViewingDetailsForm::bookThroughTheDateSelector()
     QVERIFY(!w->Add());
     QCOMPARE(f.count("SELECT COUNT(*) FROM Viewings"), 1);
     ModuleRegistry::instance().remove<TApplicantLookupRequest>();
+}
+
+void TstViewingDetailsForm::noneFilterKeepsTheEmptyOnes()
+{
+    const QString user = f.value("SELECT \"GUID\" FROM Users WHERE UserName = 'JANE'").toString();
+    const QString taken = addViewing(Today.addDays(1), QTime(10, 0), prosp);
+    const QString open = addViewing(Today.addDays(2), QTime(10, 0), f.addApplicant(QStringLiteral("Baker")));
+    sql::exec(f.db(), QStringLiteral("UPDATE Viewings SET ResourceID = ? WHERE \"GUID\" = ?"), {user, taken});
+    auto w = this->open(TViewingsChoice::Property, house);
+    QCOMPARE(w->ShownViewingGUIDs().size(), 2);
+    ScriptedDialogRunner none; // a filter refused would say so
+    QVERIFY(FilterToNone(*w->Grid, QStringLiteral("ResourceID")));
+    QCOMPARE(w->ShownViewingGUIDs(), QStringList{NormaliseGuid(open)});
+    w->Grid->ClearFilter();
+    QCOMPARE(w->ShownViewingGUIDs().size(), 2);
 }
 
 void TstViewingDetailsForm::registeredForItsRequests()

@@ -10,6 +10,7 @@
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
+#include "platform/widgets/NoneFilters.h"
 #include "property/api/PropertyWindows.h"
 #include "sales/api/SalesModules.h"
 #include "sales/api/SalesWindows.h"
@@ -157,6 +158,12 @@ void TstViewingListForms::viewingBookListsAndPrints()
     ScriptedDialogRunner none;
     w.PrintPreview(); // nothing shown: only a beep
     QCOMPARE(none.seen().size(), 0);
+    w.ViewingsGrid->ClearFilter();
+    // "(None)": no negotiator on any property, one cancelled viewing.
+    QVERIFY(FilterToNone(*w.ViewingsGrid, QStringLiteral("NegotiatorGUID")));
+    QCOMPARE(w.ShownViewingGUIDs().size(), 3);
+    QVERIFY(FilterToNone(*w.ViewingsGrid, QStringLiteral("Address")));
+    QCOMPARE(w.ShownViewingGUIDs().size(), 0);
     w.ViewingsGrid->ClearFilter();
 
     const QString dir = QDir::tempPath();
