@@ -4,7 +4,7 @@
 #include "platform/report/GridReport.h"
 #include "platform/widgets/Grid.h"
 #include "shell/common/HWColour.h"
-#include "shell/common/ImageLists.h"
+#include "shell/common/PickLists.h"
 #include "shell/data/DataModule.h"
 
 #include <QAction>
@@ -46,7 +46,7 @@ TSolicitorsInstructedForm::TSolicitorsInstructedForm(QWidget* owner, THWDataModu
     SolicitorsGrid->setObjectName(QStringLiteral("gSolicitors"));
     SolicitorsGrid->SetReadOnly(true);
     SolicitorsGrid->SetSwallowInsertDelete(true);
-    TGridColumn side = col(QStringLiteral("AppVend"), QString(), 70);
+    TGridColumn side = col(QStringLiteral("AppVend"), QString(), 110);
     side.Values = [] {
         return QList<TGridValueItem>{{QStringLiteral("Applicant"), 2, {}}, {QStringLiteral("Vendor"), 1, {}}};
     };
@@ -60,7 +60,10 @@ TSolicitorsInstructedForm::TSolicitorsInstructedForm(QWidget* owner, THWDataModu
     client.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral(",0 Instructions")};
     client.GroupSummary = client.Footer;
     TGridColumn status = col(QStringLiteral("SaleStatusInt"), QStringLiteral("Sales Status"), 100);
-    status.Values = GridValueList(m_dm.PickList(QStringLiteral("SaleStatusIntCombo")));
+    // Applicant rows carry 0: no status shown.
+    status.OnGetText = [this](const QVariant& v) {
+        return m_dm.PickList(QStringLiteral("SaleStatusIntCombo")).DescriptionOf(v);
+    };
     TGridColumn company = col(QStringLiteral("SolicitorCompany"), QStringLiteral("Company"), 200);
     company.Visible = false;
     SolicitorsGrid->SetColumns({side, date, client, col(QStringLiteral("Property"), QStringLiteral("Property"), 260),
