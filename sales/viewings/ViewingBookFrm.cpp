@@ -13,6 +13,7 @@
 #include "shell/common/ImageLists.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
+#include "shell/main/HLMGenericFrm.h"
 #include "shell/main/RecordOpeners.h"
 
 #include <QAction>
@@ -209,6 +210,7 @@ void TViewingBookForm::buildLayout()
                        : QString();
         });
     contactsLayout->addWidget(ContactsGrid);
+    AddEnlargeButton(this, contacts);
     lowerLayout->addWidget(contacts, 3);
     const auto memo = [lower, lowerLayout](const QString& title, QPlainTextEdit*& edit) {
         auto* box = new QGroupBox(title, lower);

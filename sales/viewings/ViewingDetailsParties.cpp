@@ -25,6 +25,7 @@
 #include "shell/data/DataModule.h"
 #include "shell/data/GuidParam.h"
 #include "shell/main/Frame.h"
+#include "shell/main/HLMGenericFrm.h"
 #include "shell/main/RecordOpeners.h"
 
 #include <QAction>
@@ -74,7 +75,10 @@ QWidget* TViewingDetailsForm::buildSide(QWidget* parent)
     auto* layout = new QHBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
     // The accompanying users' day beside the parties' numbers, one at a time.
-    auto* tabs = new QTabWidget(side);
+    auto* sideGroup = new QGroupBox(QStringLiteral("Appointments and Contact Details"), side);
+    sideGroup->setObjectName(QStringLiteral("grpAppointments"));
+    auto* sideGroupLayout = new QVBoxLayout(sideGroup);
+    auto* tabs = new QTabWidget(sideGroup);
     tabs->setObjectName(QStringLiteral("SideTabs"));
     auto* appointments = new QWidget(tabs);
     auto* appLayout = new QVBoxLayout(appointments);
@@ -108,7 +112,10 @@ QWidget* TViewingDetailsForm::buildSide(QWidget* parent)
     else
         appointments->hide();
     tabs->setCurrentIndex(0);
-    layout->addWidget(tabs, 3);
+    sideGroupLayout->addWidget(tabs);
+    // Shown enlarged: the whole day of every user at once.
+    AddEnlargeButton(this, sideGroup, 900);
+    layout->addWidget(sideGroup, 3);
 
     auto* right = new QVBoxLayout;
     auto* arrangements = new QGroupBox(QStringLiteral("Viewing Arrangements"), side);
@@ -116,6 +123,7 @@ QWidget* TViewingDetailsForm::buildSide(QWidget* parent)
     edArrangements = new QPlainTextEdit(arrangements);
     edArrangements->setReadOnly(true);
     arrLayout->addWidget(edArrangements);
+    AddEnlargeButton(this, arrangements);
     right->addWidget(arrangements, 1);
     grpAutoEmails = new QGroupBox(QStringLiteral("Automated Emails"), side);
     auto* mails = new QFormLayout(grpAutoEmails);
@@ -132,6 +140,7 @@ QWidget* TViewingDetailsForm::buildSide(QWidget* parent)
     edEmailErrors->setMaximumHeight(60);
     mails->addRow(QStringLiteral("Automated Email Errors"), edEmailErrors);
     grpAutoEmails->setVisible(m_dm.AdminSettings.AutoViewingEmails);
+    AddEnlargeButton(this, grpAutoEmails);
     right->addWidget(grpAutoEmails);
     layout->addLayout(right, 2);
     return side;

@@ -16,6 +16,7 @@
 #include "platform/widgets/NoneFilters.h"
 #include <QDateEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QDateEdit>
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
@@ -307,8 +308,8 @@ void TstViewingDetailsForm::bookThroughTheDateSelector()
     w->chkVConf->setChecked(true);
     w->chkAConf->setChecked(true);
     w->cbAccompBy->setCurrentIndex(w->cbAccompBy->findData(NormaliseGuid(user)));
-    runner.answer(mrOk);
     QVERIFY(w->Save());
+    QCOMPARE(runner.pending(), 0);
     const QString g = w->qViewings->FieldByName("GUID").AsString();
     QCOMPARE(f.count("SELECT COUNT(*) FROM Diary WHERE ParentGUID = ? AND AppointType = 'V'", {g}), 1);
     QCOMPARE(f.count("SELECT COUNT(*) FROM Events WHERE EventType = 1"), 1);
@@ -317,6 +318,16 @@ void TstViewingDetailsForm::bookThroughTheDateSelector()
     QCOMPARE(w->Appointments->items().size(), 1);
     QCOMPARE(w->Appointments->items().first().Start, slot);
     test::SaveShot(*w, QStringLiteral("viewings/booked"));
+    // The day and the numbers shown enlarged, then back in their place.
+    auto* enlarge = w->findChild<QToolButton*>(QStringLiteral("btnEnlargegrpAppointments"));
+    QVERIFY(enlarge);
+    runner.expect([&](QDialog& d) {
+        QVERIFY(d.isAncestorOf(w->Appointments));
+        QCOMPARE(d.width(), 900);
+        d.accept();
+    });
+    enlarge->click();
+    QVERIFY(w->isAncestorOf(w->Appointments));
     // Moving the date shows the new day and keeps the old day's entries.
     w->edDate->setDate(slot.date().addDays(2));
     QCOMPARE(w->Appointments->anchorDate(), slot.date().addDays(2));
