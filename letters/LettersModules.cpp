@@ -58,9 +58,14 @@ void RegisterLettersModules()
     });
 
     registry.add<TMailRequest>([](const TMailRequest& r) -> QWidget* {
-        auto* form = new letters::TMailEditorForm(r.owner, QString(), r.mailTo, r.houseGUID, QString(), QString(),
-                                                  QString(), r.subject, 0, false, false);
-        form->AssignText(r.text);
+        auto* form = new letters::TMailEditorForm(r.owner, QString(), r.mailTo, r.houseGUID, r.prospGUID, r.clientGUID,
+                                                  r.clientGUID, r.subject, r.letterMode, false, false);
+        if (r.letterHtml.isEmpty()) {
+            form->AssignText(r.text);
+        } else {
+            const LetterDocument letter = LetterDocument::fromHtml(r.letterHtml);
+            form->AssignLetter(&letter);
+        }
         for (const QString& file : r.attachments)
             form->AttList.append(file);
         form->ResetAttachmentListView();
@@ -72,6 +77,27 @@ void RegisterLettersModules()
         if (!r.focusGUID.isEmpty())
             form->FocusLetter(r.focusGUID);
         return form;
+    });
+    registry.add<TSendTextRequest>([](const TSendTextRequest& r) {
+        letters::TTMForm form(r.owner, r.number);
+        form.Memo->setPlainText(r.message);
+        if (!r.unattended)
+            return RunModal(form) == QDialog::Accepted;
+        form.FailureText = r.failedMessage;
+        form.BtnSendClick();
+        return form.result() == QDialog::Accepted;
+    });
+    registry.add<TFileLetterRequest>([](const TFileLetterRequest& r) {
+        const LetterDocument letter = LetterDocument::fromHtml(r.letterHtml);
+        letters::TCustomerLetter item;
+        item.ClientGUID = r.clientGUID;
+        item.Letter = r.letterHtml.isEmpty() ? nullptr : &letter;
+        item.PlainText = r.plainText;
+        item.Method = r.method;
+        item.Desc = r.desc;
+        item.LetterMode = r.letterMode;
+        item.EmailAddress = r.address;
+        return letters::StoreCustomerLetter(item);
     });
     letters::InstallStandardToolbarEditor();
     SetUnattendedEmailSender([](const TUnattendedEmail& email) {
@@ -88,7 +114,9 @@ void RegisterLettersModules()
             form.AttList.append(file);
         form.ResetAttachmentListView();
         form.aSendExecute();
-        if (!form.HasBeenSent && !form.FailedMessage.isEmpty())
+        if (!form.HasBeenSent && email.FailedMessage)
+            *email.FailedMessage = form.FailedMessage;
+        else if (!form.HasBeenSent && !form.FailedMessage.isEmpty())
             ShowMessageDlg(nullptr, QStringLiteral("Failed to send email") + QLatin1Char('(') + form.FailedMessage + QLatin1Char(')'),
                            mtError, {mbOK});
         return form.HasBeenSent;

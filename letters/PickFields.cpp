@@ -49,7 +49,8 @@ TPickFields::TPickFields(QWidget* owner) : QDialog(owner)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(bar);
     layout->addWidget(gPicklist, 1);
-    resize(340, 480);
+    // Room for a score of names: the dialog takes the size its layout asks for.
+    gPicklist->setMinimumSize(320, 420);
     CentreFormOnControl(this, owner);
     updateActions();
 }
@@ -81,6 +82,14 @@ void TPickFields::EndUpdate()
 int TPickFields::Count() const
 {
     return gPicklist->count();
+}
+
+QStringList TPickFields::Names() const
+{
+    QStringList out;
+    for (int i = 0; i < gPicklist->count(); ++i)
+        out << gPicklist->item(i)->text();
+    return out;
 }
 
 QString TPickFields::SelectedField() const

@@ -21,6 +21,8 @@ public:
     void BeginUpdate();
     void EndUpdate();
     int Count() const;
+    // The names listed, in order.
+    QStringList Names() const;
 
     // The focused row's name; empty with none.
     QString SelectedField() const;

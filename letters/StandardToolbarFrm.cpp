@@ -69,7 +69,7 @@ TStandardToolbarForm::TStandardToolbarForm(QWidget* owner, bool rOnly, QTextEdit
     StandardLetter->setObjectName(QStringLiteral("StandardLetter"));
     StandardLetter->setReadOnly(IsReadOnly);
     StandardLetter->UseMetricConv = m_setup.UseMetricConv;
-    StandardLetter->Capitalise = m_setup.CapitaliseFields;
+    StandardLetter->setCapitalise(m_setup.CapitaliseFields);
     StandardLetter->PhraseNames = m_setup.PhraseNames;
     StandardLetter->OnInsertEntry = [this](const QString& name) {
         if (!StandardLetter->isReadOnly())

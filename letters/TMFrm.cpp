@@ -24,9 +24,19 @@ namespace {
 constexpr int TextMessageHelpContext = 0;
 } // namespace
 
+namespace {
+HttpTransport* programTransport = nullptr;
+} // namespace
+
+void SetTextMessageTransport(HttpTransport* transport)
+{
+    programTransport = transport;
+}
+
 TTextMessageSetup TTextMessageSetup::FromProgram()
 {
     TTextMessageSetup setup;
+    setup.Transport = programTransport;
     if (!HWDataModule)
         return setup;
     const TAdminSettings& a = HWDataModule->AdminSettings;
@@ -110,8 +120,12 @@ void TTMForm::BtnSendClick()
         accept();
         return;
     }
-    QApplication::beep();
-    ShowMessageDlg(this, QStringLiteral("Text Message not sent. Response was: ") + reply.statusText, mtError, {mbOK});
+    if (FailureText) {
+        *FailureText = reply.statusText;
+    } else {
+        QApplication::beep();
+        ShowMessageDlg(this, QStringLiteral("Text Message not sent. Response was: ") + reply.statusText, mtError, {mbOK});
+    }
     if (!isVisible())
         reject();
 }

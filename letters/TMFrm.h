@@ -25,6 +25,10 @@ struct TTextMessageSetup {
     static TTextMessageSetup FromProgram();
 };
 
+// The transport the program's texts go through: tests install one that trusts
+// their loopback gateway (nullptr: the real HTTPS client again).
+void SetTextMessageTransport(HttpTransport* transport);
+
 // "Text Messaging": one text message to one mobile number. With a number given
 // the number cannot be changed. Closes with Accepted once the gateway took the
 // message; callers then read Memo and store it in the letter history.
@@ -37,6 +41,9 @@ public:
     QPlainTextEdit* Memo = nullptr;
     QLabel* Label2 = nullptr;
     QPushButton* btnSend = nullptr;
+    // Where the reason of a failure goes instead of being shown (a run over
+    // many rows tells its failures at the end); none: it is shown.
+    QString* FailureText = nullptr;
 
     void BtnSendClick();
     // "N characters".

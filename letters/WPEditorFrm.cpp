@@ -1,5 +1,6 @@
 #include "letters/WPEditorFrm.h"
 
+#include "letters/FieldList.h"
 #include "letters/PickFields.h"
 #include "letters/ReplaceFrm.h"
 #include "letters/WPPageFrm.h"
@@ -29,6 +30,7 @@
 #include <QStatusBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
@@ -79,7 +81,7 @@ TWPEditorForm::TWPEditorForm(QWidget* owner, QChar customerType) : QDialog(owner
     WPRichText1->document()->setDefaultFont(
         QFont(HWDataModule->AdminSettings.DefaultFontName, HWDataModule->AdminSettings.DefaultFontSize));
     if (HWDataModule->AdminSettings.DoSpellChecking)
-        AttachLiveSpelling(WPRichText1->document(), &HWDataModule->AddictSpell());
+        WPRichText1->SetSpellChecker(&HWDataModule->AddictSpell());
     WPRichText1->setCapitaliseParagraphs(HWDataModule->AdminSettings.CapitaliseFields);
     connect(WPRichText1, &QTextEdit::textChanged, this, &TWPEditorForm::letterChanged);
 
@@ -96,8 +98,24 @@ TWPEditorForm::TWPEditorForm(QWidget* owner, QChar customerType) : QDialog(owner
     auto* left = new QWidget(splitter);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(gLetters, 1);
-    leftLayout->addWidget(cbExclude);
+    // The letters, and the fields to drag onto the letter.
+    pcLeft = new QTabWidget(left);
+    pcLeft->setObjectName(QStringLiteral("pcLeft"));
+    auto* letters = new QWidget(pcLeft);
+    auto* lettersLayout = new QVBoxLayout(letters);
+    lettersLayout->setContentsMargins(0, 0, 0, 0);
+    lettersLayout->addWidget(gLetters, 1);
+    lettersLayout->addWidget(cbExclude);
+    pcLeft->addTab(letters, QStringLiteral("Letters"));
+    lbFields = new TFieldList(pcLeft);
+    connect(lbFields, &TFieldList::fieldChosen, this, [this](const QString& name) {
+        if (WPRichText1->isReadOnly())
+            return;
+        WPRichText1->insertMergeField(name);
+        WPRichText1->setFocus();
+    });
+    pcLeft->addTab(lbFields, QStringLiteral("Fields"));
+    leftLayout->addWidget(pcLeft, 1);
     leftLayout->addWidget(bar);
     leftLayout->addWidget(barFiles);
     splitter->addWidget(left);
@@ -105,8 +123,9 @@ TWPEditorForm::TWPEditorForm(QWidget* owner, QChar customerType) : QDialog(owner
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({300, 700});
     // The header and footer are one letter each: no list to choose from.
-    gLetters->setVisible(!IsHeaderOrFooter(CustType));
-    cbExclude->setVisible(!IsHeaderOrFooter(CustType));
+    pcLeft->setTabVisible(0, !IsHeaderOrFooter(CustType));
+    if (IsHeaderOrFooter(CustType))
+        pcLeft->setCurrentIndex(1);
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -140,7 +159,6 @@ TWPEditorForm::~TWPEditorForm()
 {
     if (m_letters)
         m_letters->RemoveObserver(m_watch.get());
-    DetachLiveSpelling(WPRichText1->document());
 }
 
 void TWPEditorForm::buildList()
@@ -305,6 +323,9 @@ void TWPEditorForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     setWindowTitle(WPEditorCaption(CustType));
+    // The names are read once, as the picker's are.
+    if (lbFields->count() == 0)
+        lbFields->SetNames(FieldsDlg()->Names());
 }
 
 void TWPEditorForm::reject()

@@ -7,6 +7,7 @@
 
 class QAction;
 class QLabel;
+class QTabWidget;
 class QToolBar;
 
 namespace hlm {
@@ -20,6 +21,7 @@ class TQuery;
 
 namespace hlm::letters {
 
+class TFieldList;
 class TPickFields;
 
 // "Standard Letter Editor": the standard letters of one kind, listed at the
@@ -35,7 +37,9 @@ public:
     bool LoadingFromFile = false;
 
     TQuery* tblLetters() const { return m_letters.get(); }
+    QTabWidget* pcLeft = nullptr; // "Letters" (not for H and F) and "Fields"
     TGrid* gLetters = nullptr;
+    TFieldList* lbFields = nullptr;
     TAdminListBar* bar = nullptr;
     QToolBar* barFiles = nullptr;
     TCheckListEdit* cbExclude = nullptr;
@@ -50,6 +54,9 @@ public:
     QAction* aMergeField = nullptr;
     QAction* aReplace = nullptr;
     QAction* aTextBox = nullptr;
+    QAction* aParagraph = nullptr;
+    QAction* aTabStops = nullptr;
+    QAction* aBullets = nullptr;
 
     // The picker, built with its names at the first use.
     TPickFields* FieldsDlg();

@@ -21,11 +21,8 @@
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QImageReader>
-#include <QInputDialog>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -204,13 +201,20 @@ void TWPEditorForm::buildRibbon()
         if (RunModal(form) == QDialog::Accepted && !form.Chosen.isEmpty())
             wp->insertPlainText(form.Chosen);
     }, QStringLiteral("accessories-character-map")));
+    // Text flows beside a picture on one side only: the document cannot lay
+    // it out around both sides, so there is no "Surround".
     auto* wrapMenu = new QMenu(this);
     wrapMenu->setObjectName(QStringLiteral("mnWrap"));
-    const QList<QPair<QString, TLetterTextEdit::ImageWrap>> wraps{{QStringLiteral("Left"), TLetterTextEdit::ImageWrap::Left},
-                                                                  {QStringLiteral("Right"), TLetterTextEdit::ImageWrap::Right},
-                                                                  {QStringLiteral("Off"), TLetterTextEdit::ImageWrap::Off}};
-    for (const auto& [caption, how] : wraps)
-        connect(wrapMenu->addAction(caption), &QAction::triggered, this, [wp, how = how] { wp->setImageWrap(how); });
+    const QList<QPair<QString, TLetterTextEdit::ImageWrap>> wraps{{QStringLiteral("Auto"), TLetterTextEdit::ImageWrap::Auto},
+                                                                  {QStringLiteral("Left"), TLetterTextEdit::ImageWrap::Left},
+                                                                  {QStringLiteral("Off"), TLetterTextEdit::ImageWrap::Off},
+                                                                  {QStringLiteral("Right"), TLetterTextEdit::ImageWrap::Right}};
+    for (const auto& [caption, how] : wraps) {
+        QAction* a = wrapMenu->addAction(caption);
+        connect(a, &QAction::triggered, this, [wp, how = how] { wp->setImageWrap(how); });
+        // Only while a picture is at the cursor.
+        connect(wrapMenu, &QMenu::aboutToShow, a, [a, wp] { a->setEnabled(!wp->isReadOnly() && !wp->pictureCursor().isNull()); });
+    }
     insert->addLargeMenuButton(QStringLiteral("Wrap"), CommandIcon(QStringLiteral("Wrap")), wrapMenu);
 
     // The formatting tools have a tab of their own, so that no group folds away at 1024 pixels.
@@ -298,26 +302,19 @@ void TWPEditorForm::buildRibbon()
         connect(borders, &QMenu::aboutToShow, a, [a, wp, side = side] { a->setChecked(wp->hasParagraphBorder(side)); });
     }
     paragraph->addLargeMenuButton(QStringLiteral("Borders"), CommandIcon(QStringLiteral("Borders")), borders);
-    paragraph->addSmallButton(action(QStringLiteral("Tab Stops"), [this, wp] {
-        // Positions in centimetres, separated by spaces.
-        QStringList shown;
-        for (qreal px : wp->tabStops())
-            shown << QString::number(px / 96.0 * 2.54, 'f', 2);
-        QString text = shown.join(QLatin1Char(' '));
-        if (!InputQueryDlg(this, QStringLiteral("Tab Stops"), QStringLiteral("Tab stops in cm (empty: none)"), text))
-            return;
-        QList<qreal> stops;
-        for (const QString& part : text.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const double cm = QLocale::c().toDouble(part.trimmed(), &ok);
-            if (!ok || cm < 0 || cm > 30) {
-                ShowMessageDlg(this, QStringLiteral("\"%1\" is not a position in centimetres.").arg(part), mtError, {mbOK});
-                return;
-            }
-            stops << cm / 2.54 * 96.0;
-        }
-        wp->setTabStops(stops);
-    }, QStringLiteral("format-indent-more")));
+    // The Format menu: the paragraph's dialogs and the page's.
+    auto* formatMenu = new QMenu(this);
+    formatMenu->setObjectName(QStringLiteral("mnFormat"));
+    formatMenu->addMenu(borders)->setText(QStringLiteral("Borders"));
+    formatMenu->addAction(pageLayout);
+    aParagraph = formatMenu->addAction(QStringLiteral("Paragraph"), this, [wp] { wp->editParagraph(); });
+    aParagraph->setObjectName(QStringLiteral("aParagraph"));
+    aTabStops = formatMenu->addAction(QStringLiteral("Tab Stops"), this, [wp] { wp->editTabStops(); });
+    aTabStops->setObjectName(QStringLiteral("aTabStops"));
+    aBullets = formatMenu->addAction(QStringLiteral("Bullets"), this, [wp] { wp->editBullets(); });
+    aBullets->setObjectName(QStringLiteral("aBullets"));
+    editing->addLargeMenuButton(QStringLiteral("Format"), CommandIcon(QStringLiteral("Format")), formatMenu);
+
     QAction* symbols = action(QStringLiteral("Show/Hide Symbols"), [wp](bool on) {
         QTextOption o = wp->document()->defaultTextOption();
         o.setFlags(on ? QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators | QTextOption::AddSpaceForLineAndParagraphSeparators

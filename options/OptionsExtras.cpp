@@ -80,7 +80,11 @@ void TPreferencesForm::addPageExtras()
     auto* holidays = new QWidget(diary);
     auto* holidayRow = new QHBoxLayout(holidays);
     holidayRow->setContentsMargins(0, 0, 0, 0);
-    addPageButton(holidayRow, holidays, QStringLiteral("Edit Bank Holidays"))->setEnabled(false);
+    QPushButton* editHolidays = addPageButton(holidayRow, holidays, QStringLiteral("Edit Bank Holidays"));
+    editHolidays->setObjectName(QStringLiteral("btnHolidays"));
+    EnableWhileRegistered(editHolidays, &Registered<THolidayEditorRequest>);
+    // The editor stores what it is left with; the diary follows the change notice.
+    connect(editHolidays, &QPushButton::clicked, this, [this] { OpenModal(this, THolidayEditorRequest{.owner = this}); });
     holidayRow->addStretch();
     addToPage(diary, holidays);
     auto* historic = new QGroupBox(QStringLiteral("Historic Diary Deletion"), diary);

@@ -9,7 +9,7 @@ packages=(
   qt6-charts-dev qt6-svg-dev qt6-pdf-dev qt6-multimedia-dev libgl-dev
   libsqlite3-dev sqlite3 libpq-dev libsodium-dev libical-dev libcurl4-openssl-dev libzip-dev libxlsxwriter-dev
   libbenchmark-dev libhunspell-dev hunspell-en-gb libmythes-dev mythes-en-au
-  postgresql python3 python3-aiosmtpd python3-pyftpdlib python3-openssl openssl poppler-utils
+  postgresql python3 python3-aiosmtpd python3-pyftpdlib python3-openssl python3-icalendar python3-dateutil openssl poppler-utils
   fonts-dejavu-core fonts-liberation2 xvfb xauth
   libreoffice-writer-nogui libreoffice-calc-nogui
 )

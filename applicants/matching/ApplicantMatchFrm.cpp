@@ -1,6 +1,7 @@
 #include "applicants/matching/ApplicantMatchFrm.h"
 
 #include "applicants/api/ApplicantWindows.h"
+#include "applicants/matching/MatchListGrid.h"
 #include "applicants/matching/MatchTables.h"
 #include "letters/api/LetterWindows.h"
 #include "platform/widgets/GridModel.h"
@@ -17,10 +18,18 @@
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ClientNames.h"
 #include "shell/main/Frame.h"
+#include "sales/api/SalesWindows.h"
+#include "applicants/api/ApplicantLookup.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,10 +43,11 @@ namespace hlm {
 namespace {
 
 // What the actions of windows not in the program yet wait for.
-const QString WaitsForMailOut = QStringLiteral("Waits for the match mail-out (letters printed, e-mailed or texted)");
-const QString WaitsForReport = QStringLiteral("Waits for the matching report");
+const QString WaitsForMail = QStringLiteral("Waits for the e-mail editor");
+const QString WaitsForTexts = QStringLiteral("Waits for the text-message window");
+const QString WaitsForTextAccount = QStringLiteral("Waits for the text-message account (Options window)");
+const QString WaitsForLetterStore = QStringLiteral("Waits for the letter history");
 const QString WaitsForLabels = QStringLiteral("Waits for the address labels");
-const QString WaitsForInclusions = QStringLiteral("Waits for the inclusions dialog");
 const QString WaitsForApplicantLookup = QStringLiteral("Waits for the applicant look-up");
 const QString WaitsForPropertyLookup = QStringLiteral("Waits for the property look-up");
 const QString WaitsForViewings = QStringLiteral("Waits for the viewings window for an applicant");
@@ -50,17 +60,6 @@ QAction* waitingAction(QObject* owner, const char* name, const QString& caption,
     a->setEnabled(false);
     a->setToolTip(waitsFor);
     return a;
-}
-
-TGridColumn tickColumn(const QString& name, const QString& field, const QString& caption, int width, bool editable)
-{
-    TGridColumn c = TGridColumn::Field(name, field, caption);
-    c.Width = width;
-    c.ReadOnly = !editable;
-    c.Sortable = false;
-    // A ticked flag sums as -1: shown without its sign it counts the ticks.
-    c.Footer = TGridSummary{TAggregateKind::Sum, QStringLiteral("0"), true};
-    return c;
 }
 
 } // namespace
@@ -96,15 +95,39 @@ void TApplicantMatchForm::buildActions()
     aAddProperty = waitingAction(this, "aAddProperty", QStringLiteral("Property"), WaitsForPropertyLookup);
     connect(aAddProperty, &QAction::triggered, this, &TApplicantMatchForm::AddPropertiesClick);
     connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &TApplicantMatchForm::updateActions);
+    connect(aAddApplicant, &QAction::triggered, this, &TApplicantMatchForm::AddApplicantsClick);
     aAddViewing = waitingAction(this, "aAddViewing", QStringLiteral("Add Viewing"), WaitsForViewings);
-    aQuickTick = waitingAction(this, "aQuickTick", QStringLiteral("Quick Tick"), WaitsForInclusions);
-    aEmailApplicant = waitingAction(this, "aEmailApplicant", QStringLiteral("Selected"), WaitsForMailOut);
-    aEmailAllApplicants = waitingAction(this, "aEmailAllApplicants", QStringLiteral("All"), WaitsForMailOut);
-    aTextApplicant = waitingAction(this, "aTextApplicant", QStringLiteral("Selected"), WaitsForMailOut);
-    aTextAllApplicants = waitingAction(this, "aTextAllApplicants", QStringLiteral("All"), WaitsForMailOut);
-    aPrintLetter = waitingAction(this, "aPrintLetter", QStringLiteral("Selected"), WaitsForMailOut);
-    aPrintAll = waitingAction(this, "aPrintAll", QStringLiteral("All"), WaitsForMailOut);
-    aAppList = waitingAction(this, "aAppList", QStringLiteral("List"), WaitsForReport);
+    connect(aAddViewing, &QAction::triggered, this, &TApplicantMatchForm::AddViewingClick);
+    aQuickTick = waitingAction(this, "aQuickTick", QStringLiteral("Quick Tick"), QString());
+    connect(aQuickTick, &QAction::triggered, this, &TApplicantMatchForm::QuickTickClick);
+    aEmailApplicant = waitingAction(this, "aEmailApplicant", QStringLiteral("Selected"), WaitsForMail);
+    connect(aEmailApplicant, &QAction::triggered, this, &TApplicantMatchForm::SendEmailToSelected);
+    aEmailAllApplicants = waitingAction(this, "aEmailAllApplicants", QStringLiteral("All"), WaitsForMail);
+    connect(aEmailAllApplicants, &QAction::triggered, this, [this] {
+        if (ShowMessageDlg(this, QStringLiteral("You are about to send an email to all 'included' clients. Do you wish to Proceed?"),
+                           mtConfirmation, {mbYes, mbNo}, 0, {QStringLiteral("Send"), QStringLiteral("Don't Send")}) == mrYes)
+            EmailAllIncluded();
+    });
+    aTextApplicant = waitingAction(this, "aTextApplicant", QStringLiteral("Selected"), WaitsForTexts);
+    connect(aTextApplicant, &QAction::triggered, this, &TApplicantMatchForm::TextSelected);
+    aTextAllApplicants = waitingAction(this, "aTextAllApplicants", QStringLiteral("All"), WaitsForTexts);
+    connect(aTextAllApplicants, &QAction::triggered, this, [this] {
+        if (ShowMessageDlg(this, QStringLiteral("You are about to send a text message to all 'included' clients. Do you wish to Proceed?"),
+                           mtConfirmation, {mbYes, mbNo}, 0, {QStringLiteral("Send"), QStringLiteral("Don't Send")}) == mrYes)
+            TextAllIncluded();
+    });
+    aPrintLetter = waitingAction(this, "aPrintLetter", QStringLiteral("Selected"), WaitsForLetterStore);
+    connect(aPrintLetter, &QAction::triggered, this, &TApplicantMatchForm::PrintSelected);
+    aPrintAll = waitingAction(this, "aPrintAll", QStringLiteral("All"), WaitsForLetterStore);
+    connect(aPrintAll, &QAction::triggered, this, &TApplicantMatchForm::PrintAll);
+    aAppList = waitingAction(this, "aAppList", QStringLiteral("List"), QString());
+    connect(aAppList, &QAction::triggered, this, [this] { AppListClick(); });
+    aClearAttachments = waitingAction(this, "aClearAttachments", QStringLiteral("Clear Attachments"), QString());
+    connect(aClearAttachments, &QAction::triggered, this, [this] {
+        ExternalAttachmentList.clear();
+        lstAttachments->clear();
+        updateActions();
+    });
     aAddressLabels = waitingAction(this, "aAddressLabels", QStringLiteral("Labels"), WaitsForLabels);
     connect(aAddressLabels, &QAction::triggered, this, &TApplicantMatchForm::AddressLabelsClick);
     aGoogleMap = waitingAction(this, "aGoogleMap", QStringLiteral("Map"), WaitsForMap);
@@ -119,8 +142,13 @@ void TApplicantMatchForm::buildActions()
     add->addLargeButton(aQuickTick);
     tab->addGroup(QStringLiteral("Files"))->addLargeButton(aGoogleMap);
     RibbonGroup* email = tab->addGroup(QStringLiteral("Email"));
-    email->addLargeButton(aEmailApplicant);
-    email->addLargeButton(aEmailAllApplicants);
+    buildSendControls(this);
+    email->addSmallButton(aEmailApplicant);
+    email->addSmallButton(aEmailAllApplicants);
+    email->addSmallButton(cbAsAttachment);
+    btnAttach = email->addLargeMenuButton(QStringLiteral("Attach"), QIcon(), AttachMenu);
+    btnAttach->setObjectName(QStringLiteral("btnAttach"));
+    email->addWidget(cbNoDupes);
     RibbonGroup* print = tab->addGroup(QStringLiteral("Print"));
     print->addLargeButton(aPrintLetter);
     print->addLargeButton(aPrintAll);
@@ -135,34 +163,7 @@ void TApplicantMatchForm::buildLayout()
 {
     gSearch = new TGrid(this);
     gSearch->setObjectName(QStringLiteral("gSearch"));
-    gSearch->SetSwallowInsertDelete(true);
-    gSearch->SetColumnsMovable(false);
-    QList<TGridColumn> cols;
-    cols << tickColumn(QStringLiteral("Include"), QStringLiteral("Include"), QStringLiteral("Inc"), 64, true);
-    cols << tickColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), QStringLiteral("Sent"), 36, false);
-    TGridColumn prop = TGridColumn::Field(QStringLiteral("HouseGUID"), QStringLiteral("Property"), QStringLiteral("Property"));
-    prop.Width = 260;
-    prop.ReadOnly = true;
-    prop.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Properties")};
-    TGridColumn app = TGridColumn::Field(QStringLiteral("ProspGUID"), QStringLiteral("Applicant"), QStringLiteral("Applicant"));
-    app.Width = 260;
-    app.ReadOnly = true;
-    app.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Applicants")};
-    TGridColumn vendors = TGridColumn::Field(QStringLiteral("ClientGUID"), QStringLiteral("ClientGUID"), QStringLiteral("Vendors"));
-    vendors.Visible = false;
-    vendors.Footer = TGridSummary{TAggregateKind::Count, QStringLiteral("0, Vendors")};
-    TGridColumn ask = TGridColumn::Field(QStringLiteral("PropAskPrice"), QStringLiteral("PropAskPrice"), QStringLiteral("Ask Price"));
-    ask.DisplayFormat = QStringLiteral("£,0");
-    ask.ReadOnly = true;
-    TGridColumn max = TGridColumn::Field(QStringLiteral("AppMaxPrice"), QStringLiteral("AppMaxPrice"), QStringLiteral("Max Price"));
-    max.DisplayFormat = QStringLiteral("£,0");
-    max.ReadOnly = true;
-    cols << prop << app << ask << max << vendors;
-    gSearch->SetColumns(cols);
-    gSearch->SetKeyField(QStringLiteral("RecIndex"));
-    gSearch->SetDataSet(&m_list.table());
-    gSearch->SetIncrementalSearch(true);
-    gSearch->SetSearchColumn(QStringLiteral("HouseGUID"));
+    SetUpMatchGrid(*gSearch, m_list, m_found);
     connect(gSearch, &TGrid::FocusedRowChanged, this, &TApplicantMatchForm::focusedRowChanged);
     connect(gSearch->View(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         const int row = gSearch->Model()->sourceRow(index);
@@ -218,6 +219,8 @@ void TApplicantMatchForm::buildLayout()
     letterCaption->setBuddy(cbFindLetter);
     letterBar->addWidget(letterCaption);
     letterBar->addWidget(cbFindLetter, 1);
+    letterBar->addWidget(SendAllPB);
+    letterBar->addWidget(btnStop);
     rightLayout->addLayout(letterBar);
     rightLayout->addWidget(lblMergeNote);
     rightLayout->addWidget(StandardLetter, 1);
@@ -237,18 +240,12 @@ void TApplicantMatchForm::showList()
     m_updating = true;
     gSearch->BeginUpdate();
     m_list.append(m_found.rows);
-    gSearch->SetColumnVisible(QStringLiteral("PropAskPrice"), m_found.showAskPrice);
-    gSearch->SetColumnVisible(QStringLiteral("AppMaxPrice"), !m_found.showAskPrice);
+    GroupMatchGrid(*gSearch, m_found.grouping);
     if (m_found.grouping == TMatchGrouping::ByApplicant) {
-        gSearch->GroupBy(QStringLiteral("ProspGUID"));
-        gSearch->SetColumnVisible(QStringLiteral("ProspGUID"), false);
         // One applicant: the runs over every applicant have nothing to run over.
         HideAddApplicant();
         for (QAction* a : {aEmailAllApplicants, aTextAllApplicants, aPrintAll})
             a->setVisible(false);
-    } else if (m_found.grouping == TMatchGrouping::ByProperty) {
-        gSearch->GroupBy(QStringLiteral("HouseGUID"));
-        gSearch->SetColumnVisible(QStringLiteral("HouseGUID"), false);
     }
     gSearch->EndUpdate();
     gSearch->ExpandAll();
@@ -317,8 +314,11 @@ void TApplicantMatchForm::focusedRowChanged(int sourceRow)
 {
     if (m_updating || sourceRow < 0)
         return;
-    reloadContacts(m_list.row(sourceRow));
+    const TMatchRow row = m_list.row(sourceRow);
+    reloadContacts(row);
     MergeLetterFor(sourceRow);
+    if (!row.houseGUID.isEmpty() && row.houseGUID != m_lastHouseGUID)
+        FillDocuments(row.houseGUID);
     updateActions();
 }
 
@@ -507,20 +507,37 @@ void TApplicantMatchForm::MergeLetterFor(int row)
 
 void TApplicantMatchForm::updateActions()
 {
+    if (BatchProcessing)
+        return;
     // Adding properties needs the property look-up and an applicant to add them for.
     aAddProperty->setEnabled(!m_args.houseListIsProps && Registered<TPropertyPickRequest>());
     aAddProperty->setToolTip(aAddProperty->isEnabled() ? QString() : WaitsForPropertyLookup);
     const int focused = gSearch->FocusedRow();
     const TMatchRow row = focused >= 0 ? m_list.row(focused) : TMatchRow();
+    const bool rows = m_list.count() > 0;
+    const bool all = rows && m_found.grouping != TMatchGrouping::ByApplicant && NumIncludes() > 0;
     aGoogleMap->setEnabled(Registered<TPropertyMapRequest>() && row.latitude != 0 && row.longtitude != 0);
     aGoogleMap->setToolTip(Registered<TPropertyMapRequest>() ? QString() : WaitsForMap);
-    aAddressLabels->setEnabled(Registered<TAddressLabelsRequest>() && m_list.count() > 0 && NumIncludes() > 0);
+    aAddressLabels->setEnabled(Registered<TAddressLabelsRequest>() && rows && NumIncludes() > 0);
     aAddressLabels->setToolTip(Registered<TAddressLabelsRequest>() ? QString() : WaitsForLabels);
-    // The other actions open windows not yet in the program: each says what it
-    // waits for and stays off.
-    for (QAction* a : {aAddApplicant, aAddViewing, aQuickTick, aEmailApplicant, aEmailAllApplicants,
-                       aTextApplicant, aTextAllApplicants, aPrintLetter, aPrintAll, aAppList})
-        a->setEnabled(false);
+    EnableAction(aAddApplicant, Registered<TApplicantLookupRequest>() && !m_disableAddApplicant,
+                 m_disableAddApplicant ? QStringLiteral("Not offered here") : WaitsForApplicantLookup);
+    EnableAction(aAddViewing, Registered<TApplicantViewingRequest>() && !m_disableAddViewing && !row.houseGUID.isEmpty(),
+                 m_disableAddViewing ? QStringLiteral("Not offered here") : WaitsForViewings);
+    aQuickTick->setEnabled(m_list.count() > 1);
+    const bool mail = Registered<TMailRequest>();
+    EnableAction(aEmailApplicant, mail && !row.appEmail.isEmpty(), WaitsForMail);
+    EnableAction(aEmailAllApplicants, mail && all, WaitsForMail);
+    const bool account = HWDataModule && HWDataModule->AdminSettings.TextGatewaySet();
+    const bool texts = Registered<TSendTextRequest>() && account;
+    const QString textsWait = !account ? WaitsForTextAccount : WaitsForTexts;
+    EnableAction(aTextApplicant, texts && rows && !row.appMobile.isEmpty(), textsWait);
+    EnableAction(aTextAllApplicants, texts && all, textsWait);
+    const bool store = Registered<TFileLetterRequest>();
+    EnableAction(aPrintLetter, store && rows, WaitsForLetterStore);
+    EnableAction(aPrintAll, store && all, WaitsForLetterStore);
+    aAppList->setEnabled(rows && NumIncludes() > 0);
+    aClearAttachments->setEnabled(!ExternalAttachmentList.isEmpty());
 }
 
 } // namespace hlm

@@ -2,6 +2,7 @@
 
 #include "applicants/matching/MatchEngine.h"
 #include "applicants/matching/MatchListTable.h"
+#include "applicants/matching/MatchMailOut.h"
 #include "letters/api/MergeFields.h"
 #include "platform/db/TDBWithSession.h"
 
@@ -10,7 +11,12 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
 class QLabel;
 class QMenu;
 class QTextEdit;
@@ -20,6 +26,7 @@ namespace hlm {
 class Ribbon;
 class TGrid;
 class TQuery;
+class TTempFiles;
 
 // "Applicant/Property Match": the list the matching engine made when the window
 // was created, beside the standard letter that is to go to the matched
@@ -93,8 +100,54 @@ public:
     QAction* aAppList = nullptr;
     QAction* aAddressLabels = nullptr;
     QAction* aGoogleMap = nullptr;
+    QAction* aClearAttachments = nullptr;
+
+    // --- sending the letter (ApplicantMatchSend.cpp) ----------------------------------
+    // The kinds of the documents box's items (their tag).
+    enum { DocStored = 0, DocCustom = 3, DocMiniDetails = 4, DocMultiDetails = 5, DocSummary = 6, DocThumbnail = 7 };
+    QAction* aAttach = nullptr;          // asks for a file to attach
+    QMenu* AttachMenu = nullptr;         // "Clear Attachments", the attachments, the documents
+    QToolButton* btnAttach = nullptr;
+    QListWidget* lstAttachments = nullptr; // the files attached from disk
+    QListWidget* cbStoredDocs = nullptr; // the property's documents and reports to attach, ticked
+    QCheckBox* cbNoDupes = nullptr;
+    QAction* cbAsAttachment = nullptr;   // "Send as": the letter as a PDF, else as the body
+    QProgressBar* SendAllPB = nullptr;
+    QPushButton* btnStop = nullptr;      // stops a run between rows
+    QStringList ExternalAttachmentList;
+    bool BatchProcessing = false;
+    int BatchRow = -1;
+    TMailOutResult LastRun; // what the last run over every row came to
+
+    // One e-mail for the row (BatchRow during a run): unattended during a run,
+    // else through the e-mail editor.
+    TRowOutcome SendEmailForRow(int row);
+    void SendEmailToSelected();
+    void EmailAllIncluded();
+    // A text with the letter's plain text; unattended sends without showing the window.
+    bool SendTextForRow(const QString& mobile, bool unattended);
+    void TextSelected();
+    void TextAllIncluded();
+    void PrintSelected();
+    void PrintAll();
+    // The properties of the applicant's ticked rows, in the order added.
+    QStringList ApplicantProperties(const QString& prospGUID) const;
+    // Attaches a file from disk to every e-mail sent from now on.
+    void AttachFile(const QString& path);
+    // The documents box for the row's property (rebuilt when the property changes).
+    void FillDocuments(const QString& houseGUID);
+
+    // --- rows added by hand and the inclusions dialog ----------------------------------
+    void AddApplicantsClick();
+    void AddViewingClick();
+    void QuickTickClick();
+    // "List": the matching report of the rows shown, to the preview (or the PDF named).
+    void AppListClick(const QString& pdfFile = QString());
 
     void updateActions();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildActions();
@@ -104,6 +157,11 @@ private:
     void focusedRowChanged(int sourceRow);
     void reloadContacts(const TMatchRow& row);
     bool storing() const;
+    int currentLetterMode() const;
+    QStringList BuildAttachments(int row, TTempFiles& temp);
+    TMailOutResult RunOverIncluded(TMailOutKind kind, const std::function<TRowOutcome(int)>& send);
+    void fileLetter(const TMatchRow& r, int method, const QString& address);
+    void buildSendControls(QWidget* parent);
 
     TMatchArgs m_args;
     TMatchSettings m_settings;
@@ -118,6 +176,8 @@ private:
     bool m_hideAddApplicant = false;
     bool m_disableAddViewing = false;
     bool m_disableAddApplicant = false;
+    bool m_stopRequested = false;
+    QString m_lastHouseGUID; // the property whose documents fill the documents box
 };
 
 } // namespace hlm

@@ -78,6 +78,20 @@ void TMatchListTable::append(const QList<TMatchRow>& rows)
     }
 }
 
+void TMatchListTable::copyFrom(const TMatchListTable& other)
+{
+    QList<TMatchRow> rows;
+    for (int i = 0; i < other.count(); ++i)
+        rows << other.row(i);
+    append(rows);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!rows.at(i).include)
+            setBool(m_rows - rows.size() + i, "Include", false);
+        if (rows.at(i).sent)
+            setBool(m_rows - rows.size() + i, "Sent", true);
+    }
+}
+
 TMatchRow TMatchListTable::row(int index) const
 {
     TMatchRow r;
@@ -166,6 +180,14 @@ void TMatchListTable::toggleAll(bool store, THLMScreenType fromScreen)
     for (int i = 0; i < m_rows; ++i)
         all << i;
     setIncluded(all, !row(0).include, store, fromScreen);
+}
+
+void TMatchListTable::setSent(int index, bool sent)
+{
+    const int keep = m_table.RecNo();
+    setBool(index, "Sent", sent);
+    if (keep > 0)
+        m_table.SetRecNo(keep);
 }
 
 void TMatchListTable::clearSent()

@@ -21,6 +21,8 @@ public:
     // records its match as it is posted, unticked forgets every match event of
     // its property and applicant; a refused write keeps the tick as it was.
     void setStoring(bool store, THLMScreenType fromScreen);
+    // Becomes a copy of the other list's rows with their ticks (never storing).
+    void copyFrom(const TMatchListTable& other);
     // Appends the rows, ticked for inclusion and not sent.
     void append(const QList<TMatchRow>& rows);
     TMatchRow row(int index) const;
@@ -35,6 +37,8 @@ public:
     void setIncluded(const QList<int>& rows, bool include, bool store, THLMScreenType fromScreen);
     // The "Inc" header: every row takes the opposite of the first row's tick.
     void toggleAll(bool store, THLMScreenType fromScreen);
+    // A letter went to the row's applicant (or is taken as gone).
+    void setSent(int index, bool sent);
     // Another letter was chosen: nothing has been sent with it.
     void clearSent();
 

@@ -3,6 +3,7 @@
 #include "applicants/api/ApplicantWindows.h"
 #include "applicants/api/MatchingModules.h"
 #include "applicants/matching/ApplicantMatchFrm.h"
+#include "applicants/matching/MatchesReviewFrm.h"
 #include "applicants/matching/ProspTypeFrm.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/common/PickLists.h"
@@ -91,6 +92,12 @@ void RegisterMatchingWindows()
     ModuleRegistry& registry = ModuleRegistry::instance();
     registry.add<TApplicantMatchRequest>(makeMatchWindow);
     registry.add<TMatchOptionsRequest>(makeOptionsDialog);
+    registry.add<TMatchesReviewRequest>([](const TMatchesReviewRequest& r) -> QWidget* {
+        auto* w = new TMatchesReviewForm(r.owner, r.houseGUID, r.prospGUID);
+        if (!r.caption.isEmpty())
+            w->setWindowTitle(r.caption);
+        return w;
+    });
 }
 
 } // namespace hlm

@@ -1,10 +1,14 @@
 # The matching of applicants and properties: the engine (plain functions over the
 # database), the two options dialogs and the match results window.
 list(APPEND APPLICANTS_SOURCES
+  matching/AppMatchTickFrm.cpp
+  matching/AppMatchTickFrm.h
   matching/ApplicantMatch.cpp
   matching/ApplicantMatch.h
   matching/ApplicantMatchFrm.cpp
   matching/ApplicantMatchFrm.h
+  matching/ApplicantMatchAdd.cpp
+  matching/ApplicantMatchSend.cpp
   matching/AreaWords.cpp
   matching/AreaWords.h
   matching/HouseTypeFrm.cpp
@@ -16,12 +20,22 @@ list(APPEND APPLICANTS_SOURCES
   matching/MatchingDialog.h
   matching/MatchingModule.cpp
   matching/MatchingModule.h
+  matching/MatchListGrid.cpp
+  matching/MatchListGrid.h
   matching/MatchListTable.cpp
   matching/MatchListTable.h
+  matching/MatchMailOut.cpp
+  matching/MatchMailOut.h
   matching/MatchPrices.cpp
   matching/MatchPrices.h
   matching/MatchTables.cpp
   matching/MatchTables.h
+  matching/MatchesReviewFrm.cpp
+  matching/MatchesReviewFrm.h
+  matching/MatchesReview.cpp
+  matching/MatchesReview.h
+  matching/RepAppMatchFrm.cpp
+  matching/RepAppMatchFrm.h
   matching/ProspTypeFrm.cpp
   matching/ProspTypeFrm.h
 )

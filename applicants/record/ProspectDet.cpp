@@ -701,6 +701,7 @@ void TProspPurchaserForm::updateActions()
                                 (p.FieldByName(QStringLiteral("FSPassedAsReferred")).AsBoolean() ||
                                  p.FieldByName(QStringLiteral("FSPassedAsNonReferred")).AsBoolean()));
     updateLinkActions();
+    updateMatchAction();
     idleUpdate();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "applicants/api/ApplicantWindows.h"
+#include "applicants/matching/MatchCriteria.h"
 #include "applicants/record/ApplicantRules.h"
 #include "contacts/api/ClientWindow.h"
 #include "shell/record/RecordForm.h"
@@ -132,6 +133,10 @@ public:
     QAction* aAMLRisk = nullptr;
     // The matches recorded for the applicant.
     QAction* aOpenMatches = nullptr;
+    // Matches the applicant against the properties (ProspectDetMatch.cpp).
+    QAction* aMatches = nullptr;
+    // The requirements as they stand on screen (the saved row and the ticks).
+    TPropertyCriteria ScreenCriteria() const;
     // The property the applicant buys or rents through the agency.
     QAction* aBuying = nullptr;
     // The property the applicant's client sells or lets through the agency.
@@ -145,6 +150,8 @@ public:
     // changes are checked (this branch's applicant) and saved.
     bool readyForLinkedWindow();
     QString applicantClient() const;
+    void buildMatchAction();
+    void updateMatchAction();
     void EditApplicantClient();
     void NewSolicitor();
     // Archives the focused applicant (an event, the Archived flag) in one unit.

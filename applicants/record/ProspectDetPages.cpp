@@ -104,6 +104,7 @@ void TProspPurchaserForm::buildRibbon()
     aDisableValidation->setCheckable(true);
     aDisableValidation->setToolTip(QStringLiteral("Disable Validation"));
 
+    buildMatchAction();
     buildLinkActions();
 
     aResendReferral = new QAction(QStringLiteral("Re-send Referral"), this);

@@ -10,6 +10,7 @@ list(APPEND APPLICANTS_SOURCES
   record/ProspectDetHelpers.h
   record/ProspectDetLinks.cpp
   record/ProspectDetList.cpp
+  record/ProspectDetMatch.cpp
   record/ProspectDetPages.cpp
   record/ProspectDetRecord.cpp
 )

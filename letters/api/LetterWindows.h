@@ -27,6 +27,38 @@ struct TMailRequest {
     QString text;
     QStringList attachments;
     QString houseGUID;
+    // The applicant and client it concerns (filed under that client), and a
+    // merged letter (HTML) as the body in place of text, with its LetterMode.
+    QString prospGUID;
+    QString clientGUID;
+    QString letterHtml;
+    int letterMode = 0;
+};
+
+// A text message sent from another window (TTMForm): to the number, with the
+// message. Unattended: sent at once without showing the window; otherwise the
+// window is shown modally for the user to send. True when the gateway took it.
+struct TSendTextRequest {
+    using Result = bool;
+    QWidget* owner = nullptr;
+    QString number;
+    QString message;
+    bool unattended = false;
+    QString* failedMessage = nullptr; // unattended: the gateway's reason instead of a message box
+};
+
+// A printed letter (method 1) or a text message (method 3, its number as the
+// address) filed in a client's letter history by the letter store, with no
+// record whose history gets an event. Gives the new row's GUID.
+struct TFileLetterRequest {
+    using Result = QString;
+    QString clientGUID;
+    QString letterHtml; // the merged letter (kept as its LetterMode says)
+    QString plainText;  // a text message's text, quoted in its event
+    int method = 1;
+    int letterMode = 0;
+    QString desc;
+    QString address;
 };
 
 // Sending a text message (TTMForm, modal).
@@ -53,6 +85,14 @@ struct TNewLetterRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
     QString clientGUID;
+    // Another caller's kind (TCallingForm, 0: the client record), its
+    // recipients' client GUIDs, the property and applicant in hand and the
+    // word naming the recipients (the matches review: 6, "Applicant").
+    int callingForm = 0;
+    QStringList recipients;
+    QString houseGUID;
+    QString prospGUID;
+    QString caption;
 };
 
 // A new letter about a property (TNewLetterForm): who it goes to, client GUIDs

@@ -43,7 +43,7 @@ void TPropertyTextEditors::Configure(QSqlDatabase& db, const TAdminSettings& set
     for (TPropertyTextEdit* e : m_edits) {
         e->setReadOnly(readOnly);
         e->UseMetricConv = settings.UseMetricConv;
-        e->Capitalise = settings.CapitaliseFields;
+        e->setCapitalise(settings.CapitaliseFields);
         e->PhraseNames = phrases;
         e->OnUserChange = changed;
         if (spell && !readOnly)

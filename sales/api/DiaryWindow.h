@@ -2,6 +2,8 @@
 
 #include <QDate>
 
+class QWidget;
+
 namespace hlm {
 
 // What start-up asks of the hidden global diary window it makes through the
@@ -20,6 +22,15 @@ public:
 struct THistoricDiaryDeletionRequest {
     QDate before;
     using Result = int;
+};
+
+// The bank holiday editor (modal): the agency's own days, the days it takes
+// out and its own locations over the computed England and Wales days. It
+// stores them itself when the user saves; cancelled, it writes nothing.
+// Options' "Edit Bank Holidays" waits for it.
+struct THolidayEditorRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
 };
 
 } // namespace hlm

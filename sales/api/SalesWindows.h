@@ -95,6 +95,16 @@ struct TViewingRequest {
     QString viewingGUID;
 };
 
+// The viewings of an applicant (TViewingDetailsForm, properties shown, newest
+// first) with a new viewing appended for the property and applicant given:
+// the matching windows' "Add Viewing".
+struct TApplicantViewingRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString prospGUID;
+    QString houseGUID;
+};
+
 // The chain of a sale (TChain2Form).
 struct TChainRequest {
     using Result = QWidget*;
@@ -131,7 +141,8 @@ struct TDiaryEventRequest {
 };
 
 // The add-a-task dialog (TAddTaskForm, modal, an ITaskDialog): its starting
-// values; what it gives back on OK is read through ITaskDialog.
+// values; what it gives back on OK is read through ITaskDialog. With editing
+// set it edits a task: the completion check shows, filled from complete.
 struct TAddTaskRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
@@ -139,6 +150,9 @@ struct TAddTaskRequest {
     QString userGUID;
     QString text;
     bool hasChanged = false;
+    QString houseGUID; // the property chosen at the start; empty for none
+    bool editing = false;
+    bool complete = false;
 };
 
 class ITaskDialog {
@@ -147,6 +161,10 @@ public:
     virtual QDate TaskDate() const = 0;
     virtual QString TaskUserGUID() const = 0;
     virtual QString TaskText() const = 0;
+    // The property chosen (empty for none) and the completion, where the
+    // dialog offers them.
+    virtual QString TaskHouseGUID() const { return {}; }
+    virtual bool TaskComplete() const { return false; }
 };
 
 } // namespace hlm

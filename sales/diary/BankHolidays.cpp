@@ -143,6 +143,67 @@ QList<THoliday> HolidaysBetween(const QDate& first, const QDate& last, const THo
     return days;
 }
 
+QList<THolidayLine> HolidayLines(int year, const THolidayOverrides& overrides)
+{
+    QList<THolidayLine> lines;
+    for (const THoliday& h : EnglandAndWalesHolidays(year)) {
+        const bool out = std::any_of(overrides.Removed.begin(), overrides.Removed.end(), [&](const THoliday& gone) {
+            return gone.Date == h.Date && gone.Location == h.Location;
+        });
+        lines.append({h, false, out});
+    }
+    for (const THoliday& own : overrides.Added)
+        if (own.Date.year() == year)
+            lines.append({own, true, false});
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const THolidayLine& a, const THolidayLine& b) { return a.Day.Date < b.Day.Date; });
+    return lines;
+}
+
+namespace {
+bool isComputed(const THoliday& day)
+{
+    if (day.Location != kHolidayLocation)
+        return false;
+    const QList<THoliday> year = EnglandAndWalesHolidays(day.Date.year());
+    return std::any_of(year.begin(), year.end(), [&](const THoliday& h) { return h.Date == day.Date; });
+}
+qsizetype removedAt(const THolidayOverrides& o, const THoliday& day)
+{
+    for (qsizetype i = 0; i < o.Removed.size(); ++i)
+        if (o.Removed.at(i).Date == day.Date && o.Removed.at(i).Location == day.Location)
+            return i;
+    return -1;
+}
+} // namespace
+
+void AddHoliday(THolidayOverrides& overrides, const THoliday& day)
+{
+    if (!day.Date.isValid() || day.Name.trimmed().isEmpty() || day.Location.trimmed().isEmpty())
+        return;
+    THoliday clean{oneLine(day.Location), day.Date, oneLine(day.Name)};
+    if (clean.Location != kHolidayLocation && !overrides.Locations.contains(clean.Location))
+        overrides.Locations << clean.Location;
+    const qsizetype gone = removedAt(overrides, clean);
+    if (gone >= 0 && isComputed(clean)) {
+        overrides.Removed.removeAt(gone);
+        return;
+    }
+    if (!overrides.Added.contains(clean))
+        overrides.Added << clean;
+}
+
+void RemoveHoliday(THolidayOverrides& overrides, const THoliday& day)
+{
+    if (overrides.Added.removeAll(day) > 0)
+        return;
+    const qsizetype gone = removedAt(overrides, day);
+    if (gone >= 0)
+        overrides.Removed.removeAt(gone);
+    else if (isComputed(day))
+        overrides.Removed << THoliday{day.Location, day.Date, {}};
+}
+
 QByteArray HolidayOverridesText(const THolidayOverrides& overrides)
 {
     QStringList lines{QString::fromLatin1(kHeader)};

@@ -41,6 +41,22 @@ QList<THoliday> EnglandAndWalesHolidays(int year);
 // computed days, by date.
 QList<THoliday> HolidaysBetween(const QDate& first, const QDate& last, const THolidayOverrides& overrides);
 
+// One line of the holiday editor: a computed day (taken out or not) or one of
+// the agency's own.
+struct THolidayLine {
+    THoliday Day;
+    bool Own = false;
+    bool TakenOut = false;
+};
+// The year's lines, by date: the computed days with those taken out marked,
+// and the agency's own days.
+QList<THolidayLine> HolidayLines(int year, const THolidayOverrides& overrides);
+// The editor's changes. Adding a day the agency took out brings it back;
+// adding one already there changes nothing. Removing an own day forgets it;
+// removing a computed day takes it out (a second time restores it).
+void AddHoliday(THolidayOverrides& overrides, const THoliday& day);
+void RemoveHoliday(THolidayOverrides& overrides, const THoliday& day);
+
 // The overrides as stored in Admin.Holidays: versioned text. Parsing gives
 // none for a value that is not ours or is damaged, so that the caller can fall
 // back on the computed days and leave the stored value alone.

@@ -23,7 +23,6 @@
 #include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTimer>
-#include <QTreeWidget>
 #include "shell/data/DataModule.h"
 #include "shell/main/Frame.h"
 
@@ -37,28 +36,31 @@
 #include <QMenu>
 #include <QPainter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace hlm::diary {
 
 namespace {
 
-QString currentUser()
-{
-    return HWDataModule ? HWDataModule->Session.UserGUID : QString();
-}
 
 bool showAllUsers()
 {
     return HWDataModule && HWDataModule->Session.ShowAllDiaryUsers;
 }
 
-QSqlDatabase& database()
+
+} // namespace
+
+QString DiaryUserGUID()
+{
+    return HWDataModule ? HWDataModule->Session.UserGUID : QString();
+}
+
+QSqlDatabase& DiaryDatabase()
 {
     return HWDataModule->dbHollowmere();
 }
-
-} // namespace
 
 QList<QPixmap> DiaryImages()
 {
@@ -150,6 +152,41 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
     aDelete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     for (QAction* a : {aNewEntry, aToday, aProperty, aApplicant})
         bar->addAction(a);
+    bar->addSeparator();
+    auto* printMenu = new QMenu(QStringLiteral("Print"), this);
+    auto print = [&](const QString& name, const QString& caption, std::function<void()> run) {
+        QAction* a = printMenu->addAction(caption);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, std::move(run));
+        return a;
+    };
+    aPrintDay = print(QStringLiteral("aPrintDay"), QStringLiteral("Day"), [this] { PrintDiary(TDiaryPrintStyle::Day); });
+    aPrintWorkWeek = print(QStringLiteral("aPrintWorkWeek"), QStringLiteral("Working Week"),
+                           [this] { PrintDiary(TDiaryPrintStyle::WorkingWeek); });
+    aPrintWeek = print(QStringLiteral("aPrintWeek"), QStringLiteral("Week"), [this] { PrintDiary(TDiaryPrintStyle::Week); });
+    aPrintMonth = print(QStringLiteral("aPrintMonth"), QStringLiteral("Month"), [this] { PrintDiary(TDiaryPrintStyle::Month); });
+    aPrintYear = print(QStringLiteral("aPrintYear"), QStringLiteral("Year"), [this] { PrintDiary(TDiaryPrintStyle::Year); });
+    aPrintList = print(QStringLiteral("aPrintList"), QStringLiteral("List"), [this] { PrintDiary(TDiaryPrintStyle::List); });
+    aPrintDetails = print(QStringLiteral("aPrintDetails"), QStringLiteral("Details"),
+                          [this] { PrintDiary(TDiaryPrintStyle::Details); });
+    aPrintToDo = print(QStringLiteral("aPrintToDo"), QStringLiteral("To Do List"), [this] { PrintToDo(); });
+    QAction* printBy = bar->addAction(QStringLiteral("Print"));
+    printBy->setObjectName(QStringLiteral("aPrint"));
+    printBy->setMenu(printMenu);
+    auto* calendarMenu = new QMenu(QStringLiteral("Calendar File"), this);
+    aExportCalendar = calendarMenu->addAction(QStringLiteral("Export to Calendar File"));
+    aExportCalendar->setObjectName(QStringLiteral("aExportCalendar"));
+    connect(aExportCalendar, &QAction::triggered, this, &TDiaryForm::ExportToCalendarFile);
+    aImportCalendar = calendarMenu->addAction(QStringLiteral("Import from Calendar File"));
+    aImportCalendar->setObjectName(QStringLiteral("aImportCalendar"));
+    connect(aImportCalendar, &QAction::triggered, this, &TDiaryForm::ImportFromCalendarFile);
+    QAction* calendarFile = bar->addAction(QStringLiteral("Calendar File"));
+    calendarFile->setObjectName(QStringLiteral("aCalendarFile"));
+    calendarFile->setMenu(calendarMenu);
+    // The menu buttons open their menu at a click.
+    for (QAction* a : {groupBy, printBy, calendarFile})
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            button->setPopupMode(QToolButton::InstantPopup);
 
     m_navigator = new QCalendarWidget(this);
     m_navigator->setObjectName(QStringLiteral("cxDateNavigator1"));
@@ -164,9 +201,7 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
     auto* body = new QHBoxLayout;
     auto* side = new QVBoxLayout;
     side->addWidget(m_navigator);
-    m_toDo = new QTreeWidget(this);
-    m_toDo->setObjectName(QStringLiteral("gToDoDBTableView1"));
-    m_toDo->setHeaderLabels({QStringLiteral("Tasks")});
+    m_toDo = new TToDoPanel(this);
     m_toDo->setMaximumWidth(260);
     side->addWidget(m_toDo, 1);
     body->addLayout(side);
@@ -192,7 +227,6 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
         cxDateNavigator1PeriodChanged(first, last);
     });
     connect(m_navigator, &QCalendarWidget::currentPageChanged, this, [this] { markHolidays(); });
-    connect(m_toDo, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { toDoTicked(row); });
     connect(m_scheduler, &TSchedulerView::itemMoved, this, &TDiaryForm::MoveItem);
     connect(m_scheduler, &TSchedulerView::itemActivated, this, &TDiaryForm::EditItem);
     connect(m_scheduler, &TSchedulerView::dayActivated, this, [this](const QDate& day) {
@@ -225,9 +259,9 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
                 menu.exec(pos);
             });
     auto slotOrNow = [this] { return QDateTime(m_scheduler->anchorDate(), QTime(9, 0)); };
-    connect(aNewEntry, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), currentUser(), false, false); });
-    connect(aNewAllDay, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), currentUser(), true, false); });
-    connect(aNewRecurring, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), currentUser(), false, true); });
+    connect(aNewEntry, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), DiaryUserGUID(), false, false); });
+    connect(aNewAllDay, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), DiaryUserGUID(), true, false); });
+    connect(aNewRecurring, &QAction::triggered, this, [=, this] { newEntry(slotOrNow(), DiaryUserGUID(), false, true); });
     connect(aToday, &QAction::triggered, this, [this] {
         m_scheduler->setAnchorDate(ServerNow().date());
         m_navigator->setSelectedDate(ServerNow().date());
@@ -256,6 +290,13 @@ TDiaryForm::TDiaryForm(QWidget* parent) : QWidget(parent)
     markHolidays();
     loadUsers();
     updateActions();
+
+    // The reminders: a look once a minute.
+    m_reminderTimer = new QTimer(this);
+    m_reminderTimer->setInterval(60 * 1000);
+    connect(m_reminderTimer, &QTimer::timeout, this, &TDiaryForm::ShowDueReminders);
+    if (HWDataModule)
+        m_reminderTimer->start();
 }
 
 void TDiaryForm::loadUsers()
@@ -263,8 +304,8 @@ void TDiaryForm::loadUsers()
     m_users.clear();
     if (!HWDataModule)
         return;
-    const QString me = currentUser();
-    QSqlQuery q = sql::exec(database(), QStringLiteral("SELECT \"GUID\", UserName, DiaryColor, WorkStart, WorkFinish, Workdays "
+    const QString me = DiaryUserGUID();
+    QSqlQuery q = sql::exec(DiaryDatabase(), QStringLiteral("SELECT \"GUID\", UserName, DiaryColor, WorkStart, WorkFinish, Workdays "
                                                        "FROM Users WHERE ShowInDiary = ? ORDER BY UserName"),
                             {true});
     while (q.next()) {
@@ -303,7 +344,7 @@ bool TDiaryForm::ChooseVisibleUsers()
     auto* layout = new QVBoxLayout(&dlg);
     auto* list = new QListWidget(&dlg);
     list->setObjectName(QStringLiteral("lstVisibleUsers"));
-    const QString me = currentUser();
+    const QString me = DiaryUserGUID();
     for (const TSchedulerResource& r : m_users) {
         auto* item = new QListWidgetItem(r.Name, list);
         item->setData(Qt::UserRole, r.Id);
@@ -341,31 +382,8 @@ void TDiaryForm::ReLoadDiary()
 
 void TDiaryForm::FilterToDoTable()
 {
-    if (!HWDataModule || !m_toDo)
-        return;
-    m_toDoTasks = LoadToDoList(database(), LastStartDate, currentUser());
-    const QHash<QString, QString> addresses = TaskAddresses(database(), m_toDoTasks);
-    const QSignalBlocker quiet(m_toDo);
-    m_toDo->clear();
-    QHash<QString, QTreeWidgetItem*> groups;
-    for (int i = 0; i < m_toDoTasks.size(); ++i) {
-        const TToDoTask& task = m_toDoTasks.at(i);
-        QTreeWidgetItem*& group = groups[task.HouseGUID];
-        if (!group) {
-            group = new QTreeWidgetItem(m_toDo, {TaskGroupCaption(task, addresses)});
-            group->setFlags(Qt::ItemIsEnabled);
-        }
-        auto* row = new QTreeWidgetItem(group, {task.ToDo});
-        row->setData(0, Qt::UserRole, i);
-        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        row->setCheckState(0, task.Complete ? Qt::Checked : Qt::Unchecked);
-        QFont font = row->font(0);
-        font.setStrikeOut(task.Complete); // done tasks struck through
-        row->setFont(0, font);
-    }
-    if (m_toDoTasks.isEmpty())
-        new QTreeWidgetItem(m_toDo, {QStringLiteral("There are no items to show in this view")});
-    m_toDo->expandAll();
+    if (HWDataModule && m_toDo)
+        m_toDo->Filter(LastStartDate, DiaryUserGUID());
 }
 
 // Bank holidays coloured in the navigator, for the months it shows.
@@ -374,7 +392,7 @@ void TDiaryForm::markHolidays()
     if (!HWDataModule || !m_navigator)
         return;
     const QDate month(m_navigator->yearShown(), m_navigator->monthShown(), 1);
-    m_holidays = HolidaysBetween(month.addMonths(-1), month.addMonths(2).addDays(-1), LoadHolidayOverrides(database()));
+    m_holidays = HolidaysBetween(month.addMonths(-1), month.addMonths(2).addDays(-1), LoadHolidayOverrides(DiaryDatabase()));
     m_navigator->setDateTextFormat(QDate(), QTextCharFormat());
     QTextCharFormat marked;
     marked.setForeground(QColor(0xC0, 0x00, 0x00));
@@ -385,32 +403,13 @@ void TDiaryForm::markHolidays()
     }
 }
 
-// Ticking a task posts it at once; a task changed by someone else meanwhile is
-// refused and the list shows what is stored.
-void TDiaryForm::toDoTicked(QTreeWidgetItem* row)
-{
-    const QVariant index = row->data(0, Qt::UserRole);
-    if (!index.isValid() || index.toInt() >= m_toDoTasks.size())
-        return;
-    TToDoTask task = m_toDoTasks.at(index.toInt());
-    task.Complete = row->checkState(0) == Qt::Checked;
-    try {
-        db::Unit unit(database());
-        UpdateTask(unit, task);
-        unit.commit();
-    } catch (const EDataSetError& e) {
-        ShowMessageDlg(this, QString::fromUtf8(e.what()), mtWarning, {mbOK});
-    }
-    QTimer::singleShot(0, this, [this] { FilterToDoTable(); });
-}
-
 void TDiaryForm::cxDateNavigator1PeriodChanged(const QDate& first, const QDate& last)
 {
     if (m_loaded && !ForceRefresh && first == m_loadedFirst && last == m_loadedLast)
         return;
     if (!HWDataModule)
         return;
-    m_entries = LoadPeriod(database(), QDateTime(first, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0)));
+    m_entries = LoadPeriod(DiaryDatabase(), QDateTime(first, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0)));
     m_loadedFirst = first;
     m_loadedLast = last;
     m_loaded = true;
@@ -519,7 +518,12 @@ void TDiaryForm::newEntry(const QDateTime& at, const QString& resource, bool all
     e.End = allDay ? e.Start.addDays(1) : at.addSecs(30 * 60);
     if (allDay)
         e.Options |= OptionAllDay;
-    const QString user = resource.isEmpty() ? currentUser() : resource;
+    // The agency's default reminder for new entries.
+    if (HWDataModule && HWDataModule->AdminSettings.DefAlarmActive) {
+        e.Options |= OptionReminder;
+        e.ReminderMinutesBefore = HWDataModule->AdminSettings.DefAlarmBefore;
+    }
+    const QString user = resource.isEmpty() ? DiaryUserGUID() : resource;
     if (!user.isEmpty())
         e.Resources = {user};
     if (recurring) {
@@ -632,7 +636,7 @@ TDiaryForm::TWriteOutcome TDiaryForm::write(const std::function<void(db::Unit&)>
 {
     TWriteOutcome outcome = TWriteOutcome::Saved;
     try {
-        db::Unit unit(database());
+        db::Unit unit(DiaryDatabase());
         work(unit);
         unit.commit();
     } catch (const ERecordChanged&) {
@@ -659,7 +663,7 @@ void TDiaryForm::openRecord(bool property)
     const TDiaryEntry& e = m_entries.at(m_shown.at(item).Row);
     const QString guid = property ? e.HouseGUID : e.ProspGUID;
     const QVariant archived = sql::scalar(
-        database(),
+        DiaryDatabase(),
         property ? QStringLiteral("SELECT Archived FROM Houses WHERE \"GUID\" = ?")
                  : QStringLiteral("SELECT Archived FROM Prospects WHERE \"GUID\" = ?"),
         {guid});

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "sales/diary/BankHolidays.h"
-#include "sales/diary/ToDoStore.h"
+#include "sales/diary/DiaryPrint.h"
+#include "sales/diary/ToDoPanel.h"
 
 #include "platform/widgets/SchedulerView.h"
 #include "sales/api/DiaryWindow.h"
@@ -14,12 +15,15 @@
 class QAction;
 class QActionGroup;
 class QCalendarWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QLabel;
 class QMenu;
+class QTimer;
 
 namespace hlm::diary {
+
+// The logged-in user and the program's database, as the diary uses them.
+QString DiaryUserGUID();
+QSqlDatabase& DiaryDatabase();
 
 // The kind pictures of diary entries: viewing, valuation, survey, completion,
 // plain appointment.
@@ -57,8 +61,8 @@ public:
     const QList<TDiaryEntry>& Entries() const { return m_entries; }
     const QList<TOccurrence>& Shown() const { return m_shown; }
     int LoadCount() const { return m_loads; }
-    const QList<TToDoTask>& ToDoTasks() const { return m_toDoTasks; }
-    QTreeWidget* ToDoList() const { return m_toDo; }
+    const QList<TToDoTask>& ToDoTasks() const { return m_toDo->Tasks(); }
+    TToDoPanel* ToDoList() const { return m_toDo; }
     const QList<THoliday>& MarkedHolidays() const { return m_holidays; }
 
     // Opens the entry dialog on a new entry prepared by another window; saved
@@ -97,6 +101,37 @@ public:
     QAction* aApplicant = nullptr;
     QAction* aDelete = nullptr;
     QAction* aVisibleUsers = nullptr;
+    QAction* aPrintDay = nullptr;
+    QAction* aPrintWorkWeek = nullptr;
+    QAction* aPrintWeek = nullptr;
+    QAction* aPrintMonth = nullptr;
+    QAction* aPrintYear = nullptr;
+    QAction* aPrintList = nullptr;
+    QAction* aPrintDetails = nullptr;
+    QAction* aPrintToDo = nullptr;
+    // What a print style prints around the day selected, of the users shown;
+    // and the to-do list as shown.
+    report::TGridPrintout DiaryPrintoutOf(TDiaryPrintStyle style);
+    report::TGridPrintout ToDoPrintout();
+    // To the preview (the printer when the program has none).
+    void PrintDiary(TDiaryPrintStyle style);
+    void PrintToDo();
+    QAction* aExportCalendar = nullptr;
+    QAction* aImportCalendar = nullptr;
+    bool LoadingFromOutlook = false; // a calendar file is being imported
+
+    // The logged-in user's entries written to a calendar file the user
+    // chooses, and a calendar file read into the diary.
+    void ExportToCalendarFile();
+    void ImportFromCalendarFile();
+
+    // Looks for the logged-in user's reminders due now (the diary's timer does
+    // every minute) and shows them in the reminder window; none due closes it.
+    void ShowDueReminders();
+    class TReminderForm* ReminderWindow() const { return m_reminders; }
+    // Opens the entry dialog on an entry shown at that start (the diary moves
+    // to its day first).
+    void OpenEntryAt(const QString& guid, const QDateTime& start);
 
     // The users' columns shown, picked from those the diary may show (the
     // logged-in user's always); true when the choice changed.
@@ -120,9 +155,12 @@ private:
 
     TSchedulerView* m_scheduler = nullptr;
     QCalendarWidget* m_navigator = nullptr;
-    QTreeWidget* m_toDo = nullptr;
-    QList<TToDoTask> m_toDoTasks;
-    void toDoTicked(QTreeWidgetItem* row);
+    TToDoPanel* m_toDo = nullptr;
+    class TReminderForm* m_reminders = nullptr;
+    QTimer* m_reminderTimer = nullptr;
+    // Runs a reminder write in one unit; a refusal is told and the reminders
+    // are looked at again.
+    void reminderWrite(const std::function<void(db::Unit&)>& work);
     QList<THoliday> m_holidays; // those the navigator marks
     void markHolidays();
     QList<TSchedulerResource> m_users;   // those the diary may show

@@ -2,10 +2,14 @@
 
 #include "sales/api/DiaryWindow.h"
 #include "sales/api/SalesWindows.h"
+#include "sales/diary/AddTaskFrm.h"
 #include "sales/diary/HistoricDeletion.h"
+#include "sales/diary/HolidayEditorDlg.h"
+#include "platform/system/Clock.h"
 #include "sales/diary/DiaryEventDlg.h"
 #include "sales/diary/DiaryFrm.h"
 #include "shell/common/ModuleRegistry.h"
+#include "shell/data/DataModule.h"
 
 namespace hlm::diary {
 
@@ -47,6 +51,18 @@ void RegisterDiaryModules()
         auto* dlg = new TDiaryEventDlg(r.owner, preparedEntry(r), diary->Users(), false);
         dlg->setOnAccept([diary](TDiaryEntry& e) { return diary->SaveNewEntry(e); });
         return dlg;
+    });
+    // The task dialog: the caller stores what it gives back.
+    registry.add<TAddTaskRequest>([](const TAddTaskRequest& r) -> QWidget* {
+        if (!HWDataModule)
+            return nullptr;
+        QSqlDatabase& db = HWDataModule->dbHollowmere();
+        return new TAddTaskForm(r, TaskUserChoices(db), TaskPropertyChoices(db));
+    });
+    registry.add<THolidayEditorRequest>([](const THolidayEditorRequest& r) -> QWidget* {
+        if (!HWDataModule)
+            return nullptr;
+        return new THolidayEditorDlg(r.owner, LoadHolidayOverrides(HWDataModule->dbHollowmere()), ServerNow().date().year());
     });
     registry.add<THistoricDiaryDeletionRequest>([](const THistoricDiaryDeletionRequest& r) {
         db::Unit unit;

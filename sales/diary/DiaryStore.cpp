@@ -29,7 +29,9 @@ QVariant orNull(const std::optional<QDate>& day)
     return day ? QVariant(*day) : QVariant(QMetaType(QMetaType::QDate));
 }
 
-TDiaryEntry entryFrom(const QSqlQuery& q)
+} // namespace
+
+TDiaryEntry LoadedEntry(const QSqlQuery& q)
 {
     TDiaryEntry e;
     e.GUID = q.value(0).toString();
@@ -58,6 +60,8 @@ TDiaryEntry entryFrom(const QSqlQuery& q)
     return e;
 }
 
+namespace {
+
 // The columns written, in the order of values().
 const QString kColumns = QStringLiteral(
     "ParentGUID, Resources, StartTime, EndTime, Subject, Notes, Colour, Options, State, RecurrenceIndex, "
@@ -67,7 +71,7 @@ const QString kColumns = QStringLiteral(
 QVariantList values(TDiaryEntry& e, const QDateTime& now)
 {
     e.LastOccurrenceDate = LastOccurrenceOf(e);
-    const QDateTime reminder = e.Reminder() ? e.Start.addSecs(-60LL * e.ReminderMinutesBefore) : QDateTime();
+    const QDateTime reminder = ReminderDateOf(e, now);
     return {orNull(e.ParentGUID),
             DiaryResourcesValue(e.Resources),
             orNull(e.Start),
@@ -111,7 +115,7 @@ QList<TDiaryEntry> LoadPeriod(QSqlDatabase& db, const QDateTime& from, const QDa
     QSqlQuery rows = sql::exec(db, q.text, q.params);
     QList<TDiaryEntry> out;
     while (rows.next())
-        out << entryFrom(rows);
+        out << LoadedEntry(rows);
     return out;
 }
 
@@ -122,7 +126,7 @@ std::optional<TDiaryEntry> LoadEntry(QSqlDatabase& db, const QString& guid)
                             {guid});
     if (!q.next())
         return std::nullopt;
-    return entryFrom(q);
+    return LoadedEntry(q);
 }
 
 QList<TCalendarRow> CalendarRows(const QList<TDiaryEntry>& entries)
@@ -139,6 +143,23 @@ std::optional<QDate> LastOccurrenceOf(const TDiaryEntry& entry)
     if (!entry.IsSeries())
         return std::nullopt;
     return RecurrenceReach(entry.RecurrenceInfo, entry.Start, entry.End).lastOccurrenceDate;
+}
+
+QDateTime ReminderDateOf(const TDiaryEntry& entry, const QDateTime& now)
+{
+    if (!entry.Reminder() || !entry.Start.isValid())
+        return {};
+    const qint64 lead = 60LL * entry.ReminderMinutesBefore;
+    if (!entry.IsSeries() || !now.isValid())
+        return entry.Start.addSecs(-lead);
+    const QDateTime from = now.addSecs(lead);
+    if (entry.Start >= from)
+        return entry.Start.addSecs(-lead);
+    // The walk stops a year past the point sought.
+    for (const QDateTime& start : RecurrenceStarts(entry.RecurrenceInfo, entry.Start, from.addDays(366)))
+        if (start >= from)
+            return start.addSecs(-lead);
+    return {};
 }
 
 void InsertEntry(db::Unit& unit, TDiaryEntry& e, const QDateTime& now)

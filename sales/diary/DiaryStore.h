@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -49,6 +50,9 @@ struct TDiaryEntry {
     QString FirstUser() const { return Resources.value(0); }
 };
 
+// A row read with DiaryRows::PeriodColumns first, in that order.
+TDiaryEntry LoadedEntry(const QSqlQuery& q);
+
 // The rows needed to show [from, to), read in one statement.
 QList<TDiaryEntry> LoadPeriod(QSqlDatabase& db, const QDateTime& from, const QDateTime& to);
 std::optional<TDiaryEntry> LoadEntry(QSqlDatabase& db, const QString& guid);
@@ -57,6 +61,12 @@ QList<TCalendarRow> CalendarRows(const QList<TDiaryEntry>& entries);
 // The last day of a series as the loader looks it up: none for a series
 // without end. Single entries carry none.
 std::optional<QDate> LastOccurrenceOf(const TDiaryEntry& entry);
+
+// When the entry's reminder is due as stored on a write at now: for a single
+// entry its start less the lead time; for a series that of its first
+// occurrence still to be reminded of (none when the series is over). Invalid
+// when the entry has no reminder.
+QDateTime ReminderDateOf(const TDiaryEntry& entry, const QDateTime& now);
 
 // Writes of the diary, inside the caller's unit, every value bound. Each stamps
 // DateTime2 with now. Updates and deletes are optimistic: a row another program

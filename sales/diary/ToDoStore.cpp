@@ -84,6 +84,33 @@ QString TaskGroupCaption(const TToDoTask& task, const QHash<QString, QString>& a
     return addresses.value(task.HouseGUID);
 }
 
+namespace {
+QList<QPair<QString, QString>> choices(QSqlDatabase& db, const QString& select, const QVariantList& params)
+{
+    QSqlQuery q = sql::exec(db, select, params);
+    QList<QPair<QString, QString>> out;
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+} // namespace
+
+QList<QPair<QString, QString>> TaskUserChoices(QSqlDatabase& db)
+{
+    return choices(db,
+                   QStringLiteral("SELECT \"GUID\", UserName FROM Users WHERE ShowInDiary = ? AND UserName <> ? "
+                                  "ORDER BY UserName"),
+                   {true, QStringLiteral("Admin")});
+}
+
+QList<QPair<QString, QString>> TaskPropertyChoices(QSqlDatabase& db)
+{
+    return choices(db,
+                   QStringLiteral("SELECT \"GUID\", AddressStringLower FROM Houses "
+                                  "WHERE Archived IS NULL OR Archived = ? ORDER BY AddressStringLower"),
+                   {false});
+}
+
 bool MaySaveTask(bool hasChanged, const QString& text)
 {
     return hasChanged && !text.trimmed().isEmpty();

@@ -32,6 +32,11 @@ QHash<QString, QString> TaskAddresses(QSqlDatabase& db, const QList<TToDoTask>& 
 // The caption of a task's group: its property's address, or "Unassigned".
 QString TaskGroupCaption(const TToDoTask& task, const QHash<QString, QString>& addresses);
 
+// What the task dialog offers: the diary's users but the administrator, by
+// name, and the properties not archived, by address. GUID and text each.
+QList<QPair<QString, QString>> TaskUserChoices(QSqlDatabase& db);
+QList<QPair<QString, QString>> TaskPropertyChoices(QSqlDatabase& db);
+
 // Whether the task dialog may save: something changed and the text is not blank.
 bool MaySaveTask(bool hasChanged, const QString& text);
 

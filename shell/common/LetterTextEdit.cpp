@@ -2,10 +2,13 @@
 
 #include "platform/system/Desktop.h"
 #include "platform/text/LetterDocument.h"
+#include "platform/widgets/HWMisc.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QMouseEvent>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QTextFrame>
 #include <QUrl>
 
@@ -28,6 +31,11 @@ QString fieldHref(const QTextCharFormat& f)
     return f.isAnchor() && href.startsWith(QLatin1String(MergeFieldScheme)) ? href : QString();
 }
 
+bool isWebAddress(const QUrl& url)
+{
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
 // The plain format to go on typing with after a field.
 QTextCharFormat withoutAnchor(QTextCharFormat f)
 {
@@ -41,13 +49,16 @@ QTextCharFormat withoutAnchor(QTextCharFormat f)
 
 } // namespace
 
-bool MergeFieldSpanAt(const QTextDocument& doc, int pos, int* start, int* end)
+namespace {
+
+// The run of neighbouring fragments around pos whose link hrefOf tells is
+// the same, non-empty one.
+template <typename HrefOf>
+bool anchorSpanAt(const QTextDocument& doc, int pos, int* start, int* end, HrefOf hrefOf)
 {
     const QTextBlock block = doc.findBlock(pos);
     if (!block.isValid())
         return false;
-    // The fragments of one field share its link; neighbouring fragments with the
-    // same link belong to the same field.
     QList<QTextFragment> fragments;
     for (auto it = block.begin(); !it.atEnd(); ++it)
         fragments.append(it.fragment());
@@ -55,13 +66,13 @@ bool MergeFieldSpanAt(const QTextDocument& doc, int pos, int* start, int* end)
         const QTextFragment& f = fragments.at(i);
         if (pos < f.position() || pos >= f.position() + f.length())
             continue;
-        const QString href = fieldHref(f.charFormat());
+        const QString href = hrefOf(f.charFormat());
         if (href.isEmpty())
             return false;
         int first = i, last = i;
-        while (first > 0 && fieldHref(fragments.at(first - 1).charFormat()) == href)
+        while (first > 0 && hrefOf(fragments.at(first - 1).charFormat()) == href)
             --first;
-        while (last + 1 < fragments.size() && fieldHref(fragments.at(last + 1).charFormat()) == href)
+        while (last + 1 < fragments.size() && hrefOf(fragments.at(last + 1).charFormat()) == href)
             ++last;
         if (start)
             *start = fragments.at(first).position();
@@ -70,6 +81,20 @@ bool MergeFieldSpanAt(const QTextDocument& doc, int pos, int* start, int* end)
         return true;
     }
     return false;
+}
+
+QString webHref(const QTextCharFormat& f)
+{
+    return f.isAnchor() && fieldHref(f).isEmpty() ? f.anchorHref() : QString();
+}
+
+} // namespace
+
+// The fragments of one field share its link; neighbouring fragments with the
+// same link belong to the same field.
+bool MergeFieldSpanAt(const QTextDocument& doc, int pos, int* start, int* end)
+{
+    return anchorSpanAt(doc, pos, start, end, fieldHref);
 }
 
 void InsertMergeField(QTextCursor& cursor, const QString& name)
@@ -93,9 +118,8 @@ QMimeData* FieldLabelMimeData(const QString& caption)
     return data;
 }
 
-TLetterTextEdit::TLetterTextEdit(QWidget* parent) : QTextEdit(parent)
+TLetterTextEdit::TLetterTextEdit(QWidget* parent) : TRichTextEdit(parent)
 {
-    setAcceptRichText(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 }
@@ -158,24 +182,12 @@ void TLetterTextEdit::keyPressEvent(QKeyEvent* event)
         if (!fieldHref(textCursor().charFormat()).isEmpty())
             setCurrentCharFormat(withoutAnchor(textCursor().charFormat()));
     }
-    QTextEdit::keyPressEvent(event);
-    if (m_capitalise && typing && !isReadOnly())
-        capitaliseParagraphStart();
+    TRichTextEdit::keyPressEvent(event);
 }
 
-void TLetterTextEdit::capitaliseParagraphStart()
+bool TLetterTextEdit::keepsCase(int pos) const
 {
-    const QTextBlock block = textCursor().block();
-    const QString text = block.text();
-    if (text.isEmpty() || text.at(0) < QLatin1Char('a') || text.at(0) > QLatin1Char('z'))
-        return;
-    if (MergeFieldSpanAt(*document(), block.position(), nullptr, nullptr))
-        return;
-    QTextCursor c(block);
-    c.joinPreviousEditBlock();
-    c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-    c.insertText(text.left(1).toUpper());
-    c.endEditBlock();
+    return MergeFieldSpanAt(*document(), pos, nullptr, nullptr);
 }
 
 void TLetterTextEdit::mouseReleaseEvent(QMouseEvent* event)
@@ -185,13 +197,13 @@ void TLetterTextEdit::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QTextEdit::mouseReleaseEvent(event);
+    TRichTextEdit::mouseReleaseEvent(event);
 }
 
 bool TLetterTextEdit::followLinkAt(const QPoint& at)
 {
     const QUrl url(anchorAt(at));
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    if (!isWebAddress(url))
         return false;
     m_visited.insert(url.toString());
     showVisited();
@@ -223,7 +235,7 @@ void TLetterTextEdit::showVisited()
 bool TLetterTextEdit::insertLink(const QString& address, const QString& shown)
 {
     const QUrl url = QUrl::fromUserInput(address.trimmed());
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    if (!isWebAddress(url))
         return false;
     keepFieldsWhole();
     QTextCursor c = textCursor();
@@ -237,191 +249,50 @@ bool TLetterTextEdit::insertLink(const QString& address, const QString& shown)
     return true;
 }
 
-namespace {
-
-// The picture character at or just before the cursor, selected; null when none.
-QTextCursor pictureAt(const QTextCursor& at)
+QString TLetterTextEdit::linkAt(const QPoint& at) const
 {
-    for (int pos : {at.position(), at.position() - 1}) {
-        if (pos < 0)
-            continue;
-        QTextCursor c(at.document());
-        c.setPosition(pos);
-        c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        if (c.charFormat().isImageFormat() && c.selectedText() == QString(QChar::ObjectReplacementCharacter))
-            return c;
-    }
-    return {};
+    const QString href = anchorAt(at);
+    return href.isEmpty() || href.startsWith(QLatin1String(MergeFieldScheme)) ? QString() : href;
 }
 
-const int PictureFrameProperty = QTextFormat::UserProperty + 1;
-
-} // namespace
-
-bool TLetterTextEdit::setImageWrap(ImageWrap wrap)
+bool TLetterTextEdit::setLinkAddressAt(const QPoint& at, const QString& address)
 {
-    QTextCursor c = pictureAt(textCursor());
-    if (c.isNull()) {
-        QApplication::beep();
+    const QUrl url = QUrl::fromUserInput(address.trimmed());
+    if (linkAt(at).isEmpty() || !isWebAddress(url))
         return false;
-    }
-    const QTextImageFormat picture = c.charFormat().toImageFormat();
-    QTextFrame* frame = c.currentFrame();
-    const bool floating = frame && frame->frameFormat().property(PictureFrameProperty).toBool();
-    c.beginEditBlock();
-    if (floating && wrap != ImageWrap::Off) {
-        QTextFrameFormat f = frame->frameFormat();
-        f.setPosition(wrap == ImageWrap::Left ? QTextFrameFormat::FloatLeft : QTextFrameFormat::FloatRight);
-        frame->setFrameFormat(f);
-    } else if (floating) {
-        // Back into the line, where the frame stood.
-        QTextCursor whole(document());
-        whole.setPosition(frame->firstPosition() - 1);
-        whole.setPosition(frame->lastPosition() + 1, QTextCursor::KeepAnchor);
-        whole.removeSelectedText();
-        whole.insertImage(picture);
-        c = whole;
-    } else if (wrap != ImageWrap::Off) {
-        c.removeSelectedText();
-        QTextFrameFormat f;
-        f.setPosition(wrap == ImageWrap::Left ? QTextFrameFormat::FloatLeft : QTextFrameFormat::FloatRight);
-        f.setBorder(0);
-        f.setMargin(4);
-        f.setProperty(PictureFrameProperty, true);
-        c.insertFrame(f);
-        c.insertImage(picture);
-    }
-    c.endEditBlock();
-    setTextCursor(c);
+    const QPointF inDoc = QPointF(at) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    int start = 0, end = 0;
+    if (!anchorSpanAt(*document(), document()->documentLayout()->hitTest(inDoc, Qt::ExactHit), &start, &end, webHref))
+        return false;
+    QTextCursor c(document());
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setAnchor(true);
+    f.setAnchorHref(url.toString());
+    c.mergeCharFormat(f);
+    showVisited();
     return true;
 }
 
-namespace {
-
-const int BorderBoxProperty = QTextFormat::UserProperty + 2;
-
-QTextTable* borderBoxAt(const QTextCursor& c)
+bool TLetterTextEdit::editLinkAt(const QPoint& at)
 {
-    QTextTable* t = c.currentTable();
-    return t && t->format().property(BorderBoxProperty).toBool() ? t : nullptr;
-}
-
-qreal sideWidth(const QTextTableCellFormat& f, TLetterTextEdit::BorderSide side)
-{
-    switch (side) {
-    case TLetterTextEdit::BorderSide::Top: return f.topBorder();
-    case TLetterTextEdit::BorderSide::Bottom: return f.bottomBorder();
-    case TLetterTextEdit::BorderSide::Left: return f.leftBorder();
-    case TLetterTextEdit::BorderSide::Right: return f.rightBorder();
+    QString address = linkAt(at);
+    if (address.isEmpty() || isReadOnly())
+        return false;
+    if (!InputQueryDlg(this, QStringLiteral("Hyperlink"), QStringLiteral("Edit Hyperlink?"), address)
+        || address.trimmed().isEmpty() || address.trimmed() == linkAt(at))
+        return false;
+    if (!setLinkAddressAt(at, address)) {
+        ShowMessageDlg(this, QStringLiteral("Only web addresses (http or https) can be linked."), mtWarning, {mbOK});
+        return false;
     }
-    return 0;
-}
-
-void setSide(QTextTableCellFormat& f, TLetterTextEdit::BorderSide side, qreal width)
-{
-    const auto style = width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
-    switch (side) {
-    case TLetterTextEdit::BorderSide::Top: f.setTopBorder(width); f.setTopBorderStyle(style); f.setTopBorderBrush(Qt::black); break;
-    case TLetterTextEdit::BorderSide::Bottom: f.setBottomBorder(width); f.setBottomBorderStyle(style); f.setBottomBorderBrush(Qt::black); break;
-    case TLetterTextEdit::BorderSide::Left: f.setLeftBorder(width); f.setLeftBorderStyle(style); f.setLeftBorderBrush(Qt::black); break;
-    case TLetterTextEdit::BorderSide::Right: f.setRightBorder(width); f.setRightBorderStyle(style); f.setRightBorderBrush(Qt::black); break;
-    }
-}
-
-} // namespace
-
-bool TLetterTextEdit::hasParagraphBorder(BorderSide side) const
-{
-    QTextTable* box = borderBoxAt(textCursor());
-    return box && sideWidth(box->cellAt(0, 0).format().toTableCellFormat(), side) > 0;
-}
-
-void TLetterTextEdit::toggleParagraphBorder(BorderSide side)
-{
-    QTextCursor c = textCursor();
-    c.beginEditBlock();
-    QTextTable* box = borderBoxAt(c);
-    if (!box) {
-        // The paragraph moves into a table of one cell with no borders of its own.
-        QTextCursor para = c;
-        para.movePosition(QTextCursor::StartOfBlock);
-        para.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        const QTextDocumentFragment content = para.selection();
-        para.removeSelectedText();
-        QTextTableFormat tf;
-        tf.setBorder(0);
-        tf.setBorderCollapse(true);
-        tf.setCellSpacing(0);
-        tf.setCellPadding(4);
-        tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        tf.setProperty(BorderBoxProperty, true);
-        box = para.insertTable(1, 1, tf);
-        QTextCursor inside = box->cellAt(0, 0).firstCursorPosition();
-        inside.insertFragment(content);
-        c = inside;
-    }
-    QTextTableCell cell = box->cellAt(0, 0);
-    QTextTableCellFormat f = cell.format().toTableCellFormat();
-    setSide(f, side, sideWidth(f, side) > 0 ? 0 : 1);
-    cell.setFormat(f);
-    c.endEditBlock();
-    setTextCursor(c);
-}
-
-QList<qreal> TLetterTextEdit::tabStops() const
-{
-    QList<qreal> out;
-    for (const QTextOption::Tab& t : textCursor().blockFormat().tabPositions())
-        out << t.position;
-    return out;
-}
-
-void TLetterTextEdit::setTabStops(const QList<qreal>& positions)
-{
-    QList<QTextOption::Tab> tabs;
-    QList<qreal> sorted = positions;
-    std::sort(sorted.begin(), sorted.end());
-    for (qreal p : sorted)
-        tabs << QTextOption::Tab(p, QTextOption::LeftTab);
-    QTextCursor c = textCursor();
-    QTextBlockFormat f;
-    f.setTabPositions(tabs);
-    c.mergeBlockFormat(f);
-}
-
-bool TLetterTextEdit::insertTextBox()
-{
-    QTextCursor c = textCursor();
-    // The body is the document's own frame and its tables' cells; a box is no place for another.
-    for (QTextFrame* f = c.currentFrame(); f && f != document()->rootFrame(); f = f->parentFrame()) {
-        if (!qobject_cast<QTextTable*>(f)) {
-            QApplication::beep();
-            return false;
-        }
-    }
-    constexpr double PixelsPerTwip = 96.0 / 1440.0;
-    QTextFrameFormat box;
-    box.setPosition(QTextFrameFormat::FloatLeft);
-    box.setLeftMargin(1440 * PixelsPerTwip);
-    box.setWidth(3000 * PixelsPerTwip);
-    box.setHeight(1000 * PixelsPerTwip);
-    box.setBorder(1.33); // 1 point
-    box.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    box.setPadding(4);
-    box.setProperty(QTextFormat::UserProperty, QStringLiteral("_AUTO_%1").arg(QDateTime::currentMSecsSinceEpoch()));
-    c.beginEditBlock();
-    c.insertFrame(box);
-    c.insertText(QStringLiteral("Put any text here!"));
-    c.endEditBlock();
-    c.movePosition(QTextCursor::StartOfBlock);
-    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    setTextCursor(c);
     return true;
 }
 
 bool TLetterTextEdit::canInsertFromMimeData(const QMimeData* source) const
 {
-    return source->hasFormat(QLatin1String(FieldLabelMimeType)) || QTextEdit::canInsertFromMimeData(source);
+    return source->hasFormat(QLatin1String(FieldLabelMimeType)) || TRichTextEdit::canInsertFromMimeData(source);
 }
 
 void TLetterTextEdit::insertFromMimeData(const QMimeData* source)
@@ -433,7 +304,7 @@ void TLetterTextEdit::insertFromMimeData(const QMimeData* source)
             insertMergeField(name);
         return;
     }
-    QTextEdit::insertFromMimeData(source);
+    TRichTextEdit::insertFromMimeData(source);
 }
 
 void TLetterTextEdit::dragMoveEvent(QDragMoveEvent* event)
@@ -443,7 +314,7 @@ void TLetterTextEdit::dragMoveEvent(QDragMoveEvent* event)
         event->acceptProposedAction();
         return;
     }
-    QTextEdit::dragMoveEvent(event);
+    TRichTextEdit::dragMoveEvent(event);
 }
 
 bool TLetterTextEdit::dropFieldLabel(const QMimeData* data, const QPoint& at)
@@ -462,7 +333,7 @@ void TLetterTextEdit::dropEvent(QDropEvent* event)
         event->acceptProposedAction();
         return;
     }
-    QTextEdit::dropEvent(event);
+    TRichTextEdit::dropEvent(event);
 }
 
 } // namespace hlm

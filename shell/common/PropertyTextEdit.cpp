@@ -1,11 +1,8 @@
 #include "shell/common/PropertyTextEdit.h"
 
 #include "platform/db/Dataset.h"
-#include "platform/text/SpellChecker.h"
 #include "platform/text/HWText.h"
-#include "platform/text/SpellHighlighter.h"
 
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTextBlock>
@@ -54,39 +51,9 @@ QString MetricConversionOf(const QString& word, bool useMetricConv)
     return AppendMetricConversion(word, true);
 }
 
-bool StartsSentence(const QString& textBefore)
+TPropertyTextEdit::TPropertyTextEdit(QWidget* parent) : TRichTextEdit(parent)
 {
-    int i = int(textBefore.size());
-    if (i == 0)
-        return true;
-    const QChar last = textBefore.at(i - 1);
-    if (last == QChar::ParagraphSeparator || last == QLatin1Char('\n'))
-        return true;
-    if (!last.isSpace())
-        return false;
-    while (i > 0 && textBefore.at(i - 1).isSpace() && textBefore.at(i - 1) != QChar::ParagraphSeparator
-           && textBefore.at(i - 1) != QLatin1Char('\n'))
-        --i;
-    if (i == 0)
-        return true;
-    const QChar c = textBefore.at(i - 1);
-    return c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?') || c == QChar::ParagraphSeparator
-           || c == QLatin1Char('\n');
-}
-
-TPropertyTextEdit::TPropertyTextEdit(QWidget* parent) : QTextEdit(parent)
-{
-    setAcceptRichText(true);
     connect(document(), &QTextDocument::contentsChanged, this, &TPropertyTextEdit::writeBack);
-}
-
-void TPropertyTextEdit::SetSpellChecker(TSpellChecker* spell)
-{
-    m_spell = spell;
-    if (spell)
-        AttachLiveSpelling(document(), spell);
-    else
-        DetachLiveSpelling(document());
 }
 
 void TPropertyTextEdit::Bind(TDataSet& ds, const QString& field)
@@ -120,21 +87,7 @@ void TPropertyTextEdit::writeBack()
 
 void TPropertyTextEdit::keyPressEvent(QKeyEvent* e)
 {
-    const QString typed = e->text();
-    if (Capitalise && !isReadOnly() && typed.size() == 1 && typed.at(0).isLower()
-        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        QTextCursor c = textCursor();
-        if (!c.hasSelection()) {
-            QTextCursor before = c;
-            before.movePosition(QTextCursor::Start, QTextCursor::KeepAnchor);
-            if (StartsSentence(before.selectedText())) {
-                c.insertText(typed.toUpper());
-                setTextCursor(c);
-                return;
-            }
-        }
-    }
-    QTextEdit::keyPressEvent(e);
+    TRichTextEdit::keyPressEvent(e);
     if (UseMetricConv && !isReadOnly() && e->key() == Qt::Key_Space)
         convertWordBeforeCursor();
 }
@@ -158,17 +111,8 @@ void TPropertyTextEdit::convertWordBeforeCursor()
     replace.insertText(converted);
 }
 
-void TPropertyTextEdit::focusInEvent(QFocusEvent* e)
+void TPropertyTextEdit::addPopupEntries(QMenu* menu, const QPoint&)
 {
-    QTextEdit::focusInEvent(e);
-    emit focused();
-}
-
-QMenu* TPropertyTextEdit::createPopupMenu(const QPoint& viewportPos)
-{
-    auto* menu = new QMenu(this);
-    if (m_spell && AddSpellingActions(menu, cursorForPosition(viewportPos), m_spell))
-        menu->addSeparator();
     QStringList entries{QStringLiteral("\u00BC"), QStringLiteral("\u00BD"), QStringLiteral("\u00BE"),
                         QStringLiteral("Bullet")};
     entries += PhraseNames;
@@ -180,19 +124,6 @@ QMenu* TPropertyTextEdit::createPopupMenu(const QPoint& viewportPos)
                 OnInsertEntry(name);
         });
     }
-    menu->addSeparator();
-    QMenu* standard = createStandardContextMenu(viewportPos);
-    for (QAction* a : standard->actions())
-        menu->addAction(a);
-    connect(menu, &QObject::destroyed, standard, &QObject::deleteLater);
-    return menu;
-}
-
-void TPropertyTextEdit::contextMenuEvent(QContextMenuEvent* e)
-{
-    QMenu* menu = createPopupMenu(viewport()->mapFrom(this, e->pos()));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(e->globalPos());
 }
 
 } // namespace hlm

@@ -4,7 +4,7 @@
 // column.
 #pragma once
 
-#include "platform/text/SpellChecker.h"
+#include "shell/common/RichTextEdit.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,26 +35,18 @@ QString WordBefore(const QString& text, int position, int* start = nullptr);
 // measurement (two characters or more, ending in ", ', M or m with a digit
 // before that), else empty.
 QString MetricConversionOf(const QString& word, bool useMetricConv);
-// Whether a letter typed after this text starts a sentence: at the start, or
-// after a full stop, "!" or "?" and white space, or at a new paragraph.
-bool StartsSentence(const QString& textBefore);
-
-class TPropertyTextEdit : public QTextEdit {
+class TPropertyTextEdit : public TRichTextEdit {
     Q_OBJECT
 public:
     explicit TPropertyTextEdit(QWidget* parent = nullptr);
 
     bool UseMetricConv = false;
-    bool Capitalise = false;
     // The phrase names the pop-up menu offers after the fractions and "Bullet".
     QStringList PhraseNames;
     // What a chosen menu entry does (the window inserts into its active editor).
     std::function<void(const QString& name)> OnInsertEntry;
-    // Live spelling from the checker (null: none).
-    void SetSpellChecker(TSpellChecker* spell);
-    // The pop-up menu for a point of the viewport: spelling choices, the
-    // fractions, "Bullet" and the phrases, then the editor's own entries.
-    QMenu* createPopupMenu(const QPoint& viewportPos);
+    // Sentences start with a capital letter as they are typed.
+    void setCapitalise(bool on) { setCapitals(on ? Capitals::SentenceStart : Capitals::None); }
 
     // Binds the editor to a column of the dataset: shows the current row's text
     // (Reload), and a change the user makes puts the row into edit and writes
@@ -66,18 +58,14 @@ public:
     TDataSet* BoundDataSet() const { return m_ds; }
     QString BoundField() const { return m_field; }
 
-signals:
-    void focused();
-
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
+    // The fractions, "Bullet" and the phrases.
+    void addPopupEntries(QMenu* menu, const QPoint& viewportPos) override;
 
 private:
     void convertWordBeforeCursor();
     void writeBack();
-    QPointer<TSpellChecker> m_spell;
     TDataSet* m_ds = nullptr;
     QString m_field;
     bool m_loading = false;

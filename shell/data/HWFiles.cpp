@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -264,6 +265,8 @@ MailMessage UnattendedEmailMessage(const TUnattendedEmail& email, const TBranchS
     for (const QString& path : email.Attachments) {
         MailFile file;
         file.filePath = path;
+        // The recipient's program opens it by its kind, not as loose bytes.
+        file.mimeType = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
         message.attachments.append(file);
     }
     return message;
@@ -291,7 +294,10 @@ bool SendEmailUnattended(const TUnattendedEmail& email)
     QString failure;
     if (SendSMTPMessage(HWDataModule->Session.UserGUID, UnattendedEmailMessage(email, HWDataModule->Branch), &failure))
         return true;
-    ShowMessageDlg(nullptr, failure, mtError, {mbOK});
+    if (email.FailedMessage)
+        *email.FailedMessage = failure;
+    else
+        ShowMessageDlg(nullptr, failure, mtError, {mbOK});
     return false;
 }
 

@@ -82,6 +82,9 @@ struct TUnattendedEmail {
     QStringList Attachments;
     int LetterMode = 0;
     bool Flag = false;
+    // Where the reason of a failure goes instead of being shown (a run over
+    // many rows tells its failures at the end); none: it is shown.
+    QString* FailedMessage = nullptr;
 };
 struct MailMessage;
 struct TBranchSettings;

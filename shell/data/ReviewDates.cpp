@@ -122,6 +122,14 @@ bool SetClientNextReviewDate(const QString& clientGUID, const QDate& date)
     }
 }
 
+TAutoReviewSettings AutoReviewSettingsOf(const TAdminSettings& admin)
+{
+    TAutoReviewSettings s;
+    s.AutoReviewClients = admin.AutoReviewClients;
+    s.AutomaticReviews = admin.AutomaticReviews;
+    return s;
+}
+
 void PushClientReview(db::Unit& unit, const TAdminSettings& admin, const QString& clientGUID, TReviewTypes reason,
                       const QDate& today)
 {
@@ -129,10 +137,7 @@ void PushClientReview(db::Unit& unit, const TAdminSettings& admin, const QString
     r.ClientGUID = clientGUID;
     r.FromFrequency = true;
     r.Reason = reason;
-    TAutoReviewSettings s;
-    s.AutoReviewClients = admin.AutoReviewClients;
-    s.AutomaticReviews = admin.AutomaticReviews;
-    UpdateClientReviewDates(unit, r, s, today);
+    UpdateClientReviewDates(unit, r, AutoReviewSettingsOf(admin), today);
 }
 
 } // namespace hlm

@@ -50,6 +50,9 @@ struct TAutoReviewSettings {
     QList<int> AutomaticReviews;
 };
 
+// The switches as the administrator set them.
+TAutoReviewSettings AutoReviewSettingsOf(const TAdminSettings& admin);
+
 // One change of a client's review dates.
 struct TReviewUpdate {
     QString ClientGUID;

@@ -48,6 +48,7 @@ private slots:
     void applicantsForProperty();
     void savedRequirementsFromTheReportGenerator();
     void matchesStoredOnceADay();
+    void reportGeneratorDirections();
     void tickingRecordsAndUntickingForgets();
     void groupingAndFixedList();
     void propertyWithTwoVendorsListedOnce();
@@ -380,6 +381,30 @@ void tst_MatchEngine::matchesStoredOnceADay()
     later.newMatchingMethod = true;
     QCOMPARE(RunMatching(args, later).rows.size(), 2);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Matches")), 4);
+}
+
+void tst_MatchEngine::reportGeneratorDirections()
+{
+    // The report generator's two directions: its selected properties (screen 9)
+    // and its selected applicants on their saved requirements (screen 10).
+    const QString house = f.property(QStringLiteral("1 Any Road"), {{"AskPrice", 100000}});
+    const QString prosp = f.applicant(QStringLiteral("Keen"), {{"MaxPrice", 200000}});
+    TMatchArgs apps;
+    apps.houseList = {house};
+    apps.storeMatches = true;
+    apps.fromScreen = stReportsMatchingAppsToProps;
+    QCOMPARE(RunMatching(apps, f.settings()).rows.size(), 1);
+    f.clock->set(QDateTime(Today.addDays(1), QTime(9, 0)));
+    TMatchArgs props;
+    props.houseListIsProps = false;
+    props.houseList = {prosp};
+    props.storeMatches = true;
+    props.fromScreen = stReportsMatchingPropsToApps;
+    const TMatchList found = RunMatching(props, f.settings());
+    QCOMPARE(found.rows.size(), 1);
+    QCOMPARE(found.rows.first().houseGUID, house);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Matches WHERE FromScreen = 9")), 1);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM Matches WHERE FromScreen = 10")), 1);
 }
 
 void tst_MatchEngine::tickingRecordsAndUntickingForgets()

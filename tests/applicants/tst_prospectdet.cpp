@@ -101,6 +101,7 @@ private slots:
     void openingAndClosing();
     void financialServicesPageAndLegend();
     void solicitorAndSellingCommands();
+    void matchReadsTheRequirementsOnScreen();
 
 private:
     std::unique_ptr<TProspPurchaserForm> open(const QString& guid = {}, bool archive = false);
@@ -740,6 +741,33 @@ void TestProspectDet::solicitorAndSellingCommands()
     QCOMPARE(clients.requests.size(), 1);
     QCOMPARE(clients.requests[0].clientGUID, firm);
     QCOMPARE(clients.requests[0].category, 2);
+}
+
+void TestProspectDet::matchReadsTheRequirementsOnScreen()
+{
+    const QString client = AddApplicantClient(f.db(), QStringLiteral("Abbot"));
+    const QString app = AddApplicant(f.db(), client,
+                                     {{"MinPrice", 200000}, {"MaxPrice", 250000}, {"NumBeds", 3}, {"ExactMatch", true},
+                                      {"SearchString", "Oxford AND NOT Headington"}});
+    auto w = open(app);
+    QVERIFY(w->aMatches->isEnabled());
+    // Cancelling the options dialog opens no matching window.
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(mrCancel);
+        w->aMatches->trigger();
+        QCOMPARE(runner.seen().size(), 1);
+        QCOMPARE(runner.seen().first().title, QStringLiteral("Matching"));
+    }
+    w->ClassTypes[0].values[1].second->setCheckState(0, Qt::Checked);
+    const TPropertyCriteria c = w->ScreenCriteria();
+    QCOMPARE(c.minPrice, Money::fromPounds(200000));
+    QCOMPARE(c.maxPrice, Money::fromPounds(250000));
+    QCOMPARE(c.beds, 3);
+    QVERIFY(c.exactMatch);
+    QCOMPARE(c.areaText, QStringLiteral("Oxford AND NOT Headington"));
+    QCOMPARE(c.classes.value(w->ClassTypes[0].classID), QList<int>{w->ClassTypes[0].values[1].first});
+    w->DiscardRecord();
 }
 
 QTEST_MAIN(TestProspectDet)

@@ -647,6 +647,22 @@ void TstOptionsWindow::historicDiaryDeletionIsAskedFirst()
     QCOMPARE(shown(runner.seen().value(2)), "3 Diary entries deleted");
     QCOMPARE(runner.faults(), 0);
     ModuleRegistry::instance().remove<THistoricDiaryDeletionRequest>();
+
+    // "Edit Bank Holidays" waits for the diary's holiday editor and opens it.
+    ModuleRegistry::instance().remove<THolidayEditorRequest>();
+    auto* holidays = w->findChild<QPushButton*>("btnHolidays");
+    QVERIFY(holidays && !holidays->isEnabled());
+    int opened = 0;
+    ModuleRegistry::instance().add<THolidayEditorRequest>([&](const THolidayEditorRequest& r) -> QWidget* {
+        ++opened;
+        return new QDialog(r.owner);
+    });
+    QVERIFY(holidays->isEnabled());
+    runner.answer(QDialog::Rejected);
+    holidays->click();
+    QCOMPARE(opened, 1);
+    QCOMPARE(runner.faults(), 0);
+    ModuleRegistry::instance().remove<THolidayEditorRequest>();
 }
 
 void TstOptionsWindow::addressListsKeepOneDefault()

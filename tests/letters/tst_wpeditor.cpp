@@ -1,3 +1,4 @@
+#include "letters/FieldList.h"
 #include "letters/PickFields.h"
 #include "letters/ReplaceFrm.h"
 #include "letters/WPEditorFrm.h"
@@ -14,10 +15,14 @@
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/FileChooser.h"
 #include "platform/widgets/Grid.h"
+#include "platform/widgets/HLMMessageFrm.h"
 #include "platform/widgets/HWMisc.h"
+#include "shell/common/BulletsDlg.h"
 #include "shell/common/CheckListEdit.h"
 #include "shell/common/LetterTextEdit.h"
 #include "shell/common/ModuleRegistry.h"
+#include "shell/common/ParagraphDlg.h"
+#include "shell/common/TabStopsDlg.h"
 #include "shell/common/SymbolDlg.h"
 #include "platform/text/SpellChecker.h"
 #include "shell/data/DataModule.h"
@@ -30,6 +35,11 @@
 #include <QAction>
 #include <QDir>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
@@ -40,6 +50,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <QtTest>
 
@@ -75,7 +86,100 @@ QString storedLetterHtml(const QStringList& fields, const QString& text = QStrin
     return doc.toHtml();
 }
 
+// Answers a format dialog: sets its edits, then OK or Cancel.
+using DialogStep = std::function<void(QDialog&)>;
+// What the letter shows after the dialog's values were applied.
+using LetterCheck = std::function<void(TLetterTextEdit&)>;
+
+template <typename T>
+T* child(QDialog& dlg, const char* name)
+{
+    T* w = dlg.findChild<T*>(QLatin1String(name));
+    if (!w)
+        qWarning("no %s in %s", name, qPrintable(dlg.objectName()));
+    return w;
+}
+
+void press(QDialog& dlg, QDialogButtonBox::StandardButton which)
+{
+    dlg.findChild<QDialogButtonBox*>()->button(which)->click();
+}
+
+// Two paragraphs, a table, a picture and a text box; the objects' names
+// tell where the cursor goes for each dialog.
+void buildLetterFixture(TLetterTextEdit& edit)
+{
+    edit.clear();
+    QImage green(120, 60, QImage::Format_RGB32);
+    green.fill(QColor(40, 110, 60));
+    edit.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic")), green);
+    QTextCursor c(edit.document());
+    c.insertText(QStringLiteral("First paragraph"));
+    c.insertBlock();
+    c.insertText(QStringLiteral("Second paragraph"));
+    c.insertBlock();
+    QTextTableFormat tf;
+    tf.setBorder(1);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QTextTable* table = c.insertTable(2, 2, tf);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Asking price"));
+    c = QTextCursor(edit.document());
+    c.movePosition(QTextCursor::End);
+    c.insertBlock();
+    QTextImageFormat picture;
+    picture.setName(QStringLiteral("pic"));
+    picture.setWidth(120);
+    picture.setHeight(60);
+    c.insertImage(picture);
+    c.insertBlock();
+    edit.setTextCursor(c);
+    QVERIFY(edit.insertTextBox());
+    edit.document()->clearUndoRedoStacks();
+}
+
+void placeCursorFor(TLetterTextEdit& edit, const QString& kind)
+{
+    QTextDocument* doc = edit.document();
+    QTextCursor c(doc);
+    if (kind == QLatin1String("picture")) {
+        c.setPosition(doc->toPlainText().indexOf(QChar::ObjectReplacementCharacter));
+    } else if (kind == QLatin1String("table")) {
+        c.setPosition(doc->toPlainText().indexOf(QStringLiteral("Asking")) + 2);
+    } else if (kind == QLatin1String("textbox")) {
+        c.setPosition(doc->toPlainText().indexOf(QStringLiteral("Put any")) + 2);
+    } else {
+        // Across both paragraphs.
+        c.setPosition(3);
+        c.setPosition(doc->findBlockByNumber(1).position() + 3, QTextCursor::KeepAnchor);
+    }
+    edit.setTextCursor(c);
+}
+
+bool runEditor(TLetterTextEdit& edit, const QString& kind)
+{
+    if (kind == QLatin1String("paragraph"))
+        return edit.editParagraph();
+    if (kind == QLatin1String("bullets"))
+        return edit.editBullets();
+    if (kind == QLatin1String("tabs"))
+        return edit.editTabStops();
+    if (kind == QLatin1String("picture"))
+        return edit.editPicture();
+    if (kind == QLatin1String("table"))
+        return edit.editTable();
+    return edit.editTextBox();
+}
+
+QTextBlockFormat paragraph(TLetterTextEdit& edit, int n)
+{
+    return edit.document()->findBlockByNumber(n).blockFormat();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(DialogStep)
+Q_DECLARE_METATYPE(LetterCheck)
 
 class TstWPEditor : public QObject {
     Q_OBJECT
@@ -103,6 +207,14 @@ private slots:
     void droppedLabelInsertsField();
     void linksTextBoxesAndCapitals();
     void picturesWrapAndSymbolsAndSynonyms();
+    void formatDialogs_data();
+    void formatDialogs();
+    void pictureMenuAndAutoWrap_data();
+    void pictureMenuAndAutoWrap();
+    void doubleClickOpensProperties();
+    void linkEditing_data();
+    void linkEditing();
+    void fieldLabelsDragOntoTheLetter();
 
     // Find and replace.
     void replaceSteps();
@@ -493,6 +605,390 @@ void TstWPEditor::picturesWrapAndSymbolsAndSynonyms()
     QCOMPARE(LetterDocument::fromHtml(words.toHtml()).mergeFieldNames(), QStringList{"house"});
 }
 
+void TstWPEditor::formatDialogs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<DialogStep>("answer");
+    QTest::addColumn<bool>("changes");
+    QTest::addColumn<LetterCheck>("check");
+    const LetterCheck none = [](TLetterTextEdit&) {};
+    const auto cm = [](double v) { return v * DocPixelsPerCm; };
+
+    QTest::newRow("paragraph: centred, indented, hanging") << "paragraph" << DialogStep([](QDialog& d) {
+        child<QComboBox>(d, "cbAlignment")->setCurrentIndex(1);
+        child<QDoubleSpinBox>(d, "edLeft")->setValue(2);
+        child<QDoubleSpinBox>(d, "edFirstLine")->setValue(-1);
+        test::Shoot(d, QStringLiteral("wpeditor-paragraph"));
+        press(d, QDialogButtonBox::Ok);
+    }) << true << LetterCheck([cm](TLetterTextEdit& e) {
+        for (int n : {0, 1}) {
+            QCOMPARE(paragraph(e, n).alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+            QCOMPARE(paragraph(e, n).leftMargin(), cm(2));
+            QCOMPARE(paragraph(e, n).textIndent(), cm(-1));
+        }
+        QCOMPARE(paragraph(e, 2).alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft); // outside the selection
+    });
+    QTest::newRow("paragraph: exactly 18 pt, 6 pt after, page break") << "paragraph" << DialogStep([](QDialog& d) {
+        child<QComboBox>(d, "cbSpacing")->setCurrentIndex(int(TParagraphValues::Spacing::Exactly));
+        child<QDoubleSpinBox>(d, "edLineHeight")->setValue(18);
+        child<QDoubleSpinBox>(d, "edAfter")->setValue(6);
+        child<QCheckBox>(d, "cbPageBreak")->setChecked(true);
+        press(d, QDialogButtonBox::Ok);
+    }) << true << LetterCheck([](TLetterTextEdit& e) {
+        const QTextBlockFormat f = paragraph(e, 1);
+        QCOMPARE(f.lineHeightType(), int(QTextBlockFormat::FixedHeight));
+        QCOMPARE(f.lineHeight(), 24.0);
+        QCOMPARE(f.bottomMargin(), 8.0);
+        QVERIFY(f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+    });
+    QTest::newRow("paragraph: cancelled") << "paragraph" << DialogStep([](QDialog& d) {
+        child<QDoubleSpinBox>(d, "edLeft")->setValue(3);
+        press(d, QDialogButtonBox::Cancel);
+    }) << false << none;
+    QTest::newRow("paragraph: OK with nothing changed") << "paragraph"
+                                                        << DialogStep([](QDialog& d) { press(d, QDialogButtonBox::Ok); })
+                                                        << false << none;
+    QTest::newRow("bullets: roman numbers in brackets, level 2") << "bullets" << DialogStep([](QDialog& d) {
+        child<QComboBox>(d, "cbStyle")->setCurrentText(QStringLiteral("I, II, III"));
+        child<QSpinBox>(d, "edLevel")->setValue(2);
+        child<QLineEdit>(d, "edPrefix")->setText(QStringLiteral("("));
+        child<QLineEdit>(d, "edSuffix")->setText(QStringLiteral(")"));
+        test::Shoot(d, QStringLiteral("wpeditor-bullets"));
+        press(d, QDialogButtonBox::Ok);
+    }) << true << LetterCheck([](TLetterTextEdit& e) {
+        QTextList* list = e.document()->findBlockByNumber(0).textList();
+        QVERIFY(list);
+        QCOMPARE(e.document()->findBlockByNumber(1).textList(), list); // one list for both
+        QCOMPARE(list->format().style(), QTextListFormat::ListUpperRoman);
+        QCOMPARE(list->format().indent(), 2);
+        QCOMPARE(list->itemText(e.document()->findBlockByNumber(1)), QStringLiteral("(II)"));
+    });
+    QTest::newRow("bullets: cancelled") << "bullets" << DialogStep([](QDialog& d) {
+        child<QComboBox>(d, "cbStyle")->setCurrentIndex(1);
+        press(d, QDialogButtonBox::Cancel);
+    }) << false << none;
+    QTest::newRow("tab stops: two inserted, one deleted") << "tabs" << DialogStep([](QDialog& d) {
+        auto& form = dynamic_cast<TTabStopsForm&>(d);
+        form.edPosition->setValue(5);
+        form.btnInsert->click();
+        form.edPosition->setValue(9);
+        form.btnInsert->click();
+        form.edPosition->setValue(2.5);
+        form.cbKind->setCurrentText(QStringLiteral("Decimal"));
+        form.btnInsert->click();
+        QCOMPARE(form.lbStops->count(), 3);
+        form.lbStops->setCurrentRow(2); // 9 cm
+        form.btnDelete->click();
+        test::Shoot(d, QStringLiteral("wpeditor-tabstops"));
+        press(d, QDialogButtonBox::Ok);
+    }) << true << LetterCheck([cm](TLetterTextEdit& e) {
+        for (int n : {0, 1}) {
+            const QList<QTextOption::Tab> tabs = paragraph(e, n).tabPositions();
+            QCOMPARE(tabs.size(), 2);
+            QCOMPARE(tabs.at(0).position, cm(2.5));
+            QCOMPARE(tabs.at(0).type, QTextOption::DelimiterTab);
+            QCOMPARE(tabs.at(1).position, cm(5));
+            QCOMPARE(tabs.at(1).type, QTextOption::LeftTab);
+        }
+    });
+    QTest::newRow("tab stops: cancelled") << "tabs" << DialogStep([](QDialog& d) {
+        auto& form = dynamic_cast<TTabStopsForm&>(d);
+        form.btnInsert->click();
+        press(d, QDialogButtonBox::Cancel);
+    }) << false << none;
+    QTest::newRow("picture: width keeps the proportions, floats right") << "picture" << DialogStep([](QDialog& d) {
+        child<QDoubleSpinBox>(d, "edWidth")->setValue(6);
+        child<QComboBox>(d, "cbWrap")->setCurrentText(QStringLiteral("Right"));
+        press(d, QDialogButtonBox::Ok);
+    }) << true << LetterCheck([cm](TLetterTextEdit& e) {
+        QCOMPARE(e.imageWrap(), TImageWrap::Right);
+        const TPictureValues v = e.pictureValues();
+        QCOMPARE(v.width, cm(6));
+        QCOMPARE(v.height, cm(3));
+    });
+    QTest::newRow("picture: cancelled") << "picture" << DialogStep([](QDialog& d) {
+        child<QDoubleSpinBox>(d, "edWidth")->setValue(2);
+        press(d, QDialogButtonBox::Cancel);
+    }) << false << none;
+    QTest::newRow("table: no lines, 60 %, centred") << "table" << DialogStep([](QDialog& d) {
+        child<QDoubleSpinBox>(d, "edBorder")->setValue(0);
+        child<QDoubleSpinBox>(d, "edWidth")->setValue(60);
+        child<QComboBox>(d, "cbAlignment")->setCurrentIndex(1);
+        press(d, QDialogButtonBox::Ok);
+    }) << true << LetterCheck([](TLetterTextEdit& e) {
+        const QTextTableFormat f = e.textCursor().currentTable()->format();
+        QCOMPARE(f.borderStyle(), QTextFrameFormat::BorderStyle_None);
+        QCOMPARE(f.width(), QTextLength(QTextLength::PercentageLength, 60));
+        QCOMPARE(f.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    });
+    QTest::newRow("text box: wider, at the right, 2 pt frame") << "textbox" << DialogStep([](QDialog& d) {
+        child<QDoubleSpinBox>(d, "edWidth")->setValue(8);
+        child<QDoubleSpinBox>(d, "edBorder")->setValue(2);
+        child<QComboBox>(d, "cbSide")->setCurrentIndex(1);
+        press(d, QDialogButtonBox::Ok);
+    }) << true << LetterCheck([cm](TLetterTextEdit& e) {
+        const TTextBoxValues v = e.textBoxValues();
+        QCOMPARE(v.width, cm(8));
+        QVERIFY(v.right);
+        QCOMPARE(v.border, 2 / 0.75);
+        QCOMPARE(e.textCursor().currentFrame()->frameFormat().position(), QTextFrameFormat::FloatRight);
+    });
+    QTest::newRow("text box: cancelled") << "textbox" << DialogStep([](QDialog& d) {
+        child<QComboBox>(d, "cbSide")->setCurrentIndex(1);
+        press(d, QDialogButtonBox::Cancel);
+    }) << false << none;
+}
+
+void TstWPEditor::formatDialogs()
+{
+    QFETCH(QString, kind);
+    QFETCH(DialogStep, answer);
+    QFETCH(bool, changes);
+    QFETCH(LetterCheck, check);
+    TLetterTextEdit edit;
+    edit.resize(700, 500);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    buildLetterFixture(edit);
+    placeCursorFor(edit, kind);
+    const QString before = edit.toHtml();
+    ScriptedDialogRunner runner;
+    runner.expect(answer);
+    QCOMPARE(runEditor(edit, kind), changes);
+    QCOMPARE(runner.faults(), 0);
+    if (!changes) {
+        QCOMPARE(edit.toHtml(), before);
+        QVERIFY(!edit.document()->isUndoAvailable());
+        return;
+    }
+    check(edit);
+    if (QTest::currentTestFailed())
+        return;
+    // The whole change is one step back.
+    edit.undo();
+    QCOMPARE(edit.toHtml(), before);
+    QVERIFY(!edit.document()->isUndoAvailable());
+}
+
+void TstWPEditor::pictureMenuAndAutoWrap_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("wrap");
+    QTest::addColumn<int>("position"); // of the picture's frame; -1 for none
+    QTest::newRow("auto, at the start of the line: left") << QString() << int(TImageWrap::Auto) << int(QTextFrameFormat::FloatLeft);
+    QTest::newRow("auto, at the end of a long line: right") << QString(100, QLatin1Char('x')) << int(TImageWrap::Auto)
+                                                              << int(QTextFrameFormat::FloatRight);
+    QTest::newRow("alone, no text beside it") << QStringLiteral("Text ") << int(TImageWrap::Alone) << int(QTextFrameFormat::InFlow);
+    QTest::newRow("as character") << QStringLiteral("Text ") << int(TImageWrap::Off) << -1;
+}
+
+void TstWPEditor::pictureMenuAndAutoWrap()
+{
+    QFETCH(QString, before);
+    QFETCH(int, wrap);
+    QFETCH(int, position);
+    TLetterTextEdit edit;
+    edit.resize(600, 300);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    edit.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic")), red);
+    QFont narrow = edit.font();
+    narrow.setPixelSize(8);
+    edit.document()->setDefaultFont(narrow);
+    edit.insertPlainText(before);
+    QTextImageFormat picture;
+    picture.setName(QStringLiteral("pic"));
+    edit.textCursor().insertImage(picture);
+    edit.insertPlainText(QStringLiteral(" after"));
+    // A right click on the picture selects it and opens the picture menu.
+    QTextCursor at(edit.document());
+    at.setPosition(before.size());
+    const QPoint onPicture = edit.cursorRect(at).topLeft() + QPoint(10, 8);
+    QCOMPARE(edit.objectAt(onPicture), TLetterTextEdit::ObjectKind::Picture);
+    QContextMenuEvent right(QContextMenuEvent::Mouse, onPicture, edit.viewport()->mapToGlobal(onPicture));
+    QApplication::sendEvent(edit.viewport(), &right);
+    QMenu* menu = edit.findChild<QMenu*>(QStringLiteral("mnPicture"));
+    QVERIFY(menu && menu->isVisible());
+    QStringList captions;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            captions << a->text();
+    QCOMPARE(captions, (QStringList{"As character", "Para - Auto wrap left or right", "Page - No wrappng", "Picture Properties..."}));
+    QVERIFY(!edit.pictureCursor().isNull());
+    QCOMPARE(edit.textCursor().selectedText(), QString(QChar::ObjectReplacementCharacter));
+    if (before.isEmpty())
+        test::Shoot(*menu, QStringLiteral("wpeditor-picturemenu"));
+    menu->close();
+    delete menu;
+    // From the keyboard: the menu key beside the picture opens the same menu.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, edit.cursorRect().center(), edit.mapToGlobal(edit.cursorRect().center()));
+    QApplication::sendEvent(&edit, &key);
+    menu = edit.findChild<QMenu*>(QStringLiteral("mnPicture"));
+    QVERIFY(menu && menu->isVisible());
+    menu->close();
+    QVERIFY(edit.setImageWrap(TImageWrap(wrap)));
+    const QList<QTextFrame*> frames = edit.document()->rootFrame()->childFrames();
+    if (position < 0) {
+        QVERIFY(frames.isEmpty());
+    } else {
+        QCOMPARE(frames.size(), 1);
+        QCOMPARE(int(frames.first()->frameFormat().position()), position);
+        QCOMPARE(frames.first()->frameFormat().width().rawValue(), 40.0); // as wide as the picture, room beside it
+    }
+    QVERIFY(edit.toPlainText().contains(QStringLiteral(" after")));
+    // Stored and read back, the picture is still known as floating.
+    if (position >= 0) {
+        TLetterTextEdit again;
+        again.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic")), red);
+        again.setHtml(edit.toHtml());
+        QTextCursor c(again.document());
+        c.setPosition(again.toPlainText().indexOf(QChar::ObjectReplacementCharacter));
+        again.setTextCursor(c);
+        QCOMPARE(int(again.imageWrap()), wrap == int(TImageWrap::Auto) ? int(edit.imageWrap()) : wrap);
+    }
+}
+
+void TstWPEditor::doubleClickOpensProperties()
+{
+    TLetterTextEdit edit;
+    edit.resize(700, 500);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    buildLetterFixture(edit);
+    ScriptedDialogRunner runner;
+    QStringList opened;
+    for (int i = 0; i < 2; ++i)
+        runner.expect([&opened](QDialog& d) {
+            opened << d.objectName();
+            press(d, QDialogButtonBox::Cancel);
+        });
+    // On the picture.
+    placeCursorFor(edit, QStringLiteral("picture"));
+    QTextCursor at = edit.textCursor();
+    QTest::mouseDClick(edit.viewport(), Qt::LeftButton, {}, edit.cursorRect(at).topLeft() + QPoint(20, 10));
+    // On the bare space of a table cell: right of the text of its first cell.
+    placeCursorFor(edit, QStringLiteral("table"));
+    at = edit.textCursor();
+    at.movePosition(QTextCursor::EndOfBlock);
+    QTest::mouseDClick(edit.viewport(), Qt::LeftButton, {}, edit.cursorRect(at).center() + QPoint(40, 0));
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(opened, (QStringList{"PictureForm", "TableForm"}));
+    // On a word, a double click selects it, as always.
+    placeCursorFor(edit, QStringLiteral("paragraph"));
+    QTextCursor word(edit.document());
+    word.setPosition(2);
+    QTest::mouseDClick(edit.viewport(), Qt::LeftButton, {}, edit.cursorRect(word).center());
+    QCOMPARE(edit.textCursor().selectedText(), QStringLiteral("First"));
+    QCOMPARE(runner.seen().size(), 2);
+}
+
+void TstWPEditor::linkEditing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("expected"); // the link afterwards
+    QTest::addColumn<bool>("refused"); // told "Only web addresses..."
+    const QString old = QStringLiteral("https://www.hollowmere.example/");
+    QTest::newRow("https") << "https://www.example.org/flats" << true << "https://www.example.org/flats" << false;
+    QTest::newRow("http without a scheme typed") << "www.example.org" << true << "http://www.example.org" << false;
+    QTest::newRow("file refused") << "file:///etc/passwd" << true << old << true;
+    QTest::newRow("javascript refused") << "javascript:alert(1)" << true << old << true;
+    QTest::newRow("mail refused") << "mailto:someone@example.org" << true << old << true;
+    QTest::newRow("cancelled") << "https://www.example.org/" << false << old << false;
+}
+
+void TstWPEditor::linkEditing()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, ok);
+    QFETCH(QString, expected);
+    QFETCH(bool, refused);
+    TLetterTextEdit edit;
+    edit.resize(500, 200);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.insertPlainText(QStringLiteral("See "));
+    QVERIFY(edit.insertLink(QStringLiteral("https://www.hollowmere.example/"), QStringLiteral("our site")));
+    edit.insertPlainText(QStringLiteral(" or "));
+    edit.insertMergeField(QStringLiteral("Branch - Email"));
+    QTextCursor c(edit.document());
+    c.setPosition(6);
+    const QPoint onLink = edit.cursorRect(c).center();
+    c.setPosition(edit.toPlainText().indexOf(QStringLiteral("Branch")) + 2);
+    const QPoint onField = edit.cursorRect(c).center();
+    QVERIFY(edit.linkAt(onField).isEmpty()); // a merge field is no web link
+
+    ScriptedDialogRunner runner;
+    runner.expect([&](QDialog& d) {
+        auto& ask = dynamic_cast<THLMMessageForm&>(d);
+        QCOMPARE(ask.editor()->toPlainText(), QStringLiteral("https://www.hollowmere.example/"));
+        ask.editor()->setPlainText(typed);
+        ask.done(ok ? mrOk : mrCancel);
+    });
+    if (refused)
+        runner.answer(mrOk);
+    QContextMenuEvent right(QContextMenuEvent::Mouse, onLink, edit.viewport()->mapToGlobal(onLink));
+    QApplication::sendEvent(edit.viewport(), &right);
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(runner.pending(), 0);
+    QVERIFY(runner.seen().first().text.contains(QStringLiteral("Edit Hyperlink?")));
+    if (refused)
+        QVERIFY(runner.seen().at(1).text.contains(QStringLiteral("Only web addresses")));
+    QCOMPARE(edit.linkAt(onLink), expected);
+    QCOMPARE(edit.toPlainText(), QStringLiteral("See our site or \u00ABBranch - Email\u00BB"));
+    QCOMPARE(LetterDocument::fromHtml(edit.toHtml()).mergeFieldNames(), QStringList{"Branch - Email"});
+}
+
+void TstWPEditor::fieldLabelsDragOntoTheLetter()
+{
+    addLetter(QStringLiteral("Viewing"), QLatin1Char('V'), storedLetterHtml({}, QStringLiteral("Dear Sir")));
+    TWPEditorForm form(nullptr, QLatin1Char('V'));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The labels are the picker's names.
+    QCOMPARE(form.lbFields->count(), form.FieldsDlg()->Count());
+    QVERIFY(!form.lbFields->findItems(QStringLiteral("Advertising - Advertised in..."), Qt::MatchExactly).isEmpty());
+    QCOMPARE(form.pcLeft->tabText(1), QStringLiteral("Fields"));
+
+    // A label dragged onto the letter carries its caption; dropped, it is a field there.
+    const QList<QListWidgetItem*> items = form.lbFields->findItems(QStringLiteral("Vendor Name - Full"), Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    std::unique_ptr<QMimeData> data(form.lbFields->model()->mimeData({form.lbFields->indexFromItem(items.first())}));
+    QVERIFY(data);
+    QTextCursor start(form.WPRichText1->document());
+    const QPoint at = form.WPRichText1->cursorRect(start).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.WPRichText1->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.WPRichText1->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(form.CurrentLetter().mergeFieldNames(), QStringList{"Vendor Name - Full"});
+    QVERIFY(form.WPRichText1->toPlainText().startsWith(QStringLiteral("\u00ABVendor Name - Full\u00BB")));
+    QVERIFY(IsEditing(form.tblLetters()));
+
+    // From the keyboard: Enter on a label puts its field at the cursor.
+    QTextCursor end = form.WPRichText1->textCursor();
+    end.movePosition(QTextCursor::End);
+    form.WPRichText1->setTextCursor(end);
+    form.pcLeft->setCurrentIndex(1);
+    form.lbFields->setFocus();
+    form.lbFields->setCurrentItem(form.lbFields->findItems(QStringLiteral("Todays Date"), Qt::MatchExactly).first());
+    QTest::keyClick(form.lbFields, Qt::Key_Return);
+    QCOMPARE(form.CurrentLetter().mergeFieldNames(), (QStringList{"Vendor Name - Full", "Todays Date"}));
+    test::Shoot(form, QStringLiteral("wpeditor-fieldlabels"));
+
+    // The footer has no letter list, only the fields of its kind.
+    TWPEditorForm footer(nullptr, QLatin1Char('F'));
+    footer.show();
+    QVERIFY(!footer.pcLeft->isTabVisible(0));
+    QCOMPARE(footer.pcLeft->currentIndex(), 1);
+    QVERIFY(footer.lbFields->findItems(QStringLiteral("Vendor Name - Full"), Qt::MatchExactly).isEmpty());
+    QVERIFY(!footer.lbFields->findItems(QStringLiteral("Branch - Email"), Qt::MatchExactly).isEmpty());
+    footer.tblLetters()->Cancel();
+}
+
 void TstWPEditor::replaceSteps()
 {
     QTextEdit wp;
@@ -769,11 +1265,19 @@ void TstWPEditor::mergeFieldFromPicker()
     after.movePosition(QTextCursor::End);
     after.insertBlock();
     after.insertHtml(QStringLiteral("<img src=\"%1\" />").arg(picture));
+    after.insertText(QStringLiteral("The garden faces south and is laid mainly to lawn, with a paved terrace beside the house."));
     SetDocumentHtml(*form.WPRichText1->document(), form.WPRichText1->toHtml()); // the picture shows as stored
+    QTextCursor onPicture(form.WPRichText1->document());
+    onPicture.setPosition(form.WPRichText1->toPlainText().indexOf(QChar::ObjectReplacementCharacter));
+    form.WPRichText1->setTextCursor(onPicture);
+    QVERIFY(form.WPRichText1->setImageWrap(TImageWrap::Right));
     QVERIFY(form.bar->SaveExecute());
     const LetterDocument stored = LetterDocument::fromUtf8(
         sql::scalar(db(), "SELECT Letter FROM StandardLetters WHERE \"Desc\" = ?", {QStringLiteral("Viewing")}).toByteArray());
     QCOMPARE(stored.mergeFieldNames(), (QStringList{"Vendor Name - Greeting", "Price - Asking"}));
+    const QList<QTextFrame*> frames = stored.body().rootFrame()->childFrames();
+    QVERIFY(std::any_of(frames.begin(), frames.end(),
+                        [](QTextFrame* f) { return f->frameFormat().position() == QTextFrameFormat::FloatRight; }));
     test::Shoot(form, QStringLiteral("wpeditor-vendor"));
 }
 

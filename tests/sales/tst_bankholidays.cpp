@@ -10,7 +10,10 @@ class TstBankHolidays : public QObject {
 private slots:
     void year_data();
     void year();
+    void everyYear_data();
+    void everyYear();
     void substitutesOfTheBuiltInYears();
+    void editorChanges();
     void overridesApplyOverComputedDays();
     void storedText_data();
     void storedText();
@@ -92,6 +95,81 @@ void TstBankHolidays::year()
 
 // The substitute days of the list the agencies have always had, 2009 to 2028,
 // come out of the rules unchanged.
+// Every year from 2009 to 2040, dates only (the names are checked above): the
+// built-in list up to 2020 with the announced one-off changes, then the days
+// computed with their substitutes.
+void TstBankHolidays::everyYear_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QString>("dates");
+    QTest::newRow("2009") << 2009 << "01/01 10/04 12/04 13/04 04/05 25/05 31/08 25/12 26/12 28/12";
+    QTest::newRow("2010") << 2010 << "01/01 02/04 04/04 05/04 03/05 31/05 30/08 25/12 26/12 27/12 28/12";
+    QTest::newRow("2011") << 2011 << "01/01 03/01 22/04 24/04 25/04 29/04 02/05 30/05 29/08 25/12 26/12 27/12";
+    QTest::newRow("2012") << 2012 << "01/01 02/01 06/04 08/04 09/04 07/05 04/06 05/06 27/08 25/12 26/12";
+    QTest::newRow("2013") << 2013 << "01/01 29/03 31/03 01/04 06/05 27/05 26/08 25/12 26/12";
+    QTest::newRow("2014") << 2014 << "01/01 18/04 20/04 21/04 05/05 26/05 25/08 25/12 26/12";
+    QTest::newRow("2015") << 2015 << "01/01 03/04 05/04 06/04 04/05 25/05 31/08 25/12 26/12 28/12";
+    QTest::newRow("2016") << 2016 << "01/01 25/03 27/03 28/03 02/05 30/05 29/08 25/12 26/12 27/12";
+    QTest::newRow("2017") << 2017 << "01/01 02/01 14/04 16/04 17/04 01/05 29/05 28/08 25/12 26/12";
+    QTest::newRow("2018") << 2018 << "01/01 30/03 01/04 02/04 07/05 28/05 27/08 25/12 26/12";
+    QTest::newRow("2019") << 2019 << "01/01 19/04 21/04 22/04 06/05 27/05 26/08 25/12 26/12";
+    QTest::newRow("2020") << 2020 << "01/01 10/04 12/04 13/04 08/05 25/05 31/08 25/12 26/12 28/12";
+    QTest::newRow("2021") << 2021 << "01/01 02/04 04/04 05/04 03/05 31/05 30/08 25/12 26/12 27/12 28/12";
+    QTest::newRow("2022") << 2022 << "01/01 03/01 15/04 17/04 18/04 02/05 02/06 03/06 29/08 19/09 25/12 26/12 27/12";
+    QTest::newRow("2023") << 2023 << "01/01 02/01 07/04 09/04 10/04 01/05 08/05 29/05 28/08 25/12 26/12";
+    QTest::newRow("2024") << 2024 << "01/01 29/03 31/03 01/04 06/05 27/05 26/08 25/12 26/12";
+    QTest::newRow("2025") << 2025 << "01/01 18/04 20/04 21/04 05/05 26/05 25/08 25/12 26/12";
+    QTest::newRow("2026") << 2026 << "01/01 03/04 05/04 06/04 04/05 25/05 31/08 25/12 26/12 28/12";
+    QTest::newRow("2027") << 2027 << "01/01 26/03 28/03 29/03 03/05 31/05 30/08 25/12 26/12 27/12 28/12";
+    QTest::newRow("2028") << 2028 << "01/01 03/01 14/04 16/04 17/04 01/05 29/05 28/08 25/12 26/12";
+    QTest::newRow("2029") << 2029 << "01/01 30/03 01/04 02/04 07/05 28/05 27/08 25/12 26/12";
+    QTest::newRow("2030") << 2030 << "01/01 19/04 21/04 22/04 06/05 27/05 26/08 25/12 26/12";
+    QTest::newRow("2031") << 2031 << "01/01 11/04 13/04 14/04 05/05 26/05 25/08 25/12 26/12";
+    QTest::newRow("2032") << 2032 << "01/01 26/03 28/03 29/03 03/05 31/05 30/08 25/12 26/12 27/12 28/12";
+    QTest::newRow("2033") << 2033 << "01/01 03/01 15/04 17/04 18/04 02/05 30/05 29/08 25/12 26/12 27/12";
+    QTest::newRow("2034") << 2034 << "01/01 02/01 07/04 09/04 10/04 01/05 29/05 28/08 25/12 26/12";
+    QTest::newRow("2035") << 2035 << "01/01 23/03 25/03 26/03 07/05 28/05 27/08 25/12 26/12";
+    QTest::newRow("2036") << 2036 << "01/01 11/04 13/04 14/04 05/05 26/05 25/08 25/12 26/12";
+    QTest::newRow("2037") << 2037 << "01/01 03/04 05/04 06/04 04/05 25/05 31/08 25/12 26/12 28/12";
+    QTest::newRow("2038") << 2038 << "01/01 23/04 25/04 26/04 03/05 31/05 30/08 25/12 26/12 27/12 28/12";
+    QTest::newRow("2039") << 2039 << "01/01 03/01 08/04 10/04 11/04 02/05 30/05 29/08 25/12 26/12 27/12";
+    QTest::newRow("2040") << 2040 << "01/01 02/01 30/03 01/04 02/04 07/05 28/05 27/08 25/12 26/12";
+}
+
+void TstBankHolidays::everyYear()
+{
+    QFETCH(int, year);
+    QFETCH(QString, dates);
+    QStringList got;
+    for (const THoliday& h : EnglandAndWalesHolidays(year))
+        got << h.Date.toString("dd/MM");
+    QCOMPARE(got.join(' '), dates);
+}
+
+// What the editor's buttons do to the overrides.
+void TstBankHolidays::editorChanges()
+{
+    THolidayOverrides o;
+    const THoliday boxing{kHolidayLocation, QDate(2026, 12, 26), "Boxing Day"};
+    const THoliday own{"Scotland", QDate(2026, 8, 3), "Summer Bank Holiday"};
+    RemoveHoliday(o, boxing); // a computed day: taken out
+    QCOMPARE(o.Removed, (QList<THoliday>{{kHolidayLocation, boxing.Date, {}}}));
+    RemoveHoliday(o, boxing); // again: restored
+    QVERIFY(o.Removed.isEmpty());
+    RemoveHoliday(o, boxing);
+    AddHoliday(o, boxing); // added back: the take-out undone, no own day
+    QVERIFY(o.Removed.isEmpty() && o.Added.isEmpty());
+    AddHoliday(o, own);
+    AddHoliday(o, own);
+    AddHoliday(o, {"Scotland", QDate(2026, 8, 4), "   "}); // no name: nothing
+    QCOMPARE(o.Added, QList<THoliday>{own});
+    QCOMPARE(o.Locations, QStringList{"Scotland"});
+    QList<THolidayLine> lines = HolidayLines(2026, o);
+    QCOMPARE(std::count_if(lines.begin(), lines.end(), [](const THolidayLine& l) { return l.Own; }), 1);
+    RemoveHoliday(o, own); // an own day: forgotten
+    QVERIFY(o.Added.isEmpty() && o.Removed.isEmpty());
+}
+
 void TstBankHolidays::substitutesOfTheBuiltInYears()
 {
     const QList<THoliday> all = HolidaysBetween(QDate(2009, 1, 1), QDate(2028, 12, 31), {});

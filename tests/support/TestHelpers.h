@@ -17,6 +17,21 @@
 
 namespace hlm::test {
 
+// The text of a PDF file as poppler's pdftotext reads it (in its layout
+// with layout set); empty when it cannot be read.
+inline QString PdfText(const QString& pdf, bool layout = false)
+{
+    QProcess p;
+    QStringList args;
+    if (layout)
+        args << QStringLiteral("-layout");
+    args << pdf << QStringLiteral("-");
+    p.start(QStringLiteral("pdftotext"), args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 // A run that asks for the whole suite (CI, or HLM_TEST_OFFICE_REQUIRED=1)
 // fails without LibreOffice instead of skipping.
 inline bool OfficeRequired()
