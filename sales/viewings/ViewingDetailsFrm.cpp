@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -460,6 +461,14 @@ bool TViewingDetailsForm::Add()
             return false;
         prosp = picked->first();
     }
+    return Book(house, prosp);
+}
+
+bool TViewingDetailsForm::Book(const QString& house, const QString& prosp)
+{
+    IDiaryAppointments* diary = GlobalDiaryAppointments();
+    if (m_editing || !diary)
+        return false;
     const QDate day = qViewings->Active() && !qViewings->IsEmpty() && edDate->date() >= m_dm.ServerDate()
                           ? edDate->date()
                           : m_dm.ServerDate();
@@ -577,6 +586,20 @@ void RegisterViewingWindows()
         h.choice = TViewingsChoice::One;
         h.guid = r.viewingGUID;
         return new TViewingDetailsForm(r.owner, *HWDataModule, h);
+    });
+    // The matching windows' "Add Viewing": the applicant's viewings, and the
+    // pair booked in the diary's day once the window shows.
+    ModuleRegistry::instance().add<TApplicantViewingRequest>([](const TApplicantViewingRequest& r) -> QWidget* {
+        if (!HWDataModule || r.prospGUID.isEmpty())
+            return nullptr;
+        ViewingsHandOver h;
+        h.choice = TViewingsChoice::Applicant;
+        h.guid = r.prospGUID;
+        h.showApplicant = false;
+        auto* w = new TViewingDetailsForm(r.owner, *HWDataModule, h);
+        if (!r.houseGUID.isEmpty())
+            QTimer::singleShot(0, w, [w, house = r.houseGUID, prosp = r.prospGUID] { w->Book(house, prosp); });
+        return w;
     });
     ModuleRegistry::instance().add<TViewingBookRequest>([](const TViewingBookRequest& r) -> QWidget* {
         return HWDataModule ? new TViewingBookForm(r.owner, *HWDataModule) : nullptr;

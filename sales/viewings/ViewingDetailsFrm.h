@@ -68,6 +68,9 @@ public:
     // for through their look-ups, then the date and time in the diary's day;
     // written at once. False when any step was cancelled or there is no diary.
     bool Add();
+    // A new viewing of the property by the applicant at the date and time
+    // picked in the diary's day; false when cancelled or there is no diary.
+    bool Book(const QString& house, const QString& prosp);
     void CancelEdit();
     void Delete();
     void NewOffer();

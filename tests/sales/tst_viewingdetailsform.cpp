@@ -368,8 +368,26 @@ void TstViewingDetailsForm::registeredForItsRequests()
     RegisterViewingWindows();
     QVERIFY(registry.has<TPropertyViewingsRequest>());
     QVERIFY(registry.has<TViewingsReviewRequest>());
-    registry.remove<TPropertyViewingsRequest>();
-    registry.remove<TViewingsReviewRequest>();
+    QVERIFY(registry.has<TApplicantViewingRequest>());
+
+    // The matching windows' "Add Viewing": the pair booked once the window shows.
+    test::RowDiary diary(QDateTime(Today, QTime(12, 0)));
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& d) {
+        auto& selector = dynamic_cast<THLMDummyForm&>(d);
+        selector.Choose(QDateTime(Today.addDays(3), QTime(11, 0)));
+        selector.btnSelect->click();
+    });
+    std::unique_ptr<QWidget> w(registry.open(TApplicantViewingRequest{.prospGUID = prosp, .houseGUID = house}));
+    QVERIFY(w);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    QTRY_COMPARE(f.count("SELECT COUNT(*) FROM Viewings WHERE HouseGUID = ? AND ProspGUID = ? AND \"Date\" = ?",
+                         {house, prosp, Today.addDays(3)}),
+                 1);
+    QCOMPARE(runner.pending(), 0);
+    for (auto remove : {&ModuleRegistry::remove<TPropertyViewingsRequest>, &ModuleRegistry::remove<TViewingsReviewRequest>,
+                        &ModuleRegistry::remove<TApplicantViewingRequest>})
+        (registry.*remove)();
 }
 
 QTEST_MAIN(TstViewingDetailsForm)
