@@ -450,7 +450,12 @@ bool TViewingDetailsForm::Add()
     QString prosp = m_handOver.choice == TViewingsChoice::Applicant ? m_handOver.guid : QString();
     ModuleRegistry& registry = ModuleRegistry::instance();
     if (m_handOver.showProperty) {
-        const QStringList picked = registry.open(TPropertyPickRequest{.owner = this, .statuses = {1, 4, 7, 10}});
+        // A user who may not see other branches' properties picks from this branch's.
+        const QStringList picked = registry.open(TPropertyPickRequest{
+            .owner = this,
+            .statuses = {1, 4, 7, 10},
+            .branchMnem = m_dm.Session.CanViewOtherBranchesProps ? QString() : m_dm.Branch.ThisBranchRef,
+            .caption = QStringLiteral("Enter Viewing - Select a Property")});
         if (picked.isEmpty())
             return false;
         house = picked.first();
