@@ -1,5 +1,6 @@
 #include "sales/api/SalesModules.h"
 
+#include "sales/chain/Chain2.h"
 #include "sales/diary/DiaryModules.h"
 #include "sales/lookups/LookupModules.h"
 #include "sales/offers/OfferFrm.h"
@@ -10,6 +11,7 @@ namespace hlm {
 void RegisterSalesModules()
 {
     RegisterOfferWindows();
+    RegisterChainWindow();
     diary::RegisterDiaryModules();
     viewings::RegisterViewingWindows();
     lookups::RegisterLookupWindows();

@@ -20,6 +20,8 @@ struct TPropertyLookupRequest {
     QList<int> saleStatuses; // only these sale statuses; empty for all
     bool sales = true;       // sale type 1; otherwise the lettings (above 1)
     QStringList ignore;      // property GUIDs left out
+    bool anySaleType = false; // sales and lettings alike (sales is not looked at)
+    QString caption;          // the window's caption; empty keeps its own
 };
 
 } // namespace hlm

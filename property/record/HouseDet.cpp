@@ -965,6 +965,8 @@ void RegisterPropertyWindows()
     ModuleRegistry::instance().add<TPropertyLookupRequest>([](const TPropertyLookupRequest& r) {
         THouseLookupForm lookup(r.owner);
         lookup.Open(HouseLookupFor(r));
+        if (!r.caption.isEmpty())
+            lookup.setWindowTitle(r.caption);
         RunModal(lookup);
         return lookup.HouseList;
     });

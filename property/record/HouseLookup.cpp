@@ -127,8 +127,9 @@ THouseLookupRequest HouseLookupFor(const TPropertyLookupRequest& request)
             statuses << s;
         where.push_back(FilterNode::condition(QStringLiteral("SaleStatusInt"), FilterOp::InList, statuses));
     }
-    where.push_back(request.sales ? FilterNode::condition(QStringLiteral("SaleTypeInt"), FilterOp::Equal, {1})
-                                  : FilterNode::condition(QStringLiteral("SaleTypeInt"), FilterOp::NotEqual, {1}));
+    if (!request.anySaleType)
+        where.push_back(request.sales ? FilterNode::condition(QStringLiteral("SaleTypeInt"), FilterOp::Equal, {1})
+                                      : FilterNode::condition(QStringLiteral("SaleTypeInt"), FilterOp::NotEqual, {1}));
     if (!request.ignore.isEmpty()) {
         QVariantList ignored;
         for (const QString& g : request.ignore)

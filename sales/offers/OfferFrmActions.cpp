@@ -37,11 +37,6 @@ namespace {
 
 const QString kDeleteOffer = QStringLiteral("Do you wish to delete this offer?");
 
-QString waitsFor(const QString& what)
-{
-    return QStringLiteral("Waits for the %1 window, which is not part of this installation yet.").arg(what);
-}
-
 } // namespace
 
 void TOfferForm::buildActions()
@@ -177,33 +172,33 @@ void TOfferForm::UpdateActions()
         bar->UpdateActions();
     // The bar enables Add by the list's state; its tip says what a missing look-up waits for.
     EnableAction(aOfferAdd, aOfferAdd->isEnabled(),
-                 !HouseGUID.isEmpty() ? waitsFor(QStringLiteral("applicant look-up"))
-                                      : waitsFor(QStringLiteral("property look-up")));
+                 !HouseGUID.isEmpty() ? WaitsForWindow(QStringLiteral("applicant look-up"))
+                                      : WaitsForWindow(QStringLiteral("property look-up")));
 
     const bool letters = registry.has<TPropertyLetterRequest>();
-    EnableAction(aNewLetter, usable && entries && letters, waitsFor(QStringLiteral("letters")));
-    EnableAction(aNewVendLetter, usable && entries && letters, waitsFor(QStringLiteral("letters")));
-    EnableAction(aSent, registry.has<TLetterHistoryRequest>(), waitsFor(QStringLiteral("letter history")));
+    EnableAction(aNewLetter, usable && entries && letters, WaitsForWindow(QStringLiteral("letters")));
+    EnableAction(aNewVendLetter, usable && entries && letters, WaitsForWindow(QStringLiteral("letters")));
+    EnableAction(aSent, registry.has<TLetterHistoryRequest>(), WaitsForWindow(QStringLiteral("letter history")));
     EnableAction(aContactDetails, hasProsp && registry.has<TSaleContactsRequest>(),
-                 waitsFor(QStringLiteral("contact sheet")));
+                 WaitsForWindow(QStringLiteral("contact sheet")));
     const bool printable = entryFocused && hasProsp;
     aAllOffers->setEnabled(printable);
     aThisOffer->setEnabled(printable);
     const bool browsing = qOffers->Active() && qOffers->State() == dsBrowse && qOffersDet->Active()
                           && qOffersDet->State() == dsBrowse;
     EnableAction(aChain, browsing && entryFocused && hasProsp && hasHouse && registry.has<TChainRequest>(),
-                 waitsFor(QStringLiteral("sales chain")));
+                 WaitsForWindow(QStringLiteral("sales chain")));
     EnableAction(aViewings,
                  qViewings->Active() && !qViewings->IsEmpty() && registry.has<TPropertyViewingsRequest>(),
-                 waitsFor(QStringLiteral("viewings")));
-    EnableAction(aViewApplicant, hasProsp && registry.has<TApplicantsRequest>(), waitsFor(QStringLiteral("applicant")));
-    EnableAction(aViewAppClient, hasProsp && registry.has<TClientRequest>(), waitsFor(QStringLiteral("client record")));
+                 WaitsForWindow(QStringLiteral("viewings")));
+    EnableAction(aViewApplicant, hasProsp && registry.has<TApplicantsRequest>(), WaitsForWindow(QStringLiteral("applicant")));
+    EnableAction(aViewAppClient, hasProsp && registry.has<TClientRequest>(), WaitsForWindow(QStringLiteral("client record")));
     EnableAction(aViewAppSolicitor, !AppSolicitorGUID.isEmpty() && registry.has<TClientRequest>(),
-                 waitsFor(QStringLiteral("client record")));
-    EnableAction(aViewProperty, rows && registry.has<TPropertyWindowRequest>(), waitsFor(QStringLiteral("property")));
-    EnableAction(aViewVendClient, rows && registry.has<TClientRequest>(), waitsFor(QStringLiteral("client record")));
+                 WaitsForWindow(QStringLiteral("client record")));
+    EnableAction(aViewProperty, rows && registry.has<TPropertyWindowRequest>(), WaitsForWindow(QStringLiteral("property")));
+    EnableAction(aViewVendClient, rows && registry.has<TClientRequest>(), WaitsForWindow(QStringLiteral("client record")));
     EnableAction(aViewVendSolicitor, !VendSolicitorGUID.isEmpty() && registry.has<TClientRequest>(),
-                 waitsFor(QStringLiteral("client record")));
+                 WaitsForWindow(QStringLiteral("client record")));
 
     // A saved note keeps its words unless the user may edit old notes.
     const bool noteFocused = qOfferNotes->Active() && !qOfferNotes->IsEmpty();
@@ -436,7 +431,10 @@ void TOfferForm::openChain()
     TChainRequest r;
     r.houseGUID = focused("HouseGUID");
     r.prospGUID = focused("ProspGUID");
-    r.caption = windowTitle();
+    // "Offers - 12 High Street" opens "Chain - 12 High Street".
+    const QString title = windowTitle();
+    const qsizetype dash = title.indexOf(QLatin1String(" - "));
+    r.caption = QStringLiteral("Chain") + (dash >= 0 ? title.mid(dash) : QString());
     OpenDocument(this, r);
 }
 

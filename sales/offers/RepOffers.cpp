@@ -27,20 +27,6 @@ report::TReportTemplate offersTemplate(const QString& name)
     return ReportTemplateResource(QStringLiteral(":/sales/templates/%1.json").arg(name));
 }
 
-QString deviceWord(int deviceType)
-{
-    switch (deviceType) {
-    case 1: return QStringLiteral("Phone");
-    case 2: return QStringLiteral("Mobile");
-    case 3: return QStringLiteral("Fax");
-    case 4: return QStringLiteral("Email");
-    case 5: return QStringLiteral("Pager");
-    case 6: return QStringLiteral("DX");
-    case 7: return QStringLiteral("Web");
-    }
-    return {};
-}
-
 // The entry's status text and time, as every offer report prints them.
 void addEntryTexts(TQuery& q)
 {
@@ -68,26 +54,6 @@ void entryTexts(TDataSet& ds)
     ds.FieldByName(QStringLiteral("TimeText")).SetAsString(time);
     ds.FieldByName(QStringLiteral("DateTimeText"))
         .SetAsString(d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') + time : QString());
-}
-
-// A person's name as the offer report prints it: salutation, first names (or
-// initials) and surname.
-QString fullName(TDataSet& ds, const QString& prefix)
-{
-    const auto s = [&](const char* n) { return ds.FieldByName(prefix + QLatin1String(n)).AsString(); };
-    const QString sal = s("Salutation"), ini = s("Initials"), sur = s("Surname"), first = s("FirstNames");
-    if (sal.trimmed().isEmpty() && ini.trimmed().isEmpty() && sur.trimmed().isEmpty())
-        return first.trimmed();
-    return BuildClientName(sal, ini, sur, first);
-}
-
-QString clientColumns(const QString& alias, const QString& prefix)
-{
-    QStringList cols;
-    for (const char* c : {"Salutation", "Initials", "Surname", "FirstNames", "Company"})
-        cols << QStringLiteral("%1.%2 AS %3%2").arg(alias, QLatin1String(c), prefix);
-    cols << QStringLiteral("%1.\"Address\" AS %2Address").arg(alias, prefix);
-    return cols.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -124,7 +90,7 @@ QString OfferContactLines(QSqlDatabase& db, const QString& offerGUID)
                                                "WHERE ClientGUID = ? ORDER BY DeviceType, \"Address\""),
                                 {GuidParam(client)});
         while (q.next()) {
-            QStringList parts{whom.at(i), deviceWord(q.value(0).toInt()), q.value(1).toString().trimmed()};
+            QStringList parts{whom.at(i), ContactKindName(q.value(0).toInt()), q.value(1).toString().trimmed()};
             if (!q.value(2).toString().trimmed().isEmpty())
                 parts << q.value(2).toString().trimmed();
             lines << parts.join(QStringLiteral("  "));
@@ -205,10 +171,10 @@ void TRepOffersForm::OpenOfferReport(const QString& offerGUID)
             "LEFT JOIN Solicitors PS ON PS.\"GUID\" = COALESCE(NULLIF(P.SolicitorGUID, ''), PC.SolicitorGUID) "
             "LEFT JOIN Clients PSC ON PSC.\"GUID\" = PS.ClientGUID "
             "WHERE O.\"GUID\" = :OfferGUID ORDER BY OD.OffDate, OD.OffTime")
-            .arg(clientColumns(QStringLiteral("VC"), QStringLiteral("Vend")),
-                 clientColumns(QStringLiteral("VSC"), QStringLiteral("VendSol")),
-                 clientColumns(QStringLiteral("PC"), QStringLiteral("Prosp")),
-                 clientColumns(QStringLiteral("PSC"), QStringLiteral("PurchSol"))));
+            .arg(ClientReportColumns(QStringLiteral("VC"), QStringLiteral("Vend")),
+                 ClientReportColumns(QStringLiteral("VSC"), QStringLiteral("VendSol")),
+                 ClientReportColumns(QStringLiteral("PC"), QStringLiteral("Prosp")),
+                 ClientReportColumns(QStringLiteral("PSC"), QStringLiteral("PurchSol"))));
     qRep->SetParam(QStringLiteral("OfferGUID"), GuidParam(offerGUID));
     addEntryTexts(*qRep);
     qRep->SetFieldType(QStringLiteral("AskPrice"), ftMoney);
@@ -219,10 +185,10 @@ void TRepOffersForm::OpenOfferReport(const QString& offerGUID)
     qRep->OnCalcFields = [this](TDataSet& ds) {
         entryTexts(ds);
         const auto set = [&](const char* n, const QString& v) { ds.FieldByName(QLatin1String(n)).SetAsString(v); };
-        set("VendFullName", fullName(ds, QStringLiteral("Vend")));
-        set("VendSolFullName", fullName(ds, QStringLiteral("VendSol")));
-        set("ProspFullName", fullName(ds, QStringLiteral("Prosp")));
-        set("PurchSolFullName", fullName(ds, QStringLiteral("PurchSol")));
+        set("VendFullName", ClientReportName(ds, QStringLiteral("Vend")));
+        set("VendSolFullName", ClientReportName(ds, QStringLiteral("VendSol")));
+        set("ProspFullName", ClientReportName(ds, QStringLiteral("Prosp")));
+        set("PurchSolFullName", ClientReportName(ds, QStringLiteral("PurchSol")));
         const TField& own = ds.FieldByName(QStringLiteral("OwnStatusInt"));
         set("OwnStatusText", HWDataModule && !own.IsNull()
                                  ? HWDataModule->Classifications.SubClassName(-1, own.AsInteger()).toString()

@@ -28,6 +28,11 @@ QString WaitsForItsWindow()
     return QStringLiteral("Waits for its window, which this installation does not have yet");
 }
 
+QString WaitsForWindow(const QString& what)
+{
+    return QStringLiteral("Waits for the %1 window, which is not part of this installation yet.").arg(what);
+}
+
 std::function<void()> EnableWhileRegistered(QWidget* widget, bool (*registered)(), std::function<bool()> when)
 {
     const QPointer<QWidget> guard(widget);

@@ -77,6 +77,8 @@ bool Registered()
 
 // What an action or button that opens a missing window says it waits for.
 QString WaitsForItsWindow();
+// The same, naming the window: "Waits for the client record window, ...".
+QString WaitsForWindow(const QString& what);
 
 // Enables a button that opens the window of a request (registered is
 // Registered<Request>) only while that window is in the registry and when, if

@@ -1,5 +1,6 @@
 #include "shell/data/ClientNames.h"
 
+#include "platform/db/Dataset.h"
 #include "platform/db/Sql.h"
 #include "platform/db/TDBWithSession.h"
 
@@ -330,6 +331,38 @@ SqlFragment BuildContactNumbersSQL(const QString& vendorClientGUID, const QStrin
                  .arg(u.text());
     f.params = u.params();
     return f;
+}
+
+QString ContactKindName(int deviceType)
+{
+    switch (deviceType) {
+    case 1: return QStringLiteral("Phone");
+    case 2: return QStringLiteral("Mobile");
+    case 3: return QStringLiteral("Fax");
+    case 4: return QStringLiteral("Email");
+    case 5: return QStringLiteral("Pager");
+    case 6: return QStringLiteral("DX");
+    case 7: return QStringLiteral("Web");
+    }
+    return {};
+}
+
+QString ClientReportColumns(const QString& alias, const QString& prefix)
+{
+    QStringList cols;
+    for (const char* c : {"Salutation", "Initials", "Surname", "FirstNames", "Company"})
+        cols << QStringLiteral("%1.%2 AS %3%2").arg(alias, QLatin1String(c), prefix);
+    cols << QStringLiteral("%1.\"Address\" AS %2Address").arg(alias, prefix);
+    return cols.join(QStringLiteral(", "));
+}
+
+QString ClientReportName(const TDataSet& ds, const QString& prefix)
+{
+    const auto s = [&](const char* n) { return ds.FieldByName(prefix + QLatin1String(n)).AsString(); };
+    const QString sal = s("Salutation"), ini = s("Initials"), sur = s("Surname"), first = s("FirstNames");
+    if (sal.trimmed().isEmpty() && ini.trimmed().isEmpty() && sur.trimmed().isEmpty())
+        return first.trimmed();
+    return BuildClientName(sal, ini, sur, first);
 }
 
 } // namespace hlm

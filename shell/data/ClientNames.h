@@ -8,11 +8,25 @@
 
 namespace hlm {
 
+class TDataSet;
+
 // The texts every window derives from the parties of a record: a person is one
 // Clients row, linked to properties by Vendors/AddVendors and to applicants by
 // Prospects/AddProspects. Each routine reads on a session of its own; database
 // errors reach the caller; a GUID that matches nothing gives an empty result.
 // Texts are trimmed of characters below 33 at both ends.
+
+// The word for a contact entry's kind (DeviceType): "Phone", "Mobile", "Fax",
+// "Email", "Pager", "DX", "Web"; empty for any other value.
+QString ContactKindName(int deviceType);
+
+// The name and address columns of a client joined under alias, each named
+// prefix + column ("VendSalutation", ..., "VendCompany", "VendAddress"), for
+// a report query.
+QString ClientReportColumns(const QString& alias, const QString& prefix);
+// The full name from such columns of the current row: salutation, first names
+// (or initials) and surname; the first names alone when the rest is empty.
+QString ClientReportName(const TDataSet& ds, const QString& prefix);
 
 // A display name. Built from the given parts when salutation, initials and surname
 // are not all empty, else from the Clients row of clientGUID, else empty. The given

@@ -202,6 +202,8 @@ void TstHouseLookup::anotherSubsystemsRequest_data()
     QTest::newRow("sales") << true << false << QStringList{"B Sale", "D Again"};
     QTest::newRow("sales, one already offered on") << true << true << QStringList{"D Again"};
     QTest::newRow("lettings") << false << false << QStringList{"A Let"};
+    // A chain's property: sales and lettings alike.
+    QTest::newRow("any sale type") << true << true << QStringList{"A Let", "D Again"};
 }
 
 void TstHouseLookup::anotherSubsystemsRequest()
@@ -217,6 +219,7 @@ void TstHouseLookup::anotherSubsystemsRequest()
     TPropertyLookupRequest request;
     request.saleStatuses = {1, 4, 7, 10};
     request.sales = sales;
+    request.anySaleType = QByteArray(QTest::currentDataTag()) == "any sale type";
     if (ignoreB)
         request.ignore = {b};
     THouseLookupForm f(nullptr);
