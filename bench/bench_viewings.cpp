@@ -205,17 +205,7 @@ double rawRuns(benchmark::State& state, Engine engine, const std::string&)
     std::vector<double> times;
     int rows = 0;
     for (auto _ : state) {
-        times.push_back(bench::secondsOf([&] {
-            QSqlQuery read = sql::exec(db, q.text, q.params);
-            int n = 0;
-            const int columns = read.record().count();
-            while (read.next()) {
-                for (int c = 0; c < columns; ++c)
-                    benchmark::DoNotOptimize(read.value(c));
-                ++n;
-            }
-            return rows = n;
-        }));
+        times.push_back(bench::secondsOf([&] { return rows = bench::readEveryValue(db, q.text, q.params); }));
     }
     state.counters["rows"] = rows;
     return bench::median(times);

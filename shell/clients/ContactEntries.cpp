@@ -154,6 +154,8 @@ bool OpenPartyNumbers(TQuery& list, const QString& vendorClientGUID, const QStri
     // A list that cannot be read stays closed; its window is still usable.
     try {
         const SqlFragment q = BuildContactNumbersSQL(vendorClientGUID, applicantClientGUID, {}, false);
+        // A few rows: read at once rather than through a cursor's own session.
+        list.SetWholeResult(true);
         list.SetSQL(q.text);
         list.SetParams(q.params);
         list.Open();
