@@ -5,7 +5,7 @@
 #include "BenchDb.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
-#include "property/record/HouseFilter.h"
+#include "shell/record/HouseFilter.h"
 #include "platform/db/Sql.h"
 
 #include <QCoreApplication>

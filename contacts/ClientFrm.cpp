@@ -301,7 +301,12 @@ void TClientForm::buildWindow()
     // The letters and reports subsystems switch these two on as they add their windows.
     connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, &TClientForm::updateActions);
     connect(aNewLetter, &QAction::triggered, this,
-            [this] { OpenModal(this, TNewLetterRequest{.owner = this, .clientGUID = ClientGUID}); });
+            [this] {
+                OpenModal(this, TNewLetterRequest{.owner = this,
+                                                  .callingForm = TCallingForm::cfClientForm,
+                                                  .recipients = {ClientGUID},
+                                                  .recipientsCaption = QStringLiteral("client")});
+            });
     bar->addSeparator();
     lblBanner = new QLabel(bar);
     lblBanner->setObjectName(QStringLiteral("lblBanner"));

@@ -14,6 +14,7 @@
 #include "letters/StandardToolbarFrm.h"
 #include "shell/data/HWFiles.h"
 #include "shell/common/ModuleRegistry.h"
+#include "letters/NewLetterFrm.h"
 #include "letters/NewWordFrm.h"
 #include "letters/NewWordOpen.h"
 #include "letters/StoredDocsFrm.h"
@@ -55,6 +56,12 @@ void RegisterLettersModules()
         SetDocumentHtml(letter, r.letterHtml);
         form->LoadAddress(letter, r.selectionHtml);
         return form;
+    });
+
+    registry.add<TNewLetterRequest>(
+        [](const TNewLetterRequest& r) -> QWidget* { return new letters::TNewLetterForm(r.owner, r); });
+    registry.add<TPropertyLetterRequest>([](const TPropertyLetterRequest& r) -> QWidget* {
+        return new letters::TNewLetterForm(r.owner, letters::AsNewLetterRequest(r));
     });
 
     registry.add<TMailRequest>([](const TMailRequest& r) -> QWidget* {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -8,16 +9,24 @@ class QWidget;
 
 namespace hlm {
 
-// The modal list from which the user picks applicants for another record (an
-// offer, say). Gives the chosen applicants' GUIDs after OK (the first is the
-// choice); nothing otherwise.
+// The modal list ("Applicant Look-up") from which the user picks applicants for
+// another record (an offer, a viewing, a dated-note copy, a match). Gives the
+// chosen applicants' GUIDs after "Select" (the first is the choice); nothing
+// when the user closes the list. Lists are GUIDs (bare or braced, any case);
+// empty entries and entries that are no GUID are skipped. Every list reaches
+// the database as bound values, whatever its length.
 struct TApplicantLookupRequest {
     using Result = std::optional<QStringList>;
 
     QWidget* owner = nullptr;
-    QStringList ignore;       // applicant GUIDs left out
-    bool withArchived = false; // archived applicants listed too
-    QList<int> saleTypes;     // only applicants of these sale types; empty for all
+    QStringList ignore;        // applicant GUIDs left out
+    // Only these applicants, archived ones included; a list given with no usable
+    // entry offers nobody. Not given: every applicant.
+    std::optional<QStringList> include;
+    bool withArchived = false; // archived applicants listed too (with their mark)
+    QList<int> saleTypes;      // only applicants of these sale types; empty for all
+    bool multiSelect = false;  // several applicants may be chosen
+    QString caption;           // empty keeps "Applicant Look-up"
 };
 
 } // namespace hlm

@@ -103,14 +103,17 @@ struct TAMLRiskRequest {
     bool mandatory = false;
 };
 
-// A property's event history (TEventHistoryForm).
+// The event history of a property, or of an applicant when prospGUID is given
+// (TEventHistoryForm).
 struct TEventHistoryRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
     QWidget* houseForm = nullptr; // the property window that opens it
     QString houseGUID;
-    QString houseAddress; // the print header
+    QString houseAddress; // the print header of a property's history
     QString caption;
+    QString prospGUID;    // an applicant's history instead
+    QString prospNameAndAddress; // its print header
 };
 
 // The copy-a-dated-note dialog (TAddDatedNoteForm, modal, an

@@ -2,6 +2,7 @@
 
 #include "applicants/api/ApplicantWindows.h"
 #include "applicants/matching/MatchListGrid.h"
+#include "shell/record/LetterListShape.h"
 #include "applicants/matching/MatchTables.h"
 #include "letters/api/LetterWindows.h"
 #include "platform/widgets/GridModel.h"
@@ -206,27 +207,14 @@ void TApplicantMatchForm::buildLayout()
     connect(StandardLetter, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PhraseMenu->popup(StandardLetter->mapToGlobal(at)); });
 
-    auto* left = new QSplitter(Qt::Vertical, this);
-    left->addWidget(gSearch);
-    left->addWidget(gTels);
-    left->setStretchFactor(0, 3);
-    left->setStretchFactor(1, 1);
-    auto* right = new QWidget(this);
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
     auto* letterBar = new QHBoxLayout;
-    auto* letterCaption = new QLabel(QStringLiteral("Letter"), right);
+    auto* letterCaption = new QLabel(QStringLiteral("Letter"), this);
     letterCaption->setBuddy(cbFindLetter);
     letterBar->addWidget(letterCaption);
     letterBar->addWidget(cbFindLetter, 1);
     letterBar->addWidget(SendAllPB);
     letterBar->addWidget(btnStop);
-    rightLayout->addLayout(letterBar);
-    rightLayout->addWidget(lblMergeNote);
-    rightLayout->addWidget(StandardLetter, 1);
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(left);
-    split->addWidget(right);
+    QSplitter* split = LetterListSplitter(this, gSearch, gTels, letterBar, {lblMergeNote, StandardLetter});
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     auto* layout = new QVBoxLayout(this);

@@ -2,31 +2,17 @@
 
 #include "applicants/matching/MatchListTable.h"
 #include "platform/widgets/Grid.h"
+#include "shell/record/LetterListShape.h"
 
 namespace hlm {
-
-namespace {
-
-TGridColumn tickColumn(const QString& name, const QString& caption, int width, bool editable)
-{
-    TGridColumn c = TGridColumn::Field(name, name, caption);
-    c.Width = width;
-    c.ReadOnly = !editable;
-    c.Sortable = false;
-    // A ticked flag sums as -1: shown without its sign it counts the ticks.
-    c.Footer = TGridSummary{TAggregateKind::Sum, QStringLiteral("0"), true};
-    return c;
-}
-
-} // namespace
 
 void SetUpMatchGrid(TGrid& grid, TMatchListTable& list, const TMatchList& found, bool incEditable)
 {
     grid.SetSwallowInsertDelete(true);
     grid.SetColumnsMovable(false);
     QList<TGridColumn> cols;
-    cols << tickColumn(QStringLiteral("Include"), QStringLiteral("Inc"), 64, incEditable);
-    cols << tickColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), 36, false);
+    cols << CountedTickColumn(QStringLiteral("Include"), QStringLiteral("Include"), QStringLiteral("Inc"), 64, incEditable);
+    cols << CountedTickColumn(QStringLiteral("Sent"), QStringLiteral("Sent"), QStringLiteral("Sent"), 36, false);
     TGridColumn prop = TGridColumn::Field(QStringLiteral("HouseGUID"), QStringLiteral("Property"), QStringLiteral("Property"));
     prop.Width = 260;
     prop.ReadOnly = true;

@@ -128,12 +128,11 @@ void TMatchesReviewForm::buildActions()
             return;
         const TMatchReviewRow r = Row(row);
         OpenModal(this, TNewLetterRequest{.owner = this,
-                                          .clientGUID = GetPartyClientGUID(m_session.db(), true, r.prospGUID),
-                                          .callingForm = 6,
+                                          .callingForm = TCallingForm::cfMatchesReviewForm,
                                           .recipients = GetPartyClientGUIDList(true, r.prospGUID),
                                           .houseGUID = r.houseGUID,
                                           .prospGUID = r.prospGUID,
-                                          .caption = QStringLiteral("Applicant")});
+                                          .recipientsCaption = QStringLiteral("Applicant")});
     });
     aPrint = NewFormAction(this, QStringLiteral("Print"), "aPrint", [this] { PrintList(); });
     for (QAction* a : {aContacts, aNewLetter, aPrint})

@@ -22,6 +22,7 @@
 #include "shell/data/ReviewDates.h"
 #include "shell/main/Frame.h"
 #include "shell/record/FieldLinks.h"
+#include "shell/record/RecordDocs.h"
 #include "shell/record/WarningFrm.h"
 
 #include <QAction>
@@ -129,6 +130,8 @@ void TProspPurchaserForm::FormCreate()
     buildListColumns();
     ListGrid()->SetDataSet(m_memTblProspects.get());
     LoadApplicantList();
+    if (!UseArchive)
+        LoadDefaultFilter();
     SearchCriteriaChanged = false;
     AdvancedSearchChanged = false;
     Starting = false;
@@ -255,6 +258,7 @@ void TProspPurchaserForm::tblProspectsAfterScroll()
         return;
     if (!m_memTblProspects->Active() || m_memTblProspects->RecNo() <= 0) {
         LastGUID.clear();
+        loadAddApplicants();
         showRecordPages();
         updateActions();
         return;
@@ -280,6 +284,7 @@ void TProspPurchaserForm::tblProspectsAfterScroll()
     LoadClasses(false);
     loadCounts();
     loadDocuments();
+    loadAddApplicants();
     const QString ref = m_tblProspects->RecNo() > 0 ? field(*m_tblProspects, "ProspRef") : QString();
     IsMyProspect = guid.isEmpty() || ref.left(3) == m_dm.Branch.ThisBranchRef;
     if (m_tblProspects->RecNo() > 0 && guid != LastProspectGUID &&
@@ -331,7 +336,16 @@ void TProspPurchaserForm::loadContacts()
     const QString client = m_tblProspects->Active() && m_tblProspects->RecNo() > 0
                                ? field(*m_tblProspects, "ClientGUID")
                                : QString();
-    m_qTelephones = OpenContactEntries(m_dm.dbHollowmere(), client);
+    // The applicant's client's entries and those of its additional applicants.
+    m_qTelephones.reset();
+    HasDefaultEmail = ClientHasDefaultEmail(m_dm.dbHollowmere(), client);
+    if (client.isEmpty())
+        return;
+    const SqlFragment numbers = BuildContactNumbersSQL({}, client, {}, false);
+    m_qTelephones = std::make_unique<TQuery>(m_dm.dbHollowmere(), numbers.text);
+    m_qTelephones->SetParams(numbers.params);
+    m_qTelephones->SetWholeResult(true); // a few rows, read again on every move
+    m_qTelephones->Open();
     grid->SetDataSet(m_qTelephones.get());
 }
 
@@ -342,6 +356,8 @@ void TProspPurchaserForm::loadCounts()
     BuyingAddress.clear();
     SolicitorClientGUID.clear();
     SolicitorCaption = QStringLiteral("Solicitor");
+    PropertiesExist = sql::scalar(m_dm.dbHollowmere(),
+                                  QStringLiteral("SELECT 1 FROM Houses WHERE Archived = FALSE LIMIT 1")).isValid();
     const QString guid = currentGUID();
     if (guid.isEmpty() || m_tblProspects->RecNo() <= 0)
         return;
@@ -375,18 +391,8 @@ void TProspPurchaserForm::loadCounts()
 
 void TProspPurchaserForm::loadDocuments()
 {
-    lstDocuments->clear();
-    const QString guid = currentGUID();
-    if (guid.isEmpty() || m_memTblProspects->State() == dsInsert)
-        return;
-    QSqlQuery q = sql::exec(m_dm.dbHollowmere(),
-                            QStringLiteral("SELECT FileName, \"GUID\" FROM CustomerLettersAtt WHERE LetterGUID = ? "
-                                           "AND FileName IS NOT NULL AND FileName <> ''"),
-                            {guid});
-    while (q.next()) {
-        auto* item = new QListWidgetItem(q.value(0).toString(), lstDocuments);
-        item->setData(Qt::UserRole, q.value(1).toString());
-    }
+    // A new applicant has nothing to keep documents under until it is saved.
+    DocsPanel->LoadDocuments(m_memTblProspects->State() == dsInsert ? QString() : currentGUID());
 }
 
 void TProspPurchaserForm::PopulateMemRecord(const QString& clientGUID)
@@ -701,6 +707,7 @@ void TProspPurchaserForm::updateActions()
                                 (p.FieldByName(QStringLiteral("FSPassedAsReferred")).AsBoolean() ||
                                  p.FieldByName(QStringLiteral("FSPassedAsNonReferred")).AsBoolean()));
     updateLinkActions();
+    updateArchiveActions();
     updateMatchAction();
     idleUpdate();
 }

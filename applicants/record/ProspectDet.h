@@ -3,9 +3,11 @@
 #include "applicants/api/ApplicantWindows.h"
 #include "applicants/matching/MatchCriteria.h"
 #include "applicants/record/ApplicantRules.h"
+#include "applicants/record/ProspectCommands.h"
 #include "contacts/api/ClientWindow.h"
 #include "shell/record/RecordForm.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -21,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
 class QSpinBox;
 class QTabBar;
 class QTabWidget;
@@ -33,7 +36,11 @@ namespace hlm {
 namespace db {
 class ChangeSet;
 }
+class TAdditionalPartiesPanel;
+class TProspectNotesPanel;
 class TFieldLinks;
+class THouseFilterForm;
+class TRecordDocsPanel;
 class THWDataModule;
 class TMemTable;
 class TQuery;
@@ -68,6 +75,7 @@ public:
     QString ClientBranchToInsert;
     int LastSaleType = 0;
     int SellingThruUsCount = 0;
+    bool HasDefaultEmail = false; // the applicant's client has a preferred e-mail entry
     int BuyingThruUsCount = 0;
     QString BuyingAddress; // the first property bought or rented through the agency
     int SearchIndex = 0;
@@ -127,10 +135,29 @@ public:
     void aTBInfoExecute();
     void aTBDeleteExecute();
     void aResendReferralExecute();
-    // The applicant's letters and its risk assessment (ProspectDetLinks.cpp).
+    // The list's filter window (ProspectDetFilter.cpp): made on the first
+    // "Filter" and kept; "Apply Filter" filters the list. The user's default
+    // filter is applied when the normal view opens.
+    QPointer<THouseFilterForm> ProspectFilter;
+    void aTBFilterExecute();
+    void btnApplyFilterClick();
+    void LoadDefaultFilter();
+    // The windows of other records for the applicant (ProspectDetLinks.cpp).
     QAction* aGenerateLetter = nullptr;
     QAction* aSentLetters = nullptr;
     QAction* aAMLRisk = nullptr;
+    QAction* aContacts = nullptr;
+    QAction* aPrint = nullptr;
+    QAction* aEventHistory = nullptr;
+    QAction* aPortfolio = nullptr;
+    QAction* aOffers = nullptr;
+    QAction* aTenancy = nullptr;
+    QAction* aViewings = nullptr;
+    QAction* commandAction(TProspCmd cmd) const;
+    // Runs the command: its preparations, then its window with what it hands it.
+    void runCommand(TProspCmd cmd);
+    TProspCmdState CommandState() const;
+    bool PropertiesExist = false; // some property is not archived
     // The matches recorded for the applicant.
     QAction* aOpenMatches = nullptr;
     // Matches the applicant against the properties (ProspectDetMatch.cpp).
@@ -149,6 +176,12 @@ public:
     // Before a window opens for the applicant: a new one must be saved first,
     // changes are checked (this branch's applicant) and saved.
     bool readyForLinkedWindow();
+    bool prepareFor(const TProspPrep& prep);
+    // Salutation, first names or else initials, surname.
+    QString applicantName() const;
+    // One of the properties: the only one, or the user's choice in the
+    // property look-up; empty for none or a cancelled choice.
+    QString chooseProperty(const QStringList& houses, const QString& caption);
     QString applicantClient() const;
     void buildMatchAction();
     void updateMatchAction();
@@ -156,6 +189,23 @@ public:
     void NewSolicitor();
     // Archives the focused applicant (an event, the Archived flag) in one unit.
     bool MarkApplicantAsDeleted();
+    // The archive commands (ProspectDetArchive.cpp): archiving every listed
+    // applicant, restoring one, deleting one or every listed one for good, and
+    // registering the applicant's client as a vendor.
+    QAction* aArchiveAll = nullptr;
+    QAction* aRestore = nullptr;
+    QAction* aPermanentlyDelete = nullptr;
+    QAction* aPermDeleteAll = nullptr;
+    QAction* aRegisterAsVendor = nullptr;
+    QProgressBar* ArchivePB = nullptr;
+    void aArchiveAllExecute();
+    void aRestoreExecute();
+    void aPermanentlyDeleteExecute();
+    void aPermDeleteAllExecute();
+    void aRegisterAsVendorExecute();
+    // The GUIDs of the rows the list shows (its filter applied), in list order;
+    // only the archived ones when asked.
+    QStringList ListedGUIDs(bool archivedOnly = false);
 
     // --- pages and editors (named as users and tests know them) --------------------------
     QTabBar* cxTabControl1 = nullptr;
@@ -191,7 +241,11 @@ public:
     QToolButton* btnUntickAll = nullptr;
     QListWidget* SearchCheckList = nullptr;
     QPlainTextEdit* edWarningNote = nullptr;
-    QListWidget* lstDocuments = nullptr;
+    // The applicant's documents: add, drop, open, save a copy, delete.
+    TRecordDocsPanel* DocsPanel = nullptr;
+    // The "Additional Applicants" page and the "Dated Notes" group (ProspectAddApps.cpp).
+    TAdditionalPartiesPanel* AddApplicants = nullptr;
+    TProspectNotesPanel* DatedNotes = nullptr;
 
     // The tree's classes: ID, node, and each value's SubID and node.
     struct TClassType {
@@ -219,6 +273,15 @@ private:
     // ProspectDetLinks.cpp
     void buildLinkActions();
     void updateLinkActions();
+    // ProspectAddApps.cpp
+    QWidget* buildAddApplicantsPage();
+    QWidget* buildDatedNotes(QWidget* page);
+    // The additional applicants and the dated notes of the focused applicant.
+    void loadAddApplicants();
+    // ProspectDetArchive.cpp
+    void buildArchiveActions();
+    void updateArchiveActions();
+    bool deleteForGood(const QStringList& guids);
     // ProspectDetList.cpp
     void buildListColumns();
     void SetListKeying(int key);
@@ -268,6 +331,7 @@ private:
     bool m_shown = false;
     bool m_showingClient = false;
     int m_listKey = 0;
+    QHash<int, QAction*> m_commands;
 };
 
 } // namespace hlm

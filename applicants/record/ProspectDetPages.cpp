@@ -9,6 +9,7 @@
 #include "shell/common/HWCurrencyEdit.h"
 #include "shell/data/DataModule.h"
 #include "shell/record/FieldLinks.h"
+#include "shell/record/RecordDocs.h"
 #include "shell/record/FinancialServices.h"
 
 #include <QAction>
@@ -94,9 +95,7 @@ void TProspPurchaserForm::buildRibbon()
     aTBFilter = addRibbonAction(listGroup, QStringLiteral("aTBFilter"), QStringLiteral("Filter"));
     connect(aRefresh, &QAction::triggered, this, &TProspPurchaserForm::aRefreshExecute);
     connect(aTBInfo, &QAction::triggered, this, &TProspPurchaserForm::aTBInfoExecute);
-    // The applicant list filter window is not built yet; the list's find panel
-    // and column filters stand meanwhile.
-    EnableAction(aTBFilter, false, QStringLiteral("Waits for the applicant list filter window"));
+    connect(aTBFilter, &QAction::triggered, this, &TProspPurchaserForm::aTBFilterExecute);
 
     const QString actions = QStringLiteral("Actions");
     aDisableValidation = addRibbonAction(actions, QStringLiteral("aDisableValidation"),
@@ -106,6 +105,7 @@ void TProspPurchaserForm::buildRibbon()
 
     buildMatchAction();
     buildLinkActions();
+    buildArchiveActions();
 
     aResendReferral = new QAction(QStringLiteral("Re-send Referral"), this);
     aResendReferral->setObjectName(QStringLiteral("aResendReferral"));
@@ -142,6 +142,7 @@ void TProspPurchaserForm::buildPages()
     MainPageControl->addTab(tabFS, QStringLiteral("Financial Services"));
     tabCriteria = buildCriteriaPage();
     MainPageControl->addTab(tabCriteria, QStringLiteral("Search Criteria"));
+    MainPageControl->addTab(buildAddApplicantsPage(), QStringLiteral("Additional Applicants"));
     tabDocuments = buildDocumentsPage();
     MainPageControl->addTab(tabDocuments, QStringLiteral("Documents"));
 }
@@ -255,8 +256,13 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
 
     QGroupBox* contacts = group(QStringLiteral("Contact Details"), QStringLiteral("layProspGroupContacts"), page);
     auto* tl = new QVBoxLayout(contacts);
-    TGrid* tel = NewContactEntriesGrid(contacts, [this]() -> TDataSet* { return m_qTelephones.get(); });
-    tel->setObjectName(QStringLiteral("gContacts"));
+    // The entries of the applicant's people; a click on the kind dials, writes
+    // or browses for this applicant.
+    TGrid* tel = NewContactNumbersGrid(contacts, this, QStringLiteral("gContacts"), true, 3,
+                                       [this] { return HasDefaultEmail; }, [this] {
+                                           const QString guid = currentGUID();
+                                           return guid.isEmpty() ? QString() : QStringLiteral("P") + guid;
+                                       });
     tel->setMinimumHeight(110);
     gContacts = tel;
     tl->addWidget(tel);
@@ -271,6 +277,8 @@ QWidget* TProspPurchaserForm::buildPrimaryPage()
     nl->addWidget(edNotes);
     grid->addWidget(notes, 3, 1);
     grid->setRowStretch(3, 1);
+    grid->addWidget(buildDatedNotes(page), 4, 0, 1, 2);
+    grid->setRowStretch(4, 2);
     return page;
 }
 
@@ -349,9 +357,10 @@ QWidget* TProspPurchaserForm::buildDocumentsPage()
     auto* layout = new QVBoxLayout(tab);
     QGroupBox* docs = group(QStringLiteral("Documents"), QStringLiteral("layDocsGroupDocuments"), tab);
     auto* dl = new QVBoxLayout(docs);
-    lstDocuments = new QListWidget(docs);
-    lstDocuments->setObjectName(QStringLiteral("lstDocuments"));
-    dl->addWidget(lstDocuments);
+    DocsPanel = new TRecordDocsPanel(docs, QStringLiteral("Do you wish to delete this entry?"));
+    DocsPanel->setObjectName(QStringLiteral("DocsPanel"));
+    DocsPanel->SetArchive(UseArchive);
+    dl->addWidget(DocsPanel);
     layout->addWidget(docs, 1);
     QGroupBox* warning = group(QStringLiteral("Warning Note"), QStringLiteral("layDocsGroupWarning"), tab);
     auto* wl = new QVBoxLayout(warning);

@@ -326,6 +326,7 @@ void TProspPurchaserForm::AddNewApplicant()
     LoadClasses(false);
     loadCounts();
     loadDocuments();
+    loadAddApplicants();
     IsMyProspect = true;
     MainPageControl->setCurrentWidget(MainPageControl->widget(0));
     showRecordPages();

@@ -3,6 +3,7 @@
 #include "platform/core/WindowRequest.h"
 
 #include <QChar>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 
@@ -79,24 +80,44 @@ struct TLetterHistoryRequest {
     bool archived = false; // that property is archived
 };
 
-// A new letter to one client (TNewLetterForm, modal), called from the client
-// record: caption "client", the client as its one recipient.
+// The kind of window that opens the communications window (TNewLetterForm): it
+// decides whom the recipients are read from, which standard letters are
+// offered, what the merge is given and whom the items sent are filed under.
+enum class TCallingForm : quint8 {
+    cfHouseDetailsForm = 0,   // property window
+    cfPurchaserForm = 1,      // sales progression of an agreed sale
+    cfPropertyReviewForm = 2, // property review
+    cfViewingDetailsForm = 3, // viewing window
+    cfLandlordForm = 4,       // landlord window
+    cfClientReviewForm = 5,   // client review
+    cfMatchesReviewForm = 6,  // matches review
+    cfReportForm = 7,         // a report's properties or applicants
+    cfClientForm = 8,         // client window
+    cfOfferForm = 9,          // offer window
+    cfProspPurchaserForm = 10 // applicant window
+};
+
+// The communications window (TNewLetterForm, "Communications"): one standard
+// letter merged for each recipient, printed, e-mailed, texted or kept as a
+// draft. A tabbed document (OpenDocument) or, over a modal window, a modal
+// dialog (OpenModal). recipients: Clients keys; for the report window Houses
+// ("Vendor") or Prospects keys, for the property window's "Applicant" letter
+// Prospects keys. An empty list shows no recipient.
 struct TNewLetterRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
-    QString clientGUID;
-    // Another caller's kind (TCallingForm, 0: the client record), its
-    // recipients' client GUIDs, the property and applicant in hand and the
-    // word naming the recipients (the matches review: 6, "Applicant").
-    int callingForm = 0;
+    TCallingForm callingForm = TCallingForm::cfClientForm;
     QStringList recipients;
-    QString houseGUID;
-    QString prospGUID;
-    QString caption;
+    QString houseGUID;          // the property in hand; empty for none
+    QString prospGUID;          // the applicant in hand; empty for none
+    QString offerOrViewingGUID; // the OffersDet row (offer window) or the Viewings row (viewing window)
+    QString recipientsCaption = QStringLiteral("client"); // "Vendor", "Applicant", "Landlord", "client"
+    QString letterGUID; // the standard letter to start with when it is offered; empty: the first
 };
 
-// A new letter about a property (TNewLetterForm): who it goes to, client GUIDs
-// ("Vendor") or applicant GUIDs ("Applicant").
+// A new letter about a property (TNewLetterForm) from the property window, or
+// from the offer window when offerGUID is given: who it goes to, client GUIDs
+// ("Vendor") or applicant GUIDs ("Applicant"). Opened as TNewLetterRequest.
 struct TPropertyLetterRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;

@@ -25,6 +25,14 @@ struct TLettingsRequest {
     QString houseGUID;
 };
 
+// The tenancy of an applicant who rents (TProspectTenancyForm).
+struct TProspectTenancyRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString prospGUID;
+    QString caption;
+};
+
 // Property management (TPropMngForm).
 using TPropertyManagementRequest = TOwnedWindowRequest<struct TPropertyManagementTag>;
 

@@ -88,21 +88,33 @@ void paintBand(QPainter& painter, const QString& html, QPaintDevice& device, con
 
 } // namespace
 
-int PaintLetter(const LetterDocument& letter, QPagedPaintDevice& device)
+LetterPrintJob::LetterPrintJob(QPagedPaintDevice& device) : m_device(device) {}
+
+LetterPrintJob::~LetterPrintJob()
 {
-    const Geometry g = setUpPage(letter, device);
-    auto doc = bodyLayout(letter, device, g);
+    finish();
+}
+
+bool LetterPrintJob::add(const LetterDocument& letter)
+{
+    const Geometry g = setUpPage(letter, m_device);
+    auto doc = bodyLayout(letter, m_device, g);
     const int pages = std::max(1, doc->pageCount());
-    QPainter painter;
-    if (!painter.begin(&device))
-        return -1;
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0 && !device.newPage()) {
-            painter.end();
-            return -1;
+    if (!m_painter) {
+        m_painter = std::make_unique<QPainter>();
+        if (!m_painter->begin(&m_device)) {
+            m_painter.reset();
+            return false;
         }
+    } else if (!m_device.newPage()) {
+        return false;
+    }
+    QPainter& painter = *m_painter;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !m_device.newPage())
+            return false;
         if (!letter.headerHtml.isEmpty())
-            paintBand(painter, withPageNumbers(letter.headerHtml, page + 1, pages), device, g, true);
+            paintBand(painter, withPageNumbers(letter.headerHtml, page + 1, pages), m_device, g, true);
         painter.save();
         painter.translate(g.body.left(), g.body.top() - page * g.body.height());
         const QRectF view(0, page * g.body.height(), g.body.width(), g.body.height());
@@ -110,9 +122,27 @@ int PaintLetter(const LetterDocument& letter, QPagedPaintDevice& device)
         doc->drawContents(&painter, view);
         painter.restore();
         if (!letter.footerHtml.isEmpty())
-            paintBand(painter, withPageNumbers(letter.footerHtml, page + 1, pages), device, g, false);
+            paintBand(painter, withPageNumbers(letter.footerHtml, page + 1, pages), m_device, g, false);
     }
-    return painter.end() ? pages : -1;
+    m_pages += pages;
+    return true;
+}
+
+bool LetterPrintJob::finish()
+{
+    if (!m_painter)
+        return m_pages > 0;
+    const bool ended = m_painter->end();
+    m_painter.reset();
+    return ended;
+}
+
+int PaintLetter(const LetterDocument& letter, QPagedPaintDevice& device)
+{
+    LetterPrintJob job(device);
+    if (!job.add(letter))
+        return -1;
+    return job.finish() ? job.pages() : -1;
 }
 
 int LetterPageCount(const LetterDocument& letter)

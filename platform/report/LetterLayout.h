@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 class QPagedPaintDevice;
+class QPainter;
 class QWidget;
 
 namespace hlm {
@@ -16,6 +18,25 @@ class LetterDocument;
 // Paints every page on the device (whose page size and margins it sets) and
 // returns the number of pages, or -1 when the device cannot be painted on.
 int PaintLetter(const LetterDocument& letter, QPagedPaintDevice& device);
+
+// One print job of several letters, each beginning on a new page, in the one
+// layout above. The job ends with finish() (or when it goes).
+class LetterPrintJob {
+public:
+    explicit LetterPrintJob(QPagedPaintDevice& device);
+    ~LetterPrintJob();
+    LetterPrintJob(const LetterPrintJob&) = delete;
+    LetterPrintJob& operator=(const LetterPrintJob&) = delete;
+    // Paints the letter's pages; false when the device cannot be painted on.
+    bool add(const LetterDocument& letter);
+    bool finish();
+    int pages() const { return m_pages; }
+
+private:
+    QPagedPaintDevice& m_device;
+    std::unique_ptr<QPainter> m_painter;
+    int m_pages = 0;
+};
 
 // The number of pages the letter takes.
 int LetterPageCount(const LetterDocument& letter);

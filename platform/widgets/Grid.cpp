@@ -92,6 +92,11 @@ TGrid::TGrid(QWidget* parent) : QWidget(parent)
     // whoever moves or resizes them.
     connect(m_view->header(), &QHeaderView::sectionMoved, m_view, &TGridView::KeepColumnRules);
     connect(m_view->header(), &QHeaderView::sectionResized, m_view, &TGridView::KeepColumnRules);
+    // A wrapped column made narrower or wider changes its rows' heights.
+    connect(m_view->header(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section < m_model->columns().size() && m_model->columns().at(section).WrapText)
+            m_view->doItemsLayout();
+    });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &TGrid::currentChanged);
     connect(m_model->sourceModel(), &DataSetModel::currentRowChanged, this, &TGrid::datasetScrolled);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
@@ -193,10 +198,19 @@ void TGrid::applyColumnsToView()
         m_view->setItemDelegateForColumn(i, nullptr);
         if (old)
             old->deleteLater();
-        if (!c.Editor.isEmpty() && GridEditorFactory())
+        if (!c.Editor.isEmpty() && GridEditorFactory()) {
             if (QAbstractItemDelegate* d = GridEditorFactory()(c.Editor, m_view))
                 m_view->setItemDelegateForColumn(i, d);
+        } else if (c.WrapText) {
+            m_view->setItemDelegateForColumn(i, new TGridWrapDelegate(m_model, m_view, m_view));
+        }
     }
+    // Rows grow with wrapped texts; otherwise they all keep one height.
+    bool wraps = false;
+    for (const TGridColumn& c : cols)
+        wraps = wraps || c.WrapText;
+    m_view->setUniformRowHeights(!wraps);
+    m_view->setWordWrap(wraps);
     bool anyFooter = false;
     for (const TGridColumn& c : cols)
         anyFooter = anyFooter || c.Footer.has_value();

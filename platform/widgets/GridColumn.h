@@ -71,6 +71,9 @@ struct TGridColumn {
     bool Sortable = true;
     // Whether the column chooser offers the column (the key or strip columns may not).
     bool Choosable = true;
+    // Long texts wrap at the column's width and their rows grow to show them
+    // whole (for short lists: rows are then measured one by one).
+    bool WrapText = false;
 
     // Editing and display.
     // A shared editor by its definition name ("OffOnCheckBox", "DatedNotesDate"...),

@@ -272,6 +272,30 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyledItemDelegate::paint(painter, option, index);
 }
 
+TGridWrapDelegate::TGridWrapDelegate(TGridModel* model, QTreeView* view, QObject* parent)
+    : TGridDelegate(model, parent), m_view(view)
+{
+}
+
+void TGridWrapDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    TGridDelegate::initStyleOption(option, index);
+    option->features |= QStyleOptionViewItem::WrapText;
+    option->textElideMode = Qt::ElideNone;
+}
+
+QSize TGridWrapDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QSize base = TGridDelegate::sizeHint(option, index);
+    // The text's margins on either side, as the style draws it.
+    const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1);
+    const int width = std::max(20, m_view->columnWidth(index.column()) - margin);
+    const QRect r = option.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20),
+                                                    Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                                    index.data(Qt::DisplayRole).toString());
+    return {base.width(), std::max(base.height(), r.height() + 4)};
+}
+
 QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const TGridColumn& c = m_model->columns().at(index.column());

@@ -69,6 +69,20 @@ private:
     TGridModel* m_model;
 };
 
+// A column's texts wrapped at its width, each row as tall as its text needs.
+class TGridWrapDelegate : public TGridDelegate {
+    Q_OBJECT
+public:
+    TGridWrapDelegate(TGridModel* model, QTreeView* view, QObject* parent = nullptr);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QTreeView* m_view;
+};
+
 // The footer under the rows: each column's summary under it, following the
 // header as columns are resized, moved or scrolled.
 class TGridFooter : public QWidget {

@@ -21,7 +21,9 @@ struct TPropertyLookupRequest {
     bool sales = true;       // sale type 1; otherwise the lettings (above 1)
     QStringList ignore;      // property GUIDs left out
     bool anySaleType = false; // sales and lettings alike (sales is not looked at)
-    QString caption;          // the window's caption; empty keeps its own
+    // Only these properties, of either market; not given: every property.
+    std::optional<QStringList> include;
+    QString caption; // the window's caption; empty keeps "Property List"
 };
 
 } // namespace hlm

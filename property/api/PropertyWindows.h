@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -20,6 +21,24 @@ struct TPropertyWindowRequest {
     QWidget* owner = nullptr;
     QString houseGUID;     // the property to show first; empty for none
     bool archived = false; // archive mode
+    // A client registered as the vendor of a new property, which the window
+    // starts on; empty: opens on houseGUID as usual.
+    QString clientGUIDToInsert;
+};
+
+// An applicant's search in the portfolio: its price range in whole pounds,
+// rooms, the ticks of the property types (entry i for type value i) and the
+// market; the list header names the applicant.
+struct TPortfolioSearch {
+    QString header;
+    qint64 minPrice = 0;
+    qint64 maxPrice = 0;
+    int numBeds = 0;
+    int numBaths = 0;
+    int numRecept = 0;
+    int numGarage = 0;
+    QList<bool> propClass;
+    bool isSale = true;
 };
 
 // The portfolio (TPortfolioForm).
@@ -27,6 +46,7 @@ struct TPortfolioRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
     QString houseGUID; // the property to show first; empty for none
+    std::optional<TPortfolioSearch> search; // an applicant's search instead
 };
 
 // The shop-window display (TCarouselForm, modal).

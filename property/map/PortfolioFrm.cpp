@@ -440,7 +440,16 @@ void TPortfolioForm::closeEvent(QCloseEvent* event)
 void RegisterPortfolioWindow()
 {
     ModuleRegistry::instance().add<TPortfolioRequest>([](const TPortfolioRequest& r) -> QWidget* {
-        return HWDataModule ? new TPortfolioForm(r.owner, r.houseGUID, *HWDataModule) : nullptr;
+        if (!HWDataModule)
+            return nullptr;
+        auto* form = new TPortfolioForm(r.owner, r.houseGUID, *HWDataModule);
+        if (r.search) {
+            const TPortfolioSearch& s = *r.search;
+            form->ActiveRepHeader = s.header;
+            form->DoExternalSearch(Money::fromPounds(s.minPrice), Money::fromPounds(s.maxPrice), s.numBeds, s.numBaths,
+                                   s.numRecept, s.numGarage, s.propClass, s.isSale);
+        }
+        return form;
     });
 }
 

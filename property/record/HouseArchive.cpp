@@ -44,32 +44,17 @@ void storeEvent(db::Unit& unit, THWDataModule& dm, const QString& house, const Q
     dm.SQLStoreEvent(unit, e);
 }
 
-constexpr char NoLink[] = "NULL";
-
-// One step of a permanent delete over the rows of one table that belong to the
-// property. With key: the shared delete by that column (for Vendors it also lets
-// a vendor client go that nothing refers to any more). With condition: the rows
-// it selects (the property's key bound to every '?'), deleted, or with clear
-// kept and that column emptied.
-struct DeleteStep {
-    const char* table;
-    const char* key = nullptr;
-    const char* condition = nullptr;
-    const char* clear = nullptr;
-};
-
 constexpr char OfSurveys[] = "(SELECT \"GUID\" FROM Surveys WHERE HouseGUID = ?)";
 
 // Children before their parents: a row found through another (a letter's
 // attachment through the letter) goes while the parent can still be found.
-const QList<DeleteStep>& deleteSteps()
+const QList<TDeleteStep>& deleteSteps()
 {
-    static const QString diary =
+    static const QString diaryOwn =
         QStringLiteral("HouseGUID = ? OR ParentGUID = ? OR ParentGUID IN ") + QLatin1String(OfSurveys);
-    static const QByteArray diaryOwn = diary.toLatin1();
-    static const QByteArray diaryChanged =
-        (QStringLiteral("ParentID IN (SELECT \"GUID\" FROM Diary WHERE ") + diary + QLatin1Char(')')).toLatin1();
-    static const QList<DeleteStep> steps = {
+    static const QString diaryChanged =
+        QStringLiteral("ParentID IN (SELECT \"GUID\" FROM Diary WHERE ") + diaryOwn + QLatin1Char(')');
+    static const QList<TDeleteStep> steps = {
         {.table = "PDFDocs", .key = "HouseGUID"},
         {.table = "AddVendors", .key = "HouseGUID"},
         {.table = "Vendors", .key = "HouseGUID"},
@@ -101,8 +86,8 @@ const QList<DeleteStep>& deleteSteps()
         {.table = "SalesNotes", .key = "HouseGUID"},
         // Changed occurrences of the appointment series first, then the
         // appointments: the property's own, its valuation's and its surveys'.
-        {.table = "Diary", .condition = diaryChanged.constData()},
-        {.table = "Diary", .condition = diaryOwn.constData()},
+        {.table = "Diary", .condition = diaryChanged},
+        {.table = "Diary", .condition = diaryOwn},
         {.table = "Surveys", .key = "HouseGUID"},
         {.table = "Matches", .key = "HouseGUID"},
         {.table = "PropStat2", .key = "HouseGUID"},
@@ -197,43 +182,21 @@ QString ArchivedPropertyOfClient(QSqlDatabase& db, const QString& clientGUID)
     return chosen;
 }
 
-bool MayPermanentlyDelete(const TAdminSettings& admin, const TUserSession& session)
-{
-    return !(admin.RestrictPropAppDeletion && session.AdminAccessRights != 2);
-}
-
 QStringList PermanentDeleteSteps()
 {
     QStringList names;
-    for (const DeleteStep& s : deleteSteps())
-        names << QString::fromLatin1(s.table);
+    for (const TDeleteStep& s : deleteSteps())
+        names << s.table;
     return names;
 }
 
 int PermanentlyDeleteProperty(db::Unit& unit, const QString& houseGUID, const std::function<void(int)>& onStep)
 {
-    QSqlDatabase& db = unit.db();
-    const QVariant house = houseKey(houseGUID);
+    const QString house = houseKey(houseGUID).toString();
     int deleted = 0;
     int step = 0;
-    for (const DeleteStep& s : deleteSteps()) {
-        const QString table = QString::fromLatin1(s.table);
-        if (s.key) {
-            deleted += DeleteRecordsByGUID(unit, table, QString::fromLatin1(s.key), QStringList{house.toString()});
-        } else {
-            const QString condition = QString::fromLatin1(s.condition);
-            const QVariantList values(condition.count(QLatin1Char('?')), house);
-            if (s.clear) {
-                sql::execAffected(db,
-                                  QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4")
-                                      .arg(sql::ident(table), sql::ident(table, QString::fromLatin1(s.clear)),
-                                           QLatin1String(NoLink), condition),
-                                  values);
-            } else {
-                deleted += sql::execAffected(
-                    db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::ident(table), condition), values);
-            }
-        }
+    for (const TDeleteStep& s : deleteSteps()) {
+        deleted += RunDeleteStep(unit, s, house);
         ++step;
         if (onStep)
             onStep(step);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Unit.h"
+#include "shell/data/RecordUtils.h"
 
 #include <QDate>
 #include <QString>
@@ -48,10 +49,6 @@ TRestoreOutcome RestoreProperty(db::Unit& unit, THWDataModule& dm, const QString
 // last (by its latest archive event), else the first by address. Empty when the
 // client has none.
 QString ArchivedPropertyOfClient(QSqlDatabase& db, const QString& clientGUID);
-
-// "Permanently Delete" is offered unless deletions are restricted to
-// administrators of rights 2 and the user is not one.
-bool MayPermanentlyDelete(const TAdminSettings& admin, const TUserSession& session);
 
 // The steps of a permanent delete, in the order they run (for the progress bar).
 QStringList PermanentDeleteSteps();

@@ -22,6 +22,7 @@
 #include "property/record/HouseExpenses.h"
 #include "property/record/HouseList.h"
 #include "property/record/HouseMedia.h"
+#include "shell/record/RecordDocs.h"
 #include "property/record/HouseRules.h"
 #include "property/record/HouseVendors.h"
 #include "platform/widgets/HWMisc.h"
@@ -239,6 +240,16 @@ void THouseDetailsForm::FirstPositioning()
             m_memTblHouses->First();
         else
             tblHousesAfterScroll();
+    }
+    if (!StartVendorClientGUID.isEmpty() && !UseArchive) {
+        ClientGUIDToInsert = StartVendorClientGUID;
+        StartVendorClientGUID.clear();
+        NameAndAddressStringToInsert =
+            sql::scalar(m_dm.dbHollowmere(), QStringLiteral("SELECT NameAndAddressString FROM Clients WHERE \"GUID\" = ?"),
+                        {ClientGUIDToInsert})
+                .toString();
+        MainPageControl->setCurrentIndex(0);
+        AddNewProperty();
     }
     CanShowWarningNote = true;
     if (WarningNoteNeedsShowing)
@@ -971,7 +982,9 @@ void RegisterPropertyWindows()
         return lookup.HouseList;
     });
     ModuleRegistry::instance().add<TPropertyWindowRequest>([](const TPropertyWindowRequest& r) -> QWidget* {
-        return new THouseDetailsForm(r.owner, r.houseGUID, r.archived);
+        auto* form = new THouseDetailsForm(r.owner, r.houseGUID, r.archived);
+        form->StartVendorClientGUID = r.clientGUIDToInsert;
+        return form;
     });
     RegisterPortalListings();
     RegisterAdvertWindows();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contacts/api/ClientWindow.h"
-#include "property/record/HouseFilterFrm.h"
+#include "shell/record/HouseFilterFrm.h"
 #include "property/record/HouseList.h"
 #include "platform/core/Money.h"
 #include "shell/record/RecordForm.h"
@@ -40,7 +40,7 @@ class TDatedNotesPanel;
 class THouseCommands;
 class TMarketingExpensesPanel;
 class TMemTable;
-class TPropertyDocsPanel;
+class TRecordDocsPanel;
 class TPropertyImageStrip;
 class TTable;
 
@@ -58,6 +58,8 @@ public:
     // --- state of the window ---------------------------------------------------------------
     bool UseArchive = false;
     QString StartHouseGUID;
+    // A client to register as the vendor of a new property once the window is shown.
+    QString StartVendorClientGUID;
     QString LastGUID;
     QString LastHouseGUID;
     bool CanShowWarningNote = false;
@@ -217,7 +219,7 @@ public:
     QComboBox* cbFSCancellation = nullptr;
     QComboBox* cbFSReferrer = nullptr;
     TPropertyImageStrip* ImageStrip = nullptr;
-    TPropertyDocsPanel* DocsPanel = nullptr;
+    TRecordDocsPanel* DocsPanel = nullptr;
     TMarketingExpensesPanel* ExpensesPanel = nullptr;
     // The owners: vendor page, additional vendors, contact numbers, owner commands.
     THouseVendorPage* VendorPage = nullptr;

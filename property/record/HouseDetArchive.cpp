@@ -180,27 +180,10 @@ void THouseDetailsForm::aArchiveDeleteExecute()
         return;
     {
         TWaitCursor wait;
-        ArchivePB->setRange(0, int(PermanentDeleteSteps().size()) + 1);
-        ArchivePB->setValue(0);
-        ArchivePB->setFormat(QStringLiteral("Deleting records"));
-        ArchivePB->setVisible(true);
-        auto hideBar = [this] {
-            ArchivePB->setValue(0);
-            ArchivePB->setFormat(QString());
-            ArchivePB->setVisible(false);
-        };
-        try {
-            db::Unit unit(m_dm.dbHollowmere());
-            PermanentlyDeleteProperty(unit, guid, [this](int step) {
-                ArchivePB->setValue(step);
-                ArchivePB->repaint();
-            });
-            unit.commit();
-        } catch (...) {
-            hideBar();
-            throw;
-        }
-        hideBar();
+        RunPermanentDelete(m_dm.dbHollowmere(), ArchivePB, int(PermanentDeleteSteps().size()) + 1,
+                           [&guid](db::Unit& unit, const std::function<void(int)>& step) {
+                               PermanentlyDeleteProperty(unit, guid, step);
+                           });
     }
     if (IFrame* main = mainOf(m_owner))
         main->removeRecentRecord(QStringLiteral("H"), guid);

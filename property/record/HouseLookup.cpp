@@ -3,6 +3,7 @@
 #include "property/api/PropertyLookup.h"
 
 #include "platform/db/Dialect.h"
+#include "shell/data/SqlFragments.h"
 
 #include <QStringList>
 
@@ -78,20 +79,11 @@ QString HouseLookupStatusText(int saleType, int saleStatus)
 SqlFragment HouseLookupStatement(const QList<QPair<int, QString>>& classOneValues,
                                            const FilterCriteria& criteria, const Dialect& dialect)
 {
-    SqlFragment out;
     // The type: the name of the property's classification 1 value, bound like every
     // name the users typed. Without any value defined there is no type to show.
-    QString classVal;
-    if (classOneValues.isEmpty()) {
-        classVal = QStringLiteral("CAST(NULL AS VARCHAR(50))");
-    } else {
-        classVal = QStringLiteral("CASE");
-        for (const auto& [id, name] : classOneValues) {
-            classVal += QStringLiteral(" WHEN H.ClassVal01 = ? THEN ?");
-            out.params << id << name;
-        }
-        classVal += QStringLiteral(" END");
-    }
+    const SqlFragment classVal = ValueNameCase(QStringLiteral("H.ClassVal01"), classOneValues);
+    SqlFragment out;
+    out.params = classVal.params;
     out.text = QStringLiteral(
                   "SELECT H.Archived, H.\"GUID\" AS HouseGUID, H.AskPrice, "
                   "CASE WHEN H.SaleTypeInt = 1 THEN 'Sale' ELSE 'Rent' END AS SaleRent, "
@@ -104,7 +96,7 @@ SqlFragment HouseLookupStatement(const QList<QPair<int, QString>>& classOneValue
                   "FROM Houses H LEFT JOIN Vendors V ON V.HouseGUID = H.\"GUID\" "
                   "LEFT JOIN Clients C ON C.\"GUID\" = V.ClientGUID "
                   "LEFT JOIN Branches B ON B.Mnem = H.ManagingMnem")
-                  .arg(statusCase(SaleWords), statusCase(LettingWords), classVal);
+                  .arg(statusCase(SaleWords), statusCase(LettingWords), classVal.text);
     if (!criteria.isEmpty()) {
         const SqlFragment where = criteria.toSql(HouseLookupColumns(), dialect);
         if (!where.text.isEmpty()) {
@@ -127,9 +119,15 @@ THouseLookupRequest HouseLookupFor(const TPropertyLookupRequest& request)
             statuses << s;
         where.push_back(FilterNode::condition(QStringLiteral("SaleStatusInt"), FilterOp::InList, statuses));
     }
-    if (!request.anySaleType)
+    if (request.include) {
+        QVariantList included;
+        for (const QString& g : *request.include)
+            included << g;
+        where.push_back(FilterNode::condition(QStringLiteral("HouseGUID"), FilterOp::InList, included));
+    } else if (!request.anySaleType) {
         where.push_back(request.sales ? FilterNode::condition(QStringLiteral("SaleTypeInt"), FilterOp::Equal, {1})
                                       : FilterNode::condition(QStringLiteral("SaleTypeInt"), FilterOp::NotEqual, {1}));
+    }
     if (!request.ignore.isEmpty()) {
         QVariantList ignored;
         for (const QString& g : request.ignore)

@@ -24,8 +24,9 @@ struct THouseLookupRequest {
 };
 
 // What another subsystem's request for the look-up lists: the properties of the
-// market asked for (sales or lettings), archived ones only when asked, of the
-// statuses asked for, without those left out; by address.
+// market asked for (sales or lettings; of either market the ones it names
+// when it names some), archived ones only when asked, of the statuses asked
+// for, without those left out; by address.
 THouseLookupRequest HouseLookupFor(const TPropertyLookupRequest& request);
 
 // The property columns a caller's criteria may name: Archived, SaleStatusInt,

@@ -10,7 +10,6 @@
 #include "platform/db/SqlDataset.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,14 +38,10 @@ TGridColumn dateColumn(const QString& field, const QString& caption)
 } // namespace
 
 THouseLookupForm::THouseLookupForm(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowMaximizeButtonHint |
-                         Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    : TLookupForm(owner, QStringLiteral("HouseLookupForm"), QStringLiteral("Property List"), HelpContext)
 {
-    setObjectName(QStringLiteral("HouseLookupForm"));
-    setWindowTitle(QStringLiteral("Property List"));
-    setProperty("HelpContext", HelpContext);
-
-    m_grid = new TGrid(this);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    m_grid = LookupGrid();
     m_grid->setObjectName(QStringLiteral("HouseGrid"));
     m_grid->setProperty("HelpContext", 1993);
     TGridColumn archived = column(QStringLiteral("Archived"), QString(), 22);
@@ -73,35 +68,16 @@ THouseLookupForm::THouseLookupForm(QWidget* owner)
                         dateColumn(QStringLiteral("SaleAgreedDate"), QStringLiteral("Sale Agreed")),
                         column(QStringLiteral("SalesStatus"), QStringLiteral("Sales Status"), 110), branch});
     m_grid->SetKeyField(QStringLiteral("HouseGUID"));
-    m_grid->SetReadOnly(true);
-    m_grid->SetSwallowInsertDelete(true);
-    m_grid->SetFindPanelMode(TFindPanelMode::Always);
-    m_grid->SetIncrementalSearch(true);
     m_grid->SetSearchFollowsFocus(true);
     m_grid->SetSearchColumn(QStringLiteral("AddressStringLower"));
     m_grid->SetMultiSelect(true);
-    m_grid->View()->installEventFilter(this);
-    connect(m_grid->View(), &QAbstractItemView::doubleClicked, this, [this] { SelectClick(); });
 
-    auto* help = new QPushButton(QStringLiteral("Help"), this);
-    help->setShortcut(QKeySequence::HelpContents);
-    btnSelect = new QPushButton(QStringLiteral("Select"), this);
     btnSelect->setProperty("HelpContext", 2000);
     btnPrint = new QPushButton(QStringLiteral("Print List"), this);
     btnPrint->setProperty("HelpContext", 1994);
-    for (QPushButton* b : {help, btnSelect, btnPrint})
-        b->setAutoDefault(false);
-    connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(HelpContext); });
-    connect(btnSelect, &QPushButton::clicked, this, &THouseLookupForm::SelectClick);
+    btnPrint->setAutoDefault(false);
     connect(btnPrint, &QPushButton::clicked, this, &THouseLookupForm::PrintClick);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(help);
-    bar->addWidget(btnSelect);
-    bar->addStretch();
-    bar->addWidget(btnPrint);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(m_grid, 1);
+    ButtonBar()->addWidget(btnPrint);
     resize(980, 560);
     CentreFormOnControl(this, owner);
 }
@@ -135,20 +111,6 @@ void THouseLookupForm::Open(const THouseLookupRequest& request)
     m_grid->SetDataSet(m_query.get());
 }
 
-void THouseLookupForm::SelectClick()
-{
-    if (!m_query || !m_query->Active() || m_query->IsEmpty())
-        return;
-    QStringList chosen;
-    for (const QVariant& key : m_grid->SelectedKeys())
-        if (!key.toString().isEmpty())
-            chosen << key.toString();
-    if (chosen.isEmpty())
-        return;
-    HouseList = chosen;
-    accept();
-}
-
 void THouseLookupForm::PrintClick()
 {
     if (!m_query || !m_query->Active())
@@ -157,18 +119,6 @@ void THouseLookupForm::PrintClick()
     style.titleColour = ColorFromTColor(HWDataModule->AdminSettings.DefSalesMemoColour);
     style.headerLine = windowTitle();
     report::PrintGrid(*m_grid, windowTitle(), style, report::TDeviceType::Screen, {}, this);
-}
-
-bool THouseLookupForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_grid->View() && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            SelectClick();
-            return true; // Enter never reaches the grid, chosen or not
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace hlm

@@ -2,7 +2,8 @@
 
 #include "property/record/HouseLookup.h"
 
-#include <QDialog>
+#include "shell/record/LookupForm.h"
+
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -24,7 +25,7 @@ class TQuery;
 //   r.criteria.root().children.push_back(FilterNode::condition("Archived", FilterOp::Equal, {false}));
 //   f.Open(r);
 //   if (RunModal(f) == QDialog::Accepted) use(*f.HouseList);
-class THouseLookupForm : public QDialog {
+class THouseLookupForm : public TLookupForm {
     Q_OBJECT
 public:
     explicit THouseLookupForm(QWidget* owner);
@@ -35,21 +36,15 @@ public:
     void Open(const THouseLookupRequest& request);
 
     // The chosen properties' GUIDs in the order they were chosen, after OK.
-    std::optional<QStringList> HouseList;
+    std::optional<QStringList>& HouseList = Chosen;
 
-    TGrid* HouseGrid() const { return m_grid; }
+    TGrid* HouseGrid() const { return LookupGrid(); }
     TQuery* sQuery() const { return m_query.get(); }
-    QPushButton* btnSelect = nullptr;
     QPushButton* btnPrint = nullptr;
     static constexpr int HelpContext = 1992;
 
-    // "Select", a double-click or Enter: closes with OK when rows are selected.
-    void SelectClick();
     // "Print List": the list as the grid shows it, to the preview.
     void PrintClick();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TGrid* m_grid = nullptr;

@@ -1,6 +1,6 @@
-// The property window's image strip and the documents kept with a property: their
-// rules (plain functions the tests call) and the two panels the window places on
-// its "Property" and "Docs" pages.
+// The property window's image strip: its rules (plain functions the tests call)
+// and the panel the window places on its "Property" page. The documents kept
+// with a property are the shared record documents (shell/record/RecordDocs.h).
 #pragma once
 
 #include <QByteArray>
@@ -49,43 +49,6 @@ public:
 
 private:
     void go(int row);
-};
-
-// --- documents -----------------------------------------------------------------------------
-
-struct TPropertyDocument {
-    QString GUID;
-    QString FileName;
-};
-// The property's documents with a name.
-QList<TPropertyDocument> ReadPropertyDocuments(QSqlDatabase& db, const QString& houseGUID);
-// Stores the file's bytes under its name without any folder; throws on a file that
-// cannot be read or a failed write.
-TPropertyDocument AddPropertyDocument(QSqlDatabase& db, const QString& houseGUID, const QString& path);
-void DeletePropertyDocument(QSqlDatabase& db, const QString& documentGUID);
-// A stored name the program may show or hand to the desktop: PDFs, office, text,
-// mail and picture documents; never programs, scripts, links or archives.
-bool IsViewableDocumentName(const QString& fileName);
-
-// The "Docs" list: add, delete and open (through the document viewers) the files
-// kept with the property.
-class TPropertyDocsPanel : public QWidget {
-    Q_OBJECT
-public:
-    explicit TPropertyDocsPanel(QWidget* parent = nullptr);
-    void LoadDocuments(const QString& houseGUID);
-    void SetArchive(bool archive);
-    void OpenDocument(int row);
-    void updateActions();
-
-    QTreeWidget* gDocs = nullptr;
-    QAction *aDocsAdd = nullptr, *aDocsDelete = nullptr;
-
-private:
-    void add();
-    void remove();
-    QString m_house;
-    bool m_archive = false;
 };
 
 } // namespace hlm

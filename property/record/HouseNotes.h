@@ -1,21 +1,11 @@
 #pragma once
 
-#include <QGroupBox>
+#include "shell/record/RecordNotesPanel.h"
+
 #include <QString>
 #include <functional>
-#include <memory>
-
-class QAction;
-class QLabel;
 
 namespace hlm {
-
-namespace db {
-class Unit;
-}
-class TGrid;
-class THWDataModule;
-class TQuery;
 
 // What the notes need of the property window for the property they belong to.
 struct TDatedNotesContext {
@@ -27,62 +17,36 @@ struct TDatedNotesContext {
     QWidget* diary = nullptr; // the hidden diary window; null when there is none
 };
 
-// The "Dated Notes" group of the property window: every contact about the
-// property as a dated note on the shared grid, newest first, edited in place,
-// with the follow-ups that put a note in the diary, make a to-do of it, or copy
-// it to a property of the chain or to an applicant. Those follow-ups are
-// windows of other parts of the program, offered only once they are registered.
-class TDatedNotesPanel : public QGroupBox {
+// The "Dated Notes" group of the property window: the shared notes panel over
+// the property's notes, whose copy commands put a note on a property of the
+// chain or on an applicant (marking it with that applicant), and whose saved
+// notes move the vendor's next review.
+class TDatedNotesPanel : public TRecordNotesPanel {
     Q_OBJECT
 public:
     TDatedNotesPanel(THWDataModule& dm, QWidget* parent = nullptr);
-    ~TDatedNotesPanel() override;
 
     std::function<TDatedNotesContext()> Context;
 
-    // Shows the property's notes (empty GUID: none).
-    void LoadNotes(const QString& houseGUID);
-    bool IsEditing() const;
-    // Posts the note being edited; false (after telling why) when it stays in edit.
-    bool PostNote();
-    // Drops the note's changes without asking.
-    void CancelNote();
-    void updateActions();
-
-    TQuery& qCSVNotes() { return *m_q; }
-    TGrid* gDatedNotes = nullptr;
-    QLabel* lblNextReview = nullptr;
-    QAction *aDNAdd = nullptr, *aDNSave = nullptr, *aDNCancel = nullptr, *aDNDelete = nullptr,
-            *aDNRefresh = nullptr, *aDNDiarise = nullptr, *aDNToDo = nullptr, *aDNChain = nullptr,
-            *aDNProspect = nullptr;
-
-    void aDNAddExecute();
-    void aDNCancelExecute();
-    void aDNDeleteExecute();
-    void aDNRefreshExecute();
-    void aDNDiariseExecute();
-    void aDNToDoExecute();
+    TQuery& qCSVNotes() { return qNotes(); }
+    QAction *aDNChain = nullptr, *aDNProspect = nullptr;
     void aDNChainExecute();
     void aDNProspectExecute();
     // The applicant a note was copied to, in the applicant window.
     void OpenApplicant(const QString& prospGUID);
+    void updateActions() override;
+
+protected:
+    bool archived() const override { return false; }
+    QWidget* diary() const override { return context().diary; }
+    void writeReview(db::Unit& unit) override;
+    void showReview() override;
+    TNoteDiaryParty diaryParty() const override;
+    QString taskText(const QString& note) const override;
+    void openLinked(const QString& guid) override { OpenApplicant(guid); }
 
 private:
-    bool open() const;
-    bool hasNote() const;
-    void applyRights();
-    // After the note, its state or the focus changed: its editors' rights and the actions.
-    void stateChanged();
-    // The note may not be saved as it stands: told to the user (true).
-    bool refused();
-    void writeReview(db::Unit& unit);
-    // The copy dialog: false when cancelled or nothing was chosen.
-    bool askCopyTarget(bool applicants, const QString& preselect, QString& chosen, QString& chosenText, QString& text);
     TDatedNotesContext context() const;
-
-    THWDataModule& m_dm;
-    std::unique_ptr<TQuery> m_q;
-    QString m_house;
 };
 
 } // namespace hlm

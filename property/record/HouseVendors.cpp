@@ -21,6 +21,7 @@
 #include "property/record/HouseDet.h"
 #include "property/record/HouseExpenses.h"
 #include "property/record/HouseMedia.h"
+#include "shell/record/RecordDocs.h"
 #include "property/record/HouseRules.h"
 #include "shell/main/Frame.h"
 #include "platform/db/MemTable.h"
@@ -192,7 +193,7 @@ QWidget* THouseVendorPage::BuildPage(QGroupBox* contactsOnMain)
     tabs->addTab(buildGeneralTab(), QStringLiteral("General"));
     tabs->addTab(buildNotesTab(), QStringLiteral("Notes"));
     tabs->addTab(buildAddVendorsTab(), QStringLiteral("Additional Vendors"));
-    m_form.DocsPanel = new TPropertyDocsPanel(tabs);
+    m_form.DocsPanel = new TRecordDocsPanel(tabs);
     m_form.DocsPanel->setObjectName(QStringLiteral("DocsPanel"));
     m_form.DocsPanel->SetArchive(m_form.UseArchive);
     tabs->addTab(m_form.DocsPanel, QStringLiteral("Docs"));
@@ -238,29 +239,9 @@ QGroupBox* THouseVendorPage::enlargeable(const QString& caption, const QString& 
 
 TGrid* THouseVendorPage::contactGrid(QWidget* parent, const QString& name, bool vendorRows)
 {
-    auto* grid = new TGrid(parent);
-    grid->setObjectName(name);
-    grid->SetColumns(ContactNumberColumns(vendorRows));
-    grid->SetReadOnly(true);
-    grid->SetShowHeaders(true);
-    grid->SetSwallowInsertDelete(true);
-    grid->SetIncrementalSearch(true);
-    grid->SetSearchFollowsFocus(true);
-    grid->SetNoRowsText(QStringLiteral("<No Contact Details>"));
-    if (vendorRows) {
-        grid->OnCellStyle = [this](const TGridRow& r, const TGridColumn&, TGridCellStyle& style) {
-            if (UsesVendorEmailStyle(r.Value(QStringLiteral("DeviceType")).toInt(),
-                                     r.Value(QStringLiteral("AppVend")).toInt(),
-                                     r.Value(QStringLiteral("Default")).toBool(), HasDefaultEmail)) {
-                style.Bold = true;
-                style.Text = QColor(0, 0, 160);
-            }
-        };
-    }
     // The vendor's rows belong to the property; an additional vendor's to nobody.
-    ConnectContactClicks(grid, &m_form, [grid] { return grid->DataSet(); },
-                         [this, vendorRows] { return vendorRows ? QStringLiteral("V") + m_house : QString(); });
-    return grid;
+    return NewContactNumbersGrid(parent, &m_form, name, vendorRows, vendorRows ? 1 : 0, [this] { return HasDefaultEmail; },
+                                 [this, vendorRows] { return vendorRows ? QStringLiteral("V") + m_house : QString(); });
 }
 
 QWidget* THouseVendorPage::buildGeneralTab()

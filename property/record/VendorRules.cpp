@@ -164,24 +164,6 @@ QString ReferrerAfterReferralChange(bool referred, const QString& loginGUID)
     return referred ? loginGUID : QString();
 }
 
-bool UsesVendorEmailStyle(int deviceType, int appVend, bool isDefault, bool hasDefaultEmail)
-{
-    if (deviceType != dtEmail || appVend != 1)
-        return false;
-    return !hasDefaultEmail || isDefault;
-}
-
-bool ClientHasDefaultEmail(QSqlDatabase& db, const QString& clientGUID)
-{
-    if (clientGUID.isEmpty())
-        return false;
-    return sql::scalar(db,
-                       QStringLiteral("SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ? AND DeviceType = ? "
-                                      "AND \"Default\" = ?"),
-                       {clientGUID, int(dtEmail), true})
-               .toInt() > 0;
-}
-
 int ClientApplicantCount(QSqlDatabase& db, const QString& clientGUID)
 {
     if (clientGUID.isEmpty())
@@ -211,25 +193,11 @@ QString VendorChangedComment(const QString& previousVendor, const QString& initi
 std::optional<TCopiedVendor> AddVendorFromPrimary(db::Unit& unit, const QString& vendorClientGUID,
                                                   const QString& houseGUID, const QString& branchRef)
 {
-    QSqlDatabase& db = unit.db();
-    if (vendorClientGUID.isEmpty() ||
-        sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Clients WHERE \"GUID\" = ?"), {vendorClientGUID}).toInt() == 0)
-        return std::nullopt;
     TCopiedVendor copy;
-    copy.clientGUID = NewGuid();
-    const QString ref = GetNextRefNo(unit, branchRef, QStringLiteral("C"));
-    // The name stays empty: the user enters the other owner's name next.
-    sql::exec(db,
-              QStringLiteral("INSERT INTO Clients (\"GUID\", ClientRef, Important, SolicitorGUID, EstateAgentGUID, "
-                             "Company, UserCategory, SourceInt, \"Address\", Address_HouseNo, Address_Street, "
-                             "Address_Line1, Address_Line2, Address_Town, Address_County, Address_PostCode, "
-                             "Address_Country, Longtitude, Latitude) "
-                             "SELECT ?, ?, ?, SolicitorGUID, EstateAgentGUID, Company, UserCategory, SourceInt, "
-                             "\"Address\", Address_HouseNo, Address_Street, Address_Line1, Address_Line2, "
-                             "Address_Town, Address_County, Address_PostCode, Address_Country, Longtitude, Latitude "
-                             "FROM Clients WHERE \"GUID\" = ?"),
-              {copy.clientGUID, ref, false, vendorClientGUID});
-    CopyContactEntries(unit, vendorClientGUID, copy.clientGUID);
+    copy.clientGUID = CopyClientForAnotherParty(unit, vendorClientGUID, branchRef);
+    if (copy.clientGUID.isEmpty())
+        return std::nullopt;
+    QSqlDatabase& db = unit.db();
     copy.addVendorGUID = NewGuid();
     sql::exec(db, QStringLiteral("INSERT INTO AddVendors (\"GUID\", HouseGUID, ClientGUID) VALUES (?, ?, ?)"),
               {copy.addVendorGUID, houseGUID, copy.clientGUID});

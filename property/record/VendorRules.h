@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/clients/ContactEntries.h"
 #include "shell/data/LogParams.h"
 #include "platform/core/Money.h"
 #include "shell/data/ReviewDates.h"
@@ -78,11 +79,6 @@ QString ReferrerAfterReferralChange(bool referred, const QString& loginGUID);
 
 // --- contact numbers --------------------------------------------------------------------------
 
-// Whether a contact row is drawn in the vendor's e-mail style: e-mail rows of the
-// primary vendor; only the preferred one when the vendor has a preferred e-mail.
-bool UsesVendorEmailStyle(int deviceType, int appVend, bool isDefault, bool hasDefaultEmail);
-// The client has a preferred e-mail entry.
-bool ClientHasDefaultEmail(QSqlDatabase& db, const QString& clientGUID);
 // The client's applicants that are not archived: how many, and the first one.
 int ClientApplicantCount(QSqlDatabase& db, const QString& clientGUID);
 QString ClientApplicantGUID(QSqlDatabase& db, const QString& clientGUID);

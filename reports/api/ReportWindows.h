@@ -13,6 +13,14 @@ namespace hlm {
 // property side open. The reports subsystem adds them to the module registry;
 // until it does, the actions that open them stay disabled. Each opening gives
 // the window made, not yet shown: a tabbed document or, where said, modal.
+// An applicant's registration card (TReportOrangeForm), printed at once; true
+// when it was printed.
+struct TRegistrationCardRequest {
+    using Result = bool;
+    QWidget* owner = nullptr;
+    QString prospGUID;
+};
+
 using TPropertyReviewRequest = TOwnedWindowRequest<struct TPropertyReviewTag>; // TPropertyReviewForm
 using TReportGeneratorRequest = TOwnedWindowRequest<struct TReportGeneratorTag>; // TReportForm
 using TCustomReportsRequest = TOwnedWindowRequest<struct TCustomReportsTag>; // TCustRepExpForm

@@ -97,12 +97,14 @@ struct TViewingRequest {
 
 // The viewings of an applicant (TViewingDetailsForm, properties shown, newest
 // first) with a new viewing appended for the property and applicant given:
-// the matching windows' "Add Viewing".
+// the matching windows' "Add Viewing"; without a property, the applicant's
+// viewings alone (the applicant window's "Viewings").
 struct TApplicantViewingRequest {
     using Result = QWidget*;
     QWidget* owner = nullptr;
     QString prospGUID;
     QString houseGUID;
+    QString caption; // empty keeps the window's own
 };
 
 // The chain of a sale (TChain2Form).
@@ -135,6 +137,7 @@ struct TDiaryEventRequest {
     QString message;
     QString resourceGUID; // the user whose diary it goes in
     QString houseGUID;
+    QString prospGUID; // the applicant the entry is about; empty for none
     QDateTime start;
     int durationMinutes = 30;
     bool reminder = false;

@@ -29,6 +29,7 @@ TDiaryEntry preparedEntry(const TDiaryEventRequest& h)
     if (!h.resourceGUID.isEmpty())
         e.Resources = {h.resourceGUID};
     e.HouseGUID = h.houseGUID;
+    e.ProspGUID = h.prospGUID;
     e.Start = h.start;
     e.End = h.start.addSecs(60LL * qMax(0, h.durationMinutes));
     if (h.reminder)

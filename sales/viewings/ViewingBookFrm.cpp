@@ -203,7 +203,7 @@ void TViewingBookForm::buildLayout()
     auto* contacts = new QGroupBox(QStringLiteral("Contact Details"), lower);
     auto* contactsLayout = new QVBoxLayout(contacts);
     ContactsGrid = NewContactNumbersGrid(
-        contacts, this, [this]() -> TDataSet* { return qTelephones->Active() ? qTelephones.get() : nullptr; },
+        contacts, this, QStringLiteral("ContactsGrid"), true, 0, {},
         [this] {
             return qViewings->Active() && !qViewings->IsEmpty()
                        ? QStringLiteral("V") + qViewings->FieldByName(QStringLiteral("HouseGUID")).AsString()

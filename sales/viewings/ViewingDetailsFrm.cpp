@@ -12,6 +12,7 @@
 #include "sales/viewings/ViewingListRules.h"
 #include "platform/widgets/HWMisc.h"
 #include "applicants/api/ApplicantLookup.h"
+#include "letters/api/LetterWindows.h"
 #include "platform/widgets/DialogRunner.h"
 #include "property/api/PropertyWindows.h"
 #include "sales/api/SalesWindows.h"
@@ -19,6 +20,7 @@
 #include "sales/viewings/AVErrorsFrm.h"
 #include "sales/viewings/ViewingBookFrm.h"
 #include "shell/common/ModuleRegistry.h"
+#include "shell/data/ClientNames.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/data/DataModule.h"
 #include "shell/main/DiaryAppointments.h"
@@ -432,8 +434,16 @@ bool TViewingDetailsForm::write(TViewing& v, const std::optional<TViewing>& old)
     const TConfirmation c = ConfirmationAfterSave(v, out.sendAutoLetter, m_dm.AdminSettings);
     if (c.step == TConfirmationStep::Notice)
         ShowMessageDlg(this, c.text, mtInformation, {mbOK});
-    else if (c.step == TConfirmationStep::AskForLetter)
-        ShowMessageDlg(this, c.text, mtConfirmation, {mbYes, mbNo});
+    else if (c.step == TConfirmationStep::AskForLetter && Registered<TNewLetterRequest>() &&
+             ShowMessageDlg(this, c.text, mtConfirmation, {mbYes, mbNo}) == mrYes)
+        OpenDocument(this, TNewLetterRequest{.owner = this,
+                                             .callingForm = TCallingForm::cfViewingDetailsForm,
+                                             .recipients = GetPartyClientGUIDList(true, v.ProspGUID),
+                                             .houseGUID = v.HouseGUID,
+                                             .prospGUID = v.ProspGUID,
+                                             .offerOrViewingGUID = v.GUID,
+                                             .recipientsCaption = QStringLiteral("Applicant"),
+                                             .letterGUID = m_dm.AdminSettings.AutoViewingEmailConfLetter});
     m_lastGUID.clear();
     Reload();
     if (!old)

@@ -102,7 +102,7 @@ QWidget* TViewingDetailsForm::buildSide(QWidget* parent)
     auto* contactsLayout = new QVBoxLayout(contacts);
     qTelephones = std::make_unique<TQuery>(m_dm.dbHollowmere());
     ContactsGrid = NewContactNumbersGrid(
-        contacts, this, [this]() -> TDataSet* { return qTelephones->Active() ? qTelephones.get() : nullptr; },
+        contacts, this, QStringLiteral("ContactsGrid"), true, 0, {},
         [this] { return field("HouseGUID").isEmpty() ? QString() : QStringLiteral("V") + field("HouseGUID"); });
     contactsLayout->addWidget(ContactsGrid);
     tabs->addTab(contacts, QStringLiteral("Contact Details"));
@@ -285,8 +285,8 @@ void TViewingDetailsForm::updateMoreActions()
     enable(aPropertyViewings, house && m_handOver.showProperty, registry.has<TPropertyViewingsRequest>());
     enable(aClientApplicant, row && !field("PClientGUID").isEmpty(), registry.has<TClientRequest>());
     enable(aClientVendor, row && !field("VClientGUID").isEmpty(), registry.has<TClientRequest>());
-    enable(aAppLetterNew, prosp, registry.has<TPropertyLetterRequest>());
-    enable(aVendLetterNew, house, registry.has<TPropertyLetterRequest>());
+    enable(aAppLetterNew, prosp, registry.has<TNewLetterRequest>());
+    enable(aVendLetterNew, house, registry.has<TNewLetterRequest>());
     enable(aAppLetters, prosp && !field("PClientGUID").isEmpty(), registry.has<TLetterHistoryRequest>());
     enable(aVendLetters, house && !field("VClientGUID").isEmpty(), registry.has<TLetterHistoryRequest>());
 }
@@ -363,14 +363,16 @@ void TViewingDetailsForm::NewLetter(bool vendor)
 {
     if (m_editing && !Save())
         return;
-    TPropertyLetterRequest r;
-    r.owner = this;
-    r.houseGUID = field("HouseGUID");
-    r.prospGUID = field("ProspGUID");
-    r.recipientsCaption = vendor ? QStringLiteral("Vendor") : QStringLiteral("Applicant");
-    r.caption = r.recipientsCaption;
-    r.recipients = vendor ? GetPartyClientGUIDList(false, r.houseGUID) : QStringList{r.prospGUID};
-    OpenDocument(this, r);
+    const QString house = field("HouseGUID"), prosp = field("ProspGUID");
+    OpenDocument(this, TNewLetterRequest{.owner = this,
+                                         .callingForm = TCallingForm::cfViewingDetailsForm,
+                                         .recipients = vendor ? GetPartyClientGUIDList(false, house)
+                                                              : GetPartyClientGUIDList(true, prosp),
+                                         .houseGUID = house,
+                                         .prospGUID = prosp,
+                                         .offerOrViewingGUID = field("GUID"),
+                                         .recipientsCaption = vendor ? QStringLiteral("Vendor")
+                                                                     : QStringLiteral("Applicant")});
 }
 
 void TViewingDetailsForm::LetterHistory(bool vendor)

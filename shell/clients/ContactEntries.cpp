@@ -4,6 +4,8 @@
 
 #include "shell/data/DataModule.h"
 #include "shell/data/ClientNames.h"
+#include "shell/data/RefNumbers.h"
+#include "platform/db/Guid.h"
 #include "platform/system/Desktop.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/Grid.h"
@@ -19,6 +21,28 @@
 #include <memory>
 
 namespace hlm {
+
+QString CopyClientForAnotherParty(db::Unit& unit, const QString& primaryClientGUID, const QString& branchRef)
+{
+    QSqlDatabase& db = unit.db();
+    if (primaryClientGUID.isEmpty() ||
+        sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Clients WHERE \"GUID\" = ?"), {primaryClientGUID}).toInt() == 0)
+        return {};
+    const QString client = NewGuid();
+    const QString ref = GetNextRefNo(unit, branchRef, QStringLiteral("C"));
+    sql::exec(db,
+              QStringLiteral("INSERT INTO Clients (\"GUID\", ClientRef, Important, SolicitorGUID, EstateAgentGUID, "
+                             "Company, UserCategory, SourceInt, \"Address\", Address_HouseNo, Address_Street, "
+                             "Address_Line1, Address_Line2, Address_Town, Address_County, Address_PostCode, "
+                             "Address_Country, Longtitude, Latitude) "
+                             "SELECT ?, ?, ?, SolicitorGUID, EstateAgentGUID, Company, UserCategory, SourceInt, "
+                             "\"Address\", Address_HouseNo, Address_Street, Address_Line1, Address_Line2, "
+                             "Address_Town, Address_County, Address_PostCode, Address_Country, Longtitude, Latitude "
+                             "FROM Clients WHERE \"GUID\" = ?"),
+              {client, ref, false, primaryClientGUID});
+    CopyContactEntries(unit, primaryClientGUID, client);
+    return client;
+}
 
 void CopyContactEntries(db::Unit& unit, const QString& fromClientGUID, const QString& toClientGUID)
 {
@@ -134,15 +158,30 @@ TGrid* NewContactEntriesGrid(QWidget* parent, std::function<TDataSet*()> entries
     return grid;
 }
 
-TGrid* NewContactNumbersGrid(QWidget* parent, QWidget* owner, std::function<TDataSet*()> rows,
-                             std::function<QString()> origAbsRef)
+TGrid* NewContactNumbersGrid(QWidget* parent, QWidget* owner, const QString& name, bool withWhom, int primaryAppVend,
+                             std::function<bool()> hasDefaultEmail, std::function<QString()> origAbsRef)
 {
     auto* grid = new TGrid(parent);
-    grid->setObjectName(QStringLiteral("ContactsGrid"));
+    grid->setObjectName(name);
+    grid->SetColumns(ContactNumberColumns(withWhom));
     grid->SetReadOnly(true);
+    grid->SetShowHeaders(true);
     grid->SetSwallowInsertDelete(true);
-    grid->SetColumns(ContactNumberColumns(true));
-    ConnectContactClicks(grid, owner, std::move(rows), std::move(origAbsRef));
+    grid->SetIncrementalSearch(true);
+    grid->SetSearchFollowsFocus(true);
+    grid->SetNoRowsText(QStringLiteral("<No Contact Details>"));
+    if (primaryAppVend > 0) {
+        grid->OnCellStyle = [primaryAppVend, hasDefaultEmail](const TGridRow& r, const TGridColumn&,
+                                                              TGridCellStyle& style) {
+            if (UsesPrimaryEmailStyle(r.Value(QStringLiteral("DeviceType")).toInt(),
+                                      r.Value(QStringLiteral("AppVend")).toInt(), primaryAppVend,
+                                      r.Value(QStringLiteral("Default")).toBool(), hasDefaultEmail())) {
+                style.Bold = true;
+                style.Text = QColor(0, 0, 160);
+            }
+        };
+    }
+    ConnectContactClicks(grid, owner, [grid] { return grid->DataSet(); }, std::move(origAbsRef));
     return grid;
 }
 
@@ -174,6 +213,24 @@ std::unique_ptr<TQuery> OpenContactEntries(QSqlDatabase& db, const QString& clie
     entries->SetParams(q.params);
     entries->Open();
     return entries;
+}
+
+bool UsesPrimaryEmailStyle(int deviceType, int appVend, int primaryAppVend, bool isDefault, bool hasDefaultEmail)
+{
+    if (deviceType != dtEmail || appVend != primaryAppVend)
+        return false;
+    return !hasDefaultEmail || isDefault;
+}
+
+bool ClientHasDefaultEmail(QSqlDatabase& db, const QString& clientGUID)
+{
+    if (clientGUID.isEmpty())
+        return false;
+    return sql::scalar(db,
+                       QStringLiteral("SELECT COUNT(*) FROM Telephones WHERE ClientGUID = ? AND DeviceType = ? "
+                                      "AND \"Default\" = ?"),
+                       {clientGUID, int(dtEmail), true})
+               .toInt() > 0;
 }
 
 } // namespace hlm

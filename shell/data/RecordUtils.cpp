@@ -2,6 +2,8 @@
 
 #include "schema/Catalogue.h"
 #include "shell/data/GuidParam.h"
+#include "shell/data/Settings.h"
+#include "platform/db/DbError.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
@@ -136,6 +138,63 @@ int DeleteRecordsByGUID(db::Unit& unit, const QString& table, const QString& key
             progress->repaint();
     }
     return deleted;
+}
+
+int RunDeleteStep(db::Unit& unit, const TDeleteStep& step, const QString& guid, QProgressBar* progress)
+{
+    const QVariant key = GuidParam(guid);
+    if (key.isNull())
+        throw DbError(QStringLiteral("The record's key is not a GUID."));
+    if (!step.key.isEmpty())
+        return DeleteRecordsByGUID(unit, step.table, step.key, QStringList{key.toString()}, progress);
+    const TableDef* def = Catalogue::builtIn().find(step.table);
+    if (!def || (!step.clear.isEmpty() && !def->column(step.clear)))
+        throw DbError(QStringLiteral("There is no table %1 to delete from.").arg(step.table.left(60)));
+    const QVariantList values(step.condition.count(QLatin1Char('?')), key);
+    int deleted = 0;
+    if (!step.clear.isEmpty()) {
+        sql::execAffected(unit.db(),
+                          QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %3")
+                              .arg(def->sqlName(), def->column(step.clear)->sqlName(), step.condition),
+                          values);
+    } else {
+        deleted = sql::execAffected(unit.db(),
+                                    QStringLiteral("DELETE FROM %1 WHERE %2").arg(def->sqlName(), step.condition), values);
+    }
+    if (progress)
+        progress->setValue(std::max(progress->value(), progress->minimum()) + 1);
+    return deleted;
+}
+
+void RunPermanentDelete(QSqlDatabase& db, QProgressBar* bar, int maximum,
+                        const std::function<void(db::Unit&, const std::function<void(int)>&)>& run)
+{
+    bar->setRange(0, maximum);
+    bar->setValue(0);
+    bar->setFormat(QStringLiteral("Deleting records"));
+    bar->setVisible(true);
+    auto hideBar = [bar] {
+        bar->setValue(0);
+        bar->setFormat(QString());
+        bar->setVisible(false);
+    };
+    try {
+        db::Unit unit(db);
+        run(unit, [bar](int step) {
+            bar->setValue(step);
+            bar->repaint();
+        });
+        unit.commit();
+    } catch (...) {
+        hideBar();
+        throw;
+    }
+    hideBar();
+}
+
+bool MayPermanentlyDelete(const TAdminSettings& admin, const TUserSession& session)
+{
+    return !(admin.RestrictPropAppDeletion && session.AdminAccessRights != 2);
 }
 
 void AddChainLinks(const QString& houseGUID, const QString& prospGUID)

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QProgressBar;
 
@@ -37,6 +38,33 @@ int DeleteRecordsByGUID(const QString& table, const QString& keyColumn, const QS
                         QProgressBar* progress = nullptr);
 int DeleteRecordsByGUID(const QString& table, const QString& keyColumn, const QString& guid,
                         QProgressBar* progress = nullptr);
+
+// One step of a record's permanent delete over the rows of one table. With
+// key: DeleteRecordsByGUID by that column. With condition: the rows it selects
+// (the record's key bound to every '?'), deleted, or, with clear, kept with
+// that column emptied (a row of another record that loses only its link).
+struct TDeleteStep {
+    QString table;
+    QString key;
+    QString condition;
+    QString clear;
+};
+// Runs one step for the record; returns the rows deleted. The table and the
+// columns must be in the catalogue (DbError otherwise).
+int RunDeleteStep(db::Unit& unit, const TDeleteStep& step, const QString& guid, QProgressBar* progress = nullptr);
+
+// Runs a record's permanent delete (run gets the step callback) in one unit
+// on db with the bar shown from 0 to maximum, moved on after each step, and
+// put away afterwards whatever happens; a failure rolls everything back and
+// reaches the caller.
+void RunPermanentDelete(QSqlDatabase& db, QProgressBar* bar, int maximum,
+                        const std::function<void(db::Unit&, const std::function<void(int)>&)>& run);
+
+struct TAdminSettings;
+struct TUserSession;
+// "Permanently Delete" of a property or an applicant is offered unless
+// deletions are restricted to administrators of rights 2 and the user is not one.
+bool MayPermanentlyDelete(const TAdminSettings& admin, const TUserSession& session);
 
 // Links a property and an applicant in a sales chain: the property's node (order 0,
 // its vendor's client) and the applicant's node (order 1, its client). DbError and

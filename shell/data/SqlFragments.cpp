@@ -179,4 +179,20 @@ SqlFragment BuildProspectSearchColumnsSQL(const TDataSet* property, const QStrin
     return searchColumns(QStringLiteral("ProspectsSearch"), QStringLiteral("ProspGUID"), alias, ids);
 }
 
+SqlFragment ValueNameCase(const QString& column, const QList<QPair<int, QString>>& values)
+{
+    SqlFragment out;
+    if (values.isEmpty()) {
+        out.text = QStringLiteral("CAST(NULL AS VARCHAR(50))");
+        return out;
+    }
+    out.text = QStringLiteral("CASE");
+    for (const auto& [id, name] : values) {
+        out.text += QStringLiteral(" WHEN %1 = ? THEN ?").arg(column);
+        out.params << id << name;
+    }
+    out.text += QStringLiteral(" END");
+    return out;
+}
+
 } // namespace hlm

@@ -3,6 +3,7 @@
 #include "platform/db/SqlFragment.h"
 
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -24,6 +25,11 @@ inline const QString TempProspects = QStringLiteral("\"#Prospects\"");
 inline const QString TempProspectsSC = QStringLiteral("\"#ProspectsSC\"");
 inline const QString TempHouses = QStringLiteral("\"#Houses\"");
 inline const QString TempSalesChasing = QStringLiteral("\"#SalesChasing\"");
+
+// "CASE WHEN <column> = ? THEN ? ... END": the name of the value the column
+// (from code) holds among values (number, name), every one bound; a null text
+// when there are no values.
+SqlFragment ValueNameCase(const QString& column, const QList<QPair<int, QString>>& values);
 
 // Column names that matching and reports read back.
 QString ClassValColumnName(int classID, int subID); // ClassVal0103

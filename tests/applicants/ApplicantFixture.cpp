@@ -1,5 +1,9 @@
 #include "ApplicantFixture.h"
 
+#include "applicants/record/ProspectDet.h"
+
+#include <QCoreApplication>
+
 #include "platform/db/Sql.h"
 #include "shell/data/DataModule.h"
 
@@ -55,6 +59,16 @@ QString AddApplicant(QSqlDatabase& db, const QString& client, const QVariantMap&
         if (!row.contains(QString::fromLatin1(k)))
             row.insert(QString::fromLatin1(k), v);
     return InsertRow(db, QStringLiteral("Prospects"), row);
+}
+
+std::unique_ptr<TProspPurchaserForm> OpenApplicantWindow(QWidget* owner, const QString& guid, bool archive)
+{
+    auto w = std::make_unique<TProspPurchaserForm>(owner, guid, archive);
+    w->resize(1024, 740);
+    w->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return w;
 }
 
 } // namespace hlm::test

@@ -5,6 +5,13 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
+
+class QWidget;
+
+namespace hlm {
+class TProspPurchaserForm;
+}
 
 namespace hlm::test {
 
@@ -23,5 +30,9 @@ ApplicantClasses AddApplicantClasses(QSqlDatabase& db, THWDataModule& dm, bool b
 // status, a price range and the columns given).
 QString AddApplicantClient(QSqlDatabase& db, const QString& surname, const QString& town = QStringLiteral("Hollowmere"));
 QString AddApplicant(QSqlDatabase& db, const QString& client, const QVariantMap& extra = {});
+
+// The applicant window over owner, at 1024 x 740, shown and positioned on the
+// applicant (or the first), as a user finds it.
+std::unique_ptr<TProspPurchaserForm> OpenApplicantWindow(QWidget* owner, const QString& guid = {}, bool archive = false);
 
 } // namespace hlm::test

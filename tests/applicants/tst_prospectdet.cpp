@@ -120,12 +120,7 @@ void TestProspectDet::init()
 
 std::unique_ptr<TProspPurchaserForm> TestProspectDet::open(const QString& guid, bool archive)
 {
-    auto w = std::make_unique<TProspPurchaserForm>(f.mainWindow(), guid, archive);
-    w->resize(1024, 740);
-    w->show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return w;
+    return OpenApplicantWindow(f.mainWindow(), guid, archive);
 }
 
 void TestProspectDet::newBuyerAsAUserWould()
@@ -442,6 +437,7 @@ void TestProspectDet::registeredWindowOpens()
     form->DiscardRecord();
     w.reset();
     registry.remove<TApplicantsRequest>();
+    registry.remove<TAMLRiskRequest>();
 }
 
 void TestProspectDet::followsChangesMadeElsewhere()

@@ -5,6 +5,8 @@
 #include "PropertyWindowFixture.h"
 #include "TestHelpers.h"
 
+#include "applicants/aml/AMLRiskFrm.h"
+#include "applicants/aml/AMLRiskRules.h"
 #include "applicants/api/ApplicantWindows.h"
 #include "applicants/api/ApplicantsModules.h"
 #include "applicants/record/ProspectDet.h"
@@ -20,6 +22,8 @@
 #include "shell/common/ModuleRegistry.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -50,7 +54,7 @@ private slots:
     void init()
     {
         QVERIFY(f.begin({"Events", "PropStat2", "Houses", "Vendors", "Clients", "Telephones", "Prospects", "ProspectsSC",
-                         "ProspectsSearch", "MaxRefs", "Solicitors", "NewClasses", "SubClasses", "Viewings", "NewImages"}));
+                         "ProspectsSearch", "MaxRefs", "Solicitors", "NewClasses", "SubClasses", "Viewings", "NewImages", "AMLRisk"}));
     }
     void cleanup()
     {
@@ -64,6 +68,8 @@ private slots:
 
     void vendorRegisteredAsApplicant();
     void portfolioRegistersWithOutlineViewings();
+    void applicantRegisteredAsVendor();
+    void vendorRiskAssessedFromThePropertyWindow();
 
 private:
     PropertyWindowFixture f;
@@ -197,6 +203,67 @@ void TestApplicantCallers::portfolioRegistersWithOutlineViewings()
     QCoreApplication::processEvents();
     QCOMPARE(bought->LastGUID, house);
     delete bought;
+}
+
+void TestApplicantCallers::applicantRegisteredAsVendor()
+{
+    InsertRow(f.db(), QStringLiteral("NewClasses"), {{"ClassID", -1}, {"ClassName", "Sale Status"}});
+    InsertRow(f.db(), QStringLiteral("SubClasses"), {{"ClassID", -1}, {"SubID", 1}, {"SubName", "First Time Buyer"}});
+    f.dm().LoadClassifications();
+    const QString client = AddApplicantClient(f.db(), QStringLiteral("Seller"));
+    const QString prosp = AddApplicant(f.db(), client);
+    auto app = std::make_unique<TProspPurchaserForm>(nullptr, prosp, false);
+    app->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!app->aRegisterAsVendor->isEnabled()); // waits for the property window
+    RegisterPropertyWindows();
+    QVERIFY(app->aRegisterAsVendor->isEnabled());
+    app->aRegisterAsVendor->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!app->aRegisterAsVendor->isEnabled());
+    THouseDetailsForm* house = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* h = qobject_cast<THouseDetailsForm*>(w); h && h->isVisible())
+            house = h;
+    QVERIFY(house);
+    // A new property of the applicant's client, waiting for its details.
+    QVERIFY(house->IsEditing());
+    QCOMPARE(house->tblVendors().FieldByName(QStringLiteral("ClientGUID")).AsString(), client);
+    QCOMPARE(house->memTblHouses().FieldByName(QStringLiteral("Vendor")).AsString(),
+             QStringLiteral("Seller, 1 High Street, Hollowmere, HM1 1AA"));
+    house->DiscardRecord();
+    delete house;
+    ModuleRegistry::instance().clear();
+}
+
+void TestApplicantCallers::vendorRiskAssessedFromThePropertyWindow()
+{
+    const QString house = f.addProperty(QStringLiteral("2 Mill Lane"));
+    auto w = f.openWindow(house);
+    THouseVendorPage& page = *w->VendorPage;
+    QVERIFY(!page.btnAMLRisks->isEnabled()); // waits for the assessment window
+    RegisterApplicantsModules();
+    QVERIFY(page.btnAMLRisks->isEnabled());
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& d) {
+        auto* aml = qobject_cast<TAMLRiskForm*>(&d);
+        QVERIFY(aml);
+        // A vendor is asked about ownership, not funding.
+        QVERIFY(aml->Answers.at(kAMLOwnershipQuestion)->isVisible());
+        QVERIFY(!aml->Answers.at(kAMLFundingQuestion)->isVisible());
+        Choose(aml->Answers.at(0), 3);
+        aml->cbReferred->click();
+        aml->btnSave->click();
+    });
+    page.btnAMLRisks->trigger();
+    QCOMPARE(runner.faults(), 0);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM AMLRisk WHERE ParentGUID = ? AND IsVendor = ? AND TotalScore = 3"),
+                     {house, true}),
+             1);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM PropStat2 WHERE HouseGUID = ? AND ActionType = 14"), {house}), 1);
+    ModuleRegistry::instance().clear();
 }
 
 QTEST_MAIN(TestApplicantCallers)

@@ -24,37 +24,9 @@
 #include <QtTest>
 
 using namespace hlm;
+using hlm::test::GuidReferences;
 using hlm::test::InsertRow;
-
-namespace {
-
-// The change logs name every row they ever saw; they are not rows of a record.
-bool isChangeLog(const QString& table)
-{
-    return table.startsWith(QLatin1String("Sync"), Qt::CaseInsensitive);
-}
-
-// Every column of the catalogue that holds a GUID, as (table, column) in SQL.
-QList<QPair<QString, QString>> guidColumns()
-{
-    QList<QPair<QString, QString>> out;
-    for (const TableDef& t : Catalogue::builtIn().tables()) {
-        if (isChangeLog(t.name))
-            continue;
-        for (const ColumnDef& c : t.columns) {
-            if (c.type == ColumnType::Guid)
-                out << qMakePair(t.sqlName(), c.sqlName());
-        }
-    }
-    return out;
-}
-
-QString text(const QVariant& v)
-{
-    return v.toString();
-}
-
-} // namespace
+using hlm::test::RowsReferringTo;
 
 class TstHouseArchive : public QObject {
     Q_OBJECT
@@ -85,9 +57,9 @@ private:
     // Rows in every table that refers to a property, for the property given.
     void fillDependants(const QString& house);
     // Every (table, column, GUID) where a GUID column holds one of the values.
-    QStringList references(const QStringList& guids);
+    QStringList references(const QStringList& guids) { return GuidReferences(db(), guids); }
     // The GUIDs of the rows that hold the value in any GUID column.
-    QStringList referringRows(const QString& guid);
+    QStringList referringRows(const QString& guid) { return RowsReferringTo(db(), guid); }
     int eventCount(const QString& house, const QString& prosp, int type);
 
     test::PropertyWindowFixture m_fx;
@@ -310,39 +282,6 @@ void TstHouseArchive::fillDependants(const QString& house)
     InsertRow(db(), QStringLiteral("AutomatedViewings"), {{"ViewingGUID", viewing}});
     const QString chasing = sql::scalar(db(), QStringLiteral("SELECT \"GUID\" FROM SalesChasing WHERE HouseGUID = ?"), {house}).toString();
     InsertRow(db(), QStringLiteral("SalesChasingDates"), {{"SalesChasingGUID", chasing}});
-}
-
-QStringList TstHouseArchive::references(const QStringList& guids)
-{
-    QStringList found;
-    if (guids.isEmpty())
-        return found;
-    QVariantList values;
-    for (const QString& g : guids)
-        values << g;
-    for (const auto& [table, column] : guidColumns()) {
-        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(column, table, sql::inList(column, int(values.size()))),
-                                values);
-        while (q.next())
-            found << table + QLatin1Char('.') + column + QLatin1Char('=') + text(q.value(0));
-    }
-    return found;
-}
-
-QStringList TstHouseArchive::referringRows(const QString& guid)
-{
-    QStringList rows;
-    for (const auto& [table, column] : guidColumns()) {
-        if (column == QLatin1String("\"GUID\""))
-            continue;
-        const TableDef* def = Catalogue::builtIn().find(QString(table).remove(QLatin1Char('"')));
-        if (!def || !def->column(QStringLiteral("GUID")))
-            continue;
-        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT \"GUID\" FROM %1 WHERE %2 = ?").arg(table, column), {guid});
-        while (q.next())
-            rows << text(q.value(0));
-    }
-    return rows;
 }
 
 void TstHouseArchive::permanentDeleteLeavesNothing()

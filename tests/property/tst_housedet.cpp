@@ -12,7 +12,7 @@
 #include "property/record/HouseDet.h"
 #include "property/subwindows/HouseSurveys.h"
 #include "property/subwindows/HouseValuation.h"
-#include "property/record/HouseFilterFrm.h"
+#include "shell/record/HouseFilterFrm.h"
 #include "property/record/HouseMedia.h"
 #include "property/record/HouseRules.h"
 #include "platform/widgets/HWMisc.h"

@@ -1,6 +1,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
-#include "property/record/HouseFilter.h"
+#include "shell/record/HouseFilter.h"
 #include "shell/common/PickLists.h"
 #include "shell/data/Settings.h"
 #include "platform/db/Sql.h"

@@ -3,6 +3,7 @@
 #include "platform/widgets/FileChooser.h"
 #include "property/record/HouseExpenses.h"
 #include "property/record/HouseMedia.h"
+#include "shell/record/RecordDocs.h"
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/imaging/ImageFile.h"
@@ -169,13 +170,13 @@ void TstHouseMedia::documentsAreStoredByNameOnly()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[Desktop Entry]\nExec=rm -rf ~\n");
     f.close();
-    const TPropertyDocument doc = AddPropertyDocument(db(), m_house, path);
+    const TRecordDocument doc = AddRecordDocument(db(), m_house, path);
     QCOMPARE(doc.FileName, QString("x.desktop"));
-    const QList<TPropertyDocument> docs = ReadPropertyDocuments(db(), m_house);
+    const QList<TRecordDocument> docs = ReadRecordDocuments(db(), m_house);
     QCOMPARE(docs.size(), 1);
     QCOMPARE(docs[0].FileName, QString("x.desktop"));
-    DeletePropertyDocument(db(), doc.GUID);
-    QVERIFY(ReadPropertyDocuments(db(), m_house).isEmpty());
+    DeleteRecordDocument(db(), doc.GUID);
+    QVERIFY(ReadRecordDocuments(db(), m_house).isEmpty());
 }
 
 void TstHouseMedia::unsafeDocumentIsKeptButNotOpened()
@@ -184,7 +185,7 @@ void TstHouseMedia::unsafeDocumentIsKeptButNotOpened()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("MZ");
     f.close();
-    TPropertyDocsPanel panel;
+    TRecordDocsPanel panel;
     panel.LoadDocuments(m_house);
     ScriptedFileChooser chooser;
     chooser.answers = {f.fileName()};
@@ -214,12 +215,12 @@ void TstHouseMedia::unsafeDocumentIsKeptButNotOpened()
     answers.click("Delete");
     panel.aDocsDelete->trigger();
     QCOMPARE(panel.gDocs->topLevelItemCount(), 1);
-    QCOMPARE(ReadPropertyDocuments(db(), m_house).size(), 1);
+    QCOMPARE(ReadRecordDocuments(db(), m_house).size(), 1);
 }
 
 void TstHouseMedia::unreadableFileIsRefused()
 {
-    TPropertyDocsPanel panel;
+    TRecordDocsPanel panel;
     panel.LoadDocuments(m_house);
     ScriptedFileChooser chooser;
     chooser.answers = {m_tmp.filePath("missing.pdf")};
@@ -228,13 +229,13 @@ void TstHouseMedia::unreadableFileIsRefused()
     panel.aDocsAdd->trigger();
     QVERIFY(runner.seen()[0].text.contains("Cannot open this file because it is in use!"));
     QCOMPARE(panel.gDocs->topLevelItemCount(), 0);
-    QVERIFY(ReadPropertyDocuments(db(), m_house).isEmpty());
+    QVERIFY(ReadRecordDocuments(db(), m_house).isEmpty());
 }
 
 void TstHouseMedia::documentsShowTheirKind()
 {
     // Each kind of file gets its own picture; two files of one kind the same.
-    TPropertyDocsPanel panel;
+    TRecordDocsPanel panel;
     panel.LoadDocuments(m_house);
     ScriptedFileChooser chooser;
     for (const char* name : {"report.PDF", "prices.xlsx", "letter.docx", "terms.pdf"}) {
@@ -269,7 +270,7 @@ void TstHouseMedia::expenseColumnsAreCaptioned()
 
 void TstHouseMedia::archiveOnlyViews()
 {
-    TPropertyDocsPanel panel;
+    TRecordDocsPanel panel;
     panel.LoadDocuments(m_house);
     panel.SetArchive(true);
     QVERIFY(!panel.aDocsAdd->isEnabled());

@@ -3,7 +3,7 @@
 #include "platform/widgets/Grid.h"
 #include "property/record/HouseCommands.h"
 #include "property/record/HouseNotes.h"
-#include "property/record/HouseNotesRules.h"
+#include "shell/record/DatedNoteRules.h"
 #include "HouseWindowFixture.h"
 #include "platform/widgets/HWMisc.h"
 #include "shell/data/ReviewDates.h"

@@ -155,7 +155,7 @@ void TstVendorRules::vendorEmailStyle()
     QFETCH(bool, isDefault);
     QFETCH(bool, hasDefault);
     QFETCH(bool, styled);
-    QCOMPARE(UsesVendorEmailStyle(deviceType, appVend, isDefault, hasDefault), styled);
+    QCOMPARE(UsesPrimaryEmailStyle(deviceType, appVend, 1, isDefault, hasDefault), styled);
 }
 
 void TstVendorRules::receivedDocumentsAndFees_data()

@@ -16,6 +16,7 @@
 #include "shell/data/ChangeHub.h"
 
 #include <QComboBox>
+#include <QSqlQuery>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTest>
@@ -189,6 +190,57 @@ void Choose(QComboBox* combo, const QVariant& value)
     QVERIFY2(i >= 0, qPrintable(combo->objectName()));
     combo->setCurrentIndex(i);
     emit combo->activated(i);
+}
+
+namespace {
+
+QList<QPair<QString, QString>> catalogueGuidColumns()
+{
+    QList<QPair<QString, QString>> out;
+    for (const TableDef& t : Catalogue::builtIn().tables()) {
+        if (t.name.startsWith(QLatin1String("Sync"), Qt::CaseInsensitive))
+            continue;
+        for (const ColumnDef& c : t.columns)
+            if (c.type == ColumnType::Guid)
+                out << qMakePair(t.sqlName(), c.sqlName());
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList GuidReferences(QSqlDatabase& db, const QStringList& guids)
+{
+    QStringList found;
+    if (guids.isEmpty())
+        return found;
+    QVariantList values;
+    for (const QString& g : guids)
+        values << g;
+    for (const auto& [table, column] : catalogueGuidColumns()) {
+        QSqlQuery q = sql::exec(
+            db, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(column, table, sql::inList(column, int(values.size()))),
+            values);
+        while (q.next())
+            found << table + QLatin1Char('.') + column + QLatin1Char('=') + q.value(0).toString();
+    }
+    return found;
+}
+
+QStringList RowsReferringTo(QSqlDatabase& db, const QString& guid)
+{
+    QStringList rows;
+    for (const auto& [table, column] : catalogueGuidColumns()) {
+        if (column == QLatin1String("\"GUID\""))
+            continue;
+        const TableDef* def = Catalogue::builtIn().find(QString(table).remove(QLatin1Char('"')));
+        if (!def || !def->column(QStringLiteral("GUID")))
+            continue;
+        QSqlQuery q = sql::exec(db, QStringLiteral("SELECT \"GUID\" FROM %1 WHERE %2 = ?").arg(table, column), {guid});
+        while (q.next())
+            rows << q.value(0).toString();
+    }
+    return rows;
 }
 
 } // namespace hlm::test

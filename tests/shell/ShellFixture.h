@@ -75,6 +75,13 @@ private:
     std::unique_ptr<QWidget> m_main;
 };
 
+// What a record's permanent delete leaves, over every GUID column of the
+// catalogue (the change logs aside, which name every row they ever saw):
+// "table.column=value" wherever a GUID column holds one of the GUIDs, and the
+// GUIDs of the rows that name the GUID in another of their GUID columns.
+QStringList GuidReferences(QSqlDatabase& db, const QStringList& guids);
+QStringList RowsReferringTo(QSqlDatabase& db, const QString& guid);
+
 // Types into a line edit as a user would (its text replaced), then leaves it.
 void TypeInto(QLineEdit* edit, const QString& text);
 // Chooses the item of the combo that holds the value, as a user would.

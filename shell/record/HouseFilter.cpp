@@ -1,4 +1,4 @@
-#include "property/record/HouseFilter.h"
+#include "shell/record/HouseFilter.h"
 
 #include "shell/common/PickLists.h"
 #include "shell/data/Settings.h"

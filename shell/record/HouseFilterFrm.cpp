@@ -1,4 +1,4 @@
-#include "property/record/HouseFilterFrm.h"
+#include "shell/record/HouseFilterFrm.h"
 
 #include "shell/data/DataModule.h"
 #include "platform/db/DbError.h"
@@ -6,7 +6,7 @@
 #include "platform/widgets/FilterEditor.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
-#include "property/record/SaveFilterFrm.h"
+#include "shell/record/SaveFilterFrm.h"
 #include "shell/data/SavedFilters.h"
 #include "platform/db/TDBWithSession.h"
 
@@ -462,6 +462,35 @@ void THouseFilterForm::aLoadExecute()
         showError(e.message());
     }
     updateActions();
+}
+
+THouseFilterForm* ShowListFilter(QPointer<THouseFilterForm>& form, QWidget* owner, TFilterListKind kind, TGrid* grid,
+                                 const std::function<void()>& apply)
+{
+    if (!form) {
+        THWDataModule& dm = *HWDataModule;
+        form = new THouseFilterForm(owner, kind, THouseFilterContext::FromDataModule(dm));
+        QObject::connect(form->btnApply, &QPushButton::clicked, owner, apply);
+        form->LinkGrid(grid);
+        if (dm.Session.DefSaleTypeInt == 3)
+            form->rbRent->setChecked(true);
+    } else {
+        form->RefreshFromGrid();
+    }
+    form->show();
+    form->raise();
+    return form;
+}
+
+bool ApplyDefaultListFilter(TGrid* grid, TFilterListKind kind)
+{
+    TDBWithSession s;
+    const std::optional<QByteArray> text =
+        LoadUserFilter(s.db(), HWDataModule->Session.LoginGUID, int(kind), DefaultFilterName);
+    if (!text || !grid->LoadFilter(*text))
+        return false;
+    grid->SetFilterActive(true);
+    return true;
 }
 
 } // namespace hlm

@@ -1,4 +1,4 @@
-#include "property/record/SaveFilterFrm.h"
+#include "shell/record/SaveFilterFrm.h"
 
 #include "platform/widgets/HWMisc.h"
 #include "shell/data/SavedFilters.h"

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "platform/widgets/Grid.h"
-#include "property/record/HouseFilter.h"
+#include "shell/record/HouseFilter.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -124,5 +125,16 @@ private:
     THouseFilterContext m_context;
     QPointer<TGrid> m_grid;
 };
+
+// The "Filter" command of a list window: the first time it makes the filter
+// window in front of the grid (kept in form; "Apply Filter" runs apply; "Rent"
+// chosen when the user's default sale type is rent per month), later it
+// brings the window's editor up to date with the grid; then shows it.
+THouseFilterForm* ShowListFilter(QPointer<THouseFilterForm>& form, QWidget* owner, TFilterListKind kind, TGrid* grid,
+                                 const std::function<void()>& apply);
+// Applies the logged-in user's default filter ("<Default>") of the list kind to
+// the grid. A saved text the list cannot use is refused with its message and
+// the list stays unfiltered. True when a filter is on.
+bool ApplyDefaultListFilter(TGrid* grid, TFilterListKind kind);
 
 } // namespace hlm
