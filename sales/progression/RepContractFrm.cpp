@@ -5,6 +5,7 @@
 #include "platform/report/ReportOutput.h"
 #include "platform/system/TempFiles.h"
 #include "shell/common/ModuleRegistry.h"
+#include "shell/data/ClientNames.h"
 #include "shell/data/DataModule.h"
 #include "shell/data/GuidParam.h"
 #include "shell/data/HLMTypes.h"
@@ -34,16 +35,6 @@ QString tempFolder()
     if (HWDataModule && !HWDataModule->Session.MyTempFolder.isEmpty())
         return HWDataModule->Session.MyTempFolder;
     return QDir::tempPath();
-}
-
-// The columns of a client row under a prefix, for the names and addresses.
-QString clientColumns(const QString& alias, const QString& prefix)
-{
-    QStringList cols;
-    for (const char* c : {"Salutation", "Initials", "FirstNames", "Surname", "Company"})
-        cols << QStringLiteral("%1.%2 AS %3%2").arg(alias, QLatin1String(c), prefix);
-    cols << QStringLiteral("%1.\"Address\" AS %2Address").arg(alias, prefix);
-    return cols.join(QStringLiteral(", "));
 }
 
 // The first contact entry of a kind of a client: telephone 1, fax 3, DX 6, e-mail 4.
@@ -99,9 +90,11 @@ TReportContractForm::TReportContractForm(QWidget* owner, const QString& houseGUI
     : TRecordReportForm(owner, contractTemplate()), HouseGUID(houseGUID)
 {
     const QColor colour = RecordReportColour();
-    for (auto& c : ppReport.Template().bands.first().components)
-        if (c.name.startsWith(QLatin1String("lblSection")) && !c.name.endsWith(QLatin1String("Rule")))
-            c.colour = colour;
+    // The title takes it with every fixed report; the section captions here.
+    for (const char* name : {"lblSectionAddress", "lblSectionPrice", "lblSectionTenure", "lblSectionVendor",
+                             "lblSectionPurchaser", "lblSectionStatus"})
+        if (auto* c = ppReport.Template().component(QLatin1String(name)))
+            c->colour = colour;
     ppReport.AfterPrint = [this](report::TReport& r) { ReportAfterPrint(r); };
 }
 
@@ -144,13 +137,13 @@ void TReportContractForm::OpenReport()
             "%13"
             "LEFT JOIN Branches B ON B.Mnem = :Mnem "
             "ORDER BY VC.VendorOrder, VC.AddedAt, VC.RowGUID")
-            .arg(clientColumns(QStringLiteral("VCL"), QStringLiteral("Vend")),
-                 clientColumns(QStringLiteral("VSC"), QStringLiteral("VSol")),
+            .arg(ClientReportColumns(QStringLiteral("VCL"), QStringLiteral("Vend")),
+                 ClientReportColumns(QStringLiteral("VSC"), QStringLiteral("VSol")),
                  contactColumn(QStringLiteral("VSC"), 1, QStringLiteral("VendorsSolicitorTel")),
                  contactColumn(QStringLiteral("VSC"), 3, QStringLiteral("VendorsSolicitorFax")),
                  contactColumn(QStringLiteral("VSC"), 6, QStringLiteral("VendorsSolicitorDX")),
                  contactColumn(QStringLiteral("VSC"), 4, QStringLiteral("VendorsSolicitorEmail")),
-                 clientColumns(QStringLiteral("PSC"), QStringLiteral("PSol")),
+                 ClientReportColumns(QStringLiteral("PSC"), QStringLiteral("PSol")),
                  contactColumn(QStringLiteral("PSC"), 1, QStringLiteral("PurchaserSolicitorTel")),
                  contactColumn(QStringLiteral("PSC"), 3, QStringLiteral("PurchaserSolicitorFax")),
                  contactColumn(QStringLiteral("PSC"), 6, QStringLiteral("PurchaserSolicitorDX")),

@@ -1,4 +1,6 @@
 #include "OfferFixture.h"
+#include "Shots.h"
+#include "TestHelpers.h"
 #include "letters/api/LetterWindows.h"
 #include "platform/db/Sql.h"
 #include "platform/report/ReportOutput.h"
@@ -17,11 +19,7 @@ namespace {
 
 QString pdfText(const QString& path)
 {
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), path,
-                                                                          QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return test::PdfText(path, true).normalized(QString::NormalizationForm_KC);
 }
 
 int pageCount(const QString& text)
@@ -31,6 +29,20 @@ int pageCount(const QString& text)
         if (!page.trimmed().isEmpty())
             ++pages;
     return pages;
+}
+
+// The print dialog answered with OK and a printer writing file.
+ScriptedDialogRunner::Step printsTo(const QString& file)
+{
+    return [file](QDialog& d) {
+        auto* dialog = qobject_cast<QPrintDialog*>(&d);
+        QVERIFY(dialog);
+        // The dialog takes its own settings on OK; the file printer after them.
+        QPrinter* printer = dialog->printer();
+        d.accept();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+    };
 }
 
 // What the letter store was handed: the request and its PDF's text, read
@@ -153,15 +165,7 @@ QString TstRepContract::sale()
 void TstRepContract::print(TReportContractForm& form, const QString& file)
 {
     ScriptedDialogRunner runner;
-    runner.expect([file](QDialog& d) {
-        auto* dialog = qobject_cast<QPrintDialog*>(&d);
-        QVERIFY(dialog);
-        // The dialog takes its own settings on OK; the file printer after them.
-        QPrinter* printer = dialog->printer();
-        d.accept();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(file);
-    });
+    runner.expect(printsTo(file));
     form.ppReport.DeviceType = report::TDeviceType::Printer;
     form.GenerateReport();
     QCOMPARE(runner.faults(), 0);
@@ -171,6 +175,10 @@ void TstRepContract::pagesPerVendorWithTheSaleDetails()
 {
     const QString house = sale();
     TReportContractForm form(nullptr, house);
+    // The title and the section captions in the report colour, the rest in black.
+    for (const char* name : {"lblTitle", "lblSectionPrice", "lblSectionVendor", "lblSectionStatus"})
+        QCOMPARE(form.ppReport.Template().component(QLatin1String(name))->colour, RecordReportColour());
+    QCOMPARE(form.ppReport.Template().component(QStringLiteral("lblSectionVendorNames"))->colour, QColor(Qt::black));
     const QString file = m_dir.filePath(QStringLiteral("printed.pdf"));
     print(form, file);
     const QString text = pdfText(file);
@@ -243,6 +251,15 @@ void TstRepContract::previewAndEmailStoreNothing()
     QVERIFY(QFile::exists(pdf));
     QCOMPARE(pageCount(pdfText(pdf)), 3);
     QVERIFY(!pdfText(pdf).contains(QStringLiteral("1 Vendor Row")));
+    // A picture of the main vendor's page, as the preview shows it.
+    if (!test::ShotFolder().isEmpty()) {
+        const QString prefix = m_dir.filePath(QStringLiteral("page"));
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                       QStringLiteral("-singlefile"), pdf, prefix});
+        const QImage page(prefix + QStringLiteral(".png"));
+        QVERIFY(!page.isNull());
+        QVERIFY(test::SaveShot(page, QStringLiteral("sales/memorandum")));
+    }
     QFile::remove(pdf);
     QCOMPARE(m_stored.size(), 0);
     QCOMPARE(events(house, QStringLiteral("Sales Memo printed")), 0);
@@ -251,15 +268,7 @@ void TstRepContract::previewAndEmailStoreNothing()
     const QString file = m_dir.filePath(QStringLiteral("frompreview.pdf"));
     report::RegisterPreviewer([&](report::TReport& r, QWidget*) {
         ScriptedDialogRunner runner;
-        runner.expect([file](QDialog& d) {
-            auto* dialog = qobject_cast<QPrintDialog*>(&d);
-            QVERIFY(dialog);
-            // The dialog takes its own settings on OK; the file printer after them.
-            QPrinter* printer = dialog->printer();
-            d.accept();
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(file);
-        });
+        runner.expect(printsTo(file));
         r.DeviceType = report::TDeviceType::Printer;
         r.Print();
         r.DeviceType = report::TDeviceType::Screen;
