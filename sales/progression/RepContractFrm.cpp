@@ -60,6 +60,31 @@ QString solicitorJoin(const QString& own, const QString& client, const QString& 
 
 } // namespace
 
+QString VendorMemorandumLetter(QSqlDatabase& db)
+{
+    return sql::scalar(db,
+                       QStringLiteral("SELECT \"GUID\" FROM StandardLetters WHERE CustomerType = ? "
+                                      "AND UPPER(\"Desc\") LIKE ? ORDER BY \"Desc\", \"GUID\" LIMIT 1"),
+                       {QStringLiteral("V"), QStringLiteral("%MEMORANDUM%")})
+        .toString();
+}
+
+TMailRequest SalesMemoMail(QWidget* owner, const QString& houseGUID, const QString& houseAddress,
+                           const QString& prospGUID, const QString& vendorClientGUID,
+                           const QString& solicitorsEmail, const QString& pdf)
+{
+    TMailRequest r;
+    r.owner = owner;
+    r.mailTo = solicitorsEmail;
+    r.subject = QStringLiteral("Sales Memo");
+    r.text = QStringLiteral("Memorandum of Sale attached in respect of:\n\n") + houseAddress + QStringLiteral("\n\n");
+    r.attachments = {pdf};
+    r.houseGUID = houseGUID;
+    r.prospGUID = prospGUID;
+    r.clientGUID = vendorClientGUID;
+    return r;
+}
+
 QString MemoPartyName(const QString& salutation, const QString& firstNames, const QString& surname)
 {
     QStringList kept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "letters/api/LetterWindows.h"
 #include "shell/record/RecordReportForm.h"
 
 #include <QDate>
@@ -43,6 +44,16 @@ void PreviewSalesMemo(QWidget* owner, const QString& houseGUID, bool includeVend
 // nothing stored or recorded; the file's name, empty when it could not be
 // written. The caller deletes it when done.
 QString SalesMemoPdf(QWidget* owner, const QString& houseGUID, bool includeVendorAddress);
+
+// The vendor letter "Email Memo" offers in the communications window: the
+// first standard letter for vendors whose description holds "MEMORANDUM"
+// (any case); empty when there is none, and the e-mail editor is used instead.
+QString VendorMemorandumLetter(QSqlDatabase& db);
+// The e-mail to the vendor's solicitor with the memorandum's PDF attached,
+// for the e-mail editor when there is no memorandum letter.
+TMailRequest SalesMemoMail(QWidget* owner, const QString& houseGUID, const QString& houseAddress,
+                           const QString& prospGUID, const QString& vendorClientGUID,
+                           const QString& solicitorsEmail, const QString& pdf);
 
 // A party's name on the memorandum: salutation, first names and surname, the
 // ones present, separated by blanks.

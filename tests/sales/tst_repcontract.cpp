@@ -65,6 +65,7 @@ private slots:
     void pagesPerVendorWithTheSaleDetails();
     void printingStoresOneCopyAndEventEachTime();
     void previewAndEmailStoreNothing();
+    void emailGoesToTheSolicitorWithoutALetter();
     void names_data();
     void names();
     void provisionalDates_data();
@@ -276,6 +277,23 @@ void TstRepContract::previewAndEmailStoreNothing()
     PreviewSalesMemo(nullptr, house, true);
     QCOMPARE(m_stored.size(), 1);
     QCOMPARE(events(house, QStringLiteral("Sales Memo printed")), 1);
+}
+
+void TstRepContract::emailGoesToTheSolicitorWithoutALetter()
+{
+    sql::exec(f.db(), QStringLiteral("DELETE FROM StandardLetters"));
+    QVERIFY(VendorMemorandumLetter(f.db()).isEmpty());
+    // Only a vendor letter counts, whatever the case of its description.
+    const QString memo = test::InsertRow(f.db(), QStringLiteral("StandardLetters"),
+                                         {{"Desc", "Vendor memorandum"}, {"CustomerType", "V"}});
+    test::InsertRow(f.db(), QStringLiteral("StandardLetters"), {{"Desc", "A MEMORANDUM"}, {"CustomerType", "P"}});
+    QCOMPARE(VendorMemorandumLetter(f.db()), memo);
+    const TMailRequest m = SalesMemoMail(nullptr, "{H}", "7 Memo Street", "{P}", "{C}", "sol@law.test", "/tmp/m.pdf");
+    QCOMPARE(m.mailTo, QStringLiteral("sol@law.test"));
+    QCOMPARE(m.subject, QStringLiteral("Sales Memo"));
+    QCOMPARE(m.text, QStringLiteral("Memorandum of Sale attached in respect of:\n\n7 Memo Street\n\n"));
+    QCOMPARE(m.attachments, QStringList{"/tmp/m.pdf"});
+    QCOMPARE(m.houseGUID + m.prospGUID + m.clientGUID, QStringLiteral("{H}{P}{C}"));
 }
 
 void TstRepContract::names_data()
