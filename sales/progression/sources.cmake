@@ -8,6 +8,11 @@ list(APPEND SALES_SOURCES
   progression/SalePost.h
 )
 list(APPEND SALES_SOURCES
+  progression/PurchDetFrm.cpp
+  progression/PurchDetFrm.h
+  progression/PurchDetFrmActions.cpp
+)
+list(APPEND SALES_SOURCES
   progression/SaleMilestones.cpp
   progression/SaleMilestones.h
 )
