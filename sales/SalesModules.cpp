@@ -3,6 +3,7 @@
 #include "sales/chain/Chain2.h"
 #include "sales/diary/DiaryModules.h"
 #include "sales/offers/OfferFrm.h"
+#include "sales/progression/PurchDetFrm.h"
 #include "sales/viewings/ViewingDetailsFrm.h"
 
 namespace hlm {
@@ -13,6 +14,7 @@ void RegisterSalesModules()
     RegisterChainWindow();
     diary::RegisterDiaryModules();
     viewings::RegisterViewingWindows();
+    RegisterSalesProgressionWindow();
 }
 
 } // namespace hlm

@@ -109,6 +109,8 @@ struct TSalesProgressionRequest {
     bool isSale = false;
     bool archived = false;
     QString caption;
+    // Opened from the property review: the property's warning note is shown first.
+    bool fromReview = false;
 };
 
 // A diary appointment prepared from a dated note, for the diary's own event
