@@ -2,6 +2,7 @@
 
 #include "sales/chain/Chain2.h"
 #include "sales/diary/DiaryModules.h"
+#include "sales/lookups/LookupModules.h"
 #include "sales/offers/OfferFrm.h"
 #include "sales/progression/PurchDetFrm.h"
 #include "sales/viewings/ViewingDetailsFrm.h"
@@ -15,6 +16,7 @@ void RegisterSalesModules()
     diary::RegisterDiaryModules();
     viewings::RegisterViewingWindows();
     RegisterSalesProgressionWindow();
+    lookups::RegisterLookupWindows();
 }
 
 } // namespace hlm

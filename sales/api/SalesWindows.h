@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -37,7 +38,16 @@ using TViewingBookRequest = TOwnedWindowRequest<struct TViewingBookTag>; // TVie
 
 using TViewingAutoEmailsRequest = TOwnedWindowRequest<struct TViewingAutoEmailsTag>; // TAVErrorsForm
 
-using TSolicitorsInstructedRequest = TOwnedWindowRequest<struct TSolicitorsInstructedTag>; // TSolicitorsInstructedForm
+// The solicitors instructed on the sales (TSolicitorsInstructedForm): the
+// buyers' side, the vendors' side or both; with houseGUIDs the vendors' side
+// only for those properties (archived ones too).
+struct TSolicitorsInstructedRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    bool applicants = true;
+    bool vendors = true;
+    QStringList houseGUIDs;
+};
 
 // The caller look-up (TCallerForm, modal) for the client an e-mail address
 // belongs to.
@@ -76,6 +86,13 @@ struct TPropertyViewingsRequest {
     QWidget* houseForm = nullptr; // the property window that opens it
     QString houseGUID;
     QString caption;
+};
+
+// The viewings window on one viewing, every column shown (TViewingDetailsForm).
+struct TViewingRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString viewingGUID;
 };
 
 // The viewings of an applicant (TViewingDetailsForm, properties shown, newest
