@@ -126,6 +126,19 @@ void endOfApplication()
     }
 }
 
+// Takes back a statement made on the given schema version, finalised unless its
+// reader still keeps statements of that version and has room for it.
+void keepIdle(const QString& name, const QString& sql, int version, sqlite3_stmt* st)
+{
+    auto* all = kept();
+    const auto it = all ? all->find(name) : QHash<QString, Kept>::iterator();
+    if (!all || it == all->end() || it->version != version || it->idle.contains(sql) || it->idle.size() >= MaxKept) {
+        sqlite3_finalize(st);
+        return;
+    }
+    it->idle.insert(sql, st);
+}
+
 // The schema's version as the connection sees it now: any connection's schema
 // change raises it. -1 when it cannot be read.
 int schemaVersion(sqlite3* handle, Kept& k)
@@ -246,16 +259,8 @@ std::unique_ptr<SqliteStatement> SqliteReader::statement(const QString& sql, con
             throw DbError(err, sql);
         }
     }
-    return std::make_unique<SqliteStatement>(m_handle, st, sql, params,
-                                             [name = m_name, sql, version](sqlite3_stmt* back) {
-        auto* all = kept();
-        const auto it = all ? all->find(name) : QHash<QString, Kept>::iterator();
-        if (!all || it == all->end() || it->version != version || it->idle.contains(sql)
-            || it->idle.size() >= MaxKept) {
-            sqlite3_finalize(back);
-            return;
-        }
-        it->idle.insert(sql, back);
+    return std::make_unique<SqliteStatement>(m_handle, st, sql, params, [name = m_name, sql, version](sqlite3_stmt* back) {
+        keepIdle(name, sql, version, back);
     });
 }
 

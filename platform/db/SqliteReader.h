@@ -37,8 +37,9 @@ public:
     // The statement for sql with its values, on this reader. Statements are kept
     // prepared on the reader's connection from one lease to the next, so a list
     // opened again is not compiled again; they are finalised before the
-    // connection closes (clearPool, or the end of the thread). The statement
-    // must end before the reader is given back. Throws DbError.
+    // connection closes (clearPool, the end of the application object or of the
+    // thread). The statement must end before the reader is given back. Throws
+    // DbError.
     std::unique_ptr<SqliteStatement> statement(const QString& sql, const QVariantList& params);
 
     // Closes the pooled readers of the calling thread (tests, shutdown).
