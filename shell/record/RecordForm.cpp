@@ -270,7 +270,7 @@ void TRecordForm::LoadList()
 void TRecordForm::aRefreshExecute()
 {
     TDataSet* list = RecordList();
-    if (!list || !list->Active() || IsEditing())
+    if (!list || !list->Active() || RecordEditing() || !CanLeaveRecord())
         return;
     TWaitCursor wait;
     const QString keep = currentGUID();

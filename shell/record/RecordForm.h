@@ -64,6 +64,9 @@ public:
     // --- what a record window provides -------------------------------------------
     // The focused record (or one of its detail rows) is being edited or inserted.
     virtual bool IsEditing() const = 0;
+    // The record's own rows are being edited, apart from panels that post rows of
+    // their own (a note, say): those are saved when the list is refreshed.
+    virtual bool RecordEditing() const { return IsEditing(); }
     // The pre-save check: false keeps the user on the record (after telling why).
     virtual bool ValidateBeforeSave() = 0;
     // Posts the record in one transaction; false when nothing was saved.
@@ -115,9 +118,9 @@ public:
     // is still listed. The record's datasets are closed with the old list, so
     // the focused row's record is read again (not while Starting).
     void LoadList();
-    // Refresh: loads the list again (unless a record is being edited) and keys it
-    // as the tabs say, the focused row staying focused when it is still listed,
-    // else the first row.
+    // Refresh: loads the list again (unless the record is being edited; a panel's
+    // pending row is checked and saved first) and keys it as the tabs say, the
+    // focused row staying focused when it is still listed, else the first row.
     void aRefreshExecute();
     // A change notice naming the focused record's row, posted by another window
     // or user while nothing is being edited here: the row is read again and the
