@@ -114,15 +114,7 @@ double rawRuns(benchmark::State& state, Engine engine, const std::string&)
     for (auto _ : state) {
         times.push_back(bench::secondsOf([&] {
             const SqlFragment q = DiaryRows::PeriodSql(WeekFrom, WeekTo);
-            QSqlQuery read = sql::exec(db, q.text, q.params);
-            int n = 0;
-            const int columns = read.record().count();
-            while (read.next()) {
-                for (int c = 0; c < columns; ++c)
-                    benchmark::DoNotOptimize(read.value(c));
-                ++n;
-            }
-            return rows = n;
+            return rows = bench::readEveryValue(db, q.text, q.params);
         }));
     }
     state.counters["rows"] = rows;

@@ -2,7 +2,9 @@
 
 #include "sales/chain/Chain2.h"
 #include "sales/diary/DiaryModules.h"
+#include "sales/lookups/LookupModules.h"
 #include "sales/offers/OfferFrm.h"
+#include "sales/progression/PurchDetFrm.h"
 #include "sales/viewings/ViewingDetailsFrm.h"
 
 namespace hlm {
@@ -13,6 +15,8 @@ void RegisterSalesModules()
     RegisterChainWindow();
     diary::RegisterDiaryModules();
     viewings::RegisterViewingWindows();
+    RegisterSalesProgressionWindow();
+    lookups::RegisterLookupWindows();
 }
 
 } // namespace hlm

@@ -88,6 +88,10 @@ struct TPropertyPickRequest {
     using Result = QStringList;
     QWidget* owner = nullptr;
     QList<int> statuses;
+    // Only the properties whose reference begins with this branch mnemonic;
+    // empty: every branch's.
+    QString branchMnem;
+    QString caption; // empty: "Property List"
 };
 
 // The property map (TGoogleMapsForm) opened by another window: a marker for

@@ -999,6 +999,10 @@ void RegisterPropertyWindows()
                 statuses << s;
             conditions.push_back(FilterNode::condition(QStringLiteral("SaleStatusInt"), FilterOp::InList, statuses));
         }
+        if (!r.branchMnem.isEmpty())
+            conditions.push_back(FilterNode::condition(QStringLiteral("HouseRef"), FilterOp::BeginsWith, {r.branchMnem}));
+        if (!r.caption.isEmpty())
+            lookup.setWindowTitle(r.caption);
         lookup.Open(request);
         if (RunModal(lookup) != QDialog::Accepted || !lookup.HouseList)
             return {};

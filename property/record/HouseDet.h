@@ -4,6 +4,7 @@
 #include "shell/record/HouseFilterFrm.h"
 #include "property/record/HouseList.h"
 #include "platform/core/Money.h"
+#include "shell/record/PropertyRecordWindow.h"
 #include "shell/record/RecordForm.h"
 
 #include <QDateTime>
@@ -47,7 +48,7 @@ class TTable;
 // The property record window: the agency's properties of one mode (current or
 // archived) in the list on the left, the focused property's pages on the
 // right, with its vendor row. Several may be open at once.
-class THouseDetailsForm : public TRecordForm, public TClientFormOwner {
+class THouseDetailsForm : public TRecordForm, public TClientFormOwner, public IPropertyRecordWindow {
     Q_OBJECT
 public:
     // owner: the main window (its height decides the "Contact Details" group);
@@ -84,7 +85,8 @@ public:
     bool ValidateBeforeSave() override;
     bool SaveRecord() override;
     void DiscardRecord() override;
-    bool ValidatePropertyClassifications();
+    bool ValidatePropertyClassifications() override;
+    QString ShownHouseGUID() const override { return currentGUID(); }
 
     // Record loading of the focused property (runs once per property).
     void tblHousesAfterScroll();

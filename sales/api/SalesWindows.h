@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -37,7 +38,16 @@ using TViewingBookRequest = TOwnedWindowRequest<struct TViewingBookTag>; // TVie
 
 using TViewingAutoEmailsRequest = TOwnedWindowRequest<struct TViewingAutoEmailsTag>; // TAVErrorsForm
 
-using TSolicitorsInstructedRequest = TOwnedWindowRequest<struct TSolicitorsInstructedTag>; // TSolicitorsInstructedForm
+// The solicitors instructed on the sales (TSolicitorsInstructedForm): the
+// buyers' side, the vendors' side or both; with houseGUIDs the vendors' side
+// only for those properties (archived ones too).
+struct TSolicitorsInstructedRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    bool applicants = true;
+    bool vendors = true;
+    QStringList houseGUIDs;
+};
 
 // The caller look-up (TCallerForm, modal) for the client an e-mail address
 // belongs to.
@@ -78,6 +88,13 @@ struct TPropertyViewingsRequest {
     QString caption;
 };
 
+// The viewings window on one viewing, every column shown (TViewingDetailsForm).
+struct TViewingRequest {
+    using Result = QWidget*;
+    QWidget* owner = nullptr;
+    QString viewingGUID;
+};
+
 // The viewings of an applicant (TViewingDetailsForm, properties shown, newest
 // first) with a new viewing appended for the property and applicant given:
 // the matching windows' "Add Viewing"; without a property, the applicant's
@@ -109,6 +126,8 @@ struct TSalesProgressionRequest {
     bool isSale = false;
     bool archived = false;
     QString caption;
+    // Opened from the property review: the property's warning note is shown first.
+    bool fromReview = false;
 };
 
 // A diary appointment prepared from a dated note, for the diary's own event

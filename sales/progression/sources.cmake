@@ -7,3 +7,8 @@ list(APPEND SALES_SOURCES
   progression/SalePost.cpp
   progression/SalePost.h
 )
+list(APPEND SALES_SOURCES
+  progression/PurchDetFrm.cpp
+  progression/PurchDetFrm.h
+  progression/PurchDetFrmActions.cpp
+)

@@ -5,9 +5,20 @@
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/Grid.h"
+#include "platform/widgets/GridModel.h"
+#include "platform/widgets/GridView.h"
+#include "shell/common/ImageLists.h"
+#include "shell/common/PickLists.h"
+#include "sales/viewings/ViewingListRules.h"
 #include "platform/widgets/HWMisc.h"
+#include "applicants/api/ApplicantLookup.h"
 #include "letters/api/LetterWindows.h"
+#include "platform/widgets/DialogRunner.h"
+#include "property/api/PropertyWindows.h"
 #include "sales/api/SalesWindows.h"
+#include "sales/viewings/HLMDummyFrm.h"
+#include "sales/viewings/AVErrorsFrm.h"
+#include "sales/viewings/ViewingBookFrm.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ClientNames.h"
 #include "shell/data/ChangeHub.h"
@@ -26,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,6 +90,8 @@ void TViewingDetailsForm::buildLayout()
 {
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
+    aAdd = new QAction(QStringLiteral("Add"), this);
+    connect(aAdd, &QAction::triggered, this, [this] { Add(); });
     aSave = new QAction(QStringLiteral("Save"), this);
     aCancel = new QAction(QStringLiteral("Cancel"), this);
     aDelete = new QAction(QStringLiteral("Delete"), this);
@@ -93,7 +107,8 @@ void TViewingDetailsForm::buildLayout()
     aForceDiary = new QAction(QStringLiteral("Force Update"), this);
     connect(aOffer, &QAction::triggered, this, [this] { NewOffer(); });
     connect(aForceDiary, &QAction::triggered, this, [this] { ForceDiary(); });
-    for (QAction* a : {aSave, aCancel, aDelete, aOffer, aForceDiary})
+    connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, [this] { updateActions(); });
+    for (QAction* a : {aAdd, aSave, aCancel, aDelete, aOffer, aForceDiary})
         bar->addWidget(button(a, this));
     bar->addStretch();
     layout->addLayout(bar);
@@ -109,6 +124,7 @@ void TViewingDetailsForm::buildLayout()
         return d.isValid() ? QLocale().toString(d, QStringLiteral("ddd ")) + d.toString(QStringLiteral("dd/MM/yyyy"))
                            : QString();
     };
+    date.GroupInterval = TGroupInterval::Month;
     TGridColumn time = column(QStringLiteral("Time"), QStringLiteral("Time"), 60);
     time.OnGetText = [](const QVariant& v) { return v.toTime().toString(QStringLiteral("hh:mm")); };
     TGridColumn status = column(QStringLiteral("ViewingStatus"), QStringLiteral("Status"), 90);
@@ -123,8 +139,24 @@ void TViewingDetailsForm::buildLayout()
     strip.Width = 8;
     strip.Sortable = false;
     strip.Choosable = false;
-    Grid->SetColumns({strip, date, time, applicant, property, column(QStringLiteral("WhereToMeet"), QStringLiteral("Meet"), 90),
-                      column(QStringLiteral("Accompanied"), QStringLiteral("Accomp"), 55), status,
+    TGridColumn madeBy = column(QStringLiteral("AppMadeBy"), QStringLiteral("Made By"), 60);
+    madeBy.Values = GridValueList(m_dm.PickList(QStringLiteral("NegInitsCombo")));
+    madeBy.Visible = m_dm.AdminSettings.ShowNegInViewings;
+    TGridColumn appStatus = column(QStringLiteral("OwnStatusInt"), QStringLiteral("App Status"), 90);
+    appStatus.OnGetText = [this](const QVariant& v) {
+        return AppStatusText(m_dm.PickList(QStringLiteral("OwnStatusCombo")), v);
+    };
+    appStatus.Visible = m_handOver.showApplicant;
+    TGridColumn branch = column(QStringLiteral("ManagingMnem"), QStringLiteral("Branch"), 90);
+    branch.Values = GridValueList(m_dm.PickList(QStringLiteral("BranchMnemCombo")));
+    branch.Visible = m_handOver.showProperty && m_dm.Branch.BranchCount > 1;
+    TGridColumn accompBy = column(QStringLiteral("ResourceID"), QStringLiteral("Accomp By"), 80);
+    accompBy.Values = GridValueList(m_dm.PickList(QStringLiteral("AccompaneeCombo")));
+    TGridColumn neg = column(QStringLiteral("NegotiatorGUID"), QStringLiteral("Neg"), 45);
+    neg.Values = GridValueList(m_dm.PickList(QStringLiteral("NegInitsCombo")));
+    Grid->SetColumns({strip, date, time, madeBy, applicant, appStatus, branch, neg, property,
+                      column(QStringLiteral("WhereToMeet"), QStringLiteral("Meet"), 90),
+                      column(QStringLiteral("Accompanied"), QStringLiteral("Accomp"), 55), accompBy, status,
                       column(QStringLiteral("AppointMade"), QStringLiteral("V Conf"), 55),
                       column(QStringLiteral("AppointConfirmed"), QStringLiteral("A Conf"), 55),
                       column(QStringLiteral("VendorInformed"), QStringLiteral("V Inf"), 55),
@@ -145,8 +177,21 @@ void TViewingDetailsForm::buildLayout()
             style.Text = QColor(Qt::red);
     };
     Grid->SetDataSet(qViewings.get());
+    layout->addLayout(buildMoreActions());
+    connect(Grid->View(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const TGridModel* m = Grid->Model();
+        if (index.column() == m->columnIndex(QStringLiteral("ViewingsGridAddressStringLower")))
+            ViewRecord(true);
+        else if (index.column() == m->columnIndex(QStringLiteral("ViewingsGridNameAndAddressString")))
+            ViewRecord(false);
+    });
 
-    auto* details = new QWidget(split);
+    auto* lower = new QWidget(split);
+    auto* lowerLayout = new QHBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* details = new QWidget(lower);
+    lowerLayout->addWidget(details, 2);
+    lowerLayout->addWidget(buildSide(lower), 3);
     auto* form = new QFormLayout(details);
     edDate = new QDateEdit(details);
     edDate->setCalendarPopup(true);
@@ -156,11 +201,12 @@ void TViewingDetailsForm::buildLayout()
     cbMeet = new QComboBox(details);
     cbMeet->addItems(WhereToMeetItems());
     cbAccompBy = new QComboBox(details);
-    cbAccompBy->addItem(QString(), QString());
-    QSqlQuery q = sql::exec(m_dm.dbHollowmere(),
-                            QStringLiteral("SELECT \"GUID\", UserName FROM Users ORDER BY UserName"));
-    while (q.next())
-        cbAccompBy->addItem(q.value(1).toString(), NormaliseGuid(q.value(0).toString()));
+    // The users who accompany viewings, after an empty entry for nobody.
+    const TPickList& accompanees = m_dm.PickList(QStringLiteral("AccompaneeCombo"));
+    if (accompanees.Count() == 0 || !accompanees.Item(0).Value.toString().isEmpty())
+        cbAccompBy->addItem(QString(), QString());
+    for (int i = 0; i < accompanees.Count(); ++i)
+        cbAccompBy->addItem(accompanees.Item(i).Description, NormaliseGuid(accompanees.Item(i).Value.toString()));
     chkAccomp = new QCheckBox(QStringLiteral("Accomp"), details);
     chkVConf = new QCheckBox(QStringLiteral("V Conf"), details);
     chkAConf = new QCheckBox(QStringLiteral("A Conf"), details);
@@ -178,7 +224,14 @@ void TViewingDetailsForm::buildLayout()
     form->addRow(QStringLiteral("Accomp By"), cbAccompBy);
     form->addRow(ticks);
     form->addRow(QStringLiteral("Viewing Comments"), edComments);
-    connect(edDate, &QDateEdit::dateChanged, this, [this] { edited(); });
+    connect(edDate, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        edited();
+        // The panel shows the new day and keeps the old one's entries.
+        if (!m_showing) {
+            const std::optional<TViewing> v = current();
+            LoadDayAppointments(d, v && v->Date.isValid() ? v->Date : d);
+        }
+    });
     connect(edTime, &QTimeEdit::timeChanged, this, [this] { edited(); });
     connect(cbMeet, &QComboBox::currentIndexChanged, this, [this] { edited(); });
     connect(cbAccompBy, &QComboBox::currentIndexChanged, this, [this] { edited(); });
@@ -264,6 +317,7 @@ void TViewingDetailsForm::showCurrent()
     edComments->setPlainText(v ? v->Comments : QString());
     m_showing = false;
     m_editing = false;
+    showParties();
     updateActions();
 }
 
@@ -278,6 +332,7 @@ void TViewingDetailsForm::edited()
 void TViewingDetailsForm::updateActions()
 {
     const std::optional<TViewing> v = current();
+    const bool diary = GlobalDiaryAppointments() != nullptr;
     for (QWidget* w : std::initializer_list<QWidget*>{edDate, edTime, cbMeet, cbAccompBy, chkAccomp, chkVConf, chkAConf,
                                                       chkVInf, chkCanc, edComments})
         w->setEnabled(v.has_value());
@@ -285,6 +340,16 @@ void TViewingDetailsForm::updateActions()
     // place (or it was cancelled, or was already marked so).
     chkVInf->setEnabled(v && (QDateTime(edDate->date(), edTime->time()) < m_dm.ServerNow() || chkCanc->isChecked()
                               || v->VendorInformed));
+    // Adding asks for what the window is not opened for, then for the time in the diary.
+    QStringList waits;
+    if (!diary)
+        waits << QStringLiteral("the diary");
+    if (m_handOver.showProperty && !Registered<TPropertyPickRequest>())
+        waits << QStringLiteral("the property look-up");
+    if (m_handOver.showApplicant && !Registered<TApplicantLookupRequest>())
+        waits << QStringLiteral("the applicant look-up");
+    aAdd->setEnabled(!m_editing && waits.isEmpty());
+    aAdd->setToolTip(waits.isEmpty() ? QString() : QStringLiteral("Waits for ") + waits.join(QStringLiteral(" and ")));
     aSave->setEnabled(m_editing);
     aCancel->setEnabled(m_editing);
     aDelete->setEnabled(v && !m_editing);
@@ -294,13 +359,13 @@ void TViewingDetailsForm::updateActions()
     aOffer->setToolTip(offers ? QString() : QStringLiteral("Waits for the offers window"));
     const bool remove = v && (!v->Accompanied || v->Cancelled);
     aForceDiary->setText(remove ? QStringLiteral("Force Delete") : QStringLiteral("Force Update"));
-    const bool diary = GlobalDiaryAppointments() != nullptr;
     aForceDiary->setEnabled(
         v && !m_editing && diary
         && (remove
             || (v->Date.isValid() && v->Time.isValid() && !v->ResourceID.isEmpty() && v->BothConfirmed()
                 && !v->HouseGUID.isEmpty() && !v->ProspGUID.isEmpty())));
     aForceDiary->setToolTip(diary ? QString() : QStringLiteral("Waits for the diary"));
+    updateMoreActions();
 }
 
 bool TViewingDetailsForm::Save()
@@ -321,7 +386,11 @@ bool TViewingDetailsForm::Save()
     v.VendorInformed = chkVInf->isChecked();
     v.Cancelled = chkCanc->isChecked();
     v.Comments = edComments->toPlainText();
+    return write(v, old);
+}
 
+bool TViewingDetailsForm::write(TViewing& v, const std::optional<TViewing>& old)
+{
     const QString missing = MissingDateTimeError(v);
     if (!missing.isEmpty()) {
         ShowMessageDlg(this, missing, mtError, {mbOK});
@@ -377,7 +446,54 @@ bool TViewingDetailsForm::Save()
                                              .letterGUID = m_dm.AdminSettings.AutoViewingEmailConfLetter});
     m_lastGUID.clear();
     Reload();
+    if (!old)
+        qViewings->Locate(QStringLiteral("GUID"), NormaliseGuid(v.GUID));
     return true;
+}
+
+bool TViewingDetailsForm::Add()
+{
+    IDiaryAppointments* diary = GlobalDiaryAppointments();
+    if (m_editing || !diary)
+        return false;
+    QString house = m_handOver.choice == TViewingsChoice::Property ? m_handOver.guid : QString();
+    QString prosp = m_handOver.choice == TViewingsChoice::Applicant ? m_handOver.guid : QString();
+    ModuleRegistry& registry = ModuleRegistry::instance();
+    if (m_handOver.showProperty) {
+        // A user who may not see other branches' properties picks from this branch's.
+        const QStringList picked = registry.open(TPropertyPickRequest{
+            .owner = this,
+            .statuses = {1, 4, 7, 10},
+            .branchMnem = m_dm.Session.CanViewOtherBranchesProps ? QString() : m_dm.Branch.ThisBranchRef,
+            .caption = QStringLiteral("Enter Viewing - Select a Property")});
+        if (picked.isEmpty())
+            return false;
+        house = picked.first();
+    }
+    if (m_handOver.showApplicant) {
+        const std::optional<QStringList> picked = registry.open(TApplicantLookupRequest{.owner = this});
+        if (!picked || picked->isEmpty())
+            return false;
+        prosp = picked->first();
+    }
+    return Book(house, prosp);
+}
+
+bool TViewingDetailsForm::Book(const QString& house, const QString& prosp)
+{
+    IDiaryAppointments* diary = GlobalDiaryAppointments();
+    if (m_editing || !diary)
+        return false;
+    const QDate day = qViewings->Active() && !qViewings->IsEmpty() && edDate->date() >= m_dm.ServerDate()
+                          ? edDate->date()
+                          : m_dm.ServerDate();
+    THLMDummyForm selector(this, m_dm.dbHollowmere(), diary->DiaryUsers(), diary->EventImages(), day);
+    if (RunModal(selector) != QDialog::Accepted || !selector.NewViewingDateTime.isValid())
+        return false;
+    TViewing v = NewViewing(m_dm, house, prosp);
+    v.Date = selector.NewViewingDateTime.date();
+    v.Time = selector.NewViewingDateTime.time();
+    return write(v, std::nullopt);
 }
 
 void TViewingDetailsForm::CancelEdit()
@@ -477,6 +593,34 @@ void RegisterViewingWindows()
         h.reviewFilter = true;
         h.defSaleType = r.defSaleType;
         return new TViewingDetailsForm(r.owner, *HWDataModule, h);
+    });
+    ModuleRegistry::instance().add<TViewingRequest>([](const TViewingRequest& r) -> QWidget* {
+        if (!HWDataModule || r.viewingGUID.isEmpty())
+            return nullptr;
+        ViewingsHandOver h;
+        h.choice = TViewingsChoice::One;
+        h.guid = r.viewingGUID;
+        return new TViewingDetailsForm(r.owner, *HWDataModule, h);
+    });
+    // The matching windows' "Add Viewing": the applicant's viewings, and the
+    // pair booked in the diary's day once the window shows.
+    ModuleRegistry::instance().add<TApplicantViewingRequest>([](const TApplicantViewingRequest& r) -> QWidget* {
+        if (!HWDataModule || r.prospGUID.isEmpty())
+            return nullptr;
+        ViewingsHandOver h;
+        h.choice = TViewingsChoice::Applicant;
+        h.guid = r.prospGUID;
+        h.showApplicant = false;
+        auto* w = new TViewingDetailsForm(r.owner, *HWDataModule, h);
+        if (!r.houseGUID.isEmpty())
+            QTimer::singleShot(0, w, [w, house = r.houseGUID, prosp = r.prospGUID] { w->Book(house, prosp); });
+        return w;
+    });
+    ModuleRegistry::instance().add<TViewingBookRequest>([](const TViewingBookRequest& r) -> QWidget* {
+        return HWDataModule ? new TViewingBookForm(r.owner, *HWDataModule) : nullptr;
+    });
+    ModuleRegistry::instance().add<TViewingAutoEmailsRequest>([](const TViewingAutoEmailsRequest& r) -> QWidget* {
+        return HWDataModule ? new TAVErrorsForm(r.owner, *HWDataModule) : nullptr;
     });
 }
 

@@ -185,6 +185,25 @@ TGrid* NewContactNumbersGrid(QWidget* parent, QWidget* owner, const QString& nam
     return grid;
 }
 
+bool OpenPartyNumbers(TQuery& list, const QString& vendorClientGUID, const QString& applicantClientGUID)
+{
+    list.Close();
+    if (vendorClientGUID.isEmpty() || applicantClientGUID.isEmpty())
+        return false;
+    // A list that cannot be read stays closed; its window is still usable.
+    try {
+        const SqlFragment q = BuildContactNumbersSQL(vendorClientGUID, applicantClientGUID, {}, false);
+        // A few rows: read at once rather than through a cursor's own session.
+        list.SetWholeResult(true);
+        list.SetSQL(q.text);
+        list.SetParams(q.params);
+        list.Open();
+    } catch (const std::exception&) {
+        list.Close();
+    }
+    return list.Active();
+}
+
 std::unique_ptr<TQuery> OpenContactEntries(QSqlDatabase& db, const QString& clientGUID)
 {
     if (clientGUID.isEmpty())

@@ -70,6 +70,10 @@ TGrid* NewContactEntriesGrid(QWidget* parent, std::function<TDataSet*()> entries
 // the preferred one when hasDefaultEmail() says there is one.
 TGrid* NewContactNumbersGrid(QWidget* parent, QWidget* owner, const QString& name, bool withWhom, int primaryAppVend,
                              std::function<bool()> hasDefaultEmail, std::function<QString()> origAbsRef);
+// Reopens list on the numbers of a vendor's and an applicant's client
+// (BuildContactNumbersSQL, without their professionals); left closed when
+// either client is missing or the list cannot be read. True when open.
+bool OpenPartyNumbers(TQuery& list, const QString& vendorClientGUID, const QString& applicantClientGUID);
 // The contact entries of one client, open; none for no client.
 std::unique_ptr<TQuery> OpenContactEntries(QSqlDatabase& db, const QString& clientGUID);
 

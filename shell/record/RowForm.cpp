@@ -37,7 +37,7 @@ TRowForm::TRowForm(QWidget* owner, const QString& table, const QString& guid, bo
 
 TRowForm::~TRowForm() = default;
 
-void TRowForm::openRow()
+void TRowForm::openRow(const QString& tabCaption, const QStringList& groupsFirst, const QString& fileCaption)
 {
     RowChanged = false;
     m_qRow = std::make_unique<TQuery>(m_dm.dbHollowmere(),
@@ -52,9 +52,11 @@ void TRowForm::openRow()
 
     auto* layout = new QVBoxLayout(this);
     ribbon = new Ribbon(this);
-    ribbonTab = ribbon->addTab(windowTitle());
+    ribbonTab = ribbon->addTab(tabCaption.isEmpty() ? windowTitle() : tabCaption);
+    for (const QString& group : groupsFirst)
+        ribbonTab->addGroup(group);
     aSave = NewFormAction(this, QStringLiteral("Save && Exit"), "aSave", [this] {
-        if (SaveChanges())
+        if (validateRow() && SaveChanges())
             close();
     });
     aCancel = NewFormAction(this, QStringLiteral("Cancel && Exit"), "aCancel", [this] {
@@ -62,7 +64,7 @@ void TRowForm::openRow()
         rowReloaded();
         close();
     });
-    RibbonGroup* file = ribbonTab->addGroup(QStringLiteral("File"));
+    RibbonGroup* file = ribbonTab->addGroup(fileCaption);
     file->addLargeButton(aSave);
     file->addLargeButton(aCancel);
     layout->addWidget(ribbon);

@@ -3,6 +3,7 @@
 #include "shell/record/RecordForm.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -50,9 +51,15 @@ public:
     virtual void updateActions();
 
 protected:
-    // Opens the row (the dataset named "q" and the table) and makes the ribbon;
-    // subclasses then add their editors.
-    void openRow();
+    // Opens the row (the dataset named "q" and the table) and makes the ribbon:
+    // its tab (captioned as the window unless given), the groups named first in
+    // that order, then the group of Save and Cancel; subclasses then add their
+    // editors.
+    void openRow(const QString& tabCaption = {}, const QStringList& groupsFirst = {},
+                 const QString& fileCaption = QStringLiteral("File"));
+    // The checks of a save the user asks for ("Save && Exit"); false keeps the
+    // window open as it is. None by default.
+    virtual bool validateRow() { return true; }
     // The post itself; the default posts the row alone.
     virtual bool postRow();
     // Posts the row together with the writes that belong to its save, in one

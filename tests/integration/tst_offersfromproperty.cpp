@@ -1,4 +1,5 @@
 #include "OfferFixture.h"
+#include "StandInFrame.h"
 #include "applicants/api/ApplicantLookup.h"
 #include "platform/db/Sql.h"
 #include "platform/report/ReportOutput.h"
@@ -21,26 +22,6 @@ using namespace hlm;
 
 namespace {
 
-// The main window as far as the property and offers windows ask it.
-class StandInFrame : public QWidget, public IFrame {
-public:
-    QList<QPointer<QWidget>> documents;
-    void showDocument(QWidget* window) override
-    {
-        window->setParent(this, Qt::Window);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        documents << window;
-        window->resize(1024, 740);
-        window->show();
-    }
-    void addRecentRecord(const QString&, const QString&) override {}
-    void removeRecentRecord(const QString&, const QString&) override {}
-    void setLastProperty(const QString&) override {}
-    void setPropertiesExist(bool) override {}
-    bool applicantsExist() const override { return true; }
-    void setDontMerge(bool) override {}
-    QWidget* diaryWindow() const override { return nullptr; }
-};
 
 QString pdfText(const QString& path)
 {
@@ -99,7 +80,7 @@ void TstOffersFromProperty::offerTwoEntriesAcceptAndPrint()
     ModuleRegistry::instance().add<TApplicantLookupRequest>(
         [&](const TApplicantLookupRequest&) { return std::optional<QStringList>(QStringList{a}); });
 
-    StandInFrame frame;
+    test::StandInFrame frame;
     frame.resize(1280, 900);
     TPropertyWindowRequest open;
     open.houseGUID = house;
@@ -156,9 +137,7 @@ void TstOffersFromProperty::offerTwoEntriesAcceptAndPrint()
     QVERIFY(printed[1].contains(QStringLiteral("£250,000 15/06/2026 11:30 JQP")));
     QVERIFY(printed[1].contains(QStringLiteral("Offer accepted")));
     QVERIFY(printed[1].contains(QStringLiteral("Exact Position of Purchaser")));
-    for (QWidget* doc : frame.documents)
-        if (doc)
-            doc->close();
+    frame.closeAll();
 }
 
 QTEST_MAIN(TstOffersFromProperty)

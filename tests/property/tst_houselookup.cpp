@@ -2,6 +2,8 @@
 #include "platform/widgets/Grid.h"
 #include "HouseFixture.h"
 #include "property/api/PropertyLookup.h"
+#include "property/api/PropertyWindows.h"
+#include "shell/common/ModuleRegistry.h"
 #include "property/record/HouseLookupFrm.h"
 #include "platform/db/SqlDataset.h"
 
@@ -46,6 +48,7 @@ private slots:
     void refusedRequests();
     void selecting_data();
     void selecting();
+    void pickOfOneBranch();
 
 private:
     // The text the list shows in a column of its first row.
@@ -284,6 +287,29 @@ void TstHouseLookup::selecting()
     QCOMPARE(f.HouseList.has_value(), !emptyList);
     if (!emptyList)
         QCOMPARE(*f.HouseList, QStringList{a});
+}
+
+void TstHouseLookup::pickOfOneBranch()
+{
+    // A user who may not see other branches' properties picks from the own branch's.
+    m_fx.addProperty(QStringLiteral("Own Branch"), {{"HouseRef", "HOL0000001"}, {"SaleStatusInt", 1}});
+    m_fx.addProperty(QStringLiteral("Other Branch"), {{"HouseRef", "LET0000001"}, {"SaleStatusInt", 1}});
+    RegisterPropertyWindows();
+    ScriptedDialogRunner runner;
+    QStringList listed;
+    runner.expect([&listed](QDialog& d) {
+        auto& f = dynamic_cast<THouseLookupForm&>(d);
+        QCOMPARE(f.windowTitle(), QStringLiteral("Enter Viewing - Select a Property"));
+        TDataSet& q = *f.sQuery();
+        q.FetchAll();
+        for (q.First(); !q.Eof(); q.Next())
+            listed << q.FieldByName(QStringLiteral("AddressStringLower")).AsString();
+        d.reject();
+    });
+    ModuleRegistry::instance().open(TPropertyPickRequest{
+        .statuses = {1}, .branchMnem = QStringLiteral("HOL"), .caption = QStringLiteral("Enter Viewing - Select a Property")});
+    QCOMPARE(listed, QStringList{"Own Branch"});
+    ModuleRegistry::instance().clear();
 }
 
 QTEST_MAIN(TstHouseLookup)

@@ -22,6 +22,9 @@ public:
     {
         DiaryRows::Delete(unit, parentGUID, appointType);
     }
+    QList<TSchedulerResource> DiaryUsers() const override { return Users; }
+    // The users whose columns appointment panels show.
+    QList<TSchedulerResource> Users;
 
 private:
     QDateTime m_now;

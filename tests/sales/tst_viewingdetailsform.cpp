@@ -9,6 +9,15 @@
 #include "platform/widgets/HWMisc.h"
 #include "sales/api/SalesWindows.h"
 #include "sales/viewings/ViewingDetailsFrm.h"
+#include "sales/viewings/HLMDummyFrm.h"
+#include "applicants/api/ApplicantLookup.h"
+#include "platform/db/Guid.h"
+#include "platform/widgets/SchedulerView.h"
+#include "platform/widgets/NoneFilters.h"
+#include <QDateEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QDateEdit>
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
 #include "shell/main/DiaryAppointments.h"
@@ -41,6 +50,8 @@ private slots:
     void deleteAsksFirst();
     void reviewShowsOpenViewingsOfTheUsersKind();
     void accompaniedGoesToTheDiaryAndForceButtons();
+    void bookThroughTheDateSelector();
+    void noneFilterKeepsTheEmptyOnes();
     void registeredForItsRequests();
 
 private:
@@ -57,6 +68,9 @@ void TstViewingDetailsForm::init()
         sql::exec(f.db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     house = f.addProperty(QStringLiteral("5 Window Way"));
     prosp = f.addApplicant(QStringLiteral("Able"));
+    // The user accompanies viewings: "Accomp By" offers only such users.
+    sql::exec(f.db(), QStringLiteral("UPDATE Users SET Accompanee = TRUE"));
+    f.dm().LoadUserList();
 }
 
 QString TstViewingDetailsForm::addViewing(const QDate& d, const QTime& t, const QString& who)
@@ -237,14 +251,143 @@ void TstViewingDetailsForm::accompaniedGoesToTheDiaryAndForceButtons()
     QCOMPARE(w->aForceDiary->text(), QStringLiteral("Force Delete"));
 }
 
+void TstViewingDetailsForm::bookThroughTheDateSelector()
+{
+    ViewingsHandOver h;
+    h.choice = TViewingsChoice::Property;
+    h.guid = house;
+    h.showProperty = false;
+    h.caption = QStringLiteral("Viewings - 5 Window Way");
+    {
+        // No diary, no look-up: Add waits and says for what.
+        TViewingDetailsForm w(nullptr, f.dm(), h);
+        QVERIFY(!w.aAdd->isEnabled());
+        QVERIFY(w.aAdd->toolTip().contains(QStringLiteral("the diary")));
+        QVERIFY(w.aAdd->toolTip().contains(QStringLiteral("the applicant look-up")));
+    }
+    const QString user = f.value("SELECT \"GUID\" FROM Users WHERE UserName = 'JANE'").toString();
+    test::RowDiary diary(QDateTime(Today, QTime(12, 0)));
+    diary.Users = {{user, QStringLiteral("JANE")}};
+    int lookups = 0;
+    ModuleRegistry::instance().add<TApplicantLookupRequest>([&](const TApplicantLookupRequest&) {
+        ++lookups;
+        return std::optional<QStringList>(QStringList{prosp});
+    });
+    auto w = std::make_unique<TViewingDetailsForm>(nullptr, f.dm(), h);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->resize(1024, 740);
+    w->show();
+    QVERIFY(w->aAdd->isEnabled());
+
+    const QDateTime slot(Today.addDays(1), QTime(14, 0));
+    ScriptedDialogRunner runner;
+    runner.expect([&](QDialog& d) {
+        auto& selector = dynamic_cast<THLMDummyForm&>(d);
+        QCOMPARE(selector.windowTitle(), QStringLiteral("Viewing Date Selector"));
+        QVERIFY(!selector.btnSelect->isEnabled());
+        selector.resize(1024, 740);
+        selector.edDay->setFocus();
+        selector.edDay->setDate(slot.date());
+        QCoreApplication::processEvents();
+        const QPoint at = selector.Scheduler->pointOf(slot, user);
+        QVERIFY(!at.isNull());
+        QTest::mouseClick(selector.Scheduler, Qt::LeftButton, {}, at);
+        QCOMPARE(selector.NewViewingDateTime, slot);
+        QCOMPARE(selector.edTime->time(), QTime(14, 0));
+        test::SaveShot(selector, QStringLiteral("viewings/date-selector"));
+        selector.btnSelect->click();
+    });
+    QVERIFY(w->Add());
+    QCOMPARE(lookups, 1);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Viewings WHERE HouseGUID = ? AND ProspGUID = ?", {house, prosp}), 1);
+    QCOMPARE(w->edDate->date(), slot.date());
+    QCOMPARE(w->edTime->time(), QTime(14, 0));
+
+    // Confirmed by both sides and accompanied: the diary has it.
+    w->chkAccomp->setChecked(true);
+    w->chkVConf->setChecked(true);
+    w->chkAConf->setChecked(true);
+    w->cbAccompBy->setCurrentIndex(w->cbAccompBy->findData(NormaliseGuid(user)));
+    QVERIFY(w->Save());
+    QCOMPARE(runner.pending(), 0);
+    const QString g = w->qViewings->FieldByName("GUID").AsString();
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Diary WHERE ParentGUID = ? AND AppointType = 'V'", {g}), 1);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Events WHERE EventType = 1"), 1);
+    // The appointments panel shows the accompanying user's day with the viewing.
+    QCOMPARE(w->Appointments->anchorDate(), slot.date());
+    QCOMPARE(w->Appointments->items().size(), 1);
+    QCOMPARE(w->Appointments->items().first().Start, slot);
+    test::SaveShot(*w, QStringLiteral("viewings/booked"));
+    // The day and the numbers shown enlarged, then back in their place.
+    auto* enlarge = w->findChild<QToolButton*>(QStringLiteral("btnEnlargegrpAppointments"));
+    QVERIFY(enlarge);
+    runner.expect([&](QDialog& d) {
+        QVERIFY(d.isAncestorOf(w->Appointments));
+        QCOMPARE(d.width(), 900);
+        d.accept();
+    });
+    enlarge->click();
+    QVERIFY(w->isAncestorOf(w->Appointments));
+    // Moving the date shows the new day and keeps the old day's entries.
+    w->edDate->setDate(slot.date().addDays(2));
+    QCOMPARE(w->Appointments->anchorDate(), slot.date().addDays(2));
+    QCOMPARE(w->Appointments->items().size(), 1);
+    w->CancelEdit();
+
+    // Cancelled: entry and event go.
+    w->chkCanc->setChecked(true);
+    QVERIFY(w->Save());
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Diary"), 0);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Events WHERE EventType = 1"), 0);
+
+    // Cancelling the selector adds nothing.
+    runner.expect([](QDialog& d) { d.reject(); });
+    QVERIFY(!w->Add());
+    QCOMPARE(f.count("SELECT COUNT(*) FROM Viewings"), 1);
+    ModuleRegistry::instance().remove<TApplicantLookupRequest>();
+}
+
+void TstViewingDetailsForm::noneFilterKeepsTheEmptyOnes()
+{
+    const QString user = f.value("SELECT \"GUID\" FROM Users WHERE UserName = 'JANE'").toString();
+    const QString taken = addViewing(Today.addDays(1), QTime(10, 0), prosp);
+    const QString open = addViewing(Today.addDays(2), QTime(10, 0), f.addApplicant(QStringLiteral("Baker")));
+    sql::exec(f.db(), QStringLiteral("UPDATE Viewings SET ResourceID = ? WHERE \"GUID\" = ?"), {user, taken});
+    auto w = this->open(TViewingsChoice::Property, house);
+    QCOMPARE(w->ShownViewingGUIDs().size(), 2);
+    ScriptedDialogRunner none; // a filter refused would say so
+    QVERIFY(FilterToNone(*w->Grid, QStringLiteral("ResourceID")));
+    QCOMPARE(w->ShownViewingGUIDs(), QStringList{NormaliseGuid(open)});
+    w->Grid->ClearFilter();
+    QCOMPARE(w->ShownViewingGUIDs().size(), 2);
+}
+
 void TstViewingDetailsForm::registeredForItsRequests()
 {
     auto& registry = ModuleRegistry::instance();
     RegisterViewingWindows();
     QVERIFY(registry.has<TPropertyViewingsRequest>());
     QVERIFY(registry.has<TViewingsReviewRequest>());
-    registry.remove<TPropertyViewingsRequest>();
-    registry.remove<TViewingsReviewRequest>();
+    QVERIFY(registry.has<TApplicantViewingRequest>());
+
+    // The matching windows' "Add Viewing": the pair booked once the window shows.
+    test::RowDiary diary(QDateTime(Today, QTime(12, 0)));
+    ScriptedDialogRunner runner;
+    runner.expect([](QDialog& d) {
+        auto& selector = dynamic_cast<THLMDummyForm&>(d);
+        selector.Choose(QDateTime(Today.addDays(3), QTime(11, 0)));
+        selector.btnSelect->click();
+    });
+    std::unique_ptr<QWidget> w(registry.open(TApplicantViewingRequest{.prospGUID = prosp, .houseGUID = house}));
+    QVERIFY(w);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    QTRY_COMPARE(f.count("SELECT COUNT(*) FROM Viewings WHERE HouseGUID = ? AND ProspGUID = ? AND \"Date\" = ?",
+                         {house, prosp, Today.addDays(3)}),
+                 1);
+    QCOMPARE(runner.pending(), 0);
+    for (auto remove : {&ModuleRegistry::remove<TPropertyViewingsRequest>, &ModuleRegistry::remove<TViewingsReviewRequest>,
+                        &ModuleRegistry::remove<TApplicantViewingRequest>})
+        (registry.*remove)();
 }
 
 QTEST_MAIN(TstViewingDetailsForm)
