@@ -98,6 +98,8 @@ void RegisterLettersModules()
         const LetterDocument letter = LetterDocument::fromHtml(r.letterHtml);
         letters::TCustomerLetter item;
         item.ClientGUID = r.clientGUID;
+        item.CustGUID = r.custGUID;
+        item.Attachments = r.attachments;
         item.Letter = r.letterHtml.isEmpty() ? nullptr : &letter;
         item.PlainText = r.plainText;
         item.Method = r.method;

@@ -50,10 +50,13 @@ struct TSendTextRequest {
 
 // A printed letter (method 1) or a text message (method 3, its number as the
 // address) filed in a client's letter history by the letter store, with no
-// record whose history gets an event. Gives the new row's GUID.
+// record whose history gets an event. Gives the new row's GUID; empty when
+// nothing was stored.
 struct TFileLetterRequest {
     using Result = QString;
     QString clientGUID;
+    QString custGUID;        // the party the item concerns; may be empty
+    QStringList attachments; // files kept with it (a printed report's PDF)
     QString letterHtml; // the merged letter (kept as its LetterMode says)
     QString plainText;  // a text message's text, quoted in its event
     int method = 1;

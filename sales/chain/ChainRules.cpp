@@ -30,21 +30,6 @@ QString treeCondition(bool down)
     return down ? QStringLiteral("StaticDownUp < 2") : QStringLiteral("(StaticDownUp = 0 OR StaticDownUp = 2)");
 }
 
-// A stored date as the engine hands it: a date-time (PostgreSQL) or ISO text (SQLite).
-QDate storedDate(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
-
-QVariant dateValue(const QDate& d)
-{
-    return d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant(QMetaType(QMetaType::QDateTime));
-}
-
 // Keeps other writers of the chains waiting until the transaction ends (a
 // SQLite write transaction already does), so the largest key read next is
 // still the largest when the new row goes in.
@@ -263,21 +248,12 @@ void SaveChainNotes(db::Unit& unit, const QString& chainGUID, const QString& not
     unit.wrote(QStringLiteral("Chain"), chainGUID);
 }
 
-QList<TMilestoneRow> MilestoneRows(const TClassifications& classes, bool isSale)
-{
-    QList<TMilestoneRow> rows;
-    for (const TSubClassRow& s : classes.SubClassesOf(isSale ? -3 : -4))
-        rows << TMilestoneRow{s.SubID, s.SubName, s.Map};
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const TMilestoneRow& a, const TMilestoneRow& b) { return a.subID < b.subID; });
-    return rows;
-}
-
 QList<TMilestoneColumn> LoadMilestoneColumns(QSqlDatabase& db, const TChainSale& sale,
                                              const QList<TMilestoneRow>& rows)
 {
-    // The agency's properties keep their dates on the property's sales-chasing
-    // row; anyone else on the row of their client.
+    // The agency's properties keep their dates on the property's current
+    // sales-chasing row (the one the progression record works on); anyone else
+    // on the row of their client.
     QSqlQuery q = sql::exec(
         db,
         QStringLiteral(
@@ -285,11 +261,12 @@ QList<TMilestoneColumn> LoadMilestoneColumns(QSqlDatabase& db, const TChainSale&
             "CASE WHEN C.OrigHouseGUID IS NOT NULL AND C.OrigHouseGUID <> '' THEN H.HouseAddress "
             "ELSE CL.\"Address\" END, "
             "CASE WHEN C.OrigHouseGUID IS NOT NULL AND C.OrigHouseGUID <> '' "
-            "THEN (SELECT MIN(S.\"GUID\") FROM SalesChasing S WHERE S.HouseGUID = C.OrigHouseGUID) "
+            "THEN (SELECT S.\"GUID\" FROM SalesChasing S WHERE S.HouseGUID = C.OrigHouseGUID ORDER BY %1 LIMIT 1) "
             "ELSE (SELECT MIN(S.\"GUID\") FROM SalesChasing S WHERE S.ChainGUID = C.ClientGUID) END "
             "FROM Chain C LEFT JOIN Houses H ON H.\"GUID\" = C.OrigHouseGUID "
             "LEFT JOIN Clients CL ON CL.\"GUID\" = C.ClientGUID "
-            "WHERE C.HouseGUID = ? AND C.ProspGUID = ? AND C.StaticDownUp IN (0, 1, 2)"),
+            "WHERE C.HouseGUID = ? AND C.ProspGUID = ? AND C.StaticDownUp IN (0, 1, 2)")
+            .arg(CurrentSalesChasingOrder(QStringLiteral("S"))),
         {GuidParam(sale.houseGUID), GuidParam(sale.prospGUID)});
     QList<TMilestoneColumn> columns;
     while (q.next()) {
@@ -316,7 +293,7 @@ QList<TMilestoneColumn> LoadMilestoneColumns(QSqlDatabase& db, const TChainSale&
         QSqlQuery d = sql::exec(db, QStringLiteral("SELECT ID, SCDateV FROM SalesChasingDates WHERE SalesChasingGUID = ?"),
                                 {GuidParam(c.scGUID)});
         while (d.next()) {
-            const QDate date = storedDate(d.value(1));
+            const QDate date = StoredMilestoneDate(d.value(1));
             // A date is placed on its own milestone; one that has none is left out.
             if (date.isValid() && ids.contains(d.value(0).toInt()))
                 c.dates.insert(d.value(0).toInt(), date);
@@ -355,7 +332,7 @@ void SaveMilestoneColumns(db::Unit& unit, QList<TMilestoneColumn>& columns, cons
             bool buyerSide = false;
             while (existing.next()) {
                 guids << existing.value(0).toString();
-                buyerSide = buyerSide || storedDate(existing.value(1)).isValid();
+                buyerSide = buyerSide || StoredMilestoneDate(existing.value(1)).isValid();
             }
             existing.finish();
             if (guids.isEmpty()) {
@@ -365,7 +342,7 @@ void SaveMilestoneColumns(db::Unit& unit, QList<TMilestoneColumn>& columns, cons
                 sql::exec(db,
                           QStringLiteral("INSERT INTO SalesChasingDates (\"GUID\", SalesChasingGUID, ID, SCDateV) "
                                          "VALUES (?, ?, ?, ?)"),
-                          {guid, sc, r.subID, dateValue(date)});
+                          {guid, sc, r.subID, MilestoneDateValue(date)});
                 unit.wrote(QStringLiteral("SalesChasingDates"), guid);
             } else if (!date.isValid() && !buyerSide) {
                 sql::exec(db, QStringLiteral("DELETE FROM SalesChasingDates WHERE SalesChasingGUID = ? AND ID = ?"),
@@ -374,7 +351,7 @@ void SaveMilestoneColumns(db::Unit& unit, QList<TMilestoneColumn>& columns, cons
             } else {
                 sql::exec(db,
                           QStringLiteral("UPDATE SalesChasingDates SET SCDateV = ? WHERE SalesChasingGUID = ? AND ID = ?"),
-                          {dateValue(date), sc, r.subID});
+                          {MilestoneDateValue(date), sc, r.subID});
                 unit.wrote(QStringLiteral("SalesChasingDates"), guids);
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Unit.h"
+#include "sales/progression/SaleMilestones.h"
 #include "shell/data/Settings.h"
 
 #include <QDate>
@@ -88,20 +89,6 @@ bool DeleteChainNode(db::Unit& unit, const QList<TChainNode>& tree, int key);
 void SaveChainNotes(db::Unit& unit, const QString& chainGUID, const QString& notes);
 
 // --- milestones ------------------------------------------------------------------
-
-// A milestone row of the grid: a sub-classification of class -3 (sales) or -4
-// (lettings). Map 2 a heading, negative hidden, anything else a date row.
-struct TMilestoneRow {
-    int subID = 0;
-    QString name;
-    int map = 0;
-    bool heading() const { return map == 2; }
-    bool hidden() const { return map < 0; }
-};
-QList<TMilestoneRow> MilestoneRows(const TClassifications& classes, bool isSale);
-
-// The zero date that marks a milestone "N/A".
-inline const QDate NotApplicableDate{1899, 12, 30};
 
 // One chain column of the grid: a node of either tree with its sales-chasing
 // row and the vendor-side dates by milestone ID.

@@ -2,6 +2,7 @@
 
 #include "platform/db/Guid.h"
 #include "platform/db/Sql.h"
+#include "shell/common/HWColour.h"
 
 namespace hlm {
 
@@ -14,6 +15,32 @@ QString DatedNoteProblem(bool mandatory, int contactReason, int contactMethod)
 {
     if (mandatory && (contactReason == 0 || contactMethod == 0))
         return QStringLiteral("Contact Reason and Method are mandatory!");
+    return {};
+}
+
+QString DatedNoteTimeText(const QDateTime& dt)
+{
+    return dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy hh:mm")) : QString();
+}
+
+TCentralNotePost CentralNotePost(bool mandatory, int contactReason, int contactMethod, const QDateTime& now)
+{
+    TCentralNotePost p;
+    p.problem = DatedNoteProblem(mandatory, contactReason, contactMethod);
+    if (p.problem.isEmpty())
+        p.amended = now;
+    return p;
+}
+
+QColor ContactWhomColour(const TClassifications& classes, int contactWhom)
+{
+    if (contactWhom <= 0)
+        return {};
+    for (const TSubClassRow& s : classes.SubClassesOf(-31))
+        // A Map of 0 is what an unset colour reads as; black rows with black
+        // text would hide the note.
+        if (s.SubID == contactWhom)
+            return s.Map != 0 ? ColorFromTColor(s.Map) : QColor();
     return {};
 }
 

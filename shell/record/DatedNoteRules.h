@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/db/Unit.h"
+#include "shell/data/Settings.h"
+
+#include <QColor>
 
 #include <QDate>
 #include <QDateTime>
@@ -18,6 +21,23 @@ bool CanChangeDatedNote(bool hasText, bool inserting, bool canEditDatedNotes);
 // The refusal of a note without contact reason or method where the
 // administrator made them mandatory; empty when the note may be saved.
 QString DatedNoteProblem(bool mandatory, int contactReason, int contactMethod);
+
+// A note's date and time as the notes grids show and edit it ("Date" of the
+// sales notes, "Amended" of the central notes); empty for none.
+QString DatedNoteTimeText(const QDateTime& dt);
+
+// What posting a central note (CSHNotes) gives: the refusal where reason and
+// method are mandatory and one is missing, else the amend stamp (now).
+struct TCentralNotePost {
+    QString problem;
+    QDateTime amended;
+};
+TCentralNotePost CentralNotePost(bool mandatory, int contactReason, int contactMethod, const QDateTime& now);
+
+// The background of a central note: the colour held by the "whom" sub-class
+// (class -31) the note names, with black text; invalid (the grid's own
+// colours) when it names none or the sub-class holds no colour.
+QColor ContactWhomColour(const TClassifications& classes, int contactWhom);
 
 // What a new note starts with: now, the logged-in user's initials, this
 // branch's reference, and no contact reason or method.
