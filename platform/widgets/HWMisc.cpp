@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QToolButton>
 #include <QScreen>
 
 namespace hlm {
@@ -173,6 +174,14 @@ bool MayCloseUnsaved(QWidget* owner, const QString& msg, TMsgDlgType dlgType, co
     if (answer == mrYes)
         save();
     return answer == mrNo;
+}
+
+QToolButton* NewTextButton(QAction* action, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
 }
 
 } // namespace hlm

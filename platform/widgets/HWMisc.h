@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 class QAction;
+class QToolButton;
 class QWidget;
 
 namespace hlm {
@@ -83,5 +84,9 @@ void EnableAction(QAction* action, bool enabled, const QString& reason);
 // turn with its own close question. False as soon as one stays open (its
 // user cancelled): the owner then stays open too.
 bool CloseOwnedWindows(QWidget* owner);
+
+// A button over an action that shows the action's text only, as the lists'
+// small bars use them.
+QToolButton* NewTextButton(QAction* action, QWidget* parent);
 
 } // namespace hlm

@@ -1,5 +1,7 @@
 #include "sales/lookups/SolicitorsInstructedFrm.h"
 
+#include "platform/widgets/HWMisc.h"
+
 #include "platform/db/SqlDataset.h"
 #include "platform/report/GridReport.h"
 #include "platform/widgets/Grid.h"
@@ -35,10 +37,7 @@ TSolicitorsInstructedForm::TSolicitorsInstructedForm(QWidget* owner, THWDataModu
     auto* bar = new QHBoxLayout;
     aPrint = new QAction(QStringLiteral("Print"), this);
     connect(aPrint, &QAction::triggered, this, &TSolicitorsInstructedForm::Print);
-    auto* b = new QToolButton(this);
-    b->setDefaultAction(aPrint);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addWidget(b);
+    bar->addWidget(NewTextButton(aPrint, this));
     bar->addStretch();
     layout->addLayout(bar);
 

@@ -57,10 +57,7 @@ TAVErrorsForm::TAVErrorsForm(QWidget* owner, THWDataModule& dm) : QWidget(owner)
     const auto action = [this, bar](QAction*& a, const QString& text, auto slot) {
         a = new QAction(text, this);
         connect(a, &QAction::triggered, this, slot);
-        auto* b = new QToolButton(this);
-        b->setDefaultAction(a);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        bar->addWidget(b);
+        bar->addWidget(NewTextButton(a, this));
     };
     action(aProperty, QStringLiteral("Property"), [this] { OpenRecord(); });
     action(aApplicant, QStringLiteral("Applicant"), [this] { OpenRecord(); });

@@ -42,14 +42,6 @@ TGridColumn col(const QString& field, const QString& caption, int width, const Q
     return c;
 }
 
-QToolButton* barButton(QAction* a, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setDefaultAction(a);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
 QString shortDate(const QVariant& v)
 {
     const QDate d = v.toDate();
@@ -117,8 +109,8 @@ void TViewingBookForm::buildLayout()
     label(QStringLiteral("&To"), edEndDate);
     label(QStringLiteral("&Applied to"), cbAppliedTo);
     bar->addSpacing(16);
-    bar->addWidget(barButton(aPrintGrid, this));
-    bar->addWidget(barButton(aPrintPreview, this));
+    bar->addWidget(NewTextButton(aPrintGrid, this));
+    bar->addWidget(NewTextButton(aPrintPreview, this));
     bar->addWidget(chkIncludeContacts);
     bar->addStretch();
     layout->addLayout(bar);

@@ -47,21 +47,10 @@ namespace {
 
 TGridColumn column(const QString& field, const QString& caption, int width)
 {
-    TGridColumn c;
-    c.Name = QStringLiteral("ViewingsGrid") + field;
-    c.FieldName = field;
-    c.Caption = caption;
+    TGridColumn c = TGridColumn::Field(QStringLiteral("ViewingsGrid") + field, field, caption);
     c.Width = width;
     c.ReadOnly = true;
     return c;
-}
-
-QToolButton* button(QAction* a, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setDefaultAction(a);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
 }
 
 } // namespace
@@ -109,7 +98,7 @@ void TViewingDetailsForm::buildLayout()
     connect(aForceDiary, &QAction::triggered, this, [this] { ForceDiary(); });
     connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, [this] { updateActions(); });
     for (QAction* a : {aAdd, aSave, aCancel, aDelete, aOffer, aForceDiary})
-        bar->addWidget(button(a, this));
+        bar->addWidget(NewTextButton(a, this));
     bar->addStretch();
     layout->addLayout(bar);
 

@@ -28,6 +28,8 @@
 #include "shell/main/HLMGenericFrm.h"
 #include "shell/main/RecordOpeners.h"
 
+#include "platform/widgets/HWMisc.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -45,14 +47,6 @@
 namespace hlm::viewings {
 
 namespace {
-
-QToolButton* sideButton(QAction* a, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setDefaultAction(a);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
 
 QString sentText(const QVariant& v)
 {
@@ -164,8 +158,8 @@ QLayout* TViewingDetailsForm::buildMoreActions()
         b->setMenu(menu);
         bar->addWidget(b);
     };
-    bar->addWidget(sideButton(make(aPrintGrid, QStringLiteral("Print Grid"), [this] { PrintGrid(); }), this));
-    bar->addWidget(sideButton(make(aPrintPreview, QStringLiteral("Print Preview"), [this] { PrintPreview(); }), this));
+    bar->addWidget(NewTextButton(make(aPrintGrid, QStringLiteral("Print Grid"), [this] { PrintGrid(); }), this));
+    bar->addWidget(NewTextButton(make(aPrintPreview, QStringLiteral("Print Preview"), [this] { PrintPreview(); }), this));
     chkIncComments = new QAction(QStringLiteral("Include Comments"), this);
     chkIncAppContacts = new QAction(QStringLiteral("Include Applicant Contact Details"), this);
     chkIncVendContacts = new QAction(QStringLiteral("Include Vendor Contact Details"), this);
@@ -174,7 +168,7 @@ QLayout* TViewingDetailsForm::buildMoreActions()
         c->setChecked(true);
     }
     menuButton(QStringLiteral("Report Options"), {chkIncComments, chkIncAppContacts, chkIncVendContacts});
-    bar->addWidget(sideButton(make(aLegend, QStringLiteral("Legend"), [this] { ShowLegend(); }), this));
+    bar->addWidget(NewTextButton(make(aLegend, QStringLiteral("Legend"), [this] { ShowLegend(); }), this));
     bar->addWidget(NewNoneFilterButton(Grid,
                                        {{QStringLiteral("Date"), QStringLiteral("Date")},
                                         {QStringLiteral("Property"), QStringLiteral("AddressStringLower")},
