@@ -63,13 +63,17 @@ public:
 
     // The actions, named as the ribbon shows them.
     QAction *aNewLetter = nullptr, *aContacts = nullptr, *aChain = nullptr, *aPurchaser = nullptr, *aVendor = nullptr,
-            *aAMLVendor = nullptr, *aAMLPurchaser = nullptr;
+            *aAMLVendor = nullptr, *aAMLPurchaser = nullptr, *aSalesMemo = nullptr, *aEmailMemo = nullptr;
+    // "Include Vendor Address" on the memorandum, ticked at first.
+    QCheckBox* cbIncludeVendorAddress = nullptr;
     void aChainExecute();
     void aContactsExecute();
     void aNewLetterExecute();
     void aPurchaserExecute();
     void aVendorExecute();
     void AMLRiskExecute(bool vendor);
+    void aSalesMemoExecute();
+    void aEmailMemoExecute();
 
     // The pages and editors, named as the tests know them.
     QTabWidget* PageControl = nullptr;

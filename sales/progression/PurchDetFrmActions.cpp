@@ -14,6 +14,7 @@
 #include "platform/widgets/WaitCursor.h"
 #include "property/api/PropertyWindows.h"
 #include "sales/api/SalesWindows.h"
+#include "sales/progression/RepContractFrm.h"
 #include "sales/progression/SalePost.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
@@ -30,6 +31,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -91,6 +95,19 @@ void TPurchaserForm::buildActions()
     RibbonGroup* status = ribbonTab->addGroup(QStringLiteral("Status"));
     for (QAction* a : {aChain, aPurchaser, aVendor, aAMLVendor, aAMLPurchaser})
         status->addLargeButton(a);
+    aSalesMemo = NewFormAction(this, QStringLiteral("Sales Memo"), "aSalesMemo", [this] { aSalesMemoExecute(); });
+    aEmailMemo = NewFormAction(this, QStringLiteral("Email Memo"), "aEmailMemo", [this] { aEmailMemoExecute(); });
+    RibbonGroup* memo = ribbonTab->group(QStringLiteral("Actions"));
+    if (!memo)
+        memo = ribbonTab->addGroup(QStringLiteral("Actions"));
+    memo->addLargeButton(aSalesMemo);
+    memo->addLargeButton(aEmailMemo);
+    auto* include = new QLabel(QStringLiteral("Include"), memo);
+    memo->addWidget(include);
+    cbIncludeVendorAddress = new QCheckBox(QStringLiteral("Vendor Address"), memo);
+    cbIncludeVendorAddress->setObjectName(QStringLiteral("cbIncludeVendorAddress"));
+    cbIncludeVendorAddress->setChecked(true);
+    memo->addWidget(cbIncludeVendorAddress);
     connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, [this] { updateActions(); });
     // "Cancel && Exit" discards what is pending; the property window is then
     // left as it is.
@@ -120,6 +137,11 @@ void TPurchaserForm::updateActions()
     EnableAction(aAMLVendor, r.has<TAMLRiskRequest>(), waitsFor(QStringLiteral("risk assessment")));
     EnableAction(aAMLPurchaser, live && purchaser && r.has<TAMLRiskRequest>(),
                  waitsFor(QStringLiteral("risk assessment")));
+    aSalesMemo->setEnabled(live && IsSale);
+    cbIncludeVendorAddress->setEnabled(live && IsSale);
+    const bool solicitorEmail = SolicitorsEmail.contains(QLatin1Char('@'));
+    EnableAction(aEmailMemo, solicitorEmail && r.has<TMailRequest>(),
+                 solicitorEmail ? waitsFor(QStringLiteral("e-mail editor")) : QString());
 }
 
 TSaleDetails TPurchaserForm::detailsOfRow() const
@@ -414,6 +436,34 @@ void TPurchaserForm::AMLRiskExecute(bool vendor)
     r.isVendor = vendor;
     r.mandatory = true;
     OpenModal(this, r);
+}
+
+void TPurchaserForm::aSalesMemoExecute()
+{
+    if (!PostRecords())
+        return;
+    PreviewSalesMemo(this, HouseGUID, cbIncludeVendorAddress->isChecked());
+}
+
+void TPurchaserForm::aEmailMemoExecute()
+{
+    if (!PostRecords())
+        return;
+    QString pdf;
+    {
+        TWaitCursor wait;
+        pdf = SalesMemoPdf(this, HouseGUID, cbIncludeVendorAddress->isChecked());
+    }
+    if (pdf.isEmpty()) {
+        ShowMessageDlg(this, QStringLiteral("The memorandum of sale could not be written."), mtError, {mbOK});
+        return;
+    }
+    const QString prosp = qHouses().FieldByName(QStringLiteral("ProspGUID")).AsString();
+    const QString vendorClient = GetPartyClientGUID(dm().dbHollowmere(), false, HouseGUID);
+    OpenModal(this, SalesMemoMail(this, HouseGUID, qHouses().FieldByName(QStringLiteral("HouseAddress")).AsString(),
+                                  prosp, vendorClient, SolicitorsEmail, pdf));
+    // Sent or given up once the editor has closed.
+    QFile::remove(pdf);
 }
 
 void TPurchaserForm::showEvent(QShowEvent* event)

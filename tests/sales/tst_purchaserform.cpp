@@ -1,7 +1,10 @@
 #include "OfferFixture.h"
 #include "RowDiary.h"
 #include "Shots.h"
+#include "TestHelpers.h"
+#include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
+#include "platform/report/ReportOutput.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/Ribbon.h"
@@ -14,6 +17,9 @@
 #include "shell/common/PickLists.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QDialog>
@@ -80,6 +86,11 @@ private slots:
     void chainSeededAndOpenedOnlyForASale();
     void partyActionsWaitForThePurchaser();
     void newLetterSavesThenOffersTheMemorandumLetters();
+    void memoActionsEnabled_data();
+    void memoActionsEnabled();
+    void salesMemoSavesThenPreviews_data();
+    void salesMemoSavesThenPreviews();
+    void emailMemoGoesToTheVendorsSolicitor();
 
 private:
     std::unique_ptr<TPurchaserForm> open(const QString& house, bool sale = true)
@@ -103,6 +114,17 @@ private:
         for (auto it = extra.begin(); it != extra.end(); ++it)
             row.insert(it.key(), it.value());
         return f.addProperty(QStringLiteral("12 High Street, Anytown"), row);
+    }
+    // The vendor's solicitor, reached at this address.
+    void vendorSolicitor(const QString& house, const QString& address)
+    {
+        const QString client = test::InsertRow(f.db(), QStringLiteral("Clients"),
+                                               {{"Surname", "Law"}, {"Company", "Vendorside LLP"}, {"Category", 2}});
+        test::InsertRow(f.db(), QStringLiteral("Telephones"),
+                        {{"ClientGUID", client}, {"DeviceType", 4}, {"Address", address}});
+        const QString solicitor = test::InsertRow(f.db(), QStringLiteral("Solicitors"), {{"ClientGUID", client}});
+        sql::exec(f.db(), QStringLiteral("UPDATE Vendors SET SolicitorGUID = ? WHERE HouseGUID = ?"),
+                  {solicitor, house});
     }
     test::OfferFixture f;
 };
@@ -498,6 +520,106 @@ void TstPurchaserForm::newLetterSavesThenOffersTheMemorandumLetters()
     QCOMPARE(asked.first().houseGUID, house);
     QCOMPARE(asked.first().prospGUID, a);
     QCOMPARE(asked.first().recipientsCaption, QStringLiteral("Vendor"));
+}
+
+void TstPurchaserForm::memoActionsEnabled_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<bool>("mailer");
+    QTest::addColumn<bool>("memo");
+    QTest::addColumn<bool>("emailMemo");
+    QTest::newRow("sale, solicitor by e-mail") << true << "ven@law.test" << true << true << true;
+    QTest::newRow("no e-mail editor yet") << true << "ven@law.test" << false << true << false;
+    QTest::newRow("solicitor without e-mail") << true << "" << true << true << false;
+    QTest::newRow("not an address") << true << "law.test" << true << true << false;
+    QTest::newRow("letting") << false << "ven@law.test" << true << false << true;
+}
+
+// The memorandum is a sale's; e-mailing it needs the vendor solicitor's
+// address and the e-mail editor.
+void TstPurchaserForm::memoActionsEnabled()
+{
+    QFETCH(bool, sale);
+    QFETCH(QString, email);
+    QFETCH(bool, mailer);
+    QFETCH(bool, memo);
+    QFETCH(bool, emailMemo);
+    const QString a = f.addApplicant(QStringLiteral("Able"), {{"SaleTypeInt", sale ? 1 : 3}});
+    const QString house = agreedHouse(a, {{"SaleTypeInt", sale ? 1 : 3}});
+    if (!email.isEmpty())
+        vendorSolicitor(house, email);
+    if (mailer)
+        ModuleRegistry::instance().add<TMailRequest>([](const TMailRequest&) -> QWidget* { return nullptr; });
+    auto w = open(house, sale);
+    const bool emailEnabled = w->aEmailMemo->isEnabled();
+    ModuleRegistry::instance().remove<TMailRequest>();
+    QCOMPARE(w->aSalesMemo->isEnabled(), memo);
+    QCOMPARE(emailEnabled, emailMemo);
+    QVERIFY(w->cbIncludeVendorAddress->isChecked());
+    // Without the editor the action says what it waits for.
+    QVERIFY(!w->aEmailMemo->isEnabled());
+    QCOMPARE(w->aEmailMemo->toolTip().contains(QStringLiteral("e-mail editor")), email.contains(QLatin1Char('@')));
+}
+
+void TstPurchaserForm::salesMemoSavesThenPreviews_data()
+{
+    QTest::addColumn<bool>("vendorAddress");
+    QTest::newRow("with the vendor's address") << true;
+    QTest::newRow("without") << false;
+}
+
+// "Sales Memo" saves what is pending, then previews the memorandum with the
+// vendor's address as the tick box says.
+void TstPurchaserForm::salesMemoSavesThenPreviews()
+{
+    QFETCH(bool, vendorAddress);
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house = agreedHouse(a);
+    auto w = open(house);
+    test::TypeInto(w->edOwnRefNo, QStringLiteral("M1"));
+    w->cbIncludeVendorAddress->setChecked(vendorAddress);
+    QString previewed;
+    report::RegisterPreviewer([&](report::TReport& r, QWidget*) { previewed = report::ReportText(r); });
+    w->aSalesMemo->trigger();
+    report::UnregisterPreviewer();
+    QCOMPARE(f.value("SELECT OwnRefNo FROM Houses WHERE \"GUID\" = ?", {house}).toString(), QStringLiteral("M1"));
+    QVERIFY2(previewed.contains(QStringLiteral("MEMORANDUM OF SALE")), qPrintable(previewed));
+    QCOMPARE(previewed.contains(QStringLiteral("1 Vendor Row")), vendorAddress);
+}
+
+// "Email Memo" saves, writes the memorandum as a PDF and hands it to the
+// e-mail editor addressed to the vendor's solicitor; the file goes afterwards.
+void TstPurchaserForm::emailMemoGoesToTheVendorsSolicitor()
+{
+    QTemporaryDir dir;
+    f.dm().Session.MyTempFolder = dir.path();
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house = agreedHouse(a);
+    vendorSolicitor(house, QStringLiteral("ven@law.test"));
+    QList<TMailRequest> asked;
+    bool attached = false;
+    ModuleRegistry::instance().add<TMailRequest>([&](const TMailRequest& r) -> QWidget* {
+        asked << r;
+        attached = r.attachments.size() == 1 && QFile::exists(r.attachments.first());
+        return nullptr;
+    });
+    auto w = open(house);
+    test::TypeInto(w->edOwnRefNo, QStringLiteral("M2"));
+    QVERIFY(w->aEmailMemo->isEnabled());
+    w->aEmailMemo->trigger();
+    ModuleRegistry::instance().remove<TMailRequest>();
+    QCOMPARE(f.value("SELECT OwnRefNo FROM Houses WHERE \"GUID\" = ?", {house}).toString(), QStringLiteral("M2"));
+    QCOMPARE(asked.size(), 1);
+    const TMailRequest& m = asked.first();
+    QCOMPARE(m.mailTo, QStringLiteral("ven@law.test"));
+    QCOMPARE(m.subject, QStringLiteral("Sales Memo"));
+    QVERIFY(m.text.contains(QStringLiteral("12 High Street, Anytown")));
+    QCOMPARE(m.houseGUID, house);
+    QCOMPARE(m.prospGUID, a);
+    QCOMPARE(m.clientGUID, f.vendorClientOf(house));
+    QVERIFY(attached);
+    QVERIFY(!QFile::exists(m.attachments.first()));
 }
 
 QTEST_MAIN(TstPurchaserForm)
