@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QComboBox>
 #include <QGroupBox>
@@ -91,6 +93,8 @@ private slots:
     void salesMemoSavesThenPreviews_data();
     void salesMemoSavesThenPreviews();
     void emailMemoGoesToTheVendorsSolicitor();
+    void milestoneDatesSavedWithTheRecord_data();
+    void milestoneDatesSavedWithTheRecord();
 
 private:
     std::unique_ptr<TPurchaserForm> open(const QString& house, bool sale = true)
@@ -620,6 +624,80 @@ void TstPurchaserForm::emailMemoGoesToTheVendorsSolicitor()
     QCOMPARE(m.clientGUID, f.vendorClientOf(house));
     QVERIFY(attached);
     QVERIFY(!QFile::exists(m.attachments.first()));
+}
+
+void TstPurchaserForm::milestoneDatesSavedWithTheRecord_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed"); // "N/A" through the cell's menu
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QDate>("vendor");
+    QTest::addColumn<QDate>("purchaser");
+    // Rows: Searches (both sides), Survey (vendor's only), Mortgage Offer (purchaser's only).
+    QTest::newRow("vendor's date") << 0 << 1 << "01/07/2026" << false << "01/07/2026" << QDate(2026, 7, 1) << QDate();
+    QTest::newRow("purchaser's N/A") << 0 << 2 << "N/A" << false << "N/A" << QDate() << NotApplicableDate;
+    QTest::newRow("vendor only") << 1 << 1 << "2/7/2026" << false << "02/07/2026" << QDate(2026, 7, 2) << QDate();
+    QTest::newRow("purchaser only") << 2 << 2 << "03/07/2026" << false << "03/07/2026" << QDate() << QDate(2026, 7, 3);
+    QTest::newRow("not a date") << 0 << 1 << "soon" << false << "" << QDate() << QDate();
+    QTest::newRow("Cancel && Exit drops it") << 0 << 1 << "01/07/2026" << true << "01/07/2026" << QDate() << QDate();
+}
+
+// A date typed into the milestones grid, or "Set as N/A", makes the record
+// pending; the save writes it under the property's SalesChasing row, a cancel
+// leaves nothing. A side the milestone lacks takes no date.
+void TstPurchaserForm::milestoneDatesSavedWithTheRecord()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(bool, cancel);
+    QFETCH(QString, shown);
+    QFETCH(QDate, vendor);
+    QFETCH(QDate, purchaser);
+    TClassifications& classes = f.dm().Classifications;
+    const auto kept = qScopeGuard([&classes, was = classes.memTblSubClasses] { classes.memTblSubClasses = was; });
+    classes.memTblSubClasses = {{-3, 1, "Searches", false, 0}, {-3, 2, "Survey", false, 1},
+                                {-3, 3, "Mortgage Offer", false, 2}};
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house = agreedHouse(a);
+    auto w = open(house);
+    QCOMPARE(w->PageControl->tabText(1), QStringLiteral("Sales Chasing"));
+    QTableWidget* grid = w->grdSCDates;
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("Survey"));
+    // The sides a milestone lacks are labels.
+    QVERIFY(!(grid->item(1, 2)->flags() & Qt::ItemIsEditable));
+    QVERIFY(!(grid->item(2, 1)->flags() & Qt::ItemIsEditable));
+    QVERIFY(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
+    QVERIFY(!w->SetSCDateNotApplicable(1, msApplicant));
+    QVERIFY(!w->editing());
+
+    const TMilestoneSide side = column == 1 ? msVendor : msApplicant;
+    if (typed == QLatin1String("N/A"))
+        QVERIFY(w->SetSCDateNotApplicable(row, side));
+    else
+        grid->item(row, column)->setText(typed);
+    QCOMPARE(grid->item(row, column)->text(), shown);
+    QCOMPARE(w->editing(), !shown.isEmpty());
+    QCOMPARE(w->aSave->isEnabled(), !shown.isEmpty());
+    if (cancel)
+        w->aCancel->trigger();
+    else
+        QVERIFY(w->SaveChanges());
+    QVERIFY(!w->SCDatesChanged);
+    const QString stored = QStringLiteral("SELECT %1 FROM SalesChasingDates D JOIN SalesChasing S "
+                                          "ON S.\"GUID\" = D.SalesChasingGUID WHERE S.HouseGUID = ?");
+    const int rows = vendor.isValid() || purchaser.isValid() ? 1 : 0;
+    QCOMPARE(f.count(stored.arg(QStringLiteral("COUNT(*)")), {house}), rows);
+    if (rows) {
+        QCOMPARE(StoredMilestoneDate(f.value(stored.arg(QStringLiteral("D.SCDateV")), {house})), vendor);
+        QCOMPARE(StoredMilestoneDate(f.value(stored.arg(QStringLiteral("D.SCDateP")), {house})), purchaser);
+        QCOMPARE(f.value(stored.arg(QStringLiteral("D.ID")), {house}).toInt(), row + 1);
+    }
+    if (cancel)
+        QCOMPARE(w->grdSCDates->item(row, column)->text(), QString());
 }
 
 QTEST_MAIN(TstPurchaserForm)
