@@ -1,6 +1,7 @@
 #include "applicants/record/ProspectDet.h"
 #include "applicants/record/ProspectDetHelpers.h"
 
+#include "applicants/notes/ProspectNotes.h"
 #include "applicants/record/ApplicantList.h"
 
 #include "platform/db/Guid.h"
@@ -21,6 +22,7 @@
 #include "shell/data/RefNumbers.h"
 #include "shell/data/ReviewDates.h"
 #include "shell/main/Frame.h"
+#include "shell/record/AdditionalParties.h"
 #include "shell/record/FieldLinks.h"
 #include "shell/record/RecordDocs.h"
 #include "shell/record/WarningFrm.h"
@@ -422,9 +424,14 @@ void TProspPurchaserForm::tblProspectsBeforeEdit()
         quietly(Starting, [this] { m_memTblProspects->Edit(); });
 }
 
-bool TProspPurchaserForm::IsEditing() const
+bool TProspPurchaserForm::RecordEditing() const
 {
     return editing(*m_tblProspects) || editing(*m_memTblProspects);
+}
+
+bool TProspPurchaserForm::IsEditing() const
+{
+    return RecordEditing() || (AddApplicants && AddApplicants->IsEditing()) || (DatedNotes && DatedNotes->IsEditing());
 }
 
 bool TProspPurchaserForm::fsAsked() const
@@ -698,7 +705,8 @@ void TProspPurchaserForm::updateActions()
     aTBSave->setEnabled(!UseArchive && edit);
     aTBCancel->setEnabled(!UseArchive && edit);
     aTBDelete->setEnabled(!UseArchive && open && list.RecNo() > 0);
-    aRefresh->setEnabled(open && !IsEditing());
+    // A pending note or additional applicant is saved when Refresh is used.
+    aRefresh->setEnabled(open && !RecordEditing());
     aTBInfo->setEnabled(true);
     const TDataSet& p = *m_tblProspects;
     const bool row = p.Active() && p.RecNo() > 0;

@@ -86,8 +86,14 @@ public:
     TFieldLinks& Links() const { return *m_links; }
 
     // --- the record -------------------------------------------------------------------
+    // The applicant's rows, an additional applicant or a dated note being
+    // edited: the window's close question and the list's row change cover all of them.
     bool IsEditing() const override;
-    bool ValidateBeforeSave() override { return ValidateApplicant(); }
+    // The applicant's own rows being edited.
+    bool RecordEditing() const;
+    // Only an edited applicant is checked: a pending note or additional
+    // applicant leaves the applicant's fields as stored.
+    bool ValidateBeforeSave() override { return !RecordEditing() || ValidateApplicant(); }
     bool SaveRecord() override;
     void DiscardRecord() override;
     // The pre-save check; tells the user and shows the editor at fault.

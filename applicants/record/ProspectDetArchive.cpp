@@ -61,7 +61,7 @@ void TProspPurchaserForm::updateArchiveActions()
         return;
     TMemTable& list = *m_memTblProspects;
     const bool listed = list.Active() && list.RecordCount() > 0 && list.RecNo() > 0;
-    const bool idle = listed && !IsEditing();
+    const bool idle = listed && !RecordEditing();
     const TUserSession& s = m_dm.Session;
     const QString empty = QStringLiteral("Waits for an applicant in the list");
     EnableAction(aArchiveAll, !UseArchive && idle && s.CanDelAllApps,
@@ -109,6 +109,9 @@ void TProspPurchaserForm::aArchiveAllExecute()
     if (!aArchiveAll->isEnabled())
         return;
     if (ShowMessageDlg(this, ArchiveAllQuestion(), mtWarning, {mbYes, mbNo}) != mrYes)
+        return;
+    // A note or additional applicant still being typed is saved before the list goes.
+    if (!CanLeaveRecord())
         return;
     const QStringList guids = ListedGUIDs();
     if (!guids.isEmpty()) {

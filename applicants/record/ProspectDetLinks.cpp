@@ -134,7 +134,7 @@ bool TProspPurchaserForm::prepareFor(const TProspPrep& prep)
     if (m_memTblProspects->RecNo() <= 0)
         return false;
     const bool inserting = m_memTblProspects->State() == dsInsert;
-    if ((prep.refuseUnsaved && inserting) || (prep.refuseWhileEditing && IsEditing())) {
+    if ((prep.refuseUnsaved && inserting) || (prep.refuseWhileEditing && RecordEditing())) {
         QApplication::beep();
         ShowMessageDlg(this, MsgSaveApplicantFirst(), mtError, {mbOK});
         return false;
@@ -142,7 +142,7 @@ bool TProspPurchaserForm::prepareFor(const TProspPrep& prep)
     if (!IsEditing())
         return true;
     // An applicant of this branch must pass the check; another branch's is saved as it stands.
-    if (prep.validate && IsMyProspect && !ValidateApplicant())
+    if (prep.validate && IsMyProspect && RecordEditing() && !ValidateApplicant())
         return false;
     if (!prep.post)
         return true;

@@ -153,7 +153,7 @@ bool TProspPurchaserForm::RemoveIfArchivedElsewhere()
 
 void TProspPurchaserForm::aRefreshExecute()
 {
-    if (!m_memTblProspects->Active() || IsEditing())
+    if (!m_memTblProspects->Active() || RecordEditing() || !CanLeaveRecord())
         return;
     TWaitCursor wait;
     const QString keep = currentGUID();

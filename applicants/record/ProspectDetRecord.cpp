@@ -4,6 +4,7 @@
 #include "applicants/record/ProspectDet.h"
 #include "applicants/record/ProspectDetHelpers.h"
 
+#include "applicants/notes/ProspectNotes.h"
 #include "applicants/record/ApplicantList.h"
 
 #include "platform/db/Guid.h"
@@ -24,6 +25,7 @@
 #include "shell/data/RefNumbers.h"
 #include "shell/data/ReviewDates.h"
 #include "shell/main/Frame.h"
+#include "shell/record/AdditionalParties.h"
 #include "shell/record/FieldLinks.h"
 #include "shell/record/WarningFrm.h"
 
@@ -58,6 +60,12 @@ bool TProspPurchaserForm::SaveRecord()
         return true;
     if (UseArchive)
         return false;
+    // The note and the additional applicant are rows of their own: each panel
+    // posts its row (a refusal, told to the user, keeps it and the window open).
+    if ((DatedNotes && !DatedNotes->PostNote()) || (AddApplicants && !AddApplicants->PostPending()))
+        return false;
+    if (!RecordEditing())
+        return true;
     TTable& p = *m_tblProspects;
     if (!editing(p)) {
         // Only the list row is in edit: nothing of the record to write.
@@ -207,6 +215,10 @@ void TProspPurchaserForm::DiscardRecord()
         m_tblProspects->Cancel();
         list.Cancel();
     });
+    if (AddApplicants && AddApplicants->IsEditing())
+        AddApplicants->CancelPending();
+    if (DatedNotes && DatedNotes->IsEditing())
+        DatedNotes->CancelNote();
     SearchCriteriaChanged = false;
     AdvancedSearchChanged = false;
     PendingViewings.clear();
@@ -377,6 +389,9 @@ void TProspPurchaserForm::aTBDeleteExecute()
         m_tblProspects->Cancel();
         m_memTblProspects->Cancel();
     });
+    // Nothing typed for the applicant outlives it.
+    AddApplicants->CancelPending();
+    DatedNotes->CancelNote();
     {
         db::Unit unit(m_dm.dbHollowmere());
         for (const char* table : {"CSPNotes", "Tenants", "TenantsMeters", "TenantsExpenditure", "ProspectsSC",

@@ -908,7 +908,7 @@ std::unique_ptr<SqliteStatement> TSqlDataSet::openOnReader()
     try {
         m_reader = SqliteReader::takeIdle(m_db);
         if (m_reader)
-            return std::make_unique<SqliteStatement>(m_reader->handle(), m_selectSql, m_selectParams);
+            return m_reader->statement(m_selectSql, m_selectParams);
     } catch (const DbError&) {
         closeReader();
     }
@@ -922,7 +922,7 @@ bool TSqlDataSet::continueOnReader(int consumed)
     try {
         if (!m_reader)
             m_reader = SqliteReader::take(m_db);
-        auto stmt = std::make_unique<SqliteStatement>(m_reader->handle(), m_selectSql, m_selectParams);
+        auto stmt = m_reader->statement(m_selectSql, m_selectParams);
         for (int i = 0; i < consumed; ++i)
             if (!stmt->step())
                 break;

@@ -2,12 +2,15 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
 struct sqlite3;
 
 namespace hlm {
+
+class SqliteStatement;
 
 // A private read connection to the SQLite database of a caller's connection, for a
 // list that reads its rows a page at a time: the caller's connection stays free
@@ -30,6 +33,14 @@ public:
     SqliteReader& operator=(const SqliteReader&) = delete;
 
     sqlite3* handle() const { return m_handle; }
+
+    // The statement for sql with its values, on this reader. Statements are kept
+    // prepared on the reader's connection from one lease to the next, so a list
+    // opened again is not compiled again; they are finalised before the
+    // connection closes (clearPool, the end of the application object or of the
+    // thread). The statement must end before the reader is given back. Throws
+    // DbError.
+    std::unique_ptr<SqliteStatement> statement(const QString& sql, const QVariantList& params);
 
     // Closes the pooled readers of the calling thread (tests, shutdown).
     static void clearPool();

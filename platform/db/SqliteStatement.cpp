@@ -4,6 +4,7 @@
 #include "platform/db/Sql.h"
 
 #include <sqlite3.h>
+#include <utility>
 
 namespace hlm {
 
@@ -21,11 +22,39 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, const QVariant
     try {
         bind(params);
     } catch (...) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
+        release();
         throw;
     }
     m_columns = sqlite3_column_count(m_stmt);
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, sqlite3_stmt* kept, const QString& sql, const QVariantList& params,
+                                 std::function<void(sqlite3_stmt*)> giveBack)
+    : m_db(db), m_stmt(kept), m_sql(sql), m_giveBack(std::move(giveBack))
+{
+    try {
+        bind(params);
+    } catch (...) {
+        release();
+        throw;
+    }
+    m_columns = sqlite3_column_count(m_stmt);
+}
+
+// A kept statement goes back to its owner ready for its next run; any other is
+// finalised.
+void SqliteStatement::release()
+{
+    sqlite3_stmt* st = std::exchange(m_stmt, nullptr);
+    if (!st)
+        return;
+    if (m_giveBack) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        m_giveBack(st);
+    } else {
+        sqlite3_finalize(st);
+    }
 }
 
 void SqliteStatement::bind(const QVariantList& params)
@@ -90,7 +119,7 @@ void SqliteStatement::reset()
 
 SqliteStatement::~SqliteStatement()
 {
-    sqlite3_finalize(m_stmt);
+    release();
 }
 
 bool SqliteStatement::step()

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -19,6 +20,11 @@ class SqliteStatement {
 public:
     // Prepares and binds; throws DbError.
     SqliteStatement(sqlite3* db, const QString& sql, const QVariantList& params);
+    // Binds a statement prepared before and kept by its owner, to whom giveBack
+    // hands it, reset and its values cleared, at the end instead of finalising
+    // it. Throws DbError (having given the statement back).
+    SqliteStatement(sqlite3* db, sqlite3_stmt* kept, const QString& sql, const QVariantList& params,
+                    std::function<void(sqlite3_stmt*)> giveBack);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -48,10 +54,12 @@ public:
 
 private:
     void bind(const QVariantList& params);
+    void release();
 
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
     QString m_sql;
+    std::function<void(sqlite3_stmt*)> m_giveBack;
     int m_columns = 0;
 };
 

@@ -1,9 +1,11 @@
 // The applicant window's "Additional Applicants" page on real paths: adding an
 // existing client, saving, cancelling and removing, a copy of the primary
-// applicant's client, and the archive view.
+// applicant's client, the archive view, and the window's close question over
+// an additional applicant or a dated note not yet saved.
 #include "ApplicantFixture.h"
 #include "Shots.h"
 
+#include "applicants/notes/ProspectNotes.h"
 #include "applicants/record/ProspectDet.h"
 #include "contacts/api/ClientWindow.h"
 #include "platform/db/Sql.h"
@@ -40,6 +42,8 @@ private slots:
     void addUsingThePrimaryApplicantsDetails_data();
     void addUsingThePrimaryApplicantsDetails();
     void archiveViewChangesNothing();
+    void closeAsksAboutAPendingPersonOrNote_data();
+    void closeAsksAboutAPendingPersonOrNote();
 
 private:
     std::unique_ptr<TProspPurchaserForm> open(const QString& guid, bool archive = false);
@@ -57,7 +61,7 @@ private:
 void TestAddApplicants::init()
 {
     QVERIFY(f.begin({"Prospects", "AddProspects", "Clients", "Telephones", "MaxRefs", "Houses", "Vendors",
-                     "CustomerLettersAtt", "Solicitors", "ProspectsSC", "ProspectsSearch", "Events"}));
+                     "CustomerLettersAtt", "Solicitors", "ProspectsSC", "ProspectsSearch", "Events", "CSPNotes"}));
     AddApplicantClasses(f.db(), f.dm());
     m_client = AddApplicantClient(f.db(), QStringLiteral("Primary"));
     m_prosp = AddApplicant(f.db(), m_client);
@@ -208,6 +212,69 @@ void TestAddApplicants::archiveViewChangesNothing()
     for (QAction* a : {p.aAdd, p.aAddSame, p.aSave, p.aCancel, p.aDelete})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(p.edNotes->isReadOnly());
+}
+
+void TestAddApplicants::closeAsksAboutAPendingPersonOrNote_data()
+{
+    QTest::addColumn<bool>("note");
+    QTest::addColumn<bool>("mandatory"); // contact reason and method required, and not given
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("saved");
+    QTest::newRow("person, saved") << false << false << "Save" << true << 1;
+    QTest::newRow("person, dropped") << false << false << "Don't Save" << true << 0;
+    QTest::newRow("person, window kept") << false << false << "Cancel" << false << 0;
+    QTest::newRow("note, saved") << true << false << "Save" << true << 1;
+    QTest::newRow("note, dropped") << true << false << "Don't Save" << true << 0;
+    QTest::newRow("note, window kept") << true << false << "Cancel" << false << 0;
+    QTest::newRow("note refused, window kept") << true << true << "Save" << false << 0;
+}
+
+void TestAddApplicants::closeAsksAboutAPendingPersonOrNote()
+{
+    QFETCH(bool, note);
+    QFETCH(bool, mandatory);
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    QFETCH(int, saved);
+    f.dm().AdminSettings.MandatoryContactReasons = mandatory;
+    const QString partner = AddApplicantClient(f.db(), QStringLiteral("Partner"));
+    auto w = open(m_prosp);
+    const auto pending = [&] { return note ? w->DatedNotes->IsEditing() : w->AddApplicants->IsEditing(); };
+    const auto written = [&] {
+        return note ? f.count(QStringLiteral("SELECT COUNT(*) FROM CSPNotes WHERE ProspGUID = ? AND Comments = ?"),
+                              {m_prosp, QStringLiteral("Wants a garden")})
+                    : f.count(QStringLiteral("SELECT COUNT(*) FROM AddProspects WHERE ProspGUID = ? AND ClientGUID = ? "
+                                             "AND Notes = ?"),
+                              {m_prosp, partner, QStringLiteral("Buying with her brother")});
+    };
+    if (note) {
+        w->DatedNotes->aDNAdd->trigger();
+        w->DatedNotes->qCSPNotes().FieldByName(QStringLiteral("Comments")).SetValue(QStringLiteral("Wants a garden"));
+    } else {
+        m_answer = TClientOutcome{.accepted = true, .clientGUID = partner};
+        w->AddApplicants->aAdd->trigger();
+        w->AddApplicants->edNotes->setPlainText(QStringLiteral("Buying with her brother"));
+    }
+    QVERIFY(pending() && w->IsEditing());
+    {
+        ScriptedDialogRunner runner;
+        if (answer == QLatin1String("Cancel"))
+            runner.answer(mrCancel);
+        else
+            runner.click(answer);
+        if (mandatory)
+            runner.answer(mrOk);
+        QCOMPARE(w->close(), closes);
+        QCOMPARE(runner.faults(), 0);
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Save changes?")));
+        if (mandatory)
+            QVERIFY(runner.seen()[1].text.contains(QStringLiteral("Contact Reason and Method are mandatory!")));
+    }
+    QCOMPARE(written(), saved);
+    // A window kept open keeps what was typed, still to be saved.
+    QCOMPARE(pending(), !closes);
+    QCOMPARE(w->isVisible(), !closes);
 }
 
 QTEST_MAIN(TestAddApplicants)

@@ -6,6 +6,7 @@
 #include "applicants/record/ProspectArchive.h"
 #include "applicants/record/ProspectDet.h"
 #include "contacts/api/ClientWindow.h"
+#include "platform/db/CaptureFlag.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FilterCriteria.h"
 #include "platform/db/MemTable.h"
@@ -15,6 +16,8 @@
 #include "platform/widgets/HWMisc.h"
 #include "property/api/PropertyWindows.h"
 #include "schema/Catalogue.h"
+#include "schema/Triggers.h"
+#include "schema/UpdateProgress.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/DataModule.h"
 
@@ -29,6 +32,40 @@ using namespace hlm;
 using namespace hlm::test;
 
 namespace {
+
+// The database as one of several branch databases, every exchanged table
+// captured, while the scope lasts; then one database for all branches again, as
+// the fixture made it.
+struct BranchCapture {
+    explicit BranchCapture(QSqlDatabase& db) : db(db)
+    {
+        NullUpdateProgress progress;
+        CreateRoutinesAndTriggers(db, false, 2, true, progress);
+    }
+    ~BranchCapture()
+    {
+        SetCaptureFlag(db, false);
+        NullUpdateProgress progress;
+        CreateRoutinesAndTriggers(db, true, 1, false, progress);
+    }
+    QSqlDatabase& db;
+};
+
+// "Table:GUID" of every row of an exchanged table whose GUID is one of those given.
+QStringList exchangedRows(QSqlDatabase& db, const QStringList& guids)
+{
+    QStringList rows;
+    for (const QString& table : ExchangeTables()) {
+        const TableDef* def = Catalogue::builtIn().find(table);
+        if (!def || !def->column(QStringLiteral("GUID")))
+            continue;
+        for (const QString& g : sql::firstColumn(db, QStringLiteral("SELECT \"GUID\" FROM %1").arg(def->sqlName())))
+            if (guids.contains(g, Qt::CaseInsensitive))
+                rows << (def->name + QLatin1Char(':') + g).toUpper();
+    }
+    rows.sort();
+    return rows;
+}
 
 } // namespace
 
@@ -157,21 +194,47 @@ void TestProspectArchive::permanentDeleteLeavesNothing()
     kept << sql::firstColumn(f.db(), QStringLiteral("SELECT \"GUID\" FROM \"EmailQueue\" WHERE DocGUID IN (SELECT \"GUID\" "
                                                     "FROM CustomerLetters WHERE CustGUID = ?)"), {gone});
     const QStringList otherBefore = references(QStringList{other, otherHouse} + referringRows(other));
+    QStringList deleted{gone, client};
+    for (const QString& g : first + second)
+        if (!kept.contains(g, Qt::CaseInsensitive))
+            deleted << g;
+    const QStringList captured = exchangedRows(f.db(), deleted);
+    QVERIFY(captured.contains((QStringLiteral("Prospects:") + gone).toUpper()));
+    QVERIFY(captured.contains((QStringLiteral("Clients:") + client).toUpper()));
+    QVERIFY2(captured.size() > 10, qPrintable(captured.join(QStringLiteral(", "))));
 
     int steps = 0;
     {
+        BranchCapture branch(f.db());
+        SetCaptureFlag(f.db(), true);
         db::Unit unit(f.db());
         PermanentlyDeleteApplicants(unit, {gone}, [&](int step) { steps = step; });
         unit.commit();
     }
     QCOMPARE(steps, int(ApplicantDeleteSteps().size()));
+    // Every deleted row of an exchanged table waits for the other branches as a
+    // deletion; rows that stay are no deletion, and the other applicant's are untouched.
+    QStringList deletions;
+    QSqlQuery q = sql::exec(f.db(), QStringLiteral("SELECT TableName, \"GUID\" FROM SyncLocal WHERE ActionType = 'D'"));
+    while (q.next())
+        deletions << (q.value(0).toString() + QLatin1Char(':') + q.value(1).toString()).toUpper();
+    QStringList missing;
+    for (const QString& row : captured)
+        if (!deletions.contains(row))
+            missing << row;
+    QCOMPARE(missing.join(QStringLiteral(", ")), QString());
+    for (const QString& g : kept + QStringList{other, otherHouse} + referringRows(other))
+        for (const QString& row : std::as_const(deletions))
+            QVERIFY2(!row.endsWith(QLatin1Char(':') + g.toUpper()), qPrintable(row));
+    // A property's viewing that stays loses the applicant as a change.
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM SyncLocal WHERE ActionType = 'U' AND TableName = 'Viewings' "
+                                    "AND FieldName = 'ProspGUID' AND \"GUID\" IN (SELECT \"GUID\" FROM Viewings WHERE "
+                                    "HouseGUID = ?)"),
+                     {house}),
+             1);
 
     // Nothing names the applicant, nor any row that went with it.
     QCOMPARE(references({gone}).join(QStringLiteral(", ")), QString());
-    QStringList deleted;
-    for (const QString& g : first + second)
-        if (!kept.contains(g, Qt::CaseInsensitive))
-            deleted << g;
     QCOMPARE(references(deleted).join(QStringLiteral(", ")), QString());
     // The property's viewing, offer, match and event stay, without the applicant.
     for (const char* t : {"Viewings", "Offers", "OffersDet", "Matches", "Events", "Chain"})

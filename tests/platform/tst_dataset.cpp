@@ -3,12 +3,14 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
+#include "platform/db/SqliteReader.h"
 #include "platform/db/TDBWithSession.h"
 #include "TestDb.h"
 #include "platform/text/UKFormat.h"
 
 #include <QSet>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace hlm;
 
@@ -51,6 +53,33 @@ void addManyHouses(QSqlDatabase& db, int n)
         addHouse(db, QStringLiteral("HLM%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("%1 Long Lane").arg(i),
                  QString::number(100000 + i), QDate(2024, 1, 1).addDays(i % 365), i % 6);
     t.commit();
+}
+
+// The statements a connection holds whose text reads from table, and how many
+// runs they had between them.
+QPair<int, int> statementsOver(sqlite3* handle, const QByteArray& table)
+{
+    QPair<int, int> found{0, 0};
+    for (sqlite3_stmt* st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st)) {
+        if (QByteArray(sqlite3_sql(st)).contains("FROM " + table)) {
+            ++found.first;
+            found.second += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_RUN, 0);
+        }
+    }
+    return found;
+}
+
+// Notes, as the connection closes, how many statements are still outstanding on it.
+int countStatementsAtClose(unsigned type, void* outstanding, void* handle, void*)
+{
+    if (type == SQLITE_TRACE_CLOSE) {
+        int n = 0;
+        for (sqlite3_stmt* st = sqlite3_next_stmt(static_cast<sqlite3*>(handle), nullptr); st;
+             st = sqlite3_next_stmt(static_cast<sqlite3*>(handle), st))
+            ++n;
+        *static_cast<int*>(outstanding) = n;
+    }
+    return 0;
 }
 
 // The four houses most tests look at, in HouseRef order.
@@ -869,10 +898,12 @@ void TestDataset::listsReuseTheirReader()
     TDBWithSession mine;
     makeTables(mine.db());
     addManyHouses(mine.db(), 300);
+    int columns = 0;
     const auto readAll = [&](int pageSize) {
         TTable list(mine.db(), QStringLiteral("Houses"));
         list.SetPageSize(pageSize);
         list.Open();
+        columns = list.FieldCount();
         int rows = 0;
         for (list.First(); !list.Eof(); list.Next())
             ++rows;
@@ -890,7 +921,27 @@ void TestDataset::listsReuseTheirReader()
     sql::execBatch(mine.db(), {QStringLiteral("DROP TABLE Houses")});
     sql::execBatch(mine.db(), {QStringLiteral("CREATE TABLE Houses (\"GUID\" VARCHAR(38), HouseRef VARCHAR(10))"),
                                QStringLiteral("INSERT INTO Houses VALUES ('{A}', 'ONE')")});
-    QCOMPARE(readAll(100), 1);
+    // Read twice: from the start on the pooled reader, whose statement was made
+    // on the old table.
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(readAll(100), 1);
+        QCOMPARE(columns, 2);
+    }
+
+    if (tdb.engine() == Engine::SQLite) {
+        // The statement made on the old table is gone; the one made on the new
+        // table was compiled once and run on both opens.
+        auto reader = SqliteReader::takeIdle(mine.db());
+        QVERIFY(reader);
+        QCOMPARE(statementsOver(reader->handle(), "Houses"), qMakePair(1, 2));
+        // The pool finalises its readers' kept statements before closing them:
+        // SQLite refuses to close a connection with statements outstanding.
+        int outstanding = -1;
+        sqlite3_trace_v2(reader->handle(), SQLITE_TRACE_CLOSE, countStatementsAtClose, &outstanding);
+        reader.reset();
+        TDBWithSession::clearPool();
+        QCOMPARE(outstanding, 0);
+    }
 }
 
 // A list read a page at a time (on PostgreSQL from the server's own rows) has the
