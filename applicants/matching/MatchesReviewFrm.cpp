@@ -64,7 +64,6 @@ TMatchesReviewForm::TMatchesReviewForm(QWidget* owner, const QString& HGUID, con
 TMatchesReviewForm::~TMatchesReviewForm()
 {
     TelGrid->SetDataSet(nullptr);
-    DatedNotesGrid->SetDataSet(nullptr);
 }
 
 QDate TMatchesReviewForm::today() const
@@ -185,22 +184,24 @@ void TMatchesReviewForm::buildLayout()
     TelGrid->SetColumns({column(QStringLiteral("Whom"), QStringLiteral("Whom"), 140),
                          column(QStringLiteral("Address"), QStringLiteral("Number/Email"), 200),
                          column(QStringLiteral("Detail"), QStringLiteral("Detail"), 60)});
-    DatedNotesGrid = new TGrid(this);
-    DatedNotesGrid->setObjectName(QStringLiteral("DatedNotesGrid"));
-    DatedNotesGrid->SetReadOnly(true);
-    DatedNotesGrid->SetSwallowInsertDelete(true);
-    TGridColumn date = column(QStringLiteral("DateTime"), QStringLiteral("Date"), 110);
-    DatedNotesGrid->SetColumns({date, column(QStringLiteral("BranchRef"), QStringLiteral("Branch"), 50),
-                                column(QStringLiteral("Comments"), QStringLiteral("Notes"), 300),
-                                column(QStringLiteral("Initials"), QStringLiteral("Init"), 40)});
+    DatedNotes = new TProspectNotesPanel(*HWDataModule, this);
+    DatedNotes->setObjectName(QStringLiteral("DatedNotes"));
+    // Beside a match the notes are written and followed up, not refreshed or made tasks of.
+    DatedNotes->aDNRefresh->setVisible(false);
+    DatedNotes->aDNToDo->setVisible(false);
+    DatedNotes->aDNDiarise->setToolTip(QStringLiteral("Add to diary"));
+    DatedNotes->Context = [this] {
+        TProspectNotesContext c = m_notes;
+        if (const IFrame* main = FrameOf(this))
+            c.diary = main->diaryWindow();
+        return c;
+    };
 
     auto* contacts = new QGroupBox(QStringLiteral("Contact Details"), this);
     (new QVBoxLayout(contacts))->addWidget(TelGrid);
-    auto* notes = new QGroupBox(QStringLiteral("Dated Notes"), this);
-    (new QVBoxLayout(notes))->addWidget(DatedNotesGrid);
     auto* details = new QSplitter(Qt::Horizontal, this);
     details->addWidget(contacts);
-    details->addWidget(notes);
+    details->addWidget(DatedNotes);
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(gMatches);
     split->addWidget(details);
@@ -261,10 +262,10 @@ void TMatchesReviewForm::focusedChanged(int)
         return;
     const int row = FocusedRow();
     TelGrid->SetDataSet(nullptr);
-    DatedNotesGrid->SetDataSet(nullptr);
+    m_notes = TProspectNotesContext{.markCopies = false};
     if (row >= 0 && row < m_rows.size()) {
         const TMatchReviewRow r = m_rows.at(row);
-        // The details are a help beside the list: one that cannot be read stays empty.
+        // The contact entries are a help beside the list: ones that cannot be read stay empty.
         try {
             const SqlFragment sql =
                 BuildContactNumbersSQL(GetPartyClientGUID(m_session.db(), false, r.houseGUID),
@@ -273,15 +274,15 @@ void TMatchesReviewForm::focusedChanged(int)
             qTelephones->SetParams(sql.params);
             qTelephones->Open();
             TelGrid->SetDataSet(qTelephones.get());
-            qNotes = std::make_unique<TQuery>(
-                m_session.db(), QStringLiteral("SELECT \"DateTime\", BranchRef, Comments, Initials FROM CSPNotes "
-                                               "WHERE ProspGUID = ? ORDER BY \"DateTime\" DESC"));
-            qNotes->SetParams({r.prospGUID});
-            qNotes->Open();
-            DatedNotesGrid->SetDataSet(qNotes.get());
         } catch (const std::exception&) {
         }
+        m_notes.prospGUID = r.prospGUID;
+        m_notes.clientGUID = GetPartyClientGUID(m_session.db(), true, r.prospGUID);
+        m_notes.nameAndAddress = r.prospName;
+        m_notes.buyingHouseGUID = r.houseGUID;
+        m_notes.saved = true;
     }
+    DatedNotes->LoadNotes(m_notes.prospGUID);
     updateActions();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "applicants/matching/MatchesReview.h"
+#include "applicants/notes/ProspectNotes.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/TDBWithSession.h"
 
@@ -50,7 +51,9 @@ public:
     Ribbon* ribbon = nullptr;
     TGrid* gMatches = nullptr;
     TGrid* TelGrid = nullptr;
-    TGrid* DatedNotesGrid = nullptr;
+    // The focused match's applicant's notes: added, edited, deleted, put in the
+    // diary or copied to the match's property here as in the applicant window.
+    TProspectNotesPanel* DatedNotes = nullptr;
     QDateEdit* edDateAs = nullptr;
     QDateEdit* edNewReviewDate = nullptr;
     QAction* aDelete = nullptr;
@@ -78,7 +81,7 @@ private:
     TMemTable m_table;
     QList<TMatchReviewRow> m_rows; // by the table's RecIndex
     std::unique_ptr<TQuery> qTelephones;
-    std::unique_ptr<TQuery> qNotes;
+    TProspectNotesContext m_notes; // of the focused match
     bool m_loading = false;
 };
 

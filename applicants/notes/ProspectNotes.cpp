@@ -86,6 +86,10 @@ void TProspectNotesPanel::aDNHouseExecute()
                        chosen, chosenText, text))
         return;
     TDatedNoteCopy copy{chosen, {}, noteField("BranchRef"), noteField("Initials"), text, m_dm.ServerNow()};
+    if (!c.markCopies) {
+        copyNote(chosen, chosenText, false, [&](db::Unit& unit) { InsertChainNoteCopy(unit, copy); });
+        return;
+    }
     copy.prospGUID = c.prospGUID;
     copyNote(chosen, chosenText, true, [&](db::Unit& unit) { InsertPropertyNoteCopy(unit, copy); });
 }

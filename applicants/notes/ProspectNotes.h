@@ -11,7 +11,10 @@ struct TProspectNotesContext {
     QString prospGUID;
     QString clientGUID;
     QString nameAndAddress; // the applicant as the list shows it
-    QString buyingHouseGUID; // the first current property it buys or rents through the agency
+    QString buyingHouseGUID; // the property the copy dialog offers first
+    // A copy marks the note with the property it went to; where the notes are
+    // read beside a match, the copy is written and the note left as it is.
+    bool markCopies = true;
     bool saved = false;      // the applicant is stored (a new one is not yet)
     bool archive = false;
     QWidget* diary = nullptr;

@@ -75,7 +75,7 @@ struct TDatedNoteCopy {
     QDateTime now;
     QString prospGUID;  // the applicant the note comes from (property copies)
 };
-// A new dated note of the chain's property.
+// A new dated note of the property (the chain's, or a match's), naming no applicant.
 void InsertChainNoteCopy(db::Unit& unit, const TDatedNoteCopy& copy);
 // A new dated note of the applicant, naming the property.
 void InsertApplicantNoteCopy(db::Unit& unit, const TDatedNoteCopy& copy);

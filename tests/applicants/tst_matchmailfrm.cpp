@@ -12,7 +12,9 @@
 #include "platform/widgets/PrinterRunner.h"
 #include "platform/widgets/Ribbon.h"
 #include "shell/common/ModuleRegistry.h"
+#include "platform/db/SqlDataset.h"
 #include "shell/data/HWFiles.h"
+#include "shell/data/ReviewDates.h"
 #include "MatchFixture.h"
 #include "Shots.h"
 #include "SmtpStub.h"
@@ -35,6 +37,20 @@
 using namespace hlm;
 using namespace hlm::test;
 
+namespace {
+
+// The copy-a-note dialog as the test answers it: the property it offers first.
+class CopyAnswer : public QDialog, public IDatedNoteCopyDialog {
+public:
+    explicit CopyAnswer(const TDatedNoteCopyRequest& r) : request(r) {}
+    TDatedNoteCopyRequest request;
+    QString ChosenGUID() const override { return request.preselectGUID; }
+    QString ChosenText() const override { return QStringLiteral("1 High Street"); }
+    QString NoteText() const override { return request.note + QStringLiteral(" (copied)"); }
+};
+
+} // namespace
+
 // The results window's letter sent to its rows, its report, its inclusions
 // dialog and hand-added applicants; the matches review window.
 class tst_MatchMailFrm : public QObject {
@@ -56,6 +72,7 @@ private slots:
     void inclusionsDialog();
     void applicantsAddedByHand();
     void matchesReviewWindow();
+    void matchesReviewNotes();
 
 private:
     QString pdfText(const QString& file);
@@ -469,6 +486,111 @@ void tst_MatchMailFrm::matchesReviewWindow()
     QVERIFY(!one.gMatches->ColumnVisible(QStringLiteral("ProspName")));
     TMatchesReviewForm ofHouse(nullptr, other, QString());
     QVERIFY(!ofHouse.gMatches->ColumnVisible(QStringLiteral("AddressString")));
+}
+
+void tst_MatchMailFrm::matchesReviewNotes()
+{
+    for (const char* t : {"CSPNotes", "CSVNotes"})
+        sql::exec(f.db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    f.dm->Session.CanEditDatedNotes = true;
+    f.dm->AdminSettings.AutoReviewClients = true;
+    f.dm->AdminSettings.AutomaticReviews = {rvwAppDatedNote};
+    QList<TDatedNoteCopyRequest> copies;
+    ModuleRegistry::instance().add<TDatedNoteCopyRequest>([&copies](const TDatedNoteCopyRequest& r) -> QWidget* {
+        copies << r;
+        return new CopyAnswer(r);
+    });
+    const QString house = f.property(QStringLiteral("1 High Street, Oxford"));
+    const QString ableClient = f.client(QStringLiteral("Able"));
+    const QString able = f.applicant(QStringLiteral("Able"), {{"ManagingMnem", "HOL"}}, {}, ableClient);
+    const QString baker = f.applicant(QStringLiteral("Baker"), {{"ManagingMnem", "HOL"}});
+    sql::exec(f.db(), QStringLiteral("UPDATE Clients SET NextReviewDate = ?, ReviewFreq = ?"), {QDate(2026, 6, 20), 30});
+    for (const QString& p : {able, baker})
+        InsertRow(f.db(), QStringLiteral("Matches"), {{"HouseGUID", house}, {"ProspGUID", p}, {"MatchDate", QDate(2026, 6, 8)},
+                                                      {"ReviewDate", QDate(2026, 6, 15)}, {"FromScreen", 4}});
+    InsertRow(f.db(), QStringLiteral("CSPNotes"), {{"ProspGUID", baker}, {"Comments", "Baker's own note"},
+                                                   {"DateTime", QDateTime(QDate(2026, 6, 1), QTime(9, 0))}});
+    TMatchesReviewForm w(nullptr, QString(), QString());
+    w.resize(1024, 768);
+    w.show();
+    QCOMPARE(w.Row(w.FocusedRow()).prospGUID, able);
+    TProspectNotesPanel* notes = w.DatedNotes;
+    // Beside a match: no refresh or task of a note, and no diary window to put one in.
+    QVERIFY(!notes->aDNRefresh->isVisible() && !notes->aDNToDo->isVisible());
+    QVERIFY(!notes->aDNDiarise->isEnabled());
+    QVERIFY(notes->aDNAdd->isEnabled());
+    QCOMPARE(notes->qCSPNotes().RecordCount(), 0);
+
+    // Added and saved: the focused match's applicant's note, and its client's review moves.
+    notes->aDNAdd->trigger();
+    QVERIFY(notes->IsEditing());
+    QVERIFY(notes->aDNSave->isEnabled() && notes->aDNCancel->isEnabled());
+    notes->qCSPNotes().FieldByName(QStringLiteral("Comments")).SetValue(QStringLiteral("Rang: wants a second look & \"soon\""));
+    notes->aDNSave->trigger();
+    QVERIFY(!notes->IsEditing());
+    const QSqlRecord r = sql::firstRow(f.db(), QStringLiteral("SELECT Comments, BranchRef, Initials, HouseGUID FROM CSPNotes "
+                                                              "WHERE ProspGUID = ?"),
+                                       {able});
+    QCOMPARE(r.value(0).toString(), QStringLiteral("Rang: wants a second look & \"soon\""));
+    QCOMPARE(r.value(1).toString(), QStringLiteral("HOL"));
+    QCOMPARE(r.value(2).toString(), QStringLiteral("JQP"));
+    QCOMPARE(sql::scalar(f.db(), QStringLiteral("SELECT NextReviewDate FROM Clients WHERE \"GUID\" = ?"), {ableClient}).toDate(),
+             QDate(2026, 7, 15));
+
+    // Cancelled after "Discard": nothing written.
+    {
+        notes->aDNAdd->trigger();
+        notes->qCSPNotes().FieldByName(QStringLiteral("Comments")).SetValue(QStringLiteral("not wanted"));
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Discard"));
+        notes->aDNCancel->trigger();
+        QCOMPARE(runner.faults(), 0);
+        QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("Are you sure you want to discard changes?")));
+        QVERIFY(!notes->IsEditing());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM CSPNotes WHERE ProspGUID = ?"), {able}), 1);
+    }
+
+    // Copied to the match's property: a property note, the applicant's note left as it was.
+    {
+        ScriptedDialogRunner runner;
+        runner.answer(mrOk);
+        runner.click(QStringLiteral("OK"));
+        QVERIFY(notes->aDNHouse->isEnabled());
+        notes->aDNHouse->trigger();
+        QCOMPARE(runner.faults(), 0);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(copies.at(0).fromGUID, able);
+        QCOMPARE(copies.at(0).preselectGUID, house);
+        QVERIFY(!copies.at(0).forApplicants && !copies.at(0).forChain);
+        QVERIFY(runner.seen().at(1).text.contains(QStringLiteral("Dated note copied to: 1 High Street")));
+        const QSqlRecord c = sql::firstRow(f.db(), QStringLiteral("SELECT Comments, Initials, ProspGUID FROM CSVNotes "
+                                                                  "WHERE HouseGUID = ?"),
+                                           {house});
+        QVERIFY(c.value(0).toString().endsWith(QStringLiteral("(copied)")));
+        QCOMPARE(c.value(1).toString(), QStringLiteral("JQP"));
+        QVERIFY(c.value(2).toString().isEmpty());
+        QVERIFY(sql::scalar(f.db(), QStringLiteral("SELECT HouseGUID FROM CSPNotes WHERE ProspGUID = ?"), {able})
+                    .toString()
+                    .isEmpty());
+    }
+
+    // The next match shows its own applicant's notes; deleted after "Delete".
+    w.Actioned();
+    QCOMPARE(w.Row(w.FocusedRow()).prospGUID, baker);
+    QCOMPARE(notes->qCSPNotes().RecordCount(), 1);
+    QCOMPARE(notes->qCSPNotes().FieldByName(QStringLiteral("Comments")).AsString(), QStringLiteral("Baker's own note"));
+    {
+        ScriptedDialogRunner runner;
+        runner.click(QStringLiteral("Delete"));
+        notes->aDNDelete->trigger();
+        QCOMPARE(runner.faults(), 0);
+        QVERIFY(runner.seen().at(0).text.contains(QStringLiteral("Do you wish to delete this entry?")));
+    }
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM CSPNotes WHERE ProspGUID = ?"), {baker}), 0);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM CSPNotes WHERE ProspGUID = ?"), {able}), 1);
+    // The last match gone: no applicant, no notes to add to.
+    w.Actioned();
+    QVERIFY(!notes->aDNAdd->isEnabled());
 }
 
 QTEST_MAIN(tst_MatchMailFrm)
