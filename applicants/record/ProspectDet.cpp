@@ -131,7 +131,7 @@ void TProspPurchaserForm::FormCreate()
 
     buildListColumns();
     ListGrid()->SetDataSet(m_memTblProspects.get());
-    LoadApplicantList();
+    LoadList();
     if (!UseArchive)
         LoadDefaultFilter();
     SearchCriteriaChanged = false;
@@ -142,33 +142,24 @@ void TProspPurchaserForm::FormCreate()
     updateActions();
 }
 
-void TProspPurchaserForm::LoadApplicantList()
+void TProspPurchaserForm::FillList()
 {
-    const bool was = Starting;
-    Starting = true;
-    const QString keep = currentGUID();
-    m_tblProspects->Close();
-    ListGrid()->BeginUpdate();
     {
         TDBWithSession s;
-        hlm::LoadApplicantList(*m_memTblProspects, s.db(), UseArchive, m_dm.Classifications);
+        LoadApplicantList(*m_memTblProspects, s.db(), UseArchive, m_dm.Classifications);
     }
     ListGrid()->SetDataSet(m_memTblProspects.get());
     SetListKeying(m_listKey);
-    if (!keep.isEmpty())
-        m_memTblProspects->Locate(QStringLiteral("GUID"), keep);
-    ListGrid()->EndUpdate();
-    LastGUID.clear();
-    Starting = was;
-    if (!Starting)
-        tblProspectsAfterScroll();
 }
 
-QString TProspPurchaserForm::currentGUID() const
+TDataSet* TProspPurchaserForm::RecordList() const
 {
-    if (!m_memTblProspects->Active() || m_memTblProspects->RecNo() <= 0)
-        return {};
-    return m_memTblProspects->FieldByName(QStringLiteral("GUID")).AsString();
+    return m_memTblProspects.get();
+}
+
+TTable* TProspPurchaserForm::RecordRow() const
+{
+    return m_tblProspects.get();
 }
 
 void TProspPurchaserForm::showEvent(QShowEvent* event)
@@ -661,29 +652,7 @@ void TProspPurchaserForm::onChanges(const db::ChangeSet& changes)
     }
     if (changes.touches(QStringLiteral("Telephones")))
         loadContacts();
-    // The row posted by another window or user: read again, unless it is this
-    // window's own post or the user is typing into it.
-    if (changes.touches(QStringLiteral("Prospects"), guid) && !IsEditing() && rowChangedElsewhere()) {
-        openDetail(guid);
-        if (m_tblProspects->RecNo() > 0) {
-            quietly(Starting, [this] {
-                m_memTblProspects->Edit();
-                CopyMatchingFields(*m_tblProspects, *m_memTblProspects);
-                m_memTblProspects->Post();
-            });
-        }
-        LastGUID.clear();
-        tblProspectsAfterScroll();
-    }
-}
-
-bool TProspPurchaserForm::rowChangedElsewhere()
-{
-    if (!m_tblProspects->Active() || m_tblProspects->RecNo() <= 0)
-        return true;
-    const QVariant stored = sql::scalar(m_dm.dbHollowmere(),
-                                        QStringLiteral("SELECT RecRv FROM Prospects WHERE \"GUID\" = ?"), {currentGUID()});
-    return stored != m_tblProspects->FieldByName(QStringLiteral("RecRv")).AsVariant();
+    ReloadIfRowChangedElsewhere(changes);
 }
 
 void TProspPurchaserForm::FormClose()

@@ -61,7 +61,6 @@ public:
 
     // --- state of the window -----------------------------------------------------------
     bool UseArchive = false;
-    bool Archiving = false;
     bool Loading = false;
     bool IsMyProspect = false;
     bool SearchCriteriaChanged = false;
@@ -69,7 +68,6 @@ public:
     bool CanShowWarningNote = false;
     bool WarningNoteNeedsShowing = false;
     QString StartProspGUID;
-    QString LastGUID;
     QString LastProspectGUID;
     QString PClientGUIDToInsert;
     QString ClientBranchToInsert;
@@ -90,7 +88,7 @@ public:
     // edited: the window's close question and the list's row change cover all of them.
     bool IsEditing() const override;
     // The applicant's own rows being edited.
-    bool RecordEditing() const;
+    bool RecordEditing() const override;
     // Only an edited applicant is checked: a pending note or additional
     // applicant leaves the applicant's fields as stored.
     bool ValidateBeforeSave() override { return !RecordEditing() || ValidateApplicant(); }
@@ -111,8 +109,6 @@ public:
     void RegisterWithRequirements(const TApplicantsRequest& r) { m_registration = r; }
     // The outline viewings written with the new applicant when it is saved.
     QStringList PendingViewings;
-    // The list loaded again, keeping the focused applicant.
-    void LoadApplicantList();
     // The client's names and address into the list row being edited or inserted.
     void PopulateMemRecord(const QString& clientGUID);
     // The wanted classifications into the tree (setMemTbl false, with the search
@@ -122,7 +118,6 @@ public:
     void LoadSearchAreaList();
     void updateActions() override;
     TClientOwnerKind ClientOwnerKind() const override { return TClientOwnerKind::Applicant; }
-    QString currentGUID() const;
 
     // --- commands ----------------------------------------------------------------------
     QAction* aTBAdd = nullptr;
@@ -137,7 +132,6 @@ public:
     void aTBAddExecute();
     void aTBSaveExecute();
     void aTBCancelExecute();
-    void aRefreshExecute();
     void aTBInfoExecute();
     void aTBDeleteExecute();
     void aResendReferralExecute();
@@ -267,6 +261,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void FormClose() override;
+    TDataSet* RecordList() const override;
+    TTable* RecordRow() const override;
+    void OpenRecord(const QString& guid) override { openDetail(guid); }
+    void RecordAfterScroll() override { tblProspectsAfterScroll(); }
+    void FillList() override;
+    QString ArchivedElsewhereMessage() const override;
 
 private:
     // ProspectDetPages.cpp
@@ -291,7 +291,6 @@ private:
     // ProspectDetList.cpp
     void buildListColumns();
     void SetListKeying(int key);
-    bool RemoveIfArchivedElsewhere();
     // ProspectDetCriteria.cpp
     void buildCriteriaTree();
     void criteriaItemChanged(QTreeWidgetItem* item);
@@ -320,9 +319,7 @@ private:
     void refreshListReviewDate();
     void refreshListClient();
     void onChanges(const db::ChangeSet& changes);
-    bool rowChangedElsewhere();
     void removeListRow();
-    void locateApplicant(const QString& field, const QString& value);
     bool fsAsked() const;
 
     THWDataModule& m_dm;

@@ -120,7 +120,7 @@ void TProspPurchaserForm::aArchiveAllExecute()
         ArchiveApplicants(unit, guids);
         unit.commit();
     }
-    LoadApplicantList();
+    LoadList();
     LastGUID.clear();
     tblProspectsAfterScroll();
 }
@@ -179,7 +179,7 @@ void TProspPurchaserForm::aPermDeleteAllExecute()
         return;
     if (!deleteForGood(ListedGUIDs(true)))
         return;
-    LoadApplicantList();
+    LoadList();
     LastGUID.clear();
     tblProspectsAfterScroll();
 }

@@ -8,7 +8,6 @@
 #include "platform/db/SqlDataset.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
-#include "platform/widgets/WaitCursor.h"
 #include "shell/common/HWColour.h"
 #include "shell/common/ImageLists.h"
 #include "shell/data/DataModule.h"
@@ -140,31 +139,9 @@ void TProspPurchaserForm::SetListKeying(int key)
     SearchIndex = ApplyListKeying(keying.shown, keying.hidden, keying.search, keying.sort.join(QLatin1Char(';')));
 }
 
-bool TProspPurchaserForm::RemoveIfArchivedElsewhere()
+QString TProspPurchaserForm::ArchivedElsewhereMessage() const
 {
-    if (UseArchive || Archiving ||
-        !RemoveArchivedRow(*m_memTblProspects, *m_tblProspects,
-                           QStringLiteral("This applicant has been archived by another user and will now be removed!")))
-        return false;
-    LastGUID.clear();
-    tblProspectsAfterScroll();
-    return true;
-}
-
-void TProspPurchaserForm::aRefreshExecute()
-{
-    if (!m_memTblProspects->Active() || RecordEditing() || !CanLeaveRecord())
-        return;
-    TWaitCursor wait;
-    const QString keep = currentGUID();
-    LoadApplicantList();
-    const bool was = Starting;
-    Starting = true;
-    if (keep.isEmpty() || !m_memTblProspects->Locate(QStringLiteral("GUID"), keep))
-        m_memTblProspects->First();
-    Starting = was;
-    LastGUID.clear();
-    tblProspectsAfterScroll();
+    return QStringLiteral("This applicant has been archived by another user and will now be removed!");
 }
 
 void TProspPurchaserForm::aTBInfoExecute()

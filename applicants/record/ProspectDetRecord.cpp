@@ -289,13 +289,7 @@ void TProspPurchaserForm::aTBAddExecute()
         }
         aRefreshExecute();
     }
-    locateApplicant(QStringLiteral("ClientGUID"), client.clientGUID);
-}
-
-void TProspPurchaserForm::locateApplicant(const QString& name, const QString& value)
-{
-    if (m_memTblProspects->Locate(name, value, loCaseInsensitive))
-        tblProspectsAfterScroll();
+    LocateRecord(QStringLiteral("ClientGUID"), client.clientGUID);
 }
 
 void TProspPurchaserForm::AddNewApplicant()

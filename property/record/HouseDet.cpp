@@ -186,32 +186,20 @@ void THouseDetailsForm::FormCreate()
     updateActions();
 }
 
-void THouseDetailsForm::LoadList()
+void THouseDetailsForm::FillList()
 {
-    const bool was = Starting;
-    Starting = true;
-    const QString keep = currentGUID();
-    m_tblVendors->Close();
-    m_tblHouses->Close();
-    {
-        TDBWithSession s;
-        LoadHouseList(*m_memTblHouses, s.db(), UseArchive);
-    }
-    if (!keep.isEmpty())
-        m_memTblHouses->Locate(QStringLiteral("GUID"), keep);
-    LastGUID.clear();
-    Starting = was;
-    // The record's datasets were closed with the old list: the focused row is
-    // read again, so its pages never stay on a closed record.
-    if (!Starting)
-        tblHousesAfterScroll();
+    TDBWithSession s;
+    LoadHouseList(*m_memTblHouses, s.db(), UseArchive);
 }
 
-QString THouseDetailsForm::currentGUID() const
+TDataSet* THouseDetailsForm::RecordList() const
 {
-    if (!m_memTblHouses->Active() || m_memTblHouses->RecNo() <= 0)
-        return {};
-    return m_memTblHouses->FieldByName(QStringLiteral("GUID")).AsString();
+    return m_memTblHouses.get();
+}
+
+TTable* THouseDetailsForm::RecordRow() const
+{
+    return m_tblHouses.get();
 }
 
 void THouseDetailsForm::showEvent(QShowEvent* event)
@@ -682,13 +670,7 @@ void THouseDetailsForm::aTBAddExecute()
         RestoreClientProperty(clientGUID);
         return;
     }
-    locateHouse(QStringLiteral("ClientGUID"), clientGUID);
-}
-
-void THouseDetailsForm::locateHouse(const QString& field, const QString& value)
-{
-    if (m_memTblHouses->Locate(field, value, loCaseInsensitive))
-        tblHousesAfterScroll();
+    LocateRecord(QStringLiteral("ClientGUID"), clientGUID);
 }
 
 void THouseDetailsForm::AddNewProperty()
@@ -768,21 +750,11 @@ void THouseDetailsForm::onChanges(const db::ChangeSet& changes)
         showVendorClient(client);
     // The property row posted by another window (its sub-windows, the map): read again,
     // unless the change is this window's own.
-    if (changes.touches(QStringLiteral("Houses"), guid) && !IsEditing() && houseRowChangedElsewhere())
-        reloadHouseRow();
+    ReloadIfRowChangedElsewhere(changes);
     if (changes.touches(QStringLiteral("NewImages")))
         ImageStrip->DisplayImages(guid);
     if (changes.touches(QStringLiteral("StoredDocs")))
         DocsPanel->LoadDocuments(guid);
-}
-
-bool THouseDetailsForm::houseRowChangedElsewhere()
-{
-    if (!m_tblHouses->Active() || m_tblHouses->RecNo() <= 0)
-        return true;
-    const QVariant stored = sql::scalar(m_dm.dbHollowmere(),
-                                        QStringLiteral("SELECT RecRv FROM Houses WHERE \"GUID\" = ?"), {currentGUID()});
-    return stored != m_tblHouses->FieldByName(QStringLiteral("RecRv")).AsVariant();
 }
 
 void THouseDetailsForm::showVendorClient(const QString& clientGUID)
@@ -896,25 +868,6 @@ void THouseDetailsForm::aEPCExecute()
                                    m_memTblHouses->FieldByName(QStringLiteral("ClientGUID")).AsString(), UseArchive,
                                    m_dm);
     showSubWindow(form, QStringLiteral("EPC"));
-}
-
-void THouseDetailsForm::reloadHouseRow()
-{
-    // Another window posted the property row: read it again, and let the list row
-    // follow the stored row.
-    openDetail(currentGUID());
-    if (m_tblHouses->RecNo() > 0) {
-        const bool was = Starting;
-        Starting = true;
-        ListGrid()->BeginUpdate();
-        m_memTblHouses->Edit();
-        CopyMatchingFields(*m_tblHouses, *m_memTblHouses);
-        m_memTblHouses->Post();
-        ListGrid()->EndUpdate();
-        Starting = was;
-    }
-    LastGUID.clear();
-    tblHousesAfterScroll();
 }
 
 void THouseDetailsForm::updateActions()

@@ -61,7 +61,6 @@ public:
     QString StartHouseGUID;
     // A client to register as the vendor of a new property once the window is shown.
     QString StartVendorClientGUID;
-    QString LastGUID;
     QString LastHouseGUID;
     bool CanShowWarningNote = false;
     bool WarningNoteNeedsShowing = false;
@@ -90,9 +89,6 @@ public:
 
     // Record loading of the focused property (runs once per property).
     void tblHousesAfterScroll();
-    // Loads the list again (Refresh), keeping the focused property when it is
-    // still listed, and reads the focused property's record again.
-    void LoadList();
     void updateActions() override;
 
     TClientOwnerKind ClientOwnerKind() const override { return TClientOwnerKind::Property; }
@@ -122,10 +118,7 @@ public:
     QAction* aRefresh = nullptr;
     QAction* aTBInfo = nullptr;
     void SetListKeying(THouseListKey key);
-    void aRefreshExecute();
     void aTBInfoExecute();
-    // True when the focused property was archived elsewhere and its row removed.
-    bool RemoveIfArchivedElsewhere();
     // The address entry dialog on the property's address.
     void EditHouseAddress();
     // The image manager and the EPC window of the saved property, opened once the
@@ -163,7 +156,6 @@ public:
 
     // Archive, restore and permanent delete (HouseDetArchive.cpp). Archiving is
     // set while a property is being moved to the archive.
-    bool Archiving = false;
     QAction* aArchiveRestore = nullptr;
     QAction* aArchiveDelete = nullptr;
     QAction* aRestorePurchaser = nullptr;
@@ -236,6 +228,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void FormClose() override;
+    TDataSet* RecordList() const override;
+    TTable* RecordRow() const override;
+    void OpenRecord(const QString& guid) override { openDetail(guid); }
+    void RecordAfterScroll() override { tblHousesAfterScroll(); }
+    void FillList() override;
+    QString ArchivedElsewhereMessage() const override;
+    void CloseRecordDetails() override;
 
 private:
     friend class THouseVendorPage;
@@ -258,17 +257,13 @@ private:
     void FormResize();
     void tblHousesBeforeEdit();
     void tblHousesAfterPost();
-    void locateHouse(const QString& field, const QString& value);
     void showRecordPages();
     void markYellow(QWidget* editor, bool yellow);
     void searchTicksChanged();
-    QString currentGUID() const;
     void loadMedia(const QString& guid);
     bool savedPropertyIdle() const;
-    void reloadHouseRow();
     // What other windows saved: the vendor's client, the property row, its pictures.
     void onChanges(const db::ChangeSet& changes);
-    bool houseRowChangedElsewhere();
     // The vendor's client as stored, in the list row and on the vendor page.
     void showVendorClient(const QString& clientGUID);
     void openMap(const QStringList& houseGUIDs);

@@ -11,7 +11,6 @@
 #include "platform/widgets/Ribbon.h"
 #include "platform/db/SqlDataset.h"
 #include "shell/main/StatusLegendFrm.h"
-#include "platform/widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QSplitter>
@@ -162,36 +161,14 @@ void THouseDetailsForm::SetListKeying(THouseListKey key)
     SearchIndex = ApplyListKeying({keying.shown}, keying.hidden, keying.search, keying.sort);
 }
 
-bool THouseDetailsForm::RemoveIfArchivedElsewhere()
+QString THouseDetailsForm::ArchivedElsewhereMessage() const
 {
-    if (UseArchive || Archiving ||
-        !RemoveArchivedRow(*m_memTblHouses, *m_tblHouses,
-                           QStringLiteral("This property has been archived by another user and will now be removed!")))
-        return false;
-    m_tblVendors->Close();
-    LastGUID.clear();
-    tblHousesAfterScroll();
-    return true;
+    return QStringLiteral("This property has been archived by another user and will now be removed!");
 }
 
-void THouseDetailsForm::aRefreshExecute()
+void THouseDetailsForm::CloseRecordDetails()
 {
-    if (!m_memTblHouses->Active() || IsEditing())
-        return;
-    TWaitCursor wait;
-    const QString keep = currentGUID();
-    ListGrid()->BeginUpdate();
-    LoadList();
-    SetListKeying(THouseListKey(std::max(0, cxTabControl1->currentIndex())));
-    const bool was = Starting;
-    Starting = true;
-    if (keep.isEmpty() || !m_memTblHouses->Locate(QStringLiteral("GUID"), keep))
-        m_memTblHouses->First();
-    Starting = was;
-    ListGrid()->EndUpdate();
-    // LoadList read the kept property again; another row is read here.
-    tblHousesAfterScroll();
-    updateActions();
+    m_tblVendors->Close();
 }
 
 void THouseDetailsForm::aTBInfoExecute()

@@ -3,7 +3,12 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/Ribbon.h"
+#include "platform/db/ChangeSet.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "platform/widgets/WaitCursor.h"
+#include "shell/data/RecordUtils.h"
 #include "platform/widgets/WheelGuard.h"
 
 #include <QAction>
@@ -12,6 +17,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace hlm {
 
@@ -150,6 +156,8 @@ QTabBar* TRecordForm::AddListKeyTabs(const QStringList& captions, const std::fun
     layout->addWidget(tabs);
     m_splitter->insertWidget(0, panel);
     layout->addWidget(m_grid, 1);
+    m_keyTabs = tabs;
+    m_onKey = onKey;
     auto shown = std::make_shared<int>(0);
     connect(tabs, &QTabBar::currentChanged, this, [this, tabs, shown, onKey](int index) {
         // Re-sorting moves rows: a record being edited is checked and saved first.
@@ -206,6 +214,111 @@ bool TRecordForm::RemoveArchivedRow(TDataSet& list, TDataSet& record, const QStr
     record.Close();
     list.Delete();
     Starting = was;
+    return true;
+}
+
+QString TRecordForm::currentGUID() const
+{
+    const TDataSet* list = RecordList();
+    if (!list || !list->Active() || list->RecNo() <= 0)
+        return {};
+    return list->FieldByName(QStringLiteral("GUID")).AsString();
+}
+
+void TRecordForm::LocateRecord(const QString& field, const QString& value)
+{
+    if (TDataSet* list = RecordList(); list && list->Locate(field, value, loCaseInsensitive))
+        RecordAfterScroll();
+}
+
+bool TRecordForm::RemoveIfArchivedElsewhere()
+{
+    TDataSet* list = RecordList();
+    TTable* row = RecordRow();
+    if (ArchiveMode() || Archiving || !list || !row || !RemoveArchivedRow(*list, *row, ArchivedElsewhereMessage()))
+        return false;
+    CloseRecordDetails();
+    LastGUID.clear();
+    RecordAfterScroll();
+    return true;
+}
+
+void TRecordForm::LoadList()
+{
+    TDataSet* list = RecordList();
+    if (!list)
+        return;
+    const bool was = Starting;
+    Starting = true;
+    const QString keep = currentGUID();
+    CloseRecordDetails();
+    if (TTable* row = RecordRow())
+        row->Close();
+    m_grid->BeginUpdate();
+    FillList();
+    if (!keep.isEmpty())
+        list->Locate(QStringLiteral("GUID"), keep);
+    m_grid->EndUpdate();
+    LastGUID.clear();
+    Starting = was;
+    // The record's datasets were closed with the old list: the focused row is
+    // read again, so its pages never stay on a closed record.
+    if (!Starting)
+        RecordAfterScroll();
+}
+
+void TRecordForm::aRefreshExecute()
+{
+    TDataSet* list = RecordList();
+    if (!list || !list->Active() || RecordEditing() || !CanLeaveRecord())
+        return;
+    TWaitCursor wait;
+    const QString keep = currentGUID();
+    m_grid->BeginUpdate();
+    LoadList();
+    if (m_keyTabs && m_onKey)
+        m_onKey(std::max(0, m_keyTabs->currentIndex()));
+    const bool was = Starting;
+    Starting = true;
+    if (keep.isEmpty() || !list->Locate(QStringLiteral("GUID"), keep))
+        list->First();
+    Starting = was;
+    m_grid->EndUpdate();
+    // The reload read the kept record again; another row is read here.
+    RecordAfterScroll();
+    updateActions();
+}
+
+bool TRecordForm::ReloadIfRowChangedElsewhere(const db::ChangeSet& changes)
+{
+    TDataSet* list = RecordList();
+    TTable* row = RecordRow();
+    const QString guid = currentGUID();
+    if (!list || !row || guid.isEmpty() || !changes.touches(row->TableName(), guid) || IsEditing())
+        return false;
+    // Read only when the stored row version differs: a post of this window's own
+    // already shows.
+    if (row->Active() && row->RecNo() > 0) {
+        const QVariant stored =
+            sql::scalar(row->Database(),
+                        QStringLiteral("SELECT RecRv FROM %1 WHERE \"GUID\" = ?").arg(row->TableName()), {guid});
+        if (stored == row->FieldByName(QStringLiteral("RecRv")).AsVariant())
+            return false;
+    }
+    OpenRecord(guid);
+    if (row->RecNo() > 0) {
+        // The list row follows the stored row.
+        const bool was = Starting;
+        Starting = true;
+        m_grid->BeginUpdate();
+        list->Edit();
+        CopyMatchingFields(*row, *list);
+        list->Post();
+        m_grid->EndUpdate();
+        Starting = was;
+    }
+    LastGUID.clear();
+    RecordAfterScroll();
     return true;
 }
 

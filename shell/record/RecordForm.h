@@ -11,8 +11,12 @@ class QVBoxLayout;
 
 namespace hlm {
 
+namespace db {
+class ChangeSet;
+}
 class Ribbon;
 class TDataSet;
+class TTable;
 class RibbonGroup;
 class RibbonTab;
 class TGrid;
@@ -60,6 +64,9 @@ public:
     // --- what a record window provides -------------------------------------------
     // The focused record (or one of its detail rows) is being edited or inserted.
     virtual bool IsEditing() const = 0;
+    // The record's own rows are being edited, apart from panels that post rows of
+    // their own (a note, say): those are saved when the list is refreshed.
+    virtual bool RecordEditing() const { return IsEditing(); }
     // The pre-save check: false keeps the user on the record (after telling why).
     virtual bool ValidateBeforeSave() = 0;
     // Posts the record in one transaction; false when nothing was saved.
@@ -94,6 +101,33 @@ public:
     // reads the row focused now.
     bool RemoveArchivedRow(TDataSet& list, TDataSet& record, const QString& message);
 
+    // --- the list of records, keyed by GUID ------------------------------------------
+    // The GUID of the list's focused row; empty when the list shows none.
+    QString currentGUID() const;
+    // The GUID whose record the pages show; cleared to have the focused row read again.
+    QString LastGUID;
+    // Set while the focused record is being moved to the archive.
+    bool Archiving = false;
+    // Focuses the first row whose field holds value (any case) and shows its record.
+    void LocateRecord(const QString& field, const QString& value);
+    // When the focused record was archived by another user meanwhile (in the
+    // current mode, not while this window archives it): tells the user, removes
+    // its row and shows the row focused now; true then.
+    bool RemoveIfArchivedElsewhere();
+    // Loads the list again (FillList), the focused row staying focused when it
+    // is still listed. The record's datasets are closed with the old list, so
+    // the focused row's record is read again (not while Starting).
+    void LoadList();
+    // Refresh: loads the list again (unless the record is being edited; a panel's
+    // pending row is checked and saved first) and keys it as the tabs say, the
+    // focused row staying focused when it is still listed, else the first row.
+    void aRefreshExecute();
+    // A change notice naming the focused record's row, posted by another window
+    // or user while nothing is being edited here: the row is read again and the
+    // list row follows it; true then. The window's own posts (same row version)
+    // leave it alone.
+    bool ReloadIfRowChangedElsewhere(const db::ChangeSet& changes);
+
     // Action enabling: run on every change of state the actions read.
     virtual void updateActions() {}
 
@@ -108,6 +142,22 @@ protected:
                              bool large = true);
     RibbonGroup* ribbonGroup(const QString& caption);
 
+    // --- what a window with a list of records provides for the list commands --------
+    // The in-memory list and the focused record's row (its table names the
+    // change notices and holds the row version); null where a window has none.
+    virtual TDataSet* RecordList() const { return nullptr; }
+    virtual TTable* RecordRow() const { return nullptr; }
+    // Reads the record of that GUID into the record's row (and its details).
+    virtual void OpenRecord(const QString& guid) { Q_UNUSED(guid) }
+    // Shows the focused row's record in the pages (read once per GUID: LastGUID).
+    virtual void RecordAfterScroll() {}
+    // Fills the in-memory list from the database; the record's row is closed meanwhile.
+    virtual void FillList() {}
+    // What the user is told when the record was archived by another user.
+    virtual QString ArchivedElsewhereMessage() const { return {}; }
+    // Closes what the window reads beside the record's row, once that row is closed.
+    virtual void CloseRecordDetails() {}
+
 private:
     // The pre-save check and the save; a save abandoned (EAbort) is false.
     bool checkAndSave();
@@ -119,6 +169,8 @@ private:
     QWidget* m_pages = nullptr;
     QVBoxLayout* m_pageLayout = nullptr;
     bool m_closing = false;
+    QTabBar* m_keyTabs = nullptr;
+    std::function<void(int)> m_onKey;
 };
 
 } // namespace hlm

@@ -4,6 +4,10 @@
 #include "platform/db/MemTable.h"
 #include "shell/record/RecordForm.h"
 #include "platform/widgets/Grid.h"
+#include "platform/db/ChangeSet.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqlDataset.h"
+#include "ShellFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,6 +67,54 @@ std::unique_ptr<TMemTable> records()
     return t;
 }
 
+// A record window over stored rows, as the record windows keep them: a memory
+// list keyed by GUID and the focused record's row read from its table.
+class TestListForm : public TRecordForm {
+public:
+    TestListForm(QSqlDatabase& db, bool archive) : TRecordForm(archive, QStringLiteral("Records")), row(db, QStringLiteral("Houses"))
+    {
+        row.SetWholeResult(true);
+        list.AddField(QStringLiteral("GUID"), ftString, 38);
+        list.AddField(QStringLiteral("Archived"), ftBoolean);
+        list.AddField(QStringLiteral("AddressStringLower"), ftString, 60);
+        list.CreateDataSet();
+        Starting = false;
+    }
+    bool IsEditing() const override { return row.State() == dsEdit || row.State() == dsInsert; }
+    bool ValidateBeforeSave() override { return true; }
+    bool SaveRecord() override { return false; }
+    void DiscardRecord() override { row.Cancel(); }
+    TDataSet* RecordList() const override { return &list; }
+    TTable* RecordRow() const override { return &row; }
+    void OpenRecord(const QString& guid) override
+    {
+        ++opened;
+        row.Close();
+        row.SetWhere(QStringLiteral("\"GUID\" = ?"), {guid});
+        row.Open();
+    }
+    void RecordAfterScroll() override
+    {
+        if (currentGUID() != LastGUID) {
+            LastGUID = currentGUID();
+            OpenRecord(LastGUID);
+        }
+    }
+    QString ArchivedElsewhereMessage() const override { return QStringLiteral("Archived by another user."); }
+
+    void add(const QString& guid, const QString& address)
+    {
+        list.Append();
+        list.FieldByName(QStringLiteral("GUID")).SetValue(guid);
+        list.FieldByName(QStringLiteral("Archived")).SetValue(ArchiveMode());
+        list.FieldByName(QStringLiteral("AddressStringLower")).SetValue(address);
+        list.Post();
+    }
+    mutable TMemTable list;
+    mutable TTable row;
+    int opened = 0;
+};
+
 } // namespace
 
 // The shape every record window shares: editors bound to fields, the rule
@@ -87,6 +139,20 @@ private slots:
     void unlinkedPageEditorsIgnoreTheWheelToo();
     void closingAsksTheWindowsItOpened_data();
     void closingAsksTheWindowsItOpened();
+    void rowPostedElsewhere_data();
+    void rowPostedElsewhere();
+    void rowArchivedElsewhere_data();
+    void rowArchivedElsewhere();
+
+private:
+    // The full database, made once for the tests that read stored rows.
+    void openDatabase();
+    // Two stored properties, listed in a window of the mode, the first focused.
+    std::unique_ptr<TestListForm> listWindow(bool archive);
+    QSqlDatabase& db() { return m_session->db(); }
+    std::unique_ptr<test::TestDb> m_tdb;
+    std::unique_ptr<TDBWithSession> m_session;
+    QString m_first, m_second;
 };
 
 void TstRecordForm::editorsFollowTheRow()
@@ -414,6 +480,106 @@ void TstRecordForm::closingAsksTheWindowsItOpened()
     QCOMPARE(opened->asked, 1);
     QCOMPARE(form.isVisible(), !closes);
     QCOMPARE(opened->isVisible(), !closes);
+}
+
+void TstRecordForm::openDatabase()
+{
+    if (!m_session) {
+        HLM_REQUIRE_FULL_TESTDB(m_tdb, m_session);
+    }
+}
+
+std::unique_ptr<TestListForm> TstRecordForm::listWindow(bool archive)
+{
+    sql::exec(db(), QStringLiteral("DELETE FROM Houses"));
+    m_first = test::InsertRow(db(), QStringLiteral("Houses"),
+                              {{"AddressStringLower", "1 Mill Lane"}, {"Archived", archive}});
+    m_second = test::InsertRow(db(), QStringLiteral("Houses"),
+                               {{"AddressStringLower", "2 Mill Lane"}, {"Archived", archive}});
+    auto w = std::make_unique<TestListForm>(db(), archive);
+    w->add(m_first, QStringLiteral("1 Mill Lane"));
+    w->add(m_second, QStringLiteral("2 Mill Lane"));
+    w->list.First();
+    w->RecordAfterScroll();
+    w->opened = 0;
+    return w;
+}
+
+void TstRecordForm::rowPostedElsewhere_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("readAgain");
+    QTest::newRow("another user's post") << "elsewhere" << true;
+    QTest::newRow("this window's own post") << "own" << false;
+    QTest::newRow("while it is being edited") << "editing" << false;
+    QTest::newRow("another row's post") << "other row" << false;
+}
+
+void TstRecordForm::rowPostedElsewhere()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, readAgain);
+    openDatabase();
+    QVERIFY(m_session);
+    auto w = listWindow(false);
+    const QString stored = QStringLiteral("1 Mill Lane (posted)");
+    QString named = m_first;
+    if (how == QLatin1String("own")) {
+        w->row.Edit();
+        w->row.FieldByName(QStringLiteral("AddressStringLower")).SetValue(stored);
+        w->row.Post();
+    } else {
+        if (how == QLatin1String("editing"))
+            w->row.Edit();
+        if (how == QLatin1String("other row"))
+            named = m_second;
+        sql::exec(db(), QStringLiteral("UPDATE Houses SET AddressStringLower = ? WHERE \"GUID\" = ?"), {stored, named});
+    }
+    db::ChangeSet changes;
+    changes.addRow(QStringLiteral("Houses"), named);
+    QCOMPARE(w->ReloadIfRowChangedElsewhere(changes), readAgain);
+    QCOMPARE(w->opened > 0, readAgain);
+    QCOMPARE(w->currentGUID(), m_first);
+    // Read again, the list row follows the stored row.
+    QCOMPARE(w->list.FieldByName(QStringLiteral("AddressStringLower")).AsString(),
+             readAgain ? stored : QStringLiteral("1 Mill Lane"));
+}
+
+void TstRecordForm::rowArchivedElsewhere_data()
+{
+    QTest::addColumn<bool>("archiveMode");
+    QTest::addColumn<bool>("archiving");
+    QTest::addColumn<bool>("archivedElsewhere");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("archived by another user") << false << false << true << true;
+    QTest::newRow("not archived") << false << false << false << false;
+    QTest::newRow("archived by this window") << false << true << true << false;
+    QTest::newRow("the archive's own list") << true << false << true << false;
+}
+
+void TstRecordForm::rowArchivedElsewhere()
+{
+    QFETCH(bool, archiveMode);
+    QFETCH(bool, archiving);
+    QFETCH(bool, archivedElsewhere);
+    QFETCH(bool, removed);
+    openDatabase();
+    QVERIFY(m_session);
+    auto w = listWindow(archiveMode);
+    if (archivedElsewhere)
+        sql::exec(db(), QStringLiteral("UPDATE Houses SET Archived = ? WHERE \"GUID\" = ?"), {true, m_first});
+    w->OpenRecord(m_first);
+    w->Archiving = archiving;
+    ScriptedDialogRunner runner;
+    runner.answer(mrOk);
+    QCOMPARE(w->RemoveIfArchivedElsewhere(), removed);
+    QCOMPARE(runner.seen().size(), removed ? 1 : 0);
+    if (removed)
+        QVERIFY(runner.seen()[0].text.contains(QStringLiteral("Archived by another user.")));
+    QCOMPARE(w->list.RecordCount(), removed ? 1 : 2);
+    // The row focused now is the one shown.
+    QCOMPARE(w->currentGUID(), removed ? m_second : m_first);
+    QCOMPARE(w->row.FieldByName(QStringLiteral("GUID")).AsString(), w->currentGUID());
 }
 
 QTEST_MAIN(TstRecordForm)
