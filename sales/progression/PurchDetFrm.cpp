@@ -108,6 +108,7 @@ TPurchaserForm::TPurchaserForm(QWidget* owner, QWidget* HForm, bool IsS, bool Is
     LoadSolicitorsEmail();
     LoadPurchaserStatus();
     LoadVendorApplicantStatus();
+    LoadMilestones();
     m_loading = false;
     updateActions();
 }
@@ -120,6 +121,8 @@ void TPurchaserForm::buildLayout()
     PageControl->setObjectName(QStringLiteral("PageControl"));
     tabInformation = buildInformation();
     PageControl->addTab(tabInformation, QStringLiteral("Information"));
+    tabSalesChasing = buildSalesChasing();
+    PageControl->addTab(tabSalesChasing, IsSale ? QStringLiteral("Sales Chasing") : QStringLiteral("Let Chasing"));
     // Leaving a page commits the row as it stands, without the sale rules.
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
     static_cast<QVBoxLayout*>(layout())->addWidget(PageControl, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sales/progression/SaleMilestones.h"
 #include "sales/progression/SaleStatusRules.h"
 #include "shell/record/RowForm.h"
 
@@ -14,6 +15,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTableWidget;
+class QTableWidgetItem;
 class QTabWidget;
 class QToolButton;
 
@@ -43,6 +46,10 @@ public:
     bool Started = false;
     QString HouseGUID;
     QString SolicitorsEmail;
+    // The milestones of "Sales Chasing" ("Let Chasing"); changed is what a
+    // save still has to write.
+    TSaleMilestones Milestones;
+    bool& SCDatesChanged = Milestones.changed;
     QString VendorProspGUID;
     bool HasBeenCancelled = false;
     bool& HousesChanged = RowChanged;
@@ -63,17 +70,31 @@ public:
 
     // The actions, named as the ribbon shows them.
     QAction *aNewLetter = nullptr, *aContacts = nullptr, *aChain = nullptr, *aPurchaser = nullptr, *aVendor = nullptr,
-            *aAMLVendor = nullptr, *aAMLPurchaser = nullptr;
+            *aAMLVendor = nullptr, *aAMLPurchaser = nullptr, *aSalesMemo = nullptr, *aEmailMemo = nullptr;
+    // "Include Vendor Address" on the memorandum, ticked at first.
+    QCheckBox* cbIncludeVendorAddress = nullptr;
     void aChainExecute();
     void aContactsExecute();
     void aNewLetterExecute();
     void aPurchaserExecute();
     void aVendorExecute();
     void AMLRiskExecute(bool vendor);
+    void aSalesMemoExecute();
+    void aEmailMemoExecute();
 
     // The pages and editors, named as the tests know them.
     QTabWidget* PageControl = nullptr;
     QWidget* tabInformation = nullptr;
+    QWidget* tabSalesChasing = nullptr;
+    // The milestones: name, vendor's date, purchaser's date.
+    QTableWidget* grdSCDates = nullptr;
+    // A date typed into a cell of the grid ("N/A", empty to clear); false when
+    // the cell takes no date or the text is not one.
+    bool SetSCDate(int row, TMilestoneSide side, const QString& text);
+    // "Set as N/A" on a cell of the grid.
+    bool SetSCDateNotApplicable(int row, TMilestoneSide side);
+    // The milestones as stored, pending dates dropped.
+    void LoadMilestones();
     QGroupBox *grpPurchaser = nullptr, *grpVendor = nullptr, *grpDetails = nullptr, *grpVendorDates = nullptr,
               *grpPropertyDates = nullptr, *grpInvoice = nullptr, *grpNegotiator = nullptr, *grpRental = nullptr;
     QComboBox* cbPurchaser = nullptr;
@@ -103,6 +124,11 @@ private:
     void buildActions();
     void buildLayout();
     QWidget* buildInformation();
+    QWidget* buildSalesChasing();
+    void showMilestones();
+    void showMilestoneCell(int row, TMilestoneSide side);
+    void milestoneEdited(QTableWidgetItem* item);
+    void milestoneChanged();
     // The chosen purchaser only, or every applicant the box offers.
     void loadPurchaserList(bool all);
     void LoadSolicitorsEmail();

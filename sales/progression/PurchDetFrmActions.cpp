@@ -14,6 +14,7 @@
 #include "platform/widgets/WaitCursor.h"
 #include "property/api/PropertyWindows.h"
 #include "sales/api/SalesWindows.h"
+#include "sales/progression/RepContractFrm.h"
 #include "sales/progression/SalePost.h"
 #include "shell/common/ModuleRegistry.h"
 #include "shell/data/ChangeHub.h"
@@ -30,6 +31,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -91,6 +99,19 @@ void TPurchaserForm::buildActions()
     RibbonGroup* status = ribbonTab->addGroup(QStringLiteral("Status"));
     for (QAction* a : {aChain, aPurchaser, aVendor, aAMLVendor, aAMLPurchaser})
         status->addLargeButton(a);
+    aSalesMemo = NewFormAction(this, QStringLiteral("Sales Memo"), "aSalesMemo", [this] { aSalesMemoExecute(); });
+    aEmailMemo = NewFormAction(this, QStringLiteral("Email Memo"), "aEmailMemo", [this] { aEmailMemoExecute(); });
+    RibbonGroup* memo = ribbonTab->group(QStringLiteral("Actions"));
+    if (!memo)
+        memo = ribbonTab->addGroup(QStringLiteral("Actions"));
+    memo->addLargeButton(aSalesMemo);
+    memo->addLargeButton(aEmailMemo);
+    auto* include = new QLabel(QStringLiteral("Include"), memo);
+    memo->addWidget(include);
+    cbIncludeVendorAddress = new QCheckBox(QStringLiteral("Vendor Address"), memo);
+    cbIncludeVendorAddress->setObjectName(QStringLiteral("cbIncludeVendorAddress"));
+    cbIncludeVendorAddress->setChecked(true);
+    memo->addWidget(cbIncludeVendorAddress);
     connect(&ModuleRegistry::instance(), &ModuleRegistry::modulesChanged, this, [this] { updateActions(); });
     // "Cancel && Exit" discards what is pending; the property window is then
     // left as it is.
@@ -98,6 +119,7 @@ void TPurchaserForm::buildActions()
     connect(aCancel, &QAction::triggered, this, [this] {
         HasBeenCancelled = true;
         qHouses().Cancel();
+        LoadMilestones();
         close();
     });
 }
@@ -120,6 +142,11 @@ void TPurchaserForm::updateActions()
     EnableAction(aAMLVendor, r.has<TAMLRiskRequest>(), waitsFor(QStringLiteral("risk assessment")));
     EnableAction(aAMLPurchaser, live && purchaser && r.has<TAMLRiskRequest>(),
                  waitsFor(QStringLiteral("risk assessment")));
+    aSalesMemo->setEnabled(live && IsSale);
+    cbIncludeVendorAddress->setEnabled(live && IsSale);
+    const bool solicitorEmail = SolicitorsEmail.contains(QLatin1Char('@'));
+    EnableAction(aEmailMemo, solicitorEmail && r.has<TMailRequest>(),
+                 solicitorEmail ? waitsFor(QStringLiteral("e-mail editor")) : QString());
 }
 
 TSaleDetails TPurchaserForm::detailsOfRow() const
@@ -270,10 +297,6 @@ bool TPurchaserForm::PostRecords()
     c.statusText = [&m, list](int status) { return m.PickList(list).DescriptionOf(status); };
     c.vendorContactClassID = m.Classifications.CurrentVendorContactClassID;
     c.vendorClientGUID = GetPartyClientGUID(db, false, HouseGUID);
-    c.salesChasingGUID =
-        sql::scalar(db, QStringLiteral("SELECT \"GUID\" FROM SalesChasing WHERE HouseGUID = ? LIMIT 1"),
-                    {GuidParam(HouseGUID)})
-            .toString();
     IDiaryAppointments* diary = GlobalDiaryAppointments();
     c.diary = diary != nullptr;
     c.userGUID = m.Session.LoginGUID;
@@ -292,7 +315,7 @@ bool TPurchaserForm::PostRecords()
     bool saved = false;
     try {
         TWaitCursor wait;
-        saved = PostSaleRecords(m, db, qHouses(), c, diary, statuses);
+        saved = PostSaleWithMilestones(m, db, qHouses(), c, diary, statuses, Milestones);
     } catch (const EAbort&) {
         return false; // refused, and the user told why
     } catch (const std::exception& e) {
@@ -308,6 +331,8 @@ bool TPurchaserForm::PostRecords()
         }
     }
     rowReloaded();
+    // A fall through cleared the dates.
+    showMilestones();
     return saved;
 }
 
@@ -416,6 +441,151 @@ void TPurchaserForm::AMLRiskExecute(bool vendor)
     OpenModal(this, r);
 }
 
+void TPurchaserForm::aSalesMemoExecute()
+{
+    if (!PostRecords())
+        return;
+    PreviewSalesMemo(this, HouseGUID, cbIncludeVendorAddress->isChecked());
+}
+
+void TPurchaserForm::aEmailMemoExecute()
+{
+    if (!PostRecords())
+        return;
+    QString pdf;
+    {
+        TWaitCursor wait;
+        pdf = SalesMemoPdf(this, HouseGUID, cbIncludeVendorAddress->isChecked());
+    }
+    if (pdf.isEmpty()) {
+        ShowMessageDlg(this, QStringLiteral("The memorandum of sale could not be written."), mtError, {mbOK});
+        return;
+    }
+    const QString prosp = qHouses().FieldByName(QStringLiteral("ProspGUID")).AsString();
+    const QString vendorClient = GetPartyClientGUID(dm().dbHollowmere(), false, HouseGUID);
+    OpenModal(this, SalesMemoMail(this, HouseGUID, qHouses().FieldByName(QStringLiteral("HouseAddress")).AsString(),
+                                  prosp, vendorClient, SolicitorsEmail, pdf));
+    // Sent or given up once the editor has closed.
+    QFile::remove(pdf);
+}
+
+QWidget* TPurchaserForm::buildSalesChasing()
+{
+    auto* page = new QWidget;
+    auto* box = new QVBoxLayout(page);
+    grdSCDates = new QTableWidget(0, 3, page);
+    grdSCDates->setObjectName(QStringLiteral("grdSCDates"));
+    grdSCDates->setHorizontalHeaderLabels({QStringLiteral("Milestone"),
+                                           IsSale ? QStringLiteral("Vendor") : QStringLiteral("Landlord"),
+                                           IsSale ? QStringLiteral("Purchaser") : QStringLiteral("Lettee")});
+    grdSCDates->verticalHeader()->hide();
+    grdSCDates->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    grdSCDates->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdSCDates->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grdSCDates->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdSCDates, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { milestoneEdited(item); });
+    connect(grdSCDates, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTableWidgetItem* item = grdSCDates->itemAt(at);
+        if (Archived || !item || item->column() == 0 || !(item->flags() & Qt::ItemIsEditable))
+            return;
+        QMenu menu(grdSCDates);
+        const int row = item->row();
+        const TMilestoneSide side = item->column() == 1 ? msVendor : msApplicant;
+        menu.addAction(QStringLiteral("Set as N/A"), this, [this, row, side] { SetSCDateNotApplicable(row, side); });
+        menu.exec(grdSCDates->viewport()->mapToGlobal(at));
+    });
+    box->addWidget(grdSCDates, 1);
+    return page;
+}
+
+void TPurchaserForm::LoadMilestones()
+{
+    Milestones = LoadSaleMilestones(dm().dbHollowmere(), dm().Classifications, HouseGUID, IsSale);
+    showMilestones();
+}
+
+void TPurchaserForm::showMilestones()
+{
+    if (!grdSCDates)
+        return;
+    const QSignalBlocker quiet(grdSCDates);
+    grdSCDates->setRowCount(Milestones.rows.size());
+    for (int i = 0; i < Milestones.rows.size(); ++i) {
+        const TSCDateRow& r = Milestones.rows.at(i);
+        auto* name = new QTableWidgetItem(r.subName);
+        name->setFlags(Qt::ItemIsEnabled);
+        grdSCDates->setItem(i, 0, name);
+        for (const TMilestoneSide side : {msVendor, msApplicant}) {
+            auto* cell = new QTableWidgetItem;
+            if (r.hasSide(side)) {
+                cell->setText(MilestoneDateText(r.date(side)));
+                cell->setFlags(Archived ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                        : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+            } else {
+                // A milestone of the other side only: a label, not a date.
+                cell->setFlags(Qt::ItemIsEnabled);
+                cell->setBackground(grdSCDates->palette().window());
+            }
+            grdSCDates->setItem(i, side == msVendor ? 1 : 2, cell);
+        }
+    }
+}
+
+bool TPurchaserForm::SetSCDate(int row, TMilestoneSide side, const QString& text)
+{
+    const QString t = text.trimmed();
+    QDate date;
+    if (t.compare(QStringLiteral("N/A"), Qt::CaseInsensitive) == 0)
+        date = NotApplicableDate;
+    else if (!t.isEmpty()) {
+        date = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
+        if (!date.isValid()) {
+            showMilestoneCell(row, side);
+            return false;
+        }
+    }
+    const bool set = !Archived && SetMilestoneDate(Milestones, row, side, date);
+    showMilestoneCell(row, side);
+    if (set)
+        milestoneChanged();
+    return set;
+}
+
+void TPurchaserForm::showMilestoneCell(int row, TMilestoneSide side)
+{
+    QTableWidgetItem* cell = grdSCDates->item(row, side == msVendor ? 1 : 2);
+    if (!cell || row >= Milestones.rows.size() || !Milestones.rows.at(row).hasSide(side))
+        return;
+    const QSignalBlocker quiet(grdSCDates);
+    cell->setText(MilestoneDateText(Milestones.rows.at(row).date(side)));
+}
+
+bool TPurchaserForm::SetSCDateNotApplicable(int row, TMilestoneSide side)
+{
+    if (Archived || !SetMilestoneNotApplicable(Milestones, row, side))
+        return false;
+    showMilestoneCell(row, side);
+    milestoneChanged();
+    return true;
+}
+
+void TPurchaserForm::milestoneEdited(QTableWidgetItem* item)
+{
+    if (!item || item->column() == 0)
+        return;
+    const int row = item->row();
+    const TMilestoneSide side = item->column() == 1 ? msVendor : msApplicant;
+    SetSCDate(row, side, item->text());
+}
+
+void TPurchaserForm::milestoneChanged()
+{
+    // The dates are saved with the record: the record is now being edited.
+    if (SCDatesChanged && !editing())
+        qHouses().Edit();
+    updateActions();
+}
+
 void TPurchaserForm::showEvent(QShowEvent* event)
 {
     TRowForm::showEvent(event);
@@ -448,6 +618,7 @@ void TPurchaserForm::closeEvent(QCloseEvent* event)
         if (answer == mrNo) {
             HasBeenCancelled = true;
             qHouses().Cancel();
+            LoadMilestones();
         } else if (!ValidateSaleDetails() || !SaveChanges()) {
             event->ignore();
             return;

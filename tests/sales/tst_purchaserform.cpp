@@ -1,7 +1,10 @@
 #include "OfferFixture.h"
 #include "RowDiary.h"
 #include "Shots.h"
+#include "TestHelpers.h"
+#include "platform/db/Sql.h"
 #include "platform/db/SqlDataset.h"
+#include "platform/report/ReportOutput.h"
 #include "platform/widgets/DialogRunner.h"
 #include "platform/widgets/HWMisc.h"
 #include "platform/widgets/Ribbon.h"
@@ -14,6 +17,11 @@
 #include "shell/common/PickLists.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QDialog>
@@ -80,6 +88,13 @@ private slots:
     void chainSeededAndOpenedOnlyForASale();
     void partyActionsWaitForThePurchaser();
     void newLetterSavesThenOffersTheMemorandumLetters();
+    void memoActionsEnabled_data();
+    void memoActionsEnabled();
+    void salesMemoSavesThenPreviews_data();
+    void salesMemoSavesThenPreviews();
+    void emailMemoGoesToTheVendorsSolicitor();
+    void milestoneDatesSavedWithTheRecord_data();
+    void milestoneDatesSavedWithTheRecord();
 
 private:
     std::unique_ptr<TPurchaserForm> open(const QString& house, bool sale = true)
@@ -103,6 +118,17 @@ private:
         for (auto it = extra.begin(); it != extra.end(); ++it)
             row.insert(it.key(), it.value());
         return f.addProperty(QStringLiteral("12 High Street, Anytown"), row);
+    }
+    // The vendor's solicitor, reached at this address.
+    void vendorSolicitor(const QString& house, const QString& address)
+    {
+        const QString client = test::InsertRow(f.db(), QStringLiteral("Clients"),
+                                               {{"Surname", "Law"}, {"Company", "Vendorside LLP"}, {"Category", 2}});
+        test::InsertRow(f.db(), QStringLiteral("Telephones"),
+                        {{"ClientGUID", client}, {"DeviceType", 4}, {"Address", address}});
+        const QString solicitor = test::InsertRow(f.db(), QStringLiteral("Solicitors"), {{"ClientGUID", client}});
+        sql::exec(f.db(), QStringLiteral("UPDATE Vendors SET SolicitorGUID = ? WHERE HouseGUID = ?"),
+                  {solicitor, house});
     }
     test::OfferFixture f;
 };
@@ -498,6 +524,180 @@ void TstPurchaserForm::newLetterSavesThenOffersTheMemorandumLetters()
     QCOMPARE(asked.first().houseGUID, house);
     QCOMPARE(asked.first().prospGUID, a);
     QCOMPARE(asked.first().recipientsCaption, QStringLiteral("Vendor"));
+}
+
+void TstPurchaserForm::memoActionsEnabled_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<bool>("mailer");
+    QTest::addColumn<bool>("memo");
+    QTest::addColumn<bool>("emailMemo");
+    QTest::newRow("sale, solicitor by e-mail") << true << "ven@law.test" << true << true << true;
+    QTest::newRow("no e-mail editor yet") << true << "ven@law.test" << false << true << false;
+    QTest::newRow("solicitor without e-mail") << true << "" << true << true << false;
+    QTest::newRow("not an address") << true << "law.test" << true << true << false;
+    QTest::newRow("letting") << false << "ven@law.test" << true << false << true;
+}
+
+// The memorandum is a sale's; e-mailing it needs the vendor solicitor's
+// address and the e-mail editor.
+void TstPurchaserForm::memoActionsEnabled()
+{
+    QFETCH(bool, sale);
+    QFETCH(QString, email);
+    QFETCH(bool, mailer);
+    QFETCH(bool, memo);
+    QFETCH(bool, emailMemo);
+    const QString a = f.addApplicant(QStringLiteral("Able"), {{"SaleTypeInt", sale ? 1 : 3}});
+    const QString house = agreedHouse(a, {{"SaleTypeInt", sale ? 1 : 3}});
+    if (!email.isEmpty())
+        vendorSolicitor(house, email);
+    if (mailer)
+        ModuleRegistry::instance().add<TMailRequest>([](const TMailRequest&) -> QWidget* { return nullptr; });
+    auto w = open(house, sale);
+    const bool emailEnabled = w->aEmailMemo->isEnabled();
+    ModuleRegistry::instance().remove<TMailRequest>();
+    QCOMPARE(w->aSalesMemo->isEnabled(), memo);
+    QCOMPARE(emailEnabled, emailMemo);
+    QVERIFY(w->cbIncludeVendorAddress->isChecked());
+    // Without the editor the action says what it waits for.
+    QVERIFY(!w->aEmailMemo->isEnabled());
+    QCOMPARE(w->aEmailMemo->toolTip().contains(QStringLiteral("e-mail editor")), email.contains(QLatin1Char('@')));
+}
+
+void TstPurchaserForm::salesMemoSavesThenPreviews_data()
+{
+    QTest::addColumn<bool>("vendorAddress");
+    QTest::newRow("with the vendor's address") << true;
+    QTest::newRow("without") << false;
+}
+
+// "Sales Memo" saves what is pending, then previews the memorandum with the
+// vendor's address as the tick box says.
+void TstPurchaserForm::salesMemoSavesThenPreviews()
+{
+    QFETCH(bool, vendorAddress);
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house = agreedHouse(a);
+    auto w = open(house);
+    test::TypeInto(w->edOwnRefNo, QStringLiteral("M1"));
+    w->cbIncludeVendorAddress->setChecked(vendorAddress);
+    QString previewed;
+    report::RegisterPreviewer([&](report::TReport& r, QWidget*) { previewed = report::ReportText(r); });
+    w->aSalesMemo->trigger();
+    report::UnregisterPreviewer();
+    QCOMPARE(f.value("SELECT OwnRefNo FROM Houses WHERE \"GUID\" = ?", {house}).toString(), QStringLiteral("M1"));
+    QVERIFY2(previewed.contains(QStringLiteral("MEMORANDUM OF SALE")), qPrintable(previewed));
+    QCOMPARE(previewed.contains(QStringLiteral("1 Vendor Row")), vendorAddress);
+}
+
+// "Email Memo" saves, writes the memorandum as a PDF and hands it to the
+// e-mail editor addressed to the vendor's solicitor; the file goes afterwards.
+void TstPurchaserForm::emailMemoGoesToTheVendorsSolicitor()
+{
+    QTemporaryDir dir;
+    f.dm().Session.MyTempFolder = dir.path();
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house = agreedHouse(a);
+    vendorSolicitor(house, QStringLiteral("ven@law.test"));
+    QList<TMailRequest> asked;
+    bool attached = false;
+    ModuleRegistry::instance().add<TMailRequest>([&](const TMailRequest& r) -> QWidget* {
+        asked << r;
+        attached = r.attachments.size() == 1 && QFile::exists(r.attachments.first());
+        return nullptr;
+    });
+    auto w = open(house);
+    test::TypeInto(w->edOwnRefNo, QStringLiteral("M2"));
+    QVERIFY(w->aEmailMemo->isEnabled());
+    w->aEmailMemo->trigger();
+    ModuleRegistry::instance().remove<TMailRequest>();
+    QCOMPARE(f.value("SELECT OwnRefNo FROM Houses WHERE \"GUID\" = ?", {house}).toString(), QStringLiteral("M2"));
+    QCOMPARE(asked.size(), 1);
+    const TMailRequest& m = asked.first();
+    QCOMPARE(m.mailTo, QStringLiteral("ven@law.test"));
+    QCOMPARE(m.subject, QStringLiteral("Sales Memo"));
+    QVERIFY(m.text.contains(QStringLiteral("12 High Street, Anytown")));
+    QCOMPARE(m.houseGUID, house);
+    QCOMPARE(m.prospGUID, a);
+    QCOMPARE(m.clientGUID, f.vendorClientOf(house));
+    QVERIFY(attached);
+    QVERIFY(!QFile::exists(m.attachments.first()));
+}
+
+void TstPurchaserForm::milestoneDatesSavedWithTheRecord_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed"); // "N/A" through the cell's menu
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QDate>("vendor");
+    QTest::addColumn<QDate>("purchaser");
+    // Rows: Searches (both sides), Survey (vendor's only), Mortgage Offer (purchaser's only).
+    QTest::newRow("vendor's date") << 0 << 1 << "01/07/2026" << false << "01/07/2026" << QDate(2026, 7, 1) << QDate();
+    QTest::newRow("purchaser's N/A") << 0 << 2 << "N/A" << false << "N/A" << QDate() << NotApplicableDate;
+    QTest::newRow("vendor only") << 1 << 1 << "2/7/2026" << false << "02/07/2026" << QDate(2026, 7, 2) << QDate();
+    QTest::newRow("purchaser only") << 2 << 2 << "03/07/2026" << false << "03/07/2026" << QDate() << QDate(2026, 7, 3);
+    QTest::newRow("not a date") << 0 << 1 << "soon" << false << "" << QDate() << QDate();
+    QTest::newRow("Cancel && Exit drops it") << 0 << 1 << "01/07/2026" << true << "01/07/2026" << QDate() << QDate();
+}
+
+// A date typed into the milestones grid, or "Set as N/A", makes the record
+// pending; the save writes it under the property's SalesChasing row, a cancel
+// leaves nothing. A side the milestone lacks takes no date.
+void TstPurchaserForm::milestoneDatesSavedWithTheRecord()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(bool, cancel);
+    QFETCH(QString, shown);
+    QFETCH(QDate, vendor);
+    QFETCH(QDate, purchaser);
+    TClassifications& classes = f.dm().Classifications;
+    const auto kept = qScopeGuard([&classes, was = classes.memTblSubClasses] { classes.memTblSubClasses = was; });
+    classes.memTblSubClasses = {{-3, 1, "Searches", false, 0}, {-3, 2, "Survey", false, 1},
+                                {-3, 3, "Mortgage Offer", false, 2}};
+    const QString a = f.addApplicant(QStringLiteral("Able"));
+    const QString house = agreedHouse(a);
+    auto w = open(house);
+    QCOMPARE(w->PageControl->tabText(1), QStringLiteral("Sales Chasing"));
+    QTableWidget* grid = w->grdSCDates;
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("Survey"));
+    // The sides a milestone lacks are labels.
+    QVERIFY(!(grid->item(1, 2)->flags() & Qt::ItemIsEditable));
+    QVERIFY(!(grid->item(2, 1)->flags() & Qt::ItemIsEditable));
+    QVERIFY(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
+    QVERIFY(!w->SetSCDateNotApplicable(1, msApplicant));
+    QVERIFY(!w->editing());
+
+    const TMilestoneSide side = column == 1 ? msVendor : msApplicant;
+    if (typed == QLatin1String("N/A"))
+        QVERIFY(w->SetSCDateNotApplicable(row, side));
+    else
+        grid->item(row, column)->setText(typed);
+    QCOMPARE(grid->item(row, column)->text(), shown);
+    QCOMPARE(w->editing(), !shown.isEmpty());
+    QCOMPARE(w->aSave->isEnabled(), !shown.isEmpty());
+    if (cancel)
+        w->aCancel->trigger();
+    else
+        QVERIFY(w->SaveChanges());
+    QVERIFY(!w->SCDatesChanged);
+    const QString stored = QStringLiteral("SELECT %1 FROM SalesChasingDates D JOIN SalesChasing S "
+                                          "ON S.\"GUID\" = D.SalesChasingGUID WHERE S.HouseGUID = ?");
+    const int rows = vendor.isValid() || purchaser.isValid() ? 1 : 0;
+    QCOMPARE(f.count(stored.arg(QStringLiteral("COUNT(*)")), {house}), rows);
+    if (rows) {
+        QCOMPARE(StoredMilestoneDate(f.value(stored.arg(QStringLiteral("D.SCDateV")), {house})), vendor);
+        QCOMPARE(StoredMilestoneDate(f.value(stored.arg(QStringLiteral("D.SCDateP")), {house})), purchaser);
+        QCOMPARE(f.value(stored.arg(QStringLiteral("D.ID")), {house}).toInt(), row + 1);
+    }
+    if (cancel)
+        QCOMPARE(w->grdSCDates->item(row, column)->text(), QString());
 }
 
 QTEST_MAIN(TstPurchaserForm)
