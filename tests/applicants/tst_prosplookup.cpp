@@ -107,9 +107,9 @@ void TestProspLookup::offered()
     QFETCH(bool, archived);
     QFETCH(QString, saleTypes);
     QFETCH(QString, expected);
-    auto list = [this](const QString& spec) {
+    auto list = [this](const QString& names) {
         QStringList out;
-        for (const QString& t : spec.split(QLatin1Char('|'))) {
+        for (const QString& t : names.split(QLatin1Char('|'))) {
             if (guidOf.contains(t))
                 out << guidOf[t];
             else if (t.size() == 1 && guidOf.contains(t.toUpper()))
