@@ -288,11 +288,12 @@ void TstRepContract::emailGoesToTheSolicitorWithoutALetter()
                                          {{"Desc", "Vendor memorandum"}, {"CustomerType", "V"}});
     test::InsertRow(f.db(), QStringLiteral("StandardLetters"), {{"Desc", "A MEMORANDUM"}, {"CustomerType", "P"}});
     QCOMPARE(VendorMemorandumLetter(f.db()), memo);
-    const TMailRequest m = SalesMemoMail(nullptr, "{H}", "7 Memo Street", "{P}", "{C}", "sol@law.test", "/tmp/m.pdf");
+    const QString pdf = m_dir.filePath(QStringLiteral("m.pdf"));
+    const TMailRequest m = SalesMemoMail(nullptr, "{H}", "7 Memo Street", "{P}", "{C}", "sol@law.test", pdf);
     QCOMPARE(m.mailTo, QStringLiteral("sol@law.test"));
     QCOMPARE(m.subject, QStringLiteral("Sales Memo"));
     QCOMPARE(m.text, QStringLiteral("Memorandum of Sale attached in respect of:\n\n7 Memo Street\n\n"));
-    QCOMPARE(m.attachments, QStringList{"/tmp/m.pdf"});
+    QCOMPARE(m.attachments, QStringList{pdf});
     QCOMPARE(m.houseGUID + m.prospGUID + m.clientGUID, QStringLiteral("{H}{P}{C}"));
 }
 
