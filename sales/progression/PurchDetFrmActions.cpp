@@ -50,11 +50,6 @@ namespace {
 
 const char* const kTag = "remembered";
 
-QString waitsFor(const QString& what)
-{
-    return QStringLiteral("Waits for the %1 window, which is not part of this installation yet.").arg(what);
-}
-
 std::optional<Money> money(const TField& f)
 {
     return f.IsNull() ? std::nullopt : std::optional<Money>(f.AsMoney());
@@ -134,19 +129,19 @@ void TPurchaserForm::updateActions()
     const bool pending = editing();
     aSave->setEnabled(live && pending);
     aCancel->setEnabled(Started && pending);
-    EnableAction(aNewLetter, live && r.has<TNewLetterRequest>(), waitsFor(QStringLiteral("letters")));
-    EnableAction(aContacts, r.has<TSaleContactsRequest>(), waitsFor(QStringLiteral("contact sheet")));
-    EnableAction(aChain, live && IsSale && r.has<TChainRequest>(), waitsFor(QStringLiteral("sales chain")));
-    EnableAction(aPurchaser, live && purchaser && r.has<TClientRequest>(), waitsFor(QStringLiteral("client record")));
-    EnableAction(aVendor, live && r.has<TClientRequest>(), waitsFor(QStringLiteral("client record")));
-    EnableAction(aAMLVendor, r.has<TAMLRiskRequest>(), waitsFor(QStringLiteral("risk assessment")));
+    EnableAction(aNewLetter, live && r.has<TNewLetterRequest>(), WaitsForWindow(QStringLiteral("letters")));
+    EnableAction(aContacts, r.has<TSaleContactsRequest>(), WaitsForWindow(QStringLiteral("contact sheet")));
+    EnableAction(aChain, live && IsSale && r.has<TChainRequest>(), WaitsForWindow(QStringLiteral("sales chain")));
+    EnableAction(aPurchaser, live && purchaser && r.has<TClientRequest>(), WaitsForWindow(QStringLiteral("client record")));
+    EnableAction(aVendor, live && r.has<TClientRequest>(), WaitsForWindow(QStringLiteral("client record")));
+    EnableAction(aAMLVendor, r.has<TAMLRiskRequest>(), WaitsForWindow(QStringLiteral("risk assessment")));
     EnableAction(aAMLPurchaser, live && purchaser && r.has<TAMLRiskRequest>(),
-                 waitsFor(QStringLiteral("risk assessment")));
+                 WaitsForWindow(QStringLiteral("risk assessment")));
     aSalesMemo->setEnabled(live && IsSale);
     cbIncludeVendorAddress->setEnabled(live && IsSale);
     const bool solicitorEmail = SolicitorsEmail.contains(QLatin1Char('@'));
     EnableAction(aEmailMemo, solicitorEmail && r.has<TMailRequest>(),
-                 solicitorEmail ? waitsFor(QStringLiteral("e-mail editor")) : QString());
+                 solicitorEmail ? WaitsForWindow(QStringLiteral("e-mail editor")) : QString());
 }
 
 TSaleDetails TPurchaserForm::detailsOfRow() const
